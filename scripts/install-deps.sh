@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the sample need.
+# Idempotent: when everything is present it only asks dpkg and returns.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config python3 gettext unzip
+  liblua5.1-0-dev lua-socket-dev lua-filesystem-dev lua-sql-sqlite3-dev libsqlite3-dev
+  zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev
+  libcurl4-openssl-dev libjansson-dev libtinyxml-dev libpolyclipping-dev
+  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libsdl2-dev libsndfile1-dev libglu1-mesa-dev
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
