@@ -1,0 +1,40 @@
+#ifndef QX_LEAN_STACK_H
+#define QX_LEAN_STACK_H
+
+#include "qx-util/QXLeanArray.h"
+
+#include <cstdint>
+
+// A stack over a lean array that grows in fixed chunks. The array's size is the
+// capacity; storage is kept across Reset so a refilled stack does not allocate.
+template <typename T, uint32_t CHUNKSIZE>
+class QXLeanStack : public QXLeanArray<T> {
+public:
+	QXLeanStack() {}
+	~QXLeanStack() override {}
+
+	void Push(const T& value) {
+		this->Grow(mTop + 1, CHUNKSIZE);
+		this->mData[mTop] = value;
+		++mTop;
+	}
+
+	// The element is left in place, not destroyed.
+	void Pop() {
+		if (mTop) --mTop;
+	}
+
+	uint32_t GetTop() const { return mTop; }
+
+	void SetTop(uint32_t top) {
+		this->Grow(top, CHUNKSIZE);
+		mTop = top;
+	}
+
+	void Reset() { mTop = 0; }
+
+private:
+	uint32_t mTop = 0;
+};
+
+#endif
