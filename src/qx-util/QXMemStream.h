@@ -1,0 +1,47 @@
+#ifndef QX_MEM_STREAM_H
+#define QX_MEM_STREAM_H
+
+#include "qx-util/QXStream.h"
+
+// A growable in-memory stream kept in fixed-size chunks, so growing never
+// moves the bytes already written.
+class QXMemStream : public QXStream {
+public:
+	static constexpr uint32_t DEFAULT_CHUNK_SIZE = 2048;
+
+	QXMemStream();
+	~QXMemStream() override;
+
+	void Clear();
+	void SetChunkSize(uint32_t chunkSize);
+	// false when the memory for that many bytes could not be had
+	bool Reserve(uint32_t length);
+	void SetGuestBuffer(void* buffer, uint32_t size);
+
+	uint32_t GetCapabilities() override;
+	uint32_t GetCursor() override;
+	uint32_t GetLength() override;
+	uint32_t ReadBytes(void* buffer, uint32_t size) override;
+	int SetCursor(uint32_t offset) override;
+	uint32_t WriteBytes(const void* buffer, uint32_t size) override;
+
+	uint32_t GetChunkCount() const { return mChunkCount; }
+
+private:
+	void FreeChunks();
+	bool AllocChunks(uint32_t count);
+	// copies between the stream's bytes at offset and the caller's buffer
+	void CopyIn(uint32_t offset, const uint8_t* source, uint32_t size);
+	void CopyOut(uint32_t offset, uint8_t* destination, uint32_t size);
+	void ZeroFill(uint32_t offset, uint32_t size);
+
+	uint8_t* mGuestBuffer;
+	uint32_t mGuestSize;
+	uint32_t mChunkSize;
+	uint32_t mChunkCount;
+	uint8_t** mChunks;
+	uint32_t mCursor;
+	uint32_t mLength;
+};
+
+#endif

@@ -1,0 +1,74 @@
+#include "qx-util/STLString.h"
+
+#include "qx-util/QXBase64Reader.h"
+#include "qx-util/QXBase64Writer.h"
+#include "qx-util/QXByteStream.h"
+#include "qx-util/QXFormatBuffer.h"
+#include "qx-util/QXMemStream.h"
+
+#include <cstdio>
+
+STLString::STLString(const char* text) :
+	std::string(text ? text : "") {
+}
+
+STLString::STLString(const char* chars, unsigned long length) :
+	std::string(chars, length) {
+}
+
+STLString::STLString(const std::string& other) :
+	std::string(other) {
+}
+
+STLString STLString::slice(uint32_t first, uint32_t last) const {
+	if (first > size()) return STLString();
+	// the count wraps like the engine's 32-bit arithmetic, then clips to the rest
+	const uint32_t count = last - first;
+	return STLString(substr(first, count));
+}
+
+uint8_t STLString::hex_digit_value(uint32_t character) {
+	if (character >= '0' && character <= '9') return static_cast<uint8_t>(character - '0');
+	if (character >= 'a' && character <= 'f') return static_cast<uint8_t>(character - 'a' + 10);
+	if (character >= 'A' && character <= 'F') return static_cast<uint8_t>(character - 'A' + 10);
+	return 255;
+}
+
+void STLString::append_format(const char* format, ...) {
+	va_list args;
+	va_start(args, format);
+	append_format_args(format, args);
+	va_end(args);
+}
+
+void STLString::append_format_args(const char* format, va_list args) {
+	QXFormatBuffer buffer;
+	if (buffer.Format(format, args) < 0) return;
+	append(buffer.Text());
+}
+
+void STLString::assign_base64_of(const void* bytes, uint32_t size) {
+	clear();
+	if (size == 0) return;
+
+	QXMemStream text;
+	QXBase64Writer writer;
+	writer.Open(&text);
+	writer.WriteBytes(bytes, size);
+	writer.Close();
+
+	text.Seek(0, SEEK_SET);
+	assign(text.ReadToString(text.GetLength()));
+}
+
+void STLString::decode_base64_into(void* buffer, uint32_t size) const {
+	QXByteStream text;
+	const uint32_t length = static_cast<uint32_t>(this->size());
+	// the byte stream only reads here, the cast never leads to a write
+	text.SetBuffer(const_cast<char*>(data()), length, length);
+
+	QXBase64Reader reader;
+	reader.Open(&text);
+	reader.ReadBytes(buffer, size);
+	reader.Close();
+}
