@@ -1,0 +1,147 @@
+#include "qx-util/QXZip.h"
+
+#include "qx-util/QXAssert.h"
+#include "qx-util/QXByteStream.h"
+#include "qx-util/QXMemStream.h"
+#include "qx-util/QXZlibMemory.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t CHUNK = 16384;
+constexpr int RAW_WINDOW_BITS = -15;
+constexpr int MEMORY_LEVEL = 7;
+
+using StreamOperation = int (*)(QXStream&, QXStream&, int);
+
+int RunOnBuffer(const void* bytes, uint32_t size, QXLeanArray<uint8_t>& out, int level, StreamOperation operation) {
+	QXByteStream source;
+	// only read from; the cast never leads to a write
+	source.SetBuffer(const_cast<void*>(bytes), size, size);
+	QXMemStream result;
+	const int status = operation(source, result, level);
+	if (status != Z_OK) return status;
+
+	// the input may live in the array, and it has been read by now
+	if (!out.Init(result.GetLength())) return Z_MEM_ERROR;
+	result.Seek(0, SEEK_SET);
+	result.ReadBytes(out.Data(), out.Size());
+	return Z_OK;
+}
+
+int InflateIgnoringLevel(QXStream& source, QXStream& target, int) {
+	return QXZip::Inflate(source, target);
+}
+
+} // namespace
+
+int QXZip::Deflate(QXStream& source, QXStream& target, int level) {
+	uint8_t in[CHUNK];
+	uint8_t out[CHUNK];
+	z_stream strm;
+	memset(&strm, 0, sizeof(strm));
+	QXZlibMemory::Attach(strm);
+
+	int ret = deflateInit2(&strm, level, Z_DEFLATED, RAW_WINDOW_BITS, MEMORY_LEVEL, Z_DEFAULT_STRATEGY);
+	if (ret != Z_OK) return ret;
+
+	int flush;
+	do {
+		strm.avail_in = source.ReadBytes(in, CHUNK);
+		// a read that brings nothing ends the data even when the source
+		// cannot tell its end, or this would never finish
+		flush = (strm.avail_in == 0 || source.AtEnd()) ? Z_FINISH : Z_NO_FLUSH;
+		strm.next_in = in;
+		do {
+			strm.avail_out = CHUNK;
+			strm.next_out = out;
+			ret = deflate(&strm, flush);
+			QX_ASSERT(ret != Z_STREAM_ERROR);
+			const uint32_t have = CHUNK - strm.avail_out;
+			if (target.WriteBytes(out, have) != have) {
+				deflateEnd(&strm);
+				return Z_ERRNO;
+			}
+		} while (strm.avail_out == 0);
+		QX_ASSERT(strm.avail_in == 0);
+	} while (flush != Z_FINISH);
+	QX_ASSERT(ret == Z_STREAM_END);
+
+	deflateEnd(&strm);
+	return Z_OK;
+}
+
+int QXZip::Inflate(QXStream& source, QXStream& target) {
+	uint8_t in[CHUNK];
+	uint8_t out[CHUNK];
+	z_stream strm;
+	memset(&strm, 0, sizeof(strm));
+	QXZlibMemory::Attach(strm);
+
+	int ret = inflateInit2(&strm, RAW_WINDOW_BITS);
+	if (ret != Z_OK) return ret;
+
+	do {
+		strm.avail_in = source.ReadBytes(in, CHUNK);
+		if (strm.avail_in == 0) break;
+		strm.next_in = in;
+		do {
+			strm.avail_out = CHUNK;
+			strm.next_out = out;
+			ret = inflate(&strm, Z_NO_FLUSH);
+			QX_ASSERT(ret != Z_STREAM_ERROR);
+			switch (ret) {
+				case Z_NEED_DICT:
+					ret = Z_DATA_ERROR;
+					[[fallthrough]];
+				case Z_DATA_ERROR:
+				case Z_MEM_ERROR:
+					inflateEnd(&strm);
+					return ret;
+				default:
+					break;
+			}
+			const uint32_t have = CHUNK - strm.avail_out;
+			if (target.WriteBytes(out, have) != have) {
+				inflateEnd(&strm);
+				return Z_ERRNO;
+			}
+		} while (strm.avail_out == 0);
+	} while (ret != Z_STREAM_END);
+
+	inflateEnd(&strm);
+	return ret == Z_STREAM_END ? Z_OK : Z_DATA_ERROR;
+}
+
+int QXZip::Deflate(const void* bytes, uint32_t size, QXLeanArray<uint8_t>& out, int level) {
+	return RunOnBuffer(bytes, size, out, level, QXZip::Deflate);
+}
+
+int QXZip::Inflate(const void* bytes, uint32_t size, QXLeanArray<uint8_t>& out) {
+	return RunOnBuffer(bytes, size, out, 0, InflateIgnoringLevel);
+}
+
+const char* QXZip::ErrorText(int status) {
+	fputs("zpipe: ", stderr);
+	switch (status) {
+		case Z_VERSION_ERROR:
+			return "zpipe: zlib version mismatch!";
+		case Z_MEM_ERROR:
+			return "zpipe: out of memory";
+		case Z_DATA_ERROR:
+			return "zpipe: invalid or incomplete deflate data";
+		case Z_STREAM_ERROR:
+			return "zpipe: invalid compression level";
+		case Z_ERRNO:
+			if (ferror(stdin)) return "zpipe: error reading stdin";
+			if (ferror(stdout)) return "zpipe: error writing stdout";
+			break;
+		default:
+			break;
+	}
+	return "zpipe: ok";
+}

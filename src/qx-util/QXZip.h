@@ -1,0 +1,20 @@
+#ifndef QX_ZIP_H
+#define QX_ZIP_H
+
+#include "qx-util/QXLeanArray.h"
+#include "qx-util/QXStream.h"
+
+// Whole-stream deflate and inflate of raw deflate data, and the texts of
+// zlib's status codes.
+class QXZip {
+public:
+	static int Deflate(QXStream& source, QXStream& target, int level);
+	static int Inflate(QXStream& source, QXStream& target);
+	// On failure the array is left as it was; it may hold the input itself.
+	static int Deflate(const void* bytes, uint32_t size, QXLeanArray<uint8_t>& out, int level);
+	static int Inflate(const void* bytes, uint32_t size, QXLeanArray<uint8_t>& out);
+
+	static const char* ErrorText(int status);
+};
+
+#endif
