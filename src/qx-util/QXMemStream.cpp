@@ -114,48 +114,38 @@ int QXMemStream::SetCursor(uint32_t offset) {
 	return 0;
 }
 
-void QXMemStream::CopyIn(uint32_t offset, const uint8_t* source, uint32_t size) {
+template <typename SPAN_ACTION>
+void QXMemStream::ForEachSpan(uint32_t offset, uint32_t size, SPAN_ACTION action) {
 	if (mGuestBuffer) {
-		memcpy(mGuestBuffer + offset, source, size);
+		action(mGuestBuffer + offset, 0, size);
 		return;
 	}
-	while (size) {
+	uint32_t done = 0;
+	while (done < size) {
 		const uint32_t inChunk = offset % mChunkSize;
-		const uint32_t count = std::min(mChunkSize - inChunk, size);
-		memcpy(mChunks[offset / mChunkSize] + inChunk, source, count);
+		const uint32_t count = std::min(mChunkSize - inChunk, size - done);
+		action(mChunks[offset / mChunkSize] + inChunk, done, count);
 		offset += count;
-		source += count;
-		size -= count;
+		done += count;
 	}
+}
+
+void QXMemStream::CopyIn(uint32_t offset, const uint8_t* source, uint32_t size) {
+	ForEachSpan(offset, size, [source](uint8_t* span, uint32_t done, uint32_t count) {
+		memcpy(span, source + done, count);
+	});
 }
 
 void QXMemStream::CopyOut(uint32_t offset, uint8_t* destination, uint32_t size) {
-	if (mGuestBuffer) {
-		memcpy(destination, mGuestBuffer + offset, size);
-		return;
-	}
-	while (size) {
-		const uint32_t inChunk = offset % mChunkSize;
-		const uint32_t count = std::min(mChunkSize - inChunk, size);
-		memcpy(destination, mChunks[offset / mChunkSize] + inChunk, count);
-		offset += count;
-		destination += count;
-		size -= count;
-	}
+	ForEachSpan(offset, size, [destination](uint8_t* span, uint32_t done, uint32_t count) {
+		memcpy(destination + done, span, count);
+	});
 }
 
 void QXMemStream::ZeroFill(uint32_t offset, uint32_t size) {
-	if (mGuestBuffer) {
-		memset(mGuestBuffer + offset, 0, size);
-		return;
-	}
-	while (size) {
-		const uint32_t inChunk = offset % mChunkSize;
-		const uint32_t count = std::min(mChunkSize - inChunk, size);
-		memset(mChunks[offset / mChunkSize] + inChunk, 0, count);
-		offset += count;
-		size -= count;
-	}
+	ForEachSpan(offset, size, [](uint8_t* span, uint32_t, uint32_t count) {
+		memset(span, 0, count);
+	});
 }
 
 uint32_t QXMemStream::WriteBytes(const void* buffer, uint32_t size) {

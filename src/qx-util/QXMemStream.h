@@ -30,7 +30,9 @@ public:
 private:
 	void FreeChunks();
 	bool AllocChunks(uint32_t count);
-	// copies between the stream's bytes at offset and the caller's buffer
+	// walks the stored bytes from offset in contiguous spans
+	template <typename SPAN_ACTION>
+	void ForEachSpan(uint32_t offset, uint32_t size, SPAN_ACTION action);
 	void CopyIn(uint32_t offset, const uint8_t* source, uint32_t size);
 	void CopyOut(uint32_t offset, uint8_t* destination, uint32_t size);
 	void ZeroFill(uint32_t offset, uint32_t size);

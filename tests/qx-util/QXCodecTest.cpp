@@ -5,17 +5,13 @@
 #include "qx-util/QXHexReader.h"
 #include "qx-util/QXHexWriter.h"
 #include "qx-util/QXMemStream.h"
+#include "qx-util/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string Contents(QXMemStream& stream) {
-	stream.Seek(0, SEEK_SET);
-	return stream.ReadToString(stream.GetLength());
-}
 
 std::string Encode(const std::string& bytes) {
 	QXMemStream text;

@@ -3,6 +3,7 @@
 #include "qx-util/QXDeflateWriter.h"
 #include "qx-util/QXMemStream.h"
 #include "qx-util/QXZip.h"
+#include "qx-util/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,6 @@ std::string Sample(size_t size) {
 	return data;
 }
 
-std::string Contents(QXMemStream& stream) {
-	stream.Seek(0, SEEK_SET);
-	std::string bytes(stream.GetLength(), '\0');
-	stream.ReadBytes(&bytes[0], stream.GetLength());
-	return bytes;
-}
-
 std::string Compress(const std::string& data) {
 	QXMemStream packed;
 	QXDeflateWriter writer;
@@ -49,30 +43,6 @@ std::string ReadAll(QXStream& stream, uint32_t chunk = 3000) {
 	while ((count = stream.ReadBytes(&piece[0], chunk)) > 0) bytes.append(piece, 0, count);
 	return bytes;
 }
-
-// A memory stream that counts the reads asked of it.
-class CountingStream : public QXMemStream {
-public:
-	uint32_t ReadBytes(void* buffer, uint32_t size) override {
-		++mReads;
-		return QXMemStream::ReadBytes(buffer, size);
-	}
-	uint32_t mReads = 0;
-};
-
-// A memory stream that takes at most a fixed total.
-class FullStream : public QXMemStream {
-public:
-	explicit FullStream(uint32_t room) : mRoom(room) {}
-	uint32_t WriteBytes(const void* buffer, uint32_t size) override {
-		const uint32_t count = std::min(size, mRoom);
-		mRoom -= count;
-		return QXMemStream::WriteBytes(buffer, count);
-	}
-
-private:
-	uint32_t mRoom;
-};
 
 // A readable stream that never reports its end.
 class EndlessEndStream : public QXByteStream {
@@ -264,7 +234,7 @@ TEST(Deflate, CorruptDataIsAnError) {
 
 TEST(Deflate, WriterCountsNothingItsTargetRefused) {
 	const std::string data = Sample(100000);
-	FullStream target(100);
+	StingyStream target(0xFFFFFFFF, 100);
 	QXDeflateWriter writer;
 	writer.SetCompressionLevel(0);
 	writer.Open(&target);
@@ -371,7 +341,7 @@ TEST(Zip, ShortWriteToTheTargetIsAFileError) {
 	const std::string data = Sample(50000);
 	QXByteStream source;
 	source.SetBuffer(const_cast<char*>(data.data()), 50000, 50000);
-	FullStream target(10);
+	StingyStream target(0xFFFFFFFF, 10);
 	EXPECT_EQ(QXZip::Deflate(source, target, 6), Z_ERRNO);
 }
 

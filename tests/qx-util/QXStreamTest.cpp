@@ -2,6 +2,7 @@
 #include "qx-util/QXFormatBuffer.h"
 #include "qx-util/QXMemStream.h"
 #include "qx-util/QXStream.h"
+#include "qx-util/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -41,25 +42,6 @@ private:
 	uint32_t mCaps;
 	uint32_t mCursor = 0;
 };
-
-// A memory stream that takes at most a fixed count per write.
-class StingyStream : public QXMemStream {
-public:
-	explicit StingyStream(uint32_t limit) : mLimit(limit) {}
-	uint32_t WriteBytes(const void* buffer, uint32_t size) override {
-		return QXMemStream::WriteBytes(buffer, std::min(size, mLimit));
-	}
-
-private:
-	uint32_t mLimit;
-};
-
-std::string Contents(QXMemStream& stream) {
-	stream.Seek(0, SEEK_SET);
-	std::string text(stream.GetLength(), '\0');
-	stream.ReadBytes(&text[0], stream.GetLength());
-	return text;
-}
 
 void FillWith(QXStream& stream, uint32_t size) {
 	for (uint32_t i = 0; i < size; ++i) stream.Write<uint8_t>(static_cast<uint8_t>(i * 31 + 7));
