@@ -1,0 +1,224 @@
+#include "qx-vfs/QXVfsZipPackage.h"
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kEndRecordSignature = 0x06054B50;
+constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
+constexpr size_t kEndRecordSize = 22;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kScanWindow = 256;
+
+struct EndRecord {
+	uint16_t disk;
+	uint16_t centralDirDisk;
+	uint16_t recordsOnDisk;
+	uint16_t totalRecords;
+	uint32_t centralDirOffset;
+};
+
+bool ReadAt(FILE* file, uint64_t offset, void* destination, size_t length) {
+	if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+	return fread(destination, 1, length, file) == length;
+}
+
+// The end record sits behind a comment of up to 64 KB, so it is searched for
+// backwards; windows overlap by 4 bytes so a signature across a seam is seen.
+bool FindEndRecord(FILE* file, EndRecord& record) {
+	if (fseeko(file, 0, SEEK_END) != 0) return false;
+	const off_t end = ftello(file);
+	if (end < 0) return false;
+	const uint64_t length = static_cast<uint64_t>(end);
+
+	uint8_t window[kScanWindow];
+	uint64_t start = length > kScanWindow ? length - kScanWindow : 0;
+	for (;;) {
+		const size_t windowLength = static_cast<size_t>(length - start < kScanWindow ? length - start : kScanWindow);
+		if (!ReadAt(file, start, window, windowLength)) return false;
+		for (size_t i = windowLength >= 4 ? windowLength - 4 + 1 : 0; i-- > 0;) {
+			if (QXVfsZipU32(window + i) != kEndRecordSignature) continue;
+			uint8_t bytes[kEndRecordSize];
+			if (!ReadAt(file, start + i, bytes, sizeof bytes)) return false;
+			record.disk = QXVfsZipU16(bytes + 4);
+			record.centralDirDisk = QXVfsZipU16(bytes + 6);
+			record.recordsOnDisk = QXVfsZipU16(bytes + 8);
+			record.totalRecords = QXVfsZipU16(bytes + 10);
+			record.centralDirOffset = QXVfsZipU32(bytes + 16);
+			return true;
+		}
+		if (start == 0) return false;
+		start = start > kScanWindow ? start - (kScanWindow - 4) : 0;
+	}
+}
+
+} // namespace
+
+char QXVfsLowerAscii(char c) {
+	return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool QXVfsSameNameNoCase(const char* a, size_t aLength, const char* b, size_t bLength) {
+	if (aLength != bLength) return false;
+	for (size_t i = 0; i < aLength; ++i) {
+		if (QXVfsLowerAscii(a[i]) != QXVfsLowerAscii(b[i])) return false;
+	}
+	return true;
+}
+
+// Hostile archives can nest folders tens of thousands deep and hold tens of
+// thousands of files in one folder: tear the tree down without recursion.
+QXVfsZipDirEntry::~QXVfsZipDirEntry() {
+	while (mChildFiles) {
+		QXVfsZipFileEntry* next = mChildFiles->mNext;
+		delete mChildFiles;
+		mChildFiles = next;
+	}
+	std::vector<QXVfsZipDirEntry*> pending;
+	for (QXVfsZipDirEntry* child = mChildDirs; child; child = child->mNext) pending.push_back(child);
+	mChildDirs = nullptr;
+	while (!pending.empty()) {
+		QXVfsZipDirEntry* node = pending.back();
+		pending.pop_back();
+		for (QXVfsZipDirEntry* child = node->mChildDirs; child; child = child->mNext) pending.push_back(child);
+		node->mChildDirs = nullptr;
+		delete node;
+	}
+}
+
+QXVfsZipDirEntry* QXVfsZipDirEntry::FindSubDir(const char* component, size_t length) const {
+	for (QXVfsZipDirEntry* child = mChildDirs; child; child = child->mNext) {
+		if (QXVfsSameNameNoCase(child->mName.data(), child->mName.size(), component, length)) return child;
+	}
+	return nullptr;
+}
+
+QXVfsZipDirEntry* QXVfsZipDirEntry::AffirmSubDir(const char* component, size_t length) {
+	QXVfsZipDirEntry* child = FindSubDir(component, length);
+	if (child) return child;
+	child = new QXVfsZipDirEntry;
+	child->mName.assign(component, length);
+	child->mNext = mChildDirs;
+	mChildDirs = child;
+	return child;
+}
+
+const QXVfsZipFileEntry* QXVfsZipDirEntry::FindFileEntry(const char* name, size_t length) const {
+	for (const QXVfsZipFileEntry* file = mChildFiles; file; file = file->mNext) {
+		if (QXVfsSameNameNoCase(file->mName.data(), file->mName.size(), name, length)) return file;
+	}
+	return nullptr;
+}
+
+QXVfsZipPackage::~QXVfsZipPackage() {
+	delete mRoot;
+}
+
+int QXVfsZipPackage::Open(const char* archivePath) {
+	if (!archivePath) return -1;
+	FILE* file = fopen(archivePath, "rb");
+	if (!file) return -1;
+
+	int result = -1;
+	EndRecord end;
+	// split archives are refused
+	if (FindEndRecord(file, end) && end.disk == 0 && end.centralDirDisk == 0 &&
+		end.recordsOnDisk == end.totalRecords &&
+		fseeko(file, static_cast<off_t>(end.centralDirOffset), SEEK_SET) == 0) {
+		mArchivePath = archivePath;
+		delete mRoot;
+		mRoot = new QXVfsZipDirEntry;
+
+		result = 0;
+		std::vector<char> name(256);
+		for (uint32_t i = 0; i < end.totalRecords; ++i) {
+			uint8_t header[kCentralHeaderSize];
+			if (fread(header, 1, sizeof header, file) != sizeof header ||
+				QXVfsZipU32(header) != kCentralHeaderSignature) {
+				result = -1;
+				break;
+			}
+			const size_t nameLength = QXVfsZipU16(header + 28);
+			const long skipLength = static_cast<long>(QXVfsZipU16(header + 30)) + QXVfsZipU16(header + 32);
+			while (name.size() < nameLength + 1) name.resize(name.size() + 256);
+			if (fread(name.data(), 1, nameLength, file) != nameLength || fseek(file, skipLength, SEEK_CUR) != 0) {
+				result = -1;
+				break;
+			}
+			name[nameLength] = 0;
+
+			QXVfsZipFileEntry record;
+			record.mFlags = QXVfsZipU16(header + 8);
+			record.mCompression = QXVfsZipU16(header + 10);
+			record.mCrc32 = QXVfsZipU32(header + 16);
+			record.mCompressedSize = QXVfsZipU32(header + 20);
+			record.mUncompressedSize = QXVfsZipU32(header + 24);
+			record.mLocalHeaderOffset = QXVfsZipU32(header + 42);
+			AddEntry(name.data(), nameLength, record);
+		}
+	}
+	fclose(file);
+	return result;
+}
+
+bool QXVfsZipPackage::IsPlainEntryName(const char* name, size_t length) {
+	if (length == 0 || name[0] == '/') return false;
+	if (length >= 2 && name[1] == ':') return false;
+	if (memchr(name, '\\', length) || memchr(name, 0, length)) return false;
+	size_t start = 0;
+	while (start < length) {
+		const char* slash = static_cast<const char*>(memchr(name + start, '/', length - start));
+		const size_t end = slash ? static_cast<size_t>(slash - name) : length;
+		const size_t componentLength = end - start;
+		if (slash && componentLength == 0) return false;
+		if (componentLength == 1 && name[start] == '.') return false;
+		if (componentLength == 2 && name[start] == '.' && name[start + 1] == '.') return false;
+		start = end + 1;
+	}
+	return true;
+}
+
+void QXVfsZipPackage::AddEntry(const char* name, size_t length, const QXVfsZipFileEntry& record) {
+	if (!IsPlainEntryName(name, length)) return;
+
+	QXVfsZipDirEntry* node = mRoot;
+	size_t start = 0;
+	for (const char* slash; (slash = static_cast<const char*>(memchr(name + start, '/', length - start)));) {
+		const size_t end = static_cast<size_t>(slash - name) + 1;
+		node = node->AffirmSubDir(name + start, end - start);
+		start = end;
+	}
+	if (start == length) return;
+
+	QXVfsZipFileEntry* file = new QXVfsZipFileEntry(record);
+	file->mName.assign(name + start, length - start);
+	file->mNext = node->mChildFiles;
+	node->mChildFiles = file;
+}
+
+const QXVfsZipDirEntry* QXVfsZipPackage::FindDir(const char* path) const {
+	if (!mRoot || !path) return nullptr;
+	if (*path == '/') ++path;
+	const QXVfsZipDirEntry* node = mRoot;
+	for (const char* slash; (slash = strchr(path, '/'));) {
+		node = node->FindSubDir(path, static_cast<size_t>(slash - path) + 1);
+		if (!node) return nullptr;
+		path = slash + 1;
+	}
+	return node;
+}
+
+const QXVfsZipFileEntry* QXVfsZipPackage::FindFile(const char* path) const {
+	if (!path || !*path) return nullptr;
+	const size_t length = strlen(path);
+	if (path[length - 1] == '/') return nullptr;
+	const QXVfsZipDirEntry* node = FindDir(path);
+	if (!node) return nullptr;
+	const char* slash = strrchr(path, '/');
+	const char* name = slash ? slash + 1 : path;
+	return node->FindFileEntry(name, strlen(name));
+}

@@ -1,0 +1,242 @@
+#include "qx-vfs/QXVfsZipReader.h"
+
+#include "qx-vfs/qx_functions.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr size_t kLocalHeaderSize = 30;
+
+voidpf InflaterAlloc(voidpf, uInt items, uInt size) {
+	size_t bytes;
+	if (__builtin_mul_overflow(static_cast<size_t>(items), static_cast<size_t>(size), &bytes)) return Z_NULL;
+	return qx_malloc(bytes);
+}
+
+void InflaterFree(voidpf, voidpf address) {
+	qx_free(address);
+}
+
+} // namespace
+
+QXVfsZipReader* QXVfsZipReader::Open(const QXVfsZipPackage& package, const char* path) {
+	const QXVfsZipFileEntry* entry = package.FindFile(path);
+	if (!entry) return nullptr;
+	QXVfsZipReader* reader = new QXVfsZipReader(*entry);
+	if (!reader->OpenAt(package.GetArchivePath().c_str())) {
+		delete reader;
+		return nullptr;
+	}
+	return reader;
+}
+
+QXVfsZipReader::~QXVfsZipReader() {
+	Close();
+}
+
+// Only plain stored and deflated entries are read; anything else, and any
+// entry whose data would run past the archive, fails here rather than
+// delivering bytes that are not the entry's.
+bool QXVfsZipReader::OpenAt(const char* archivePath) {
+	const QXVfsZipFileEntry& entry = *mEntry;
+	if (entry.mFlags & QXVfsZipFileEntry::kFlagEncrypted) return false;
+	if (entry.mCompression != QXVfsZipFileEntry::kStored && entry.mCompression != QXVfsZipFileEntry::kDeflated) return false;
+	if (entry.mCompression == QXVfsZipFileEntry::kStored && entry.mCompressedSize != entry.mUncompressedSize) return false;
+
+	mArchiveFile = fopen(archivePath, "rb");
+	if (!mArchiveFile) return false;
+
+	if (fseeko(mArchiveFile, 0, SEEK_END) != 0) return false;
+	const off_t archiveLength = ftello(mArchiveFile);
+	uint8_t header[kLocalHeaderSize];
+	if (archiveLength < 0 || fseeko(mArchiveFile, static_cast<off_t>(entry.mLocalHeaderOffset), SEEK_SET) != 0 ||
+		fread(header, 1, sizeof header, mArchiveFile) != sizeof header || QXVfsZipU32(header) != kLocalHeaderSignature) {
+		return false;
+	}
+	mDataOffset = uint64_t{entry.mLocalHeaderOffset} + kLocalHeaderSize + QXVfsZipU16(header + 26) + QXVfsZipU16(header + 28);
+	if (mDataOffset + entry.mCompressedSize > static_cast<uint64_t>(archiveLength)) return false;
+	if (fseeko(mArchiveFile, static_cast<off_t>(mDataOffset), SEEK_SET) != 0) return false;
+
+	mDeflated = entry.mCompression != QXVfsZipFileEntry::kStored;
+	return (entry.mUncompressedSize <= kWholeLimit ? LoadWhole() : InitStreaming()) == 0;
+}
+
+bool QXVfsZipReader::CreateInflater(z_stream& stream) {
+	stream = z_stream{};
+	stream.zalloc = InflaterAlloc;
+	stream.zfree = InflaterFree;
+	// raw deflate data: no zlib header inside zip entries
+	return inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+}
+
+size_t QXVfsZipReader::Inflate(uint8_t* destination, size_t length, uint8_t* input, size_t inputSize) {
+	mInflater.next_out = destination;
+	mInflater.avail_out = static_cast<uInt>(length);
+	size_t produced = 0;
+	while (produced < length) {
+		if (mInflater.avail_in == 0 && mCompressedRead < mEntry->mCompressedSize) {
+			const size_t wanted = std::min<size_t>(inputSize, mEntry->mCompressedSize - mCompressedRead);
+			const size_t got = fread(input, 1, wanted, mArchiveFile);
+			if (got == 0) break;
+			mCompressedRead += static_cast<uint32_t>(got);
+			mInflater.next_in = input;
+			mInflater.avail_in = static_cast<uInt>(got);
+		}
+		const uInt before = mInflater.avail_out;
+		const int status = inflate(&mInflater, Z_SYNC_FLUSH);
+		produced += before - mInflater.avail_out;
+		if (status != Z_OK) break;
+	}
+	return produced;
+}
+
+int QXVfsZipReader::LoadWhole() {
+	const size_t size = mEntry->mUncompressedSize;
+	// a short or broken entry keeps its recorded size; what is missing reads as zeros
+	mBuffer = static_cast<uint8_t*>(qx_calloc(size ? size : 1, 1));
+	if (!mBuffer) return -1;
+	if (mDeflated) {
+		if (!CreateInflater(mInflater)) return -1;
+		uint8_t input[kInputBufferSize];
+		Inflate(mBuffer, size, input, sizeof input);
+		inflateEnd(&mInflater);
+		mDeflated = false;
+	} else if (size > 0) {
+		const size_t got = fread(mBuffer, 1, size, mArchiveFile);
+		(void)got;
+	}
+	fclose(mArchiveFile);
+	mArchiveFile = nullptr;
+	mWhole = true;
+	return 0;
+}
+
+int QXVfsZipReader::InitStreaming() {
+	if (mDeflated) {
+		if (!CreateInflater(mInflater)) {
+			mDeflated = false;
+			return -1;
+		}
+		mInputSize = std::min<size_t>(mEntry->mCompressedSize, kInputBufferSize);
+	}
+	mBuffer = static_cast<uint8_t*>(qx_malloc(mInputSize + 2 * kBlockSize));
+	if (!mBuffer) return -1;
+	mInputBuffer = mBuffer;
+	mBlocks[0].data = mBuffer + mInputSize;
+	mBlocks[1].data = mBuffer + mInputSize + kBlockSize;
+	mBlocks[0].number = mBlocks[1].number = -1;
+	mLastInflatedBlock = -1;
+	return 0;
+}
+
+void QXVfsZipReader::ResetInflater() {
+	// zlib's state points back at its stream record, so the record is reset
+	// in place rather than swapped for a fresh copy
+	if (fseeko(mArchiveFile, static_cast<off_t>(mDataOffset), SEEK_SET) != 0) return;
+	if (inflateReset(&mInflater) != Z_OK) return;
+	mInflater.avail_in = 0;
+	mCompressedRead = 0;
+	mLastInflatedBlock = -1;
+}
+
+void QXVfsZipReader::LoadBlock() {
+	const int64_t number = mCursor / kBlockSize;
+	Block& block = mBlocks[number % 2];
+	if (block.number == number) return;
+	block.number = number;
+	block.start = static_cast<uint32_t>(number * kBlockSize);
+	block.count = 0;
+	const uint32_t size = mEntry->mUncompressedSize;
+
+	if (mDeflated) {
+		if (number < mLastInflatedBlock) ResetInflater();
+		while (mLastInflatedBlock < number) {
+			block.count = static_cast<uint32_t>(Inflate(block.data, kBlockSize, mInputBuffer, mInputSize));
+			++mLastInflatedBlock;
+			if (block.count < kBlockSize && mLastInflatedBlock < number) {
+				// the data ended early: every later block is empty, no need to walk them
+				block.count = 0;
+				mLastInflatedBlock = number;
+			}
+		}
+		// data that inflates to more than recorded is cut at the recorded size
+		block.count = block.start < size ? std::min<uint32_t>(block.count, size - block.start) : 0;
+		return;
+	}
+	if (block.start >= size) return;
+	const size_t wanted = std::min<size_t>(kBlockSize, size - block.start);
+	if (fseeko(mArchiveFile, static_cast<off_t>(mDataOffset + block.start), SEEK_SET) != 0) return;
+	block.count = static_cast<uint32_t>(fread(block.data, 1, wanted, mArchiveFile));
+}
+
+size_t QXVfsZipReader::Read(void* destination, size_t length) {
+	uint8_t* out = static_cast<uint8_t*>(destination);
+	size_t delivered = 0;
+	while (delivered < length && mPushBackCount > 0) {
+		out[delivered++] = mPushBack[--mPushBackCount];
+		++mCursor;
+	}
+	if (!mBuffer) return delivered;
+	if (mWhole) {
+		const uint32_t size = mEntry->mUncompressedSize;
+		const size_t left = mCursor < size ? size - mCursor : 0;
+		const size_t count = std::min(length - delivered, left);
+		if (count > 0) memcpy(out + delivered, mBuffer + mCursor, count);
+		mCursor += static_cast<uint32_t>(count);
+		return delivered + count;
+	}
+	while (delivered < length) {
+		LoadBlock();
+		const Block& block = mBlocks[(mCursor / kBlockSize) % 2];
+		const uint32_t into = mCursor - block.start;
+		if (block.count <= into) break;
+		const size_t count = std::min<size_t>(block.count - into, length - delivered);
+		memcpy(out + delivered, block.data + into, count);
+		delivered += count;
+		mCursor += static_cast<uint32_t>(count);
+	}
+	return delivered;
+}
+
+int QXVfsZipReader::Seek(int64_t offset, int origin) {
+	int64_t target = 0;
+	switch (origin) {
+	case SEEK_SET: target = offset; break;
+	case SEEK_CUR: target = int64_t{mCursor} + offset; break;
+	case SEEK_END: target = int64_t{mEntry->mUncompressedSize} + offset; break;
+	default: break;
+	}
+	if (target < 0 || target > int64_t{mEntry->mUncompressedSize}) return -1;
+	mCursor = static_cast<uint32_t>(target);
+	mPushBackCount = 0;
+	return 0;
+}
+
+int QXVfsZipReader::UngetChar(int byte) {
+	if (mCursor == 0 || mPushBackCount >= kPushBackLimit) return -1;
+	--mCursor;
+	mPushBack[mPushBackCount++] = static_cast<uint8_t>(byte);
+	return 0;
+}
+
+void QXVfsZipReader::Close() {
+	if (mArchiveFile) {
+		fclose(mArchiveFile);
+		mArchiveFile = nullptr;
+	}
+	if (mDeflated) {
+		inflateEnd(&mInflater);
+		mDeflated = false;
+	}
+	qx_free(mBuffer);
+	mBuffer = nullptr;
+	mInputBuffer = nullptr;
+	mBlocks[0] = Block{};
+	mBlocks[1] = Block{};
+	mWhole = false;
+}

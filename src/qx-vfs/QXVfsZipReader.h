@@ -1,0 +1,73 @@
+#ifndef QX_VFS_ZIP_READER_H
+#define QX_VFS_ZIP_READER_H
+
+#include "qx-vfs/QXVfsZipPackage.h"
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// A read-only byte stream over one entry of a mounted archive. Small entries
+// are read whole at open; larger ones stream through two cached blocks.
+class QXVfsZipReader {
+public:
+	static constexpr size_t kBlockSize = 2048;
+	static constexpr size_t kInputBufferSize = 4096;
+	static constexpr uint32_t kWholeLimit = 8192;
+	static constexpr uint32_t kPushBackLimit = 32;
+
+	// The package must outlive the reader.
+	static QXVfsZipReader* Open(const QXVfsZipPackage& package, const char* path);
+
+	QXVfsZipReader(const QXVfsZipReader&) = delete;
+	QXVfsZipReader& operator=(const QXVfsZipReader&) = delete;
+	~QXVfsZipReader();
+
+	size_t Read(void* destination, size_t length);
+	int Seek(int64_t offset, int origin);
+	uint32_t Tell() const { return mCursor; }
+	bool AtEnd() const { return mCursor >= mEntry->mUncompressedSize; }
+	int UngetChar(int byte);
+	void Close();
+
+	uint32_t GetSize() const { return mEntry->mUncompressedSize; }
+	bool IsWhole() const { return mWhole; }
+
+private:
+	struct Block {
+		int64_t number = -1;
+		uint32_t start = 0;
+		uint32_t count = 0;
+		uint8_t* data = nullptr;
+	};
+
+	FILE* mArchiveFile = nullptr;
+	const QXVfsZipFileEntry* mEntry = nullptr;
+	uint64_t mDataOffset = 0;
+	uint32_t mCompressedRead = 0;
+	uint32_t mCursor = 0;
+	z_stream mInflater{};
+	bool mDeflated = false;
+	bool mWhole = false;
+	uint8_t* mBuffer = nullptr;
+	uint8_t* mInputBuffer = nullptr;
+	size_t mInputSize = 0;
+	Block mBlocks[2];
+	int64_t mLastInflatedBlock = -1;
+	uint8_t mPushBack[kPushBackLimit] = {};
+	uint32_t mPushBackCount = 0;
+
+	explicit QXVfsZipReader(const QXVfsZipFileEntry& entry) : mEntry(&entry) {}
+
+	bool OpenAt(const char* archivePath);
+	bool CreateInflater(z_stream& stream);
+	size_t Inflate(uint8_t* destination, size_t length, uint8_t* input, size_t inputSize);
+	int LoadWhole();
+	int InitStreaming();
+	void LoadBlock();
+	void ResetInflater();
+};
+
+#endif

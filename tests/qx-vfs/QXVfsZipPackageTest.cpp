@@ -1,0 +1,366 @@
+#include "qx-vfs/QXVfsZipPackage.h"
+#include "qx-vfs/QXVfsZipReader.h"
+#include "qx-vfs/ZipFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<QXVfsZipPackage> OpenPackage(const std::string& archivePath) {
+	auto package = std::make_unique<QXVfsZipPackage>();
+	if (package->Open(archivePath.c_str()) != 0) return nullptr;
+	return package;
+}
+
+// Reads an entry in uneven pieces so that reads cross block seams.
+std::string ReadEntry(QXVfsZipReader& reader, size_t piece = 777) {
+	std::string out;
+	std::vector<char> buffer(piece);
+	for (size_t got; (got = reader.Read(buffer.data(), buffer.size())) > 0;) out.append(buffer.data(), got);
+	return out;
+}
+
+std::string ReadEntry(const QXVfsZipPackage& package, const char* path) {
+	std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(package, path));
+	if (!reader) return "<cannot open>";
+	return ReadEntry(*reader);
+}
+
+// The files every tool-made archive below is built from.
+struct SourceFile {
+	const char* name;
+	std::string data;
+};
+
+std::vector<SourceFile> SourceFiles() {
+	std::string binary;
+	uint32_t state = 7;
+	for (int i = 0; i < 10000; ++i) {
+		state = state * 1664525u + 1013904223u;
+		binary += static_cast<char>(state >> 24);
+	}
+	binary[100] = static_cast<char>(0xFF);
+	return {
+		{"data/Sub/File.txt", PatternText(3000)},
+		{"data/big.lua", PatternText(50000, 3)},
+		{"data/binary.bin", binary},
+		{"empty.txt", ""},
+		{"README", PatternText(100, 5)},
+	};
+}
+
+std::string WriteSources(const TempDir& dir) {
+	for (const SourceFile& file : SourceFiles()) dir.Write(std::string("src/") + file.name, file.data);
+	return dir.Path() + "src";
+}
+
+void ExpectHoldsSources(const std::string& archivePath) {
+	SCOPED_TRACE(archivePath);
+	auto package = OpenPackage(archivePath);
+	ASSERT_TRUE(package);
+	for (const SourceFile& file : SourceFiles()) {
+		EXPECT_EQ(ReadEntry(*package, file.name), file.data) << file.name;
+	}
+	// folders exist whether or not the archive lists them; case does not matter
+	EXPECT_TRUE(package->FindDir("DATA/sub/"));
+	EXPECT_EQ(ReadEntry(*package, "Data/SUB/file.TXT"), SourceFiles()[0].data);
+	EXPECT_FALSE(package->FindFile("data/missing.txt"));
+}
+
+const char* const kPythonArchives = R"PY(
+import io, os, sys, zipfile
+src, out = sys.argv[1], sys.argv[2]
+files = []
+for root, dirs, names in os.walk(src):
+    for name in sorted(names):
+        path = os.path.join(root, name)
+        files.append((path, os.path.relpath(path, src)))
+
+def build(name, compression, with_dirs=False, comment=b"", stream=False):
+    class Unseekable(io.RawIOBase):
+        def __init__(self, target): self.target = target
+        def writable(self): return True
+        def seekable(self): return False
+        def write(self, b): return self.target.write(b)
+    target = open(os.path.join(out, name), "wb")
+    sink = Unseekable(target) if stream else target
+    with zipfile.ZipFile(sink, "w", compression) as archive:
+        if with_dirs:
+            for root, dirs, names in os.walk(src):
+                for d in sorted(dirs):
+                    archive.write(os.path.join(root, d), os.path.relpath(os.path.join(root, d), src))
+        for path, arcname in files:
+            if stream:
+                with open(path, "rb") as f, archive.open(arcname, "w") as entry:
+                    entry.write(f.read())
+            else:
+                archive.write(path, arcname)
+        archive.comment = comment
+    target.close()
+
+build("py_deflated.zip", zipfile.ZIP_DEFLATED)
+build("py_stored_dirs.zip", zipfile.ZIP_STORED, with_dirs=True)
+build("py_streamed.zip", zipfile.ZIP_DEFLATED, stream=True)
+build("py_comment.zip", zipfile.ZIP_DEFLATED, comment=b"c" * 2000)
+with zipfile.ZipFile(os.path.join(out, "py_empty.zip"), "w"):
+    pass
+)PY";
+
+} // namespace
+
+TEST(ZipFixtures, BuilderArchivesPassUnzipTest) {
+	TempDir dir;
+	ZipBuilder::Entry streamed;
+	streamed.name = "data/streamed.txt";
+	streamed.data = PatternText(20000);
+	streamed.method = ZipBuilder::kDeflated;
+	streamed.dataDescriptor = true;
+	const std::string archive = ZipBuilder()
+		.Add("data/", "")
+		.Add("data/stored.txt", PatternText(500))
+		.Add("data/deflated.txt", PatternText(9000), ZipBuilder::kDeflated)
+		.Add("empty.txt", "")
+		.Add(streamed)
+		.Comment(std::string(300, 'z'))
+		.Build();
+	const std::string path = dir.Write("built.zip", archive);
+	ASSERT_EQ(RunCommand("unzip -tqq " + path), 0);
+}
+
+TEST(ZipPackage, ReadsArchivesMadeByPythonZipfile) {
+	TempDir dir;
+	const std::string src = WriteSources(dir);
+	const std::string script = dir.Write("make.py", kPythonArchives);
+	ASSERT_EQ(RunCommand("python3 " + script + " " + src + " " + dir.Path()), 0);
+
+	for (const char* name : {"py_deflated.zip", "py_stored_dirs.zip", "py_streamed.zip", "py_comment.zip"}) {
+		ExpectHoldsSources(dir.Path() + name);
+	}
+	EXPECT_EQ(ReadHostFile(dir.Path() + "py_empty.zip").size(), 22u);
+	auto empty = OpenPackage(dir.Path() + "py_empty.zip");
+	ASSERT_TRUE(empty);
+	EXPECT_FALSE(empty->GetRoot()->mChildDirs);
+	EXPECT_FALSE(empty->GetRoot()->mChildFiles);
+}
+
+TEST(ZipPackage, ReadsArchivesMadeByInfoZip) {
+	TempDir dir;
+	const std::string src = WriteSources(dir);
+	const std::string out = dir.Path();
+	dir.Write("comment.txt", std::string(2000, 'c'));
+	const std::string inputs = " data empty.txt README";
+	const std::string cd = "cd " + src + " && ";
+	ASSERT_EQ(RunCommand(cd + "zip -q -r -X " + out + "iz_deflated.zip" + inputs), 0);
+	ASSERT_EQ(RunCommand(cd + "zip -q -r -X -0 " + out + "iz_stored.zip" + inputs), 0);
+	ASSERT_EQ(RunCommand(cd + "zip -q -r -X -D " + out + "iz_nodirs.zip" + inputs), 0);
+	// written to a pipe, zip cannot seek back and uses data descriptors
+	ASSERT_EQ(RunCommand(cd + "zip -q -r -X -" + inputs + " | cat > " + out + "iz_streamed.zip"), 0);
+	ASSERT_EQ(RunCommand(cd + "zip -q -r -X -z " + out + "iz_comment.zip" + inputs + " < " + out + "comment.txt"), 0);
+
+	for (const char* name : {"iz_deflated.zip", "iz_stored.zip", "iz_nodirs.zip", "iz_streamed.zip", "iz_comment.zip"}) {
+		ExpectHoldsSources(out + name);
+	}
+	const std::string streamed = ReadHostFile(out + "iz_streamed.zip");
+	EXPECT_NE(streamed.find("PK\x07\x08"), std::string::npos) << "expected data descriptors";
+}
+
+TEST(ZipPackage, FindsEndRecordNearAndFarFromTheEnd) {
+	TempDir dir;
+	struct Case {
+		const char* label;
+		std::string comment;
+	};
+	const Case cases[] = {
+		{"no comment", ""},
+		{"comment within the first window", std::string(200, 'a')},
+		{"record across a window seam", std::string(250, 'a')},
+		{"comment far beyond one window", std::string(5000, 'a')},
+		{"largest comment", std::string(65535, 'a')},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		const std::string path = dir.Write("a.zip", ZipBuilder().Add("x.txt", "hello").Comment(c.comment).Build());
+		auto package = OpenPackage(path);
+		ASSERT_TRUE(package);
+		EXPECT_EQ(ReadEntry(*package, "x.txt"), "hello");
+	}
+	const std::string empty = dir.Write("empty.zip", ZipBuilder().Build());
+	EXPECT_EQ(ReadHostFile(empty).size(), 22u);
+	EXPECT_TRUE(OpenPackage(empty));
+}
+
+TEST(ZipPackage, BuildsFoldersFromNamesAndMatchesWithoutCase) {
+	TempDir dir;
+	const std::string path = dir.Write("a.zip", ZipBuilder()
+		.Add("data/Sub/file.txt", "one")
+		.Add("data/Sub/deeper/leaf.txt", "leaf")
+		.Add("data/other.txt", "first")
+		.Add("data/OTHER.txt", "second")
+		.Add("top.txt", "top")
+		.Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+
+	const QXVfsZipDirEntry* root = package->GetRoot();
+	ASSERT_TRUE(root->mChildDirs);
+	EXPECT_EQ(root->mChildDirs->mName, "data/");
+	EXPECT_FALSE(root->mChildDirs->mNext);
+
+	EXPECT_EQ(package->FindDir("DATA/sub/"), package->FindDir("/data/Sub/x"));
+	EXPECT_EQ(package->FindDir(""), root);
+	EXPECT_EQ(package->FindDir("file-at-top"), root);
+	EXPECT_FALSE(package->FindDir("data/none/"));
+	EXPECT_FALSE(package->FindDir(nullptr));
+
+	EXPECT_EQ(ReadEntry(*package, "DATA/sub/FILE.TXT"), "one");
+	EXPECT_EQ(ReadEntry(*package, "data/sub/Deeper/leaf.txt"), "leaf");
+	// a later entry of the same name hides an earlier one
+	EXPECT_EQ(ReadEntry(*package, "data/other.txt"), "second");
+	EXPECT_FALSE(package->FindFile("data/"));
+	EXPECT_FALSE(package->FindFile(""));
+	EXPECT_FALSE(package->FindFile(nullptr));
+}
+
+TEST(ZipPackage, SkipsNamesThatCouldLeaveTheArchiveRoot) {
+	TempDir dir;
+	const std::string path = dir.Write("a.zip", ZipBuilder()
+		.Add("../escape.txt", "x")
+		.Add("data/../../escape2.txt", "x")
+		.Add("/etc/absolute.txt", "x")
+		.Add("C:/drive.txt", "x")
+		.Add("c:drive2.txt", "x")
+		.Add("win\\back.txt", "x")
+		.Add("./dot.txt", "x")
+		.Add("a//double.txt", "x")
+		.Add(std::string("nul\0.txt", 8), "x")
+		.Add("ok/fine..name.txt", "kept")
+		.Add("..hidden", "kept")
+		.Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+
+	const QXVfsZipDirEntry* root = package->GetRoot();
+	std::vector<std::string> dirs;
+	std::vector<std::string> files;
+	for (const QXVfsZipDirEntry* d = root->mChildDirs; d; d = d->mNext) dirs.push_back(d->mName);
+	for (const QXVfsZipFileEntry* f = root->mChildFiles; f; f = f->mNext) files.push_back(f->mName);
+	EXPECT_EQ(dirs, std::vector<std::string>{"ok/"});
+	EXPECT_EQ(files, std::vector<std::string>{"..hidden"});
+	EXPECT_EQ(ReadEntry(*package, "ok/fine..name.txt"), "kept");
+}
+
+TEST(ZipReader, SmallEntriesLoadWholeAndLargerOnesStream) {
+	TempDir dir;
+	const std::string at = PatternText(8192);
+	const std::string over = PatternText(8193, 2);
+	const std::string path = dir.Write("a.zip", ZipBuilder()
+		.Add("stored8192", at)
+		.Add("stored8193", over)
+		.Add("deflated8192", at, ZipBuilder::kDeflated)
+		.Add("deflated8193", over, ZipBuilder::kDeflated)
+		.Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+	struct Case {
+		const char* name;
+		bool whole;
+		const std::string& data;
+	};
+	for (const Case& c : {Case{"stored8192", true, at}, Case{"stored8193", false, over},
+		     Case{"deflated8192", true, at}, Case{"deflated8193", false, over}}) {
+		SCOPED_TRACE(c.name);
+		std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, c.name));
+		ASSERT_TRUE(reader);
+		EXPECT_EQ(reader->IsWhole(), c.whole);
+		EXPECT_EQ(ReadEntry(*reader), c.data);
+		EXPECT_TRUE(reader->AtEnd());
+	}
+}
+
+TEST(ZipReader, SeeksAnywhereInStreamedEntries) {
+	TempDir dir;
+	const std::string text = PatternText(30000);
+	const std::string path = dir.Write("a.zip", ZipBuilder()
+		.Add("stored.txt", text)
+		.Add("deflated.txt", text, ZipBuilder::kDeflated)
+		.Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+	for (const char* name : {"stored.txt", "deflated.txt"}) {
+		SCOPED_TRACE(name);
+		std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, name));
+		ASSERT_TRUE(reader);
+		EXPECT_EQ(ReadEntry(*reader, 4096), text);
+
+		// back to the start after the last block: inflation starts over
+		ASSERT_EQ(reader->Seek(0, SEEK_SET), 0);
+		EXPECT_EQ(ReadEntry(*reader, 333), text);
+
+		// forward, backward and alternating between neighbouring blocks
+		const int64_t positions[] = {25000, 100, 2047, 2048, 4095, 2040, 29999, 1};
+		for (int64_t position : positions) {
+			ASSERT_EQ(reader->Seek(position, SEEK_SET), 0);
+			char buffer[20];
+			const size_t got = reader->Read(buffer, sizeof buffer);
+			EXPECT_EQ(std::string(buffer, got), text.substr(static_cast<size_t>(position), sizeof buffer)) << position;
+		}
+		ASSERT_EQ(reader->Seek(-10, SEEK_END), 0);
+		EXPECT_EQ(reader->Tell(), 29990u);
+		ASSERT_EQ(reader->Seek(-5, SEEK_CUR), 0);
+		EXPECT_EQ(ReadEntry(*reader), text.substr(29985));
+	}
+}
+
+TEST(ZipReader, SeekStaysWithinTheEntry) {
+	TempDir dir;
+	const std::string path = dir.Write("a.zip", ZipBuilder().Add("ten", "0123456789").Add("empty", "").Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+
+	std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, "ten"));
+	ASSERT_TRUE(reader);
+	EXPECT_EQ(reader->Seek(10, SEEK_SET), 0);
+	EXPECT_TRUE(reader->AtEnd());
+	EXPECT_EQ(reader->Seek(3, SEEK_SET), 0);
+	EXPECT_EQ(reader->Seek(11, SEEK_SET), -1);
+	EXPECT_EQ(reader->Seek(1, SEEK_END), -1);
+	EXPECT_EQ(reader->Seek(-4, SEEK_CUR), -1);
+	EXPECT_EQ(reader->Tell(), 3u);
+	EXPECT_EQ(reader->Seek(7, 99), 0) << "an unknown origin seeks to the start";
+	EXPECT_EQ(reader->Tell(), 0u);
+
+	std::unique_ptr<QXVfsZipReader> empty(QXVfsZipReader::Open(*package, "empty"));
+	ASSERT_TRUE(empty);
+	EXPECT_TRUE(empty->AtEnd());
+	char byte;
+	EXPECT_EQ(empty->Read(&byte, 1), 0u);
+}
+
+TEST(ZipReader, PushedBackBytesComeFirstAndASeekDropsThem) {
+	TempDir dir;
+	const std::string text = PatternText(40);
+	const std::string path = dir.Write("a.zip", ZipBuilder().Add("t", text).Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+	std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, "t"));
+	ASSERT_TRUE(reader);
+
+	EXPECT_EQ(reader->UngetChar('x'), -1) << "nothing to push back at position 0";
+	ASSERT_EQ(reader->Seek(0, SEEK_END), 0);
+	for (int i = 0; i < 32; ++i) ASSERT_EQ(reader->UngetChar('a' + i % 26), 0);
+	EXPECT_EQ(reader->UngetChar('!'), -1);
+	EXPECT_EQ(reader->Tell(), 8u);
+
+	char buffer[3];
+	ASSERT_EQ(reader->Read(buffer, 3), 3u);
+	EXPECT_EQ(std::string(buffer, 3), "fed") << "the last pushed comes first";
+	EXPECT_EQ(reader->Tell(), 11u);
+
+	ASSERT_EQ(reader->Seek(0, SEEK_CUR), 0);
+	ASSERT_EQ(reader->Read(buffer, 3), 3u);
+	EXPECT_EQ(std::string(buffer, 3), text.substr(11, 3));
+}

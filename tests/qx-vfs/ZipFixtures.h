@@ -1,0 +1,70 @@
+#ifndef QX_VFS_TESTS_ZIP_FIXTURES_H
+#define QX_VFS_TESTS_ZIP_FIXTURES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A scratch directory under /tmp, removed with everything in it.
+class TempDir {
+public:
+	TempDir();
+	~TempDir();
+	TempDir(const TempDir&) = delete;
+	TempDir& operator=(const TempDir&) = delete;
+
+	const std::string& Path() const { return mPath; } // ends with '/'
+	std::string Write(const std::string& name, const std::string& bytes) const;
+
+private:
+	std::string mPath;
+};
+
+std::string ReadHostFile(const std::string& path);
+
+// Runs a shell command; the result is its exit status.
+int RunCommand(const std::string& command);
+
+// Text of a given length that deflates to far less: a stand-in for script and
+// data files.
+std::string PatternText(size_t length, uint32_t seed = 1);
+
+// Builds zip archives byte by byte, so tests can state exactly what an
+// archive holds, and bend it where a hostile archive would.
+class ZipBuilder {
+public:
+	static constexpr uint16_t kStored = 0;
+	static constexpr uint16_t kDeflated = 8;
+
+	struct Entry {
+		std::string name;
+		std::string data;
+		uint16_t method = kStored;
+		uint16_t flags = 0;
+		bool dataDescriptor = false; // sizes and CRC follow the data, zeros in the local header
+	};
+
+	// Where the records of the last Build landed.
+	struct Layout {
+		std::vector<size_t> localHeaders;
+		std::vector<size_t> centralHeaders;
+		size_t centralDirectory = 0;
+		size_t endRecord = 0;
+	};
+
+	ZipBuilder& Add(const std::string& name, const std::string& data, uint16_t method = kStored);
+	ZipBuilder& Add(const Entry& entry);
+	ZipBuilder& Comment(const std::string& comment);
+
+	std::string Build(Layout* layout = nullptr) const;
+
+private:
+	std::vector<Entry> mEntries;
+	std::string mComment;
+};
+
+void PutU16(std::string& bytes, size_t offset, uint16_t value);
+void PutU32(std::string& bytes, size_t offset, uint32_t value);
+
+#endif
