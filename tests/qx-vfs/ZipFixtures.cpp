@@ -1,6 +1,10 @@
 #include "qx-vfs/ZipFixtures.h"
 
+#include "qx-vfs/QXVfsFileSystem.h"
+#include "qx-vfs/qx_functions.h"
+
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -182,4 +186,20 @@ std::string ZipBuilder::Build(Layout* layout) const {
 	archive += mComment;
 	if (layout) *layout = local;
 	return archive;
+}
+
+void VfsTest::SetUp() {
+	char buffer[4096];
+	if (getcwd(buffer, sizeof buffer)) mHostWorkingDir = buffer;
+	qx_startup();
+}
+
+void VfsTest::TearDown() {
+	qx_shutdown();
+	if (!mHostWorkingDir.empty() && chdir(mHostWorkingDir.c_str()) != 0) ADD_FAILURE() << "cannot restore the working directory";
+}
+
+void VfsTest::MountArchive(const std::string& virtualPath, const std::string& archiveBytes, const std::string& fileName) {
+	const std::string path = mDir.Write(fileName, archiveBytes);
+	ASSERT_EQ(QXVfsFileSystem::Get().Mount(virtualPath.c_str(), path.c_str()), 0) << virtualPath;
 }

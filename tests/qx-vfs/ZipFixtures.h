@@ -67,4 +67,23 @@ private:
 void PutU16(std::string& bytes, size_t offset, uint16_t value);
 void PutU32(std::string& bytes, size_t offset, uint32_t value);
 
+
+#include <gtest/gtest.h>
+
+// Starts the qx_ layer for one test and puts the host's working directory
+// back afterwards.
+class VfsTest : public ::testing::Test {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+
+	// Writes an archive into the scratch directory and mounts it.
+	void MountArchive(const std::string& virtualPath, const std::string& archiveBytes, const std::string& fileName = "mounted.zip");
+
+	TempDir mDir;
+
+private:
+	std::string mHostWorkingDir;
+};
+
 #endif

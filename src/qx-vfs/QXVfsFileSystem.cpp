@@ -1,0 +1,273 @@
+#include "qx-vfs/QXVfsFileSystem.h"
+
+#include "qx-util/QXAssert.h"
+#include "qx-vfs/qx_functions.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+bool IsSeparator(char c) {
+	return c == '/' || c == '\\';
+}
+
+// Holds the working-directory mutex for one scope; a file system that is not
+// initialised yet has no mutex and nothing to lock.
+class WorkingPathLock {
+public:
+	explicit WorkingPathLock(qx_mutex* mutex) : mMutex(mutex) {
+		if (mMutex) qx_mutex_lock(mMutex);
+	}
+	~WorkingPathLock() {
+		if (mMutex) qx_mutex_unlock(mMutex);
+	}
+	WorkingPathLock(const WorkingPathLock&) = delete;
+	WorkingPathLock& operator=(const WorkingPathLock&) = delete;
+
+private:
+	qx_mutex* mMutex;
+};
+
+} // namespace
+
+QXVfsFileSystem& QXVfsFileSystem::Get() {
+	static QXVfsFileSystem instance;
+	return instance;
+}
+
+QXVfsFileSystem::~QXVfsFileSystem() {
+	Cleanup();
+}
+
+void QXVfsFileSystem::Init() {
+	mMutex = qx_mutex_new();
+	char buffer[1024];
+	const char* result = getcwd(buffer, sizeof buffer);
+	QX_ASSERT(result);
+	mWorkingPath = NormalizeDirPath(result);
+}
+
+void QXVfsFileSystem::Cleanup() {
+	while (mMounts) {
+		QXVfsMount* next = mMounts->mNext;
+		delete mMounts;
+		mMounts = next;
+	}
+	if (mMutex) {
+		qx_mutex_free(mMutex);
+		mMutex = nullptr;
+	}
+}
+
+std::string QXVfsFileSystem::GetWorkingPath() const {
+	WorkingPathLock lock(mMutex);
+	return mWorkingPath;
+}
+
+int QXVfsFileSystem::ChangeDir(const char* path) {
+	// made absolute before locking: the mutex is not recursive
+	const std::string dir = GetAbsoluteDirPath(path);
+	WorkingPathLock lock(mMutex);
+	bool changed;
+	if (const QXVfsMount* mount = FindMountForPath(dir)) {
+		// inside an archive the host's working directory stays where it was
+		changed = mount->GetPathInArchive(dir).has_value();
+	} else {
+		changed = chdir(dir.c_str()) == 0;
+	}
+	if (!changed) return -1;
+	mWorkingPath = dir;
+	return 0;
+}
+
+bool QXVfsFileSystem::IsAbsolute(const char* path) {
+	return path && (IsSeparator(path[0]) || (path[0] && path[1] == ':'));
+}
+
+std::string QXVfsFileSystem::GetAbsoluteDirPath(const char* path) const {
+	if (!path) return "/";
+	if (IsAbsolute(path)) return NormalizeDirPath(path);
+	return NormalizeDirPath((GetWorkingPath() + path).c_str());
+}
+
+std::string QXVfsFileSystem::GetAbsoluteFilePath(const char* path) const {
+	if (!path) return "/";
+	if (IsAbsolute(path)) return NormalizeFilePath(path);
+	return NormalizeFilePath((GetWorkingPath() + path).c_str());
+}
+
+std::string QXVfsFileSystem::GetRelativePath(const char* path) const {
+	const std::string absolute = GetAbsoluteFilePath(path);
+	const std::string working = GetWorkingPath();
+	const size_t shared = MatchDirPrefix(working, absolute);
+	if (shared == 0) return CleanSeparators(path ? path : "");
+	std::string result;
+	for (size_t i = shared; i < working.size(); ++i) {
+		if (working[i] == '/') result += "../";
+	}
+	if (shared < absolute.size()) result.append(absolute, shared, std::string::npos);
+	return result;
+}
+
+std::string QXVfsFileSystem::GetDirectoryPart(const char* path) {
+	std::string clean = CleanSeparators(path);
+	const size_t slash = clean.rfind('/');
+	if (slash == std::string::npos) return std::string();
+	clean.resize(slash + 1);
+	return clean;
+}
+
+int QXVfsFileSystem::AffirmPath(const char* path) {
+	if (!path) return -1;
+	std::string dir = GetAbsoluteDirPath(path);
+	if (FindMountForPath(dir)) return -1;
+	if (dir.size() >= 1024) return -1;
+
+	size_t position = 0;
+	if (dir.size() >= 2 && dir[1] == ':') position = 2;
+	if (position < dir.size() && dir[position] == '/') ++position;
+	for (; position < dir.size(); ++position) {
+		if (dir[position] != '/') continue;
+		dir[position] = 0;
+		const int made = mkdir(dir.c_str(), 0775);
+		dir[position] = '/';
+		if (made != 0 && errno != EEXIST) return -1;
+	}
+	return 0;
+}
+
+int QXVfsFileSystem::Mount(const char* virtualPath, const char* archivePath) {
+	if (!virtualPath) return -1;
+	const std::string dir = GetAbsoluteDirPath(virtualPath);
+
+	for (QXVfsMount** link = &mMounts; *link;) {
+		QXVfsMount* mount = *link;
+		if (QXVfsSameNameNoCase(mount->mVirtualPath.data(), mount->mVirtualPath.size(), dir.data(), dir.size())) {
+			*link = mount->mNext;
+			delete mount;
+		} else {
+			link = &mount->mNext;
+		}
+	}
+	if (!archivePath) return 0;
+
+	QXVfsMount* mount = new QXVfsMount;
+	mount->Init(dir);
+	if (mount->SetArchive(GetAbsoluteFilePath(archivePath).c_str()) != 0) {
+		delete mount;
+		return -1;
+	}
+	mount->mNext = mMounts;
+	mMounts = mount;
+	return 0;
+}
+
+int QXVfsFileSystem::Remove(const char* path) {
+	const std::string absolute = GetAbsoluteFilePath(path);
+	if (FindMountForPath(absolute)) return -1;
+	return remove(absolute.c_str());
+}
+
+int QXVfsFileSystem::Rmdir(const char* path) {
+	const std::string absolute = GetAbsoluteFilePath(path);
+	if (FindMountForPath(absolute)) return -1;
+	return rmdir(absolute.c_str());
+}
+
+int QXVfsFileSystem::Rename(const char* oldPath, const char* newPath) {
+	const std::string from = GetAbsoluteFilePath(oldPath);
+	const std::string to = GetAbsoluteFilePath(newPath);
+	if (FindMountForPath(from) || FindMountForPath(to)) return -1;
+	return rename(from.c_str(), to.c_str());
+}
+
+bool QXVfsFileSystem::HoldsPath(const QXVfsMount& mount, const std::string& absolutePath) {
+	return MatchDirPrefix(mount.mVirtualPath, absolutePath) == mount.mVirtualPath.size();
+}
+
+QXVfsMount* QXVfsFileSystem::FindMountForPath(const std::string& absolutePath) const {
+	QXVfsMount* best = nullptr;
+	for (QXVfsMount* mount = mMounts; mount; mount = mount->mNext) {
+		if (!HoldsPath(*mount, absolutePath)) continue;
+		if (!best || mount->mVirtualPath.size() > best->mVirtualPath.size()) best = mount;
+	}
+	return best;
+}
+
+bool QXVfsFileSystem::IsInsideMount(const char* path) const {
+	return FindMountForPath(GetAbsoluteFilePath(path)) != nullptr;
+}
+
+QXVfsMount* QXVfsFileSystem::FindMountBelow(const std::string& dirPath, const QXVfsMount* previous) const {
+	for (QXVfsMount* mount = previous ? previous->mNext : mMounts; mount; mount = mount->mNext) {
+		if (mount->mVirtualPath.size() > dirPath.size() && MatchDirPrefix(mount->mVirtualPath, dirPath) == dirPath.size()) {
+			return mount;
+		}
+	}
+	return nullptr;
+}
+
+std::string QXVfsFileSystem::CleanSeparators(const char* path) {
+	std::string clean;
+	if (!path) return clean;
+	bool inRun = false;
+	for (const char* c = path; *c; ++c) {
+		if (IsSeparator(*c)) {
+			if (!inRun) clean += '/';
+			inRun = true;
+		} else {
+			clean += *c;
+			inRun = false;
+		}
+	}
+	return clean;
+}
+
+std::string QXVfsFileSystem::NormalizeFilePath(const char* path) {
+	const std::string clean = CleanSeparators(path);
+	// the root, or a drive such as C:/, is never removed by ".."
+	const size_t firstSlash = clean.find('/');
+	const size_t base = firstSlash == std::string::npos ? 0 : firstSlash + 1;
+	std::string result = clean.substr(0, base);
+
+	for (size_t position = base; position < clean.size();) {
+		const size_t slash = clean.find('/', position);
+		const size_t end = slash == std::string::npos ? clean.size() : slash;
+		const size_t length = end - position;
+		if (length == 2 && clean[position] == '.' && clean[position + 1] == '.') {
+			if (result.size() > base) {
+				result.pop_back();
+				const size_t previous = result.rfind('/');
+				result.resize(previous == std::string::npos || previous + 1 < base ? base : previous + 1);
+			}
+		} else if (!(length == 1 && clean[position] == '.')) {
+			result.append(clean, position, slash == std::string::npos ? length : length + 1);
+		}
+		if (slash == std::string::npos) break;
+		position = slash + 1;
+	}
+	return result;
+}
+
+std::string QXVfsFileSystem::NormalizeDirPath(const char* path) {
+	std::string result = NormalizeFilePath(path);
+	if (result.empty() || result.back() != '/') result += '/';
+	return result;
+}
+
+size_t QXVfsFileSystem::MatchDirPrefix(const std::string& mountPath, const std::string& path) {
+	size_t matched = 0;
+	for (size_t i = 0; i < mountPath.size(); ++i) {
+		if (i == path.size()) {
+			if (mountPath[i] == '/') matched = i + 1;
+			break;
+		}
+		if (QXVfsLowerAscii(mountPath[i]) != QXVfsLowerAscii(path[i])) break;
+		if (mountPath[i] == '/') matched = i + 1;
+	}
+	return matched;
+}

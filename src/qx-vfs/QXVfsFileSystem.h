@@ -1,0 +1,60 @@
+#ifndef QX_VFS_FILE_SYSTEM_H
+#define QX_VFS_FILE_SYSTEM_H
+
+#include "qx-vfs/QXVfsMount.h"
+
+#include <cstddef>
+#include <string>
+
+struct qx_mutex;
+
+// The one place where a path becomes a location: the virtual working
+// directory, path normalization and the table of mounted archives.
+// Mounting must not race with threads that resolve paths; only the working
+// directory is locked.
+class QXVfsFileSystem {
+public:
+	static QXVfsFileSystem& Get();
+
+	void Init();
+	void Cleanup();
+
+	std::string GetWorkingPath() const;
+	int ChangeDir(const char* path);
+
+	std::string GetAbsoluteDirPath(const char* path) const;
+	std::string GetAbsoluteFilePath(const char* path) const;
+	std::string GetRelativePath(const char* path) const;
+	static std::string GetDirectoryPart(const char* path);
+
+	int AffirmPath(const char* path);
+	int Mount(const char* virtualPath, const char* archivePath);
+	int Remove(const char* path);
+	int Rmdir(const char* path);
+	int Rename(const char* oldPath, const char* newPath);
+
+	QXVfsMount* FindMountForPath(const std::string& absolutePath) const;
+	bool IsInsideMount(const char* path) const;
+	QXVfsMount* FindMountBelow(const std::string& dirPath, const QXVfsMount* previous) const;
+
+	static bool IsAbsolute(const char* path);
+	static std::string CleanSeparators(const char* path);
+	static std::string NormalizeFilePath(const char* path);
+	static std::string NormalizeDirPath(const char* path);
+	static size_t MatchDirPrefix(const std::string& mountPath, const std::string& path);
+
+	QXVfsFileSystem(const QXVfsFileSystem&) = delete;
+	QXVfsFileSystem& operator=(const QXVfsFileSystem&) = delete;
+
+private:
+	qx_mutex* mMutex = nullptr;
+	std::string mWorkingPath;
+	QXVfsMount* mMounts = nullptr;
+
+	QXVfsFileSystem() = default;
+	~QXVfsFileSystem();
+
+	static bool HoldsPath(const QXVfsMount& mount, const std::string& absolutePath);
+};
+
+#endif

@@ -1,0 +1,161 @@
+#include "qx-vfs/QXVfsHandle.h"
+
+#include "qx-vfs/QXVfsFileSystem.h"
+#include "qx-vfs/QXVfsZipReader.h"
+
+QXVfsHandle::~QXVfsHandle() {
+	Close();
+}
+
+int QXVfsHandle::Open(const char* path, const char* mode) {
+	Close();
+	if (!mode) return -1;
+	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
+	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
+	const QXVfsMount* mount = fileSystem.FindMountForPath(absolute);
+	if (!mount) {
+		mHostFile = fopen(absolute.c_str(), mode);
+		return mHostFile ? 0 : -1;
+	}
+	// archives are read-only: any other mode fails, with no fallback to the host
+	if (mode[0] != 'r') return -1;
+	const std::optional<std::string> inArchive = mount->GetPathInArchive(absolute);
+	if (!inArchive) return -1;
+	mReader = QXVfsZipReader::Open(*mount->mPackage, inArchive->c_str());
+	if (!mReader) return -1;
+	mIsArchiveEntry = true;
+	return 0;
+}
+
+int QXVfsHandle::Reopen(const char* path, const char* mode) {
+	if (mIsArchiveEntry || !mHostFile) return Open(path, mode);
+	// a host file that is to become a path inside a mount must obey the
+	// mount's read-only rules; outside mounts the host reopens it in place
+	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
+	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
+	if (fileSystem.FindMountForPath(absolute)) return Open(path, mode);
+	if (!mode) {
+		Close();
+		return -1;
+	}
+	mHostFile = freopen(absolute.c_str(), mode, mHostFile);
+	return mHostFile ? 0 : -1;
+}
+
+int QXVfsHandle::OpenTemp() {
+	Close();
+	mHostFile = tmpfile();
+	return mHostFile ? 0 : -1;
+}
+
+int QXVfsHandle::SetHostFile(FILE* file) {
+	const int flushed = Flush();
+	mIsArchiveEntry = false;
+	delete mReader;
+	mReader = nullptr;
+	mHostFile = file;
+	return flushed;
+}
+
+int QXVfsHandle::Close() {
+	int result = 0;
+	if (mReader) {
+		delete mReader;
+		mReader = nullptr;
+	} else if (mHostFile) {
+		result = fclose(mHostFile);
+	}
+	mHostFile = nullptr;
+	mIsArchiveEntry = false;
+	return result;
+}
+
+int QXVfsHandle::GetChar() {
+	if (mReader) {
+		unsigned char byte;
+		return mReader->Read(&byte, 1) == 1 ? byte : EOF;
+	}
+	return mHostFile ? fgetc(mHostFile) : EOF;
+}
+
+char* QXVfsHandle::GetLine(char* buffer, int size) {
+	if (!mReader) return mHostFile ? fgets(buffer, size, mHostFile) : nullptr;
+	if (size <= 1) return nullptr;
+	int stored = 0;
+	while (stored < size - 1) {
+		const int c = GetChar();
+		// a zero byte ends the line and is dropped
+		if (c == EOF || c == 0) break;
+		buffer[stored++] = static_cast<char>(c);
+		if (c == '\n') break;
+	}
+	if (stored == 0) return nullptr;
+	buffer[stored] = 0;
+	return buffer;
+}
+
+size_t QXVfsHandle::Read(void* buffer, size_t size, size_t count) {
+	if (!mReader) return mHostFile ? fread(buffer, size, count, mHostFile) : 0;
+	size_t bytes;
+	if (size == 0 || __builtin_mul_overflow(size, count, &bytes)) return 0;
+	return mReader->Read(buffer, bytes) / size;
+}
+
+size_t QXVfsHandle::Write(const void* buffer, size_t size, size_t count) {
+	return mHostFile ? fwrite(buffer, size, count, mHostFile) : 0;
+}
+
+int QXVfsHandle::PutChar(int c) {
+	return mHostFile ? fputc(c, mHostFile) : EOF;
+}
+
+int QXVfsHandle::PutString(const char* text) {
+	return mHostFile ? fputs(text, mHostFile) : EOF;
+}
+
+int QXVfsHandle::PrintV(const char* format, va_list args) {
+	return mHostFile ? vfprintf(mHostFile, format, args) : -1;
+}
+
+int QXVfsHandle::Seek(long offset, int origin) {
+	if (mReader) return mReader->Seek(offset, origin);
+	return mHostFile ? fseek(mHostFile, offset, origin) : -1;
+}
+
+long QXVfsHandle::Tell() {
+	if (mReader) return mReader->Tell();
+	return mHostFile ? ftell(mHostFile) : -1;
+}
+
+int QXVfsHandle::IsAtEnd() {
+	if (mReader) return mReader->AtEnd() ? 1 : 0;
+	return mHostFile ? feof(mHostFile) : 0;
+}
+
+int QXVfsHandle::HasError() {
+	return mHostFile ? ferror(mHostFile) : 0;
+}
+
+void QXVfsHandle::ClearError() {
+	if (mHostFile) clearerr(mHostFile);
+}
+
+int QXVfsHandle::Flush() {
+	if (mReader) return 0;
+	// like the host, flushing with no file flushes every output stream
+	return fflush(mHostFile);
+}
+
+int QXVfsHandle::GetDescriptor() {
+	return mHostFile ? fileno(mHostFile) : -1;
+}
+
+int QXVfsHandle::SetBuffering(char* buffer, int mode, size_t size) {
+	if (mHostFile) setvbuf(mHostFile, buffer, mode, size);
+	return 0;
+}
+
+int QXVfsHandle::UngetChar(int c) {
+	if (mReader) return mReader->UngetChar(c);
+	return mHostFile ? ungetc(c, mHostFile) : EOF;
+}

@@ -1,0 +1,26 @@
+#ifndef QX_VFS_MOUNT_H
+#define QX_VFS_MOUNT_H
+
+#include "qx-vfs/QXVfsZipPackage.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// A virtual folder backed by a zip archive.
+class QXVfsMount {
+public:
+	std::string mVirtualPath; // absolute, normalized, ends with '/'
+	std::string mName;        // last component of the virtual path, reported by listings
+	std::unique_ptr<QXVfsZipPackage> mPackage;
+	QXVfsMount* mNext = nullptr;
+
+	int Init(const std::string& virtualPath);
+	int SetArchive(const char* archivePath);
+
+	// The path below the mount point, when the archive has its folder; the
+	// empty text is the archive's root.
+	std::optional<std::string> GetPathInArchive(const std::string& absolutePath) const;
+};
+
+#endif

@@ -1,0 +1,200 @@
+#include "qx-vfs/QXVfsHandle.h"
+#include "qx-vfs/ZipFixtures.h"
+#include "qx-vfs/qx_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+using VfsHandle = VfsTest;
+
+bool HostExists(const std::string& path) {
+	struct stat info;
+	return stat(path.c_str(), &info) == 0;
+}
+
+std::string ReadRest(QXVfsHandle* file) {
+	std::string out;
+	char buffer[1000];
+	for (size_t got; (got = qx_fread(buffer, 1, sizeof buffer, file)) > 0;) out.append(buffer, got);
+	return out;
+}
+
+} // namespace
+
+TEST_F(VfsHandle, ReadsSeeksAndRereadsAnEntryOfAMountedArchive) {
+	const std::string script = PatternText(500);
+	const std::string big = PatternText(30000, 9);
+	MountArchive("/game", ZipBuilder()
+		.Add("lua/Main.lua", script)
+		.Add("art/big.dat", big, ZipBuilder::kDeflated)
+		.Build());
+
+	for (const auto& [path, text] : {std::pair<const char*, const std::string&>{"/GAME/lua/main.lua", script},
+		     std::pair<const char*, const std::string&>{"/game/Art/big.dat", big}}) {
+		SCOPED_TRACE(path);
+		QXVfsHandle* file = qx_fopen(path, "rb");
+		ASSERT_TRUE(file);
+		char buffer[100];
+		ASSERT_EQ(qx_fread(buffer, 1, 100, file), 100u);
+		EXPECT_EQ(std::string(buffer, 100), text.substr(0, 100));
+
+		ASSERT_EQ(qx_fseek(file, 200, SEEK_SET), 0);
+		EXPECT_EQ(qx_ftell(file), 200);
+		ASSERT_EQ(qx_fread(buffer, 10, 5, file), 5u);
+		EXPECT_EQ(std::string(buffer, 50), text.substr(200, 50));
+
+		ASSERT_EQ(qx_fseek(file, 0, SEEK_END), 0);
+		EXPECT_EQ(qx_ftell(file), static_cast<int32_t>(text.size()));
+		EXPECT_TRUE(qx_feof(file));
+		EXPECT_EQ(qx_fseek(file, 1, SEEK_CUR), -1);
+
+		ASSERT_EQ(qx_fseek(file, 0, SEEK_SET), 0);
+		EXPECT_FALSE(qx_feof(file));
+		EXPECT_EQ(ReadRest(file), text);
+		EXPECT_EQ(qx_fclose(file), 0);
+	}
+
+	// relative to a working directory inside the archive
+	ASSERT_EQ(qx_chdir("/game/lua"), 0);
+	QXVfsHandle* file = qx_fopen("main.LUA", "r");
+	ASSERT_TRUE(file);
+	EXPECT_EQ(ReadRest(file), script);
+	qx_fclose(file);
+	EXPECT_FALSE(qx_fopen("missing.lua", "r"));
+	EXPECT_FALSE(qx_fopen("/game/lua", "r")) << "a folder is not a file";
+}
+
+TEST_F(VfsHandle, NothingInsideAMountIsWrittenOrCreated) {
+	// the mount shadows a real host folder, so a write that slipped through would show
+	const std::string shadow = mDir.Path() + "shadow/";
+	mDir.Write("shadow/host-only.txt", "host");
+	MountArchive(shadow, ZipBuilder().Add("entry.txt", "archived").Build());
+
+	for (const char* mode : {"w", "wb", "a", "w+"}) {
+		EXPECT_FALSE(qx_fopen((shadow + "new.txt").c_str(), mode)) << mode;
+		EXPECT_FALSE(qx_fopen((shadow + "entry.txt").c_str(), mode)) << mode;
+	}
+	EXPECT_FALSE(HostExists(shadow + "new.txt"));
+	EXPECT_FALSE(HostExists(shadow + "entry.txt"));
+	EXPECT_FALSE(qx_fopen((shadow + "host-only.txt").c_str(), "r")) << "no fallback to the host";
+
+	QXVfsHandle* file = qx_fopen((shadow + "entry.txt").c_str(), "rb+");
+	ASSERT_TRUE(file);
+	EXPECT_EQ(qx_fwrite("xy", 1, 2, file), 0u);
+	EXPECT_EQ(qx_fputc('x', file), EOF);
+	EXPECT_EQ(qx_fputs("x", file), EOF);
+	EXPECT_EQ(qx_fprintf(file, "%d", 5), -1);
+	EXPECT_EQ(qx_fflush(file), 0);
+	EXPECT_EQ(qx_ferror(file), 0);
+	EXPECT_EQ(qx_fileno(file), -1);
+	EXPECT_EQ(qx_setvbuf(file, nullptr, _IONBF, 0), 0);
+	EXPECT_EQ(ReadRest(file), "archived");
+	qx_fclose(file);
+}
+
+TEST_F(VfsHandle, EntriesDeliverUnsignedBytesAndLinesLikeStdio) {
+	MountArchive("/m", ZipBuilder()
+		.Add("bytes", "\xFF" "abcdef")
+		.Add("zero", std::string("one\0two\n", 8))
+		.Build());
+	QXVfsHandle* file = qx_fopen("/m/bytes", "r");
+	ASSERT_TRUE(file);
+	EXPECT_EQ(qx_fgetc(file), 255);
+	char line[4];
+	EXPECT_STREQ(qx_fgets(line, 4, file), "abc");
+	EXPECT_STREQ(qx_fgets(line, 4, file), "def");
+	EXPECT_EQ(qx_fgets(line, 4, file), nullptr);
+	EXPECT_EQ(qx_getc(file), EOF);
+	EXPECT_EQ(qx_fgets(line, 1, file), nullptr);
+	qx_fclose(file);
+
+	file = qx_fopen("/m/zero", "r");
+	ASSERT_TRUE(file);
+	char buffer[32];
+	EXPECT_STREQ(qx_fgets(buffer, sizeof buffer, file), "one");
+	EXPECT_STREQ(qx_fgets(buffer, sizeof buffer, file), "two\n");
+	EXPECT_EQ(qx_fgets(buffer, sizeof buffer, file), nullptr);
+	qx_fclose(file);
+}
+
+TEST_F(VfsHandle, EndOfFileComesWithTheLastByteOfAnEntry) {
+	MountArchive("/m", ZipBuilder().Add("ab", "ab").Build());
+	const std::string hostPath = mDir.Write("ab", "ab");
+	QXVfsHandle* entry = qx_fopen("/m/ab", "r");
+	QXVfsHandle* host = qx_fopen(hostPath.c_str(), "r");
+	ASSERT_TRUE(entry);
+	ASSERT_TRUE(host);
+	char buffer[2];
+	ASSERT_EQ(qx_fread(buffer, 1, 2, entry), 2u);
+	ASSERT_EQ(qx_fread(buffer, 1, 2, host), 2u);
+	EXPECT_TRUE(qx_feof(entry));
+	EXPECT_FALSE(qx_feof(host)) << "a host file only after a read ran into the end";
+	EXPECT_EQ(qx_fgetc(host), EOF);
+	EXPECT_TRUE(qx_feof(host));
+	qx_fclose(entry);
+	qx_fclose(host);
+}
+
+TEST_F(VfsHandle, PushesBackOnEntriesAndHostFiles) {
+	MountArchive("/m", ZipBuilder().Add("t", "abc").Build());
+	QXVfsHandle* entry = qx_fopen("/m/t", "r");
+	ASSERT_TRUE(entry);
+	EXPECT_EQ(qx_ungetc('z', entry), EOF) << "nothing to push back at the start";
+	EXPECT_EQ(qx_fgetc(entry), 'a');
+	EXPECT_EQ(qx_ungetc('z', entry), 0);
+	EXPECT_EQ(qx_ftell(entry), 0);
+	EXPECT_EQ(qx_fgetc(entry), 'z');
+	EXPECT_EQ(qx_fgetc(entry), 'b');
+	qx_fclose(entry);
+
+	QXVfsHandle* host = qx_fopen(mDir.Write("t", "abc").c_str(), "r");
+	ASSERT_TRUE(host);
+	EXPECT_EQ(qx_fgetc(host), 'a');
+	EXPECT_EQ(qx_ungetc('z', host), 'z');
+	EXPECT_EQ(qx_fgetc(host), 'z');
+	qx_fclose(host);
+}
+
+TEST_F(VfsHandle, ReopenKeepsTheMountRules) {
+	MountArchive("/m", ZipBuilder().Add("in.txt", "archived").Build());
+	const std::string hostPath = mDir.Path() + "out.txt";
+
+	QXVfsHandle* file = qx_fopen(hostPath.c_str(), "w");
+	ASSERT_TRUE(file);
+	ASSERT_EQ(qx_fputs("host", file), 1);
+	EXPECT_EQ(qx_freopen("/m/in.txt", "r", file), file);
+	EXPECT_EQ(ReadRest(file), "archived");
+	EXPECT_EQ(ReadHostFile(hostPath), "host") << "reopening flushed and closed the host file";
+
+	EXPECT_EQ(qx_freopen(hostPath.c_str(), "r", file), file);
+	EXPECT_EQ(ReadRest(file), "host");
+
+	EXPECT_EQ(qx_freopen("/m/in.txt", "w", file), nullptr);
+	EXPECT_EQ(qx_fgetc(file), EOF) << "a failed reopen leaves an empty handle";
+	EXPECT_EQ(qx_fclose(file), 0);
+}
+
+TEST_F(VfsHandle, HostFilesKeepTheirStdioBehaviour) {
+	ASSERT_EQ(qx_chdir(mDir.Path().c_str()), 0);
+	QXVfsHandle* file = qx_fopen("host.txt", "w+");
+	ASSERT_TRUE(file);
+	EXPECT_EQ(qx_fprintf(file, "%s=%d\n", "n", 42), 5);
+	EXPECT_EQ(qx_fputc('x', file), 'x');
+	EXPECT_GE(qx_fputs("yz\n", file), 0);
+	EXPECT_EQ(qx_fwrite("end", 1, 3, file), 3u);
+	EXPECT_EQ(qx_fflush(file), 0);
+	EXPECT_EQ(qx_ftell(file), 12);
+	EXPECT_GE(qx_fileno(file), 0);
+	EXPECT_EQ(ReadHostFile(mDir.Path() + "host.txt"), "n=42\nxyz\nend");
+
+	ASSERT_EQ(qx_fseek(file, 0, SEEK_SET), 0);
+	char line[16];
+	EXPECT_STREQ(qx_fgets(line, sizeof line, file), "n=42\n");
+	EXPECT_EQ(qx_fclose(file), 0);
+	EXPECT_FALSE(qx_fopen("missing/host.txt", "r"));
+}
