@@ -1,5 +1,6 @@
 #include "qx-vfs/QXVfsZipReader.h"
 
+#include "qx-util/QXZlibMemory.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <sys/types.h>
@@ -11,16 +12,6 @@ namespace {
 
 constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr size_t kLocalHeaderSize = 30;
-
-voidpf InflaterAlloc(voidpf, uInt items, uInt size) {
-	size_t bytes;
-	if (__builtin_mul_overflow(static_cast<size_t>(items), static_cast<size_t>(size), &bytes)) return Z_NULL;
-	return qx_malloc(bytes);
-}
-
-void InflaterFree(voidpf, voidpf address) {
-	qx_free(address);
-}
 
 } // namespace
 
@@ -68,8 +59,7 @@ bool QXVfsZipReader::OpenAt(const char* archivePath) {
 
 bool QXVfsZipReader::CreateInflater(z_stream& stream) {
 	stream = z_stream{};
-	stream.zalloc = InflaterAlloc;
-	stream.zfree = InflaterFree;
+	QXZlibMemory::Attach(stream);
 	// raw deflate data: no zlib header inside zip entries
 	return inflateInit2(&stream, -MAX_WBITS) == Z_OK;
 }

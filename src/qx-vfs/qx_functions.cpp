@@ -1,5 +1,6 @@
 #include "qx-vfs/qx_functions.h"
 
+#include "qx-util/QXTlsfPool.h"
 #include "qx-vfs/QXVfsDirListing.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/QXVfsHandle.h"
@@ -466,19 +467,29 @@ int qx_setvbuf(QXVfsHandle* handle, char* buffer, int mode, size_t size) {
 	return handle ? handle->SetBuffering(buffer, mode, size) : 0;
 }
 
+// Each call looks at the pool slot as it stands at that moment.
 void* qx_malloc(size_t size) {
+	if (tlsf_pool_t* pool = tlsf_pool_slot()) return tlsf_pool_alloc(*pool, size);
 	return malloc(size);
 }
 
 void* qx_calloc(size_t count, size_t size) {
-	return calloc(count, size);
+	tlsf_pool_t* pool = tlsf_pool_slot();
+	if (!pool) return calloc(count, size);
+	size_t bytes;
+	if (__builtin_mul_overflow(count, size, &bytes)) return nullptr;
+	void* block = tlsf_pool_alloc(*pool, bytes);
+	if (block) memset(block, 0, bytes);
+	return block;
 }
 
 void* qx_realloc(void* pointer, size_t size) {
+	if (tlsf_pool_t* pool = tlsf_pool_slot()) return tlsf_pool_resize(*pool, pointer, size);
 	return realloc(pointer, size);
 }
 
 void qx_free(void* pointer) {
+	if (tlsf_pool_t* pool = tlsf_pool_slot()) return tlsf_pool_release(*pool, pointer);
 	free(pointer);
 }
 

@@ -1,3 +1,4 @@
+#include "qx-util/QXTlsfPool.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"
 #include "qx-vfs/qx_functions.h"
@@ -12,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -289,6 +291,56 @@ TEST(QxMemory, AllocatorFunctionsKeepTheHostContracts) {
 	void* fresh = qx_realloc(nullptr, 16);
 	ASSERT_TRUE(fresh);
 	qx_free(fresh);
+}
+
+// Installs a pool over a local arena for one scope.
+class ScopedPool {
+public:
+	ScopedPool() : mArena(1 << 16) {
+		mPool = tlsf_pool_create(mArena.data(), mArena.size() * sizeof(std::max_align_t));
+		tlsf_pool_set_slot(&mPool);
+	}
+	~ScopedPool() { tlsf_pool_set_slot(nullptr); }
+	bool Holds(const void* pointer) const {
+		const auto* bytes = static_cast<const unsigned char*>(pointer);
+		const auto* start = reinterpret_cast<const unsigned char*>(mArena.data());
+		return bytes >= start && bytes < start + mArena.size() * sizeof(std::max_align_t);
+	}
+
+private:
+	std::vector<std::max_align_t> mArena;
+	tlsf_pool_t mPool;
+};
+
+TEST(QxMemory, AnInstalledPoolServesEveryAllocatorCall) {
+	ScopedPool pool;
+	unsigned char* block = static_cast<unsigned char*>(qx_calloc(10, 10));
+	ASSERT_TRUE(block);
+	EXPECT_TRUE(pool.Holds(block));
+	for (int i = 0; i < 100; ++i) ASSERT_EQ(block[i], 0);
+	memset(block, 0x5A, 100);
+	block = static_cast<unsigned char*>(qx_realloc(block, 5000));
+	ASSERT_TRUE(block);
+	EXPECT_TRUE(pool.Holds(block));
+	EXPECT_EQ(block[99], 0x5A);
+	qx_free(block);
+	EXPECT_EQ(qx_calloc(SIZE_MAX / 2, 4), nullptr) << "an overflowing count is refused";
+
+	void* plain = qx_malloc(64);
+	EXPECT_TRUE(pool.Holds(plain));
+	qx_free(plain);
+}
+
+TEST_F(QxFunctions, ArchiveEntriesReadWithAPoolInstalled) {
+	const std::string text = PatternText(20000);
+	MountArchive("/m", ZipBuilder().Add("big.txt", text, ZipBuilder::kDeflated).Build());
+	ScopedPool pool;
+	QXVfsHandle* file = qx_fopen("/m/big.txt", "r");
+	ASSERT_TRUE(file);
+	std::string read(text.size(), 0);
+	EXPECT_EQ(qx_fread(&read[0], 1, read.size(), file), text.size());
+	EXPECT_EQ(read, text);
+	qx_fclose(file);
 }
 
 TEST(QxMutex, SerializesThreads) {
