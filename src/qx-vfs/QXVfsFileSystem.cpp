@@ -44,7 +44,7 @@ QXVfsFileSystem::~QXVfsFileSystem() {
 }
 
 void QXVfsFileSystem::Init() {
-	mMutex = qx_mutex_new();
+	if (!mMutex) mMutex = qx_mutex_new();
 	char buffer[1024];
 	const char* result = getcwd(buffer, sizeof buffer);
 	QX_ASSERT(result);
@@ -68,7 +68,9 @@ std::string QXVfsFileSystem::GetWorkingPath() const {
 	return mWorkingPath;
 }
 
+// A null path is refused like the host refuses it, rather than read as the root.
 int QXVfsFileSystem::ChangeDir(const char* path) {
+	if (!path) return -1;
 	// made absolute before locking: the mutex is not recursive
 	const std::string dir = GetAbsoluteDirPath(path);
 	WorkingPathLock lock(mMutex);
@@ -167,18 +169,21 @@ int QXVfsFileSystem::Mount(const char* virtualPath, const char* archivePath) {
 }
 
 int QXVfsFileSystem::Remove(const char* path) {
+	if (!path) return -1;
 	const std::string absolute = GetAbsoluteFilePath(path);
 	if (FindMountForPath(absolute)) return -1;
 	return remove(absolute.c_str());
 }
 
 int QXVfsFileSystem::Rmdir(const char* path) {
+	if (!path) return -1;
 	const std::string absolute = GetAbsoluteFilePath(path);
 	if (FindMountForPath(absolute)) return -1;
 	return rmdir(absolute.c_str());
 }
 
 int QXVfsFileSystem::Rename(const char* oldPath, const char* newPath) {
+	if (!oldPath || !newPath) return -1;
 	const std::string from = GetAbsoluteFilePath(oldPath);
 	const std::string to = GetAbsoluteFilePath(newPath);
 	if (FindMountForPath(from) || FindMountForPath(to)) return -1;

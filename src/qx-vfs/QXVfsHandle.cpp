@@ -9,7 +9,7 @@ QXVfsHandle::~QXVfsHandle() {
 
 int QXVfsHandle::Open(const char* path, const char* mode) {
 	Close();
-	if (!mode) return -1;
+	if (!path || !mode) return -1;
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
 	const QXVfsMount* mount = fileSystem.FindMountForPath(absolute);
@@ -28,16 +28,12 @@ int QXVfsHandle::Open(const char* path, const char* mode) {
 }
 
 int QXVfsHandle::Reopen(const char* path, const char* mode) {
-	if (mIsArchiveEntry || !mHostFile) return Open(path, mode);
+	if (mIsArchiveEntry || !mHostFile || !path || !mode) return Open(path, mode);
 	// a host file that is to become a path inside a mount must obey the
 	// mount's read-only rules; outside mounts the host reopens it in place
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
 	if (fileSystem.FindMountForPath(absolute)) return Open(path, mode);
-	if (!mode) {
-		Close();
-		return -1;
-	}
 	mHostFile = freopen(absolute.c_str(), mode, mHostFile);
 	return mHostFile ? 0 : -1;
 }

@@ -90,6 +90,7 @@ void FillTimes(qx_stat_info& info, const struct stat& host) {
 int qx_stat(const char* path, qx_stat_info* info) {
 	if (!info) return -1;
 	info->exists = 0;
+	if (!path) return -1;
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	std::string absolute = fileSystem.GetAbsoluteFilePath(path);
 

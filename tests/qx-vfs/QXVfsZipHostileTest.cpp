@@ -137,3 +137,20 @@ TEST(ZipHostile, EveryTruncationAndByteFlipIsSurvived) {
 		}
 	}
 }
+
+// A name of 64 KB nests some 30000 folders; building, finding and deleting
+// them must not recurse.
+TEST(ZipHostile, DeepNestingIsBuiltAndTornDownWithoutRecursion) {
+	std::string deep;
+	while (deep.size() < 65000) deep += "a/";
+	TempDir dir;
+	const std::string path = dir.Write("deep.zip", ZipBuilder().Add(deep + "f", "leaf").Build());
+	auto package = std::make_unique<QXVfsZipPackage>();
+	ASSERT_EQ(package->Open(path.c_str()), 0);
+	std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, (deep + "F").c_str()));
+	ASSERT_TRUE(reader);
+	char buffer[8];
+	EXPECT_EQ(std::string(buffer, reader->Read(buffer, sizeof buffer)), "leaf");
+	reader.reset();
+	package.reset();
+}

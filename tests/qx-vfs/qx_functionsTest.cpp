@@ -223,6 +223,16 @@ TEST_F(QxFunctions, NullHandlesGiveTheHostFailureValues) {
 	EXPECT_EQ(qx_fileno(nullptr), -1);
 	EXPECT_EQ(qx_setvbuf(nullptr, nullptr, _IONBF, 0), 0);
 	EXPECT_EQ(qx_stat("/", nullptr), -1);
+
+	// null paths fail as the host's calls do, instead of meaning the root
+	qx_stat_info info{};
+	EXPECT_EQ(qx_stat(nullptr, &info), -1);
+	EXPECT_EQ(qx_fopen(nullptr, "r"), nullptr);
+	EXPECT_EQ(qx_fopen("/", nullptr), nullptr);
+	EXPECT_EQ(qx_chdir(nullptr), -1);
+	EXPECT_EQ(qx_remove(nullptr), -1);
+	EXPECT_EQ(qx_rmdir(nullptr), -1);
+	EXPECT_EQ(qx_rename(nullptr, "x"), -1);
 }
 
 TEST_F(QxFunctions, TemporaryNamesBelongToFilesAlreadyCreated) {
