@@ -3,9 +3,9 @@
 #include "qx-util/QXLogOut.h"
 #include "qx-util/QXZip.h"
 #include "qx-util/QXZlibMemory.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -78,8 +78,8 @@ bool QXDeflateReader::Open(QXStream* target) {
 	if (!target) return false;
 	if (!StartInflater()) return false;
 
-	mInput = static_cast<uint8_t*>(malloc(INPUT_SIZE));
-	mCache = static_cast<uint8_t*>(malloc(2 * BLOCK_SIZE));
+	mInput = static_cast<uint8_t*>(qx_malloc(INPUT_SIZE));
+	mCache = static_cast<uint8_t*>(qx_malloc(2 * BLOCK_SIZE));
 	if (!mInput || !mCache) {
 		Close();
 		return false;
@@ -95,8 +95,8 @@ void QXDeflateReader::Close() {
 	if (mInflaterLive) inflateEnd(&mInflater);
 	mInflaterLive = false;
 	memset(&mInflater, 0, sizeof(mInflater));
-	free(mInput);
-	free(mCache);
+	qx_free(mInput);
+	qx_free(mCache);
 	mInput = nullptr;
 	mCache = nullptr;
 	mCacheSize = 0;

@@ -1,7 +1,7 @@
 #include "qx-util/QXFormatBuffer.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -19,11 +19,11 @@ QXFormatBuffer::QXFormatBuffer() :
 }
 
 QXFormatBuffer::~QXFormatBuffer() {
-	free(mHeap);
+	qx_free(mHeap);
 }
 
 bool QXFormatBuffer::Grow(size_t size) {
-	char* grown = static_cast<char*>(realloc(mHeap, size));
+	char* grown = static_cast<char*>(mHeap ? qx_realloc(mHeap, size) : qx_malloc(size));
 	if (!grown) return false;
 	mHeap = grown;
 	mBuffer = grown;

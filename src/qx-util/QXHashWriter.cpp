@@ -1,7 +1,7 @@
 #include "qx-util/QXHashWriter.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,7 +13,7 @@ QXHashWriter::QXHashWriter() :
 
 QXHashWriter::~QXHashWriter() {
 	// the kinds have closed already; this only releases a key left behind
-	free(mHMACKey);
+	qx_free(mHMACKey);
 }
 
 uint32_t QXHashWriter::GetCapabilities() {
@@ -62,8 +62,8 @@ void QXHashWriter::SetHMACKey(const void* key, uint32_t keySize) {
 		keySize = static_cast<uint32_t>(shortened.size());
 	}
 
-	free(mHMACKey);
-	mHMACKey = static_cast<uint8_t*>(calloc(blockSize, 1));
+	qx_free(mHMACKey);
+	mHMACKey = static_cast<uint8_t*>(qx_calloc(blockSize, 1));
 	if (!mHMACKey) return;
 	// The checksums have a one-byte block but a four-byte digest, so a
 	// shortened key is longer than the block: only the block's worth is used.
@@ -88,7 +88,7 @@ void QXHashWriter::Close() {
 		UpdateDigest(inner.data(), static_cast<uint32_t>(inner.size()));
 		CompleteDigest();
 
-		free(mHMACKey);
+		qx_free(mHMACKey);
 		mHMACKey = nullptr;
 	}
 

@@ -1,10 +1,10 @@
 #include "qx-util/QXHashWriterWhirlpool.h"
 
 #include "qx-util/QXBigEndian.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 // The state of the published reference form: a 256-bit big-endian count of
@@ -131,14 +131,14 @@ void AddToBitLength(QXHashWriterWhirlpool::State& state, uint64_t bits) {
 } // namespace
 
 QXHashWriterWhirlpool::QXHashWriterWhirlpool() :
-	mState(static_cast<State*>(calloc(1, sizeof(State)))) {
+	mState(static_cast<State*>(qx_calloc(1, sizeof(State)))) {
 	memset(mDigest, 0, sizeof(mDigest));
 	ResetDigest();
 }
 
 QXHashWriterWhirlpool::~QXHashWriterWhirlpool() {
 	CloseBeforeDestruction();
-	free(mState);
+	qx_free(mState);
 }
 
 void QXHashWriterWhirlpool::ResetDigest() {

@@ -1,9 +1,9 @@
 #include "qx-util/QXMemStream.h"
 
 #include "qx-util/QXAssert.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 QXMemStream::QXMemStream() :
@@ -30,9 +30,9 @@ void QXMemStream::Clear() {
 
 void QXMemStream::FreeChunks() {
 	for (uint32_t i = 0; i < mChunkCount; ++i) {
-		free(mChunks[i]);
+		qx_free(mChunks[i]);
 	}
-	free(mChunks);
+	qx_free(mChunks);
 	mChunks = nullptr;
 	mChunkCount = 0;
 }
@@ -46,18 +46,18 @@ void QXMemStream::SetChunkSize(uint32_t chunkSize) {
 bool QXMemStream::AllocChunks(uint32_t count) {
 	if (count <= mChunkCount) return true;
 
-	uint8_t** table = static_cast<uint8_t**>(malloc(sizeof(uint8_t*) * count));
+	uint8_t** table = static_cast<uint8_t**>(qx_malloc(sizeof(uint8_t*) * count));
 	if (!table) return false;
 	if (mChunks) memcpy(table, mChunks, sizeof(uint8_t*) * mChunkCount);
 	for (uint32_t i = mChunkCount; i < count; ++i) {
-		table[i] = static_cast<uint8_t*>(malloc(mChunkSize));
+		table[i] = static_cast<uint8_t*>(qx_malloc(mChunkSize));
 		if (!table[i]) {
-			for (uint32_t j = mChunkCount; j < i; ++j) free(table[j]);
-			free(table);
+			for (uint32_t j = mChunkCount; j < i; ++j) qx_free(table[j]);
+			qx_free(table);
 			return false;
 		}
 	}
-	free(mChunks);
+	qx_free(mChunks);
 	mChunks = table;
 	mChunkCount = count;
 	return true;

@@ -1,8 +1,8 @@
 #include "qx-util/QXStream.h"
 
 #include "qx-util/QXFormatBuffer.h"
+#include "qx-vfs/qx_functions.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -97,7 +97,7 @@ STLString QXStream::ReadToString(uint32_t size) {
 	char stackBuffer[STACK_TEXT + 1];
 	char* buffer = stackBuffer;
 	if (size > STACK_TEXT) {
-		buffer = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
+		buffer = static_cast<char*>(qx_malloc(static_cast<size_t>(size) + 1));
 		if (!buffer) return STLString();
 	}
 
@@ -106,7 +106,7 @@ STLString QXStream::ReadToString(uint32_t size) {
 	// taken as a zero-terminated text: embedded zero bytes cut it short
 	STLString text(buffer);
 
-	if (buffer != stackBuffer) free(buffer);
+	if (buffer != stackBuffer) qx_free(buffer);
 	return text;
 }
 

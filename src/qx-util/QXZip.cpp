@@ -4,6 +4,7 @@
 #include "qx-util/QXByteStream.h"
 #include "qx-util/QXMemStream.h"
 #include "qx-util/QXZlibMemory.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <zlib.h>
 
@@ -126,7 +127,7 @@ int QXZip::Inflate(const void* bytes, uint32_t size, QXLeanArray<uint8_t>& out) 
 }
 
 const char* QXZip::ErrorText(int status) {
-	fputs("zpipe: ", stderr);
+	qx_fputs("zpipe: ", qx_stderr);
 	switch (status) {
 		case Z_VERSION_ERROR:
 			return "zpipe: zlib version mismatch!";
@@ -137,8 +138,8 @@ const char* QXZip::ErrorText(int status) {
 		case Z_STREAM_ERROR:
 			return "zpipe: invalid compression level";
 		case Z_ERRNO:
-			if (ferror(stdin)) return "zpipe: error reading stdin";
-			if (ferror(stdout)) return "zpipe: error writing stdout";
+			if (qx_ferror(qx_stdin)) return "zpipe: error reading stdin";
+			if (qx_ferror(qx_stdout)) return "zpipe: error writing stdout";
 			break;
 		default:
 			break;

@@ -1,15 +1,15 @@
 #include "qx-util/QXZlibMemory.h"
+#include "qx-vfs/qx_functions.h"
 
-#include <cstdlib>
 
 namespace {
 
 voidpf Allocate(voidpf, uInt items, uInt size) {
-	return calloc(items, size);
+	return qx_malloc(static_cast<size_t>(items) * size);
 }
 
 void Release(voidpf, voidpf address) {
-	free(address);
+	qx_free(address);
 }
 
 } // namespace

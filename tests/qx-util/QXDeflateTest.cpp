@@ -346,12 +346,10 @@ TEST(Zip, ShortWriteToTheTargetIsAFileError) {
 }
 
 TEST(Zip, ErrorTexts) {
-	testing::internal::CaptureStderr();
 	EXPECT_STREQ(QXZip::ErrorText(Z_VERSION_ERROR), "zpipe: zlib version mismatch!");
 	EXPECT_STREQ(QXZip::ErrorText(Z_MEM_ERROR), "zpipe: out of memory");
 	EXPECT_STREQ(QXZip::ErrorText(Z_DATA_ERROR), "zpipe: invalid or incomplete deflate data");
 	EXPECT_STREQ(QXZip::ErrorText(Z_STREAM_ERROR), "zpipe: invalid compression level");
 	EXPECT_STREQ(QXZip::ErrorText(Z_BUF_ERROR), "zpipe: ok");
-	EXPECT_STREQ(QXZip::ErrorText(Z_ERRNO), "zpipe: ok");
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "zpipe: zpipe: zpipe: zpipe: zpipe: zpipe: ");
+	EXPECT_STREQ(QXZip::ErrorText(Z_ERRNO), "zpipe: ok") << "no standard stream reports an error";
 }

@@ -1,0 +1,110 @@
+#include "qx-util/QXFileStream.h"
+
+#include "qx-util/QXFileTools.h"
+#include "qx-vfs/qx_functions.h"
+
+#include <algorithm>
+
+namespace {
+
+struct OpenMode {
+	const char* existing;
+	const char* missing;
+	uint32_t caps;
+	bool affirmPath;
+};
+
+constexpr uint32_t RW = QXStream::CAPS_READ | QXStream::CAPS_WRITE | QXStream::CAPS_SEEK;
+
+// Write mode opens "rb+": it writes into an existing file without
+// truncating it, and never creates one.
+const OpenMode OPEN_MODES[] = {
+	{ "a+", "a+", RW, false },
+	{ "rb", "rb", QXStream::CAPS_READ | QXStream::CAPS_SEEK, false },
+	{ "rb+", "rb+", RW, false },
+	{ "rb+", "wb+", RW, true },
+	{ "wb+", "wb+", RW, true },
+	{ "rb+", "rb+", QXStream::CAPS_WRITE | QXStream::CAPS_SEEK, false },
+};
+
+} // namespace
+
+QXFileStream::QXFileStream() :
+	mHandle(nullptr),
+	mLength(0),
+	mCaps(0) {
+}
+
+QXFileStream::~QXFileStream() {
+	Close();
+}
+
+bool QXFileStream::Open(const char* fileName, uint32_t mode) {
+	Close();
+	if (!fileName || !fileName[0]) return false;
+	if (mode >= sizeof(OPEN_MODES) / sizeof(OPEN_MODES[0])) return false;
+
+	qx_stat_info info;
+	const bool exists = QXFileTools::GetFileStat(fileName, &info) && info.exists;
+	const OpenMode& openMode = OPEN_MODES[mode];
+	const char* how = exists ? openMode.existing : openMode.missing;
+
+	// a file made or truncated here starts empty, and gets its folders first
+	const bool fresh = how[0] == 'w' || !exists;
+	if (openMode.affirmPath && how[0] == 'w') {
+		if (!QXFileTools::AffirmPath(QXFileTools::StripFileName(fileName))) return false;
+	}
+
+	mHandle = qx_fopen(fileName, how);
+	if (!mHandle) return false;
+
+	mLength = fresh ? 0 : info.size;
+	mCaps = openMode.caps;
+	return true;
+}
+
+bool QXFileStream::OpenForRead(const char* fileName) {
+	return Open(fileName, READ);
+}
+
+bool QXFileStream::OpenForWrite(const char* fileName) {
+	return Open(fileName, READ_WRITE_NEW);
+}
+
+void QXFileStream::Close() {
+	if (mHandle) qx_fclose(mHandle);
+	mHandle = nullptr;
+	mLength = 0;
+	mCaps = 0;
+}
+
+void QXFileStream::Flush() {
+	if (mHandle) qx_fflush(mHandle);
+}
+
+uint32_t QXFileStream::GetCapabilities() {
+	return mHandle ? mCaps : 0;
+}
+
+uint32_t QXFileStream::GetCursor() {
+	return static_cast<uint32_t>(qx_ftell(mHandle));
+}
+
+uint32_t QXFileStream::GetLength() {
+	return mLength;
+}
+
+uint32_t QXFileStream::ReadBytes(void* buffer, uint32_t size) {
+	return static_cast<uint32_t>(qx_fread(buffer, 1, size, mHandle));
+}
+
+int QXFileStream::SetCursor(uint32_t offset) {
+	return qx_fseek(mHandle, static_cast<int32_t>(offset), SEEK_SET);
+}
+
+uint32_t QXFileStream::WriteBytes(const void* buffer, uint32_t size) {
+	const uint32_t written = static_cast<uint32_t>(qx_fwrite(buffer, 1, size, mHandle));
+	// a failed position report (-1) leaves the length unknown
+	mLength = std::max(mLength, static_cast<uint32_t>(qx_ftell(mHandle)));
+	return written;
+}

@@ -1,0 +1,42 @@
+#ifndef QX_FILE_STREAM_H
+#define QX_FILE_STREAM_H
+
+#include "qx-util/QXStream.h"
+
+class QXVfsHandle;
+
+// A stream over a file of the virtual file system, so it reads inside
+// mounted archives too.
+class QXFileStream : public QXStream {
+public:
+	// the script file stream exposes the same numbers
+	static constexpr uint32_t APPEND = 0;
+	static constexpr uint32_t READ = 1;
+	static constexpr uint32_t READ_WRITE = 2;
+	static constexpr uint32_t READ_WRITE_AFFIRM = 3;
+	static constexpr uint32_t READ_WRITE_NEW = 4;
+	static constexpr uint32_t WRITE = 5;
+
+	QXFileStream();
+	~QXFileStream() override;
+
+	bool Open(const char* fileName, uint32_t mode);
+	bool OpenForRead(const char* fileName);
+	bool OpenForWrite(const char* fileName);
+	void Close();
+
+	void Flush() override;
+	uint32_t GetCapabilities() override;
+	uint32_t GetCursor() override;
+	uint32_t GetLength() override;
+	uint32_t ReadBytes(void* buffer, uint32_t size) override;
+	int SetCursor(uint32_t offset) override;
+	uint32_t WriteBytes(const void* buffer, uint32_t size) override;
+
+private:
+	QXVfsHandle* mHandle;
+	uint32_t mLength;
+	uint32_t mCaps;
+};
+
+#endif

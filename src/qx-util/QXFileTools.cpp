@@ -1,0 +1,152 @@
+#include "qx-util/QXFileTools.h"
+
+#include "qx-util/QXDirectoryIterator.h"
+#include "qx-util/QXFileStream.h"
+#include "qx-vfs/QXVfsFileSystem.h"
+#include "qx-vfs/qx_functions.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsDotEntry(const char* name) {
+	return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+}
+
+} // namespace
+
+bool QXFileTools::AffirmPath(const char* path) {
+	return qx_ensure_path(path) == 0;
+}
+
+bool QXFileTools::GetFileStat(const char* path, qx_stat_info* info) {
+	return qx_stat(path, info) == 0;
+}
+
+bool QXFileTools::CheckFileExists(const char* path) {
+	qx_stat_info info;
+	if (!GetFileStat(path, &info)) return false;
+	return info.exists && !info.is_dir;
+}
+
+bool QXFileTools::CheckPathExists(const char* path) {
+	qx_stat_info info;
+	if (!GetFileStat(path, &info)) return false;
+	return info.exists && info.is_dir;
+}
+
+bool QXFileTools::DeleteFile(const char* path) {
+	if (!CheckFileExists(path)) return true;
+	return qx_remove(path) == 0;
+}
+
+bool QXFileTools::Rename(const char* oldPath, const char* newPath) {
+	if (!CheckFileExists(oldPath)) return false;
+	return qx_rename(oldPath, newPath) == 0;
+}
+
+STLString QXFileTools::GetAbsoluteDirectoryPath(const char* path) {
+	return STLString(QXVfsFileSystem::Get().GetAbsoluteDirPath(path));
+}
+
+STLString QXFileTools::GetAbsoluteFilePath(const char* path) {
+	return STLString(QXVfsFileSystem::Get().GetAbsoluteFilePath(path));
+}
+
+STLString QXFileTools::GetRelativePath(const char* path) {
+	return STLString(QXVfsFileSystem::Get().GetRelativePath(path));
+}
+
+STLString QXFileTools::GetWorkingDirectory() {
+	return STLString(QXVfsFileSystem::Get().GetWorkingPath());
+}
+
+bool QXFileTools::SetWorkingDirectory(const char* path) {
+	return qx_chdir(path) == 0;
+}
+
+bool QXFileTools::MountVirtualDirectory(const char* virtualPath, const char* archivePath) {
+	return QXVfsFileSystem::Get().Mount(virtualPath, archivePath) == 0;
+}
+
+STLString QXFileTools::StripFileName(const char* path) {
+	return STLString(QXVfsFileSystem::GetDirectoryPart(path));
+}
+
+bool QXFileTools::Copy(const char* source, const char* destination) {
+	qx_stat_info info;
+	if (!GetFileStat(source, &info) || !info.exists) return false;
+	return info.is_dir ? CopyDirectory(source, destination) : CopyFile(source, destination);
+}
+
+bool QXFileTools::CopyDirectory(const char* source, const char* destination) {
+	const STLString destinationDir = GetAbsoluteDirectoryPath(destination);
+	// a folder copied into its own subtree would copy its copies for ever
+	const STLString sourceDir = GetAbsoluteDirectoryPath(source);
+	if (destinationDir.compare(0, sourceDir.size(), sourceDir) == 0) return false;
+
+	const STLString workingDirectory = GetWorkingDirectory();
+	AffirmPath(destinationDir);
+	// without entering the source, the walk would copy whatever folder we are in
+	if (!SetWorkingDirectory(source)) return false;
+
+	bool copied = true;
+	QXVfsDirListing* listing = qx_opendir();
+	while (copied && qx_readdir(listing)) {
+		const char* name = qx_direntry_name(listing);
+		if (!name || IsDotEntry(name)) continue;
+		STLString target = destinationDir;
+		target.append(name);
+		copied = Copy(name, target);
+	}
+	qx_closedir(listing);
+
+	SetWorkingDirectory(workingDirectory);
+	return copied;
+}
+
+bool QXFileTools::CopyFile(const char* source, const char* destination) {
+	// opening the destination truncates it, which would empty the source
+	if (GetAbsoluteFilePath(source) == GetAbsoluteFilePath(destination)) return false;
+
+	QXFileStream in;
+	if (!in.OpenForRead(source)) return false;
+	QXFileStream out;
+	if (!out.OpenForWrite(destination)) return false;
+
+	const uint32_t length = in.GetLength();
+	const uint32_t written = out.WriteStream(in);
+	out.Flush();
+	// a full disk or a failing read leaves a short copy, which is no copy
+	return written == length && in.AtEnd();
+}
+
+bool QXFileTools::DeleteDirectory(const char* path, bool deleteFiles, bool recursive) {
+	if (!CheckPathExists(path)) return true;
+	if (qx_rmdir(path) == 0) return true;
+	if (!deleteFiles && !recursive) return false;
+
+	const STLString workingDirectory = GetWorkingDirectory();
+	// Deleting relative names anywhere but inside the folder would empty
+	// whatever folder we happen to be in.
+	if (!SetWorkingDirectory(path)) return false;
+
+	QXDirectoryIterator iterator;
+	if (deleteFiles) {
+		iterator.Open();
+		while (const char* name = iterator.AdvanceToFile()) {
+			DeleteFile(name);
+		}
+	}
+	if (recursive) {
+		iterator.Open();
+		while (const char* name = iterator.AdvanceToDirectory()) {
+			if (IsDotEntry(name)) continue;
+			DeleteDirectory(name, deleteFiles, recursive);
+		}
+	}
+	iterator.Close();
+
+	SetWorkingDirectory(workingDirectory);
+	return qx_rmdir(path) == 0;
+}

@@ -1,0 +1,34 @@
+#ifndef QX_FILE_TOOLS_H
+#define QX_FILE_TOOLS_H
+
+#include "qx-util/STLString.h"
+
+struct qx_stat_info;
+
+// Stateless file and path functions over the virtual file system, so they
+// see mounted archives like host folders. Copy and DeleteDirectory change
+// the process-wide working directory while they run: main thread only.
+class QXFileTools {
+public:
+	static bool AffirmPath(const char* path);
+	static bool GetFileStat(const char* path, qx_stat_info* info);
+	static bool CheckFileExists(const char* path);
+	static bool CheckPathExists(const char* path);
+	static bool Copy(const char* source, const char* destination);
+	static bool DeleteDirectory(const char* path, bool deleteFiles, bool recursive);
+	static bool DeleteFile(const char* path);
+	static bool Rename(const char* oldPath, const char* newPath);
+	static STLString GetAbsoluteDirectoryPath(const char* path);
+	static STLString GetAbsoluteFilePath(const char* path);
+	static STLString GetRelativePath(const char* path);
+	static STLString GetWorkingDirectory();
+	static bool SetWorkingDirectory(const char* path);
+	static bool MountVirtualDirectory(const char* virtualPath, const char* archivePath);
+	static STLString StripFileName(const char* path);
+
+private:
+	static bool CopyDirectory(const char* source, const char* destination);
+	static bool CopyFile(const char* source, const char* destination);
+};
+
+#endif

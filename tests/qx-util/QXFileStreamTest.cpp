@@ -1,0 +1,129 @@
+#include "FileFixtures.h"
+
+#include "qx-util/QXFileStream.h"
+#include "qx-util/QXFileTools.h"
+#include "qx-util/QXLogOut.h"
+#include "qx-util/QXZip.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using FileStream = FileTest;
+
+TEST_F(FileStream, ModesGiveTheirCapabilitiesAndLengths) {
+	MakeFile("data.bin", std::string(1000, 'd'));
+	struct Case {
+		uint32_t mode;
+		uint32_t caps;
+		uint32_t length;
+	};
+	const Case cases[] = {
+		{ QXFileStream::APPEND, 7, 1000 },
+		{ QXFileStream::READ, 5, 1000 },
+		{ QXFileStream::READ_WRITE, 7, 1000 },
+		{ QXFileStream::READ_WRITE_AFFIRM, 7, 1000 },
+		{ QXFileStream::WRITE, 6, 1000 },
+		{ QXFileStream::READ_WRITE_NEW, 7, 0 },
+	};
+	for (const Case& c : cases) {
+		QXFileStream stream;
+		ASSERT_TRUE(stream.Open("data.bin", c.mode)) << "mode " << c.mode;
+		EXPECT_EQ(stream.GetCapabilities(), c.caps) << "mode " << c.mode;
+		EXPECT_EQ(stream.GetLength(), c.length) << "mode " << c.mode;
+	}
+	EXPECT_EQ(ReadFile("data.bin"), "") << "the new mode truncated it";
+}
+
+TEST_F(FileStream, OpenFailsForMissingFilesWhereTheModeCreatesNone) {
+	QXFileStream stream;
+	EXPECT_FALSE(stream.Open("missing.bin", QXFileStream::WRITE));
+	EXPECT_FALSE(Exists("missing.bin"));
+	EXPECT_FALSE(stream.Open("missing.bin", QXFileStream::READ));
+	EXPECT_FALSE(stream.Open("missing.bin", QXFileStream::READ_WRITE));
+	EXPECT_FALSE(stream.Open("missing.bin", 6));
+	EXPECT_FALSE(stream.Open("", QXFileStream::READ_WRITE_NEW));
+	EXPECT_FALSE(stream.Open(nullptr, QXFileStream::READ_WRITE_NEW));
+	EXPECT_EQ(stream.GetCapabilities(), 0u);
+}
+
+TEST_F(FileStream, CreatingModesMakeMissingFolders) {
+	QXFileStream stream;
+	ASSERT_TRUE(stream.Open("a/b/c.txt", QXFileStream::READ_WRITE_AFFIRM));
+	EXPECT_EQ(stream.GetLength(), 0u);
+	stream.WriteBytes("hello", 5);
+	stream.Close();
+	EXPECT_EQ(ReadFile("a/b/c.txt"), "hello");
+
+	ASSERT_TRUE(stream.Open("x/y.txt", QXFileStream::READ_WRITE_NEW));
+	stream.Close();
+	EXPECT_TRUE(Exists("x/y.txt"));
+}
+
+TEST_F(FileStream, WritesGrowTheLengthOnlyPastTheEnd) {
+	MakeFile("data.bin", std::string(100, 'o'));
+	QXFileStream stream;
+	ASSERT_TRUE(stream.Open("data.bin", QXFileStream::READ_WRITE));
+	EXPECT_EQ(stream.WriteBytes("0123456789", 10), 10u);
+	EXPECT_EQ(stream.GetLength(), 100u);
+	EXPECT_EQ(stream.Seek(95, SEEK_SET), 0);
+	EXPECT_EQ(stream.WriteBytes("0123456789", 10), 10u);
+	EXPECT_EQ(stream.GetLength(), 105u);
+	EXPECT_EQ(stream.Seek(106, SEEK_SET), -1);
+
+	stream.Seek(0, SEEK_SET);
+	EXPECT_EQ(stream.ReadToString(3), "012");
+	EXPECT_EQ(stream.GetCursor(), 3u);
+}
+
+TEST_F(FileStream, ClosedStreamMovesNothing) {
+	QXFileStream stream;
+	char byte;
+	EXPECT_EQ(stream.ReadBytes(&byte, 1), 0u);
+	EXPECT_EQ(stream.GetCursor(), 0xFFFFFFFFu);
+	EXPECT_EQ(stream.SetCursor(0), -1);
+	EXPECT_EQ(stream.GetLength(), 0u);
+	EXPECT_EQ(stream.WriteBytes("x", 1), 0u);
+	EXPECT_EQ(stream.GetLength(), 0xFFFFFFFFu) << "the failed position report leaves the length unknown";
+	stream.Close();
+	EXPECT_EQ(stream.GetLength(), 0u);
+}
+
+TEST_F(FileStream, ReadsInsideAMountedArchive) {
+	MakeZip("pack.zip", "[('dir/inner.txt', 'zipped text ' * 100)]");
+	ASSERT_TRUE(QXFileTools::MountVirtualDirectory("mnt/pack", "pack.zip"));
+
+	QXFileStream stream;
+	ASSERT_TRUE(stream.OpenForRead("mnt/pack/dir/inner.txt"));
+	EXPECT_EQ(stream.GetLength(), 1200u);
+	EXPECT_EQ(stream.ReadToString(1200), [] {
+		std::string text;
+		for (int i = 0; i < 100; ++i) text += "zipped text ";
+		return text;
+	}());
+	stream.Seek(7, SEEK_SET);
+	EXPECT_EQ(stream.ReadToString(4), "text");
+
+	EXPECT_FALSE(stream.OpenForWrite("mnt/pack/dir/new.txt")) << "archives are read-only";
+}
+
+TEST_F(FileStream, LogOutPrintsToAHandleOrToStandardOutput) {
+	QXVfsHandle* log = qx_fopen("log.txt", "wb");
+	ASSERT_NE(log, nullptr);
+	QXLogOut::PrintTo(log, "%s=%d\n", "answer", 42);
+	qx_fclose(log);
+	EXPECT_EQ(ReadFile("log.txt"), "answer=42\n");
+
+	testing::internal::CaptureStdout();
+	QXLogOut::PrintTo(nullptr, "to %s", "stdout");
+	QXLogOut::Print(" and %d", 1);
+	fflush(stdout);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout and 1");
+}
+
+TEST_F(FileStream, ZipErrorTextGoesToTheStandardErrorHandle) {
+	testing::internal::CaptureStderr();
+	EXPECT_STREQ(QXZip::ErrorText(Z_DATA_ERROR), "zpipe: invalid or incomplete deflate data");
+	EXPECT_STREQ(QXZip::ErrorText(-5), "zpipe: ok");
+	qx_fflush(qx_stderr);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "zpipe: zpipe: ");
+}
