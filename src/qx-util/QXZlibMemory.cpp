@@ -5,7 +5,9 @@
 namespace {
 
 voidpf Allocate(voidpf, uInt items, uInt size) {
-	return qx_malloc(static_cast<size_t>(items) * size);
+	size_t bytes;
+	if (__builtin_mul_overflow(static_cast<size_t>(items), static_cast<size_t>(size), &bytes)) return Z_NULL;
+	return qx_malloc(bytes);
 }
 
 void Release(voidpf, voidpf address) {
