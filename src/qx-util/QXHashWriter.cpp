@@ -1,4 +1,5 @@
 #include "qx-util/QXHashWriter.h"
+
 #include "qx-vfs/qx_functions.h"
 
 #include <algorithm>

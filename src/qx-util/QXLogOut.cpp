@@ -1,4 +1,5 @@
 #include "qx-util/QXLogOut.h"
+
 #include "qx-vfs/qx_functions.h"
 
 #include <cstdio>

@@ -3,7 +3,6 @@
 #include "qx-util/QXFormatBuffer.h"
 #include "qx-vfs/qx_functions.h"
 
-
 namespace {
 
 constexpr uint32_t COPY_CHUNK = 1024;

@@ -1,6 +1,6 @@
 #include "qx-util/QXZlibMemory.h"
-#include "qx-vfs/qx_functions.h"
 
+#include "qx-vfs/qx_functions.h"
 
 namespace {
 
