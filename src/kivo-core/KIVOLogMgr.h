@@ -1,0 +1,121 @@
+#ifndef KIVO_LOG_MGR_H
+#define KIVO_LOG_MGR_H
+
+#include "kivo-core/KIVOGlobals.h"
+#include "kivo-core/KIVOLuaObject.h"
+#include "kivo-core/KIVOLuaState.h"
+#include "qx-util/STLString.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <map>
+
+class QXVfsHandle;
+
+// Ids of the default messages. The letters after the last underscore name
+// the arguments a reporter passes: D integer, S string, F double, P pointer.
+enum KIVOLogMessageID : uint32_t {
+	KIVO_BadCast_DS = 0,
+	KIVO_FileNotFound_S = 1,
+	KIVO_CouldNotOpenFile_S = 2, // no script constant
+	KIVO_FunctionDeprecated_S = 3,
+	KIVO_IndexNoReserved = 4,
+	KIVO_IndexOutOfRange_DDD = 5,
+	KIVO_NewIsUnsupported = 6,
+	KIVO_ParamTypeMismatch = 7,
+	KIVO_ParamTypeMismatch_DSS = 8,
+	KIVOAction_Profile_PSFF = 9, // pointer, two strings, two doubles
+	KIVOBox2DBody_InvalidVertexCount_D = 10,
+	KIVOBox2DBody_MissingInstance = 11,
+	KIVOBox2DFixture_MissingInstance = 12,
+	KIVOBox2DJoint_MissingInstance = 13,
+	KIVOBox2DWorld_IsLocked = 14,
+	KIVOGfxDevice_OpenGLError_S = 15,
+	KIVOGfxResource_MissingDevice = 16,
+	KIVONode_AttributeNotFound = 17,
+	KIVOShader_ShaderInfoLog_S = 18,
+	KIVOTexture_MemoryUse_SDFS = 19, // the D is an unsigned long ("%10lu")
+	KIVOTexture_NoFramebuffer = 20,
+	KIVOTexture_NonPowerOfTwo_SDD = 21,
+};
+
+struct KIVOLogMessage {
+	uint32_t mLevel = 0;
+	STLString mFormat;
+};
+
+// Numbered messages with levels, printed to standard output or a log file;
+// reports made from a script call are framed and carry the Lua stack trace.
+class KIVOLogMgr : public KIVOGlobalClass<KIVOLogMgr, KIVOLuaObject> {
+public:
+	enum : uint32_t {
+		LOG_NONE = 0,
+		LOG_ERROR = 1,
+		LOG_WARNING = 2,
+		LOG_STATUS = 3,
+	};
+
+	KIVOLogMgr();
+	~KIVOLogMgr() override;
+
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOLogMgr"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	static void RegisterLuaType();
+
+	void ReportV(lua_State* L, uint32_t messageID, va_list args);
+	void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+	void PrintfV(const char* format, va_list args);
+
+	// An empty format removes the message.
+	void DefineMessage(uint32_t messageID, uint32_t level, const char* format);
+	// Whether a message is registered, and its level and format.
+	const KIVOLogMessage* FindMessage(uint32_t messageID) const;
+	// Whether a format registered by a script for this id asks only for
+	// arguments that the engine's reporters of the id pass.
+	static bool FormatFitsMessage(uint32_t messageID, const char* format);
+
+	void OpenLogFile(const char* path);
+	void CloseLogFile();
+	QXVfsHandle* GetFile() const { return mFile; }
+
+	uint32_t GetLogLevel() const { return mLevel; }
+	void SetLogLevel(uint32_t level) { mLevel = level; }
+	bool IsTypeCheckOn() const { return mTypeCheckLuaParams; }
+	void SetTypeCheckLuaParams(bool check) { mTypeCheckLuaParams = check; }
+
+	// First step of every script method: the signature check (when type
+	// checking is on) and the method's self of class T, or null.
+	template <typename T>
+	static T* LuaSetup(KIVOLuaState& state, const char* signature) {
+		const bool check = !KIVOLogMgr::IsValid() || KIVOLogMgr::Get()->IsTypeCheckOn();
+		if (check && !state.MatchSignature(1, signature, true)) return nullptr;
+		return state.GetLuaObject<T>(1, true);
+	}
+
+	static bool VerifyIndex(uint32_t index, uint32_t size, lua_State* L);
+
+private:
+	static int _closeFile(lua_State* L);
+	static int _log(lua_State* L);
+	static int _isDebugBuild(lua_State* L);
+	static int _openFile(lua_State* L);
+	static int _registerLogMessage(lua_State* L);
+	static int _setLogLevel(lua_State* L);
+	static int _setTypeCheckLuaParams(lua_State* L);
+
+	std::map<uint32_t, KIVOLogMessage> mMessages;
+	uint32_t mLevel = LOG_STATUS;
+	QXVfsHandle* mFile = nullptr;
+	bool mOwnsFile = false;
+	bool mTypeCheckLuaParams = true;
+};
+
+void KIVOLogReport(lua_State* L, uint32_t messageID, ...);
+void KIVOLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The `new` of classes whose instances only the engine creates.
+int KIVOLuaRejectNew(lua_State* L);
+void KIVOInstallDefaultLogMessages();
+void KIVOPublishLogMessageIDs(KIVOLuaState& state);
+
+#endif

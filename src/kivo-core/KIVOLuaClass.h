@@ -1,0 +1,76 @@
+#ifndef KIVO_LUA_CLASS_H
+#define KIVO_LUA_CLASS_H
+
+#include "kivo-core/KIVOGlobals.h"
+#include "kivo-core/KIVOLuaObject.h"
+#include "kivo-core/KIVOLuaRef.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-core/KIVOLuaState.h"
+#include "qx-util/QXAssert.h"
+
+// The per-context class object of one script class: builds its Lua tables,
+// publishes them under the class's name and keeps references to them.
+class KIVOLuaClass : public KIVOGlobalClassBase {
+public:
+	~KIVOLuaClass() override;
+
+	virtual void FillClassTable(KIVOLuaState& state) = 0;
+	virtual KIVOLuaObject* SingletonInstance() { return nullptr; }
+	virtual void FinishRegistration() = 0;
+
+	bool IsSingleton() const { return mIsSingleton; }
+	void FetchInterfaceTable(KIVOLuaState& state);
+	void FetchSingletonRefTable(KIVOLuaState& state);
+	// Pushes the class table (nil when there is none); whether one was pushed.
+	bool FetchClassTable(KIVOLuaState& state);
+
+	void SetupSingletonTable(KIVOLuaObject& instance, KIVOLuaState& state);
+
+protected:
+	bool mIsSingleton = false;
+	KIVOLuaStrongRef mClassTable;
+	KIVOLuaStrongRef mInterfaceTable;
+	KIVOLuaStrongRef mSingletonRefTable;
+};
+
+// Class object of a class with one instance per context; T is a
+// KIVOGlobalClass, so the instance lives among the context's globals.
+template <typename T>
+class KIVOLuaSingletonClass : public KIVOLuaClass {
+public:
+	KIVOLuaSingletonClass() { mIsSingleton = true; }
+
+	static KIVOLuaSingletonClass<T>* Get() {
+		KIVOGlobals* globals = KIVOGlobalsRegistry::Current();
+		QX_ASSERT(globals);
+		KIVOLuaSingletonClass<T>* typeClass = globals->AffirmGlobal<KIVOLuaSingletonClass<T>>();
+		QX_ASSERT(typeClass);
+		return typeClass;
+	}
+
+	void FillClassTable(KIVOLuaState& state) override {
+		const luaL_Reg functions[] = {
+			{"getClassName", _getClassName},
+			{nullptr, nullptr},
+		};
+		state.Reserve(3);
+		luaL_register(state, nullptr, functions);
+	}
+
+	KIVOLuaObject* SingletonInstance() override { return T::Affirm(); }
+
+	void FinishRegistration() override {
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		SetupSingletonTable(*SingletonInstance(), state);
+	}
+
+	static int _getClassName(lua_State* L) {
+		KIVOGlobals* globals = KIVOGlobalsRegistry::Current();
+		T* instance = globals ? globals->GetGlobal<T>() : nullptr;
+		if (!instance) return 0;
+		KIVOLuaState(L).Push(instance->TypeName());
+		return 1;
+	}
+};
+
+#endif

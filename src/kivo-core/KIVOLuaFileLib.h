@@ -1,0 +1,28 @@
+#ifndef KIVO_LUA_FILE_LIB_H
+#define KIVO_LUA_FILE_LIB_H
+
+#include <lua.hpp>
+
+#include <cstdio>
+
+// Lua's standard libraries open files with the host's stdio; scripts must
+// reach the virtual file system instead, mounted archives included. These
+// replace every Lua function that opens or names a file by path, keeping
+// stock Lua's results and messages. C modules still load from host paths.
+class KIVOLuaFileLib {
+public:
+	// Replaces io.open, io.lines, io.input, io.output, os.remove, os.rename,
+	// loadfile, dofile and the Lua-file searcher of require. The standard
+	// libraries must be open.
+	static void Install(lua_State* L);
+
+	// luaL_loadfile through the virtual file system (the file name is not
+	// optional here: standard input stays with Lua's own loader).
+	static int LoadFile(lua_State* L, const char* filename);
+
+	// A host stream over a virtual file, for libraries that insist on FILE*;
+	// null with errno set when the file cannot be opened.
+	static FILE* OpenFile(const char* path, const char* mode);
+};
+
+#endif

@@ -1,0 +1,103 @@
+#ifndef KIVO_LUA_REF_H
+#define KIVO_LUA_REF_H
+
+#include "kivo-core/KIVOLuaState.h"
+#include "qx-util/QXAssert.h"
+#include "qx-util/QXLeanArray.h"
+
+#include <cstdint>
+
+class KIVOLuaObject;
+
+// A Lua table anchored in the registry that keeps values under integer ids,
+// with an id allocator that never scans: free ids come from a stack refilled
+// a chunk at a time, and released ids are reused first.
+class KIVOLuaRefTable {
+public:
+	static constexpr uint32_t REFID_CHUNK_SIZE = 1024;
+	static constexpr uint32_t MAX_REF_ID = 0xFFFFFFFF;
+
+	KIVOLuaRefTable() = default;
+	KIVOLuaRefTable(const KIVOLuaRefTable&) = delete;
+	KIVOLuaRefTable& operator=(const KIVOLuaRefTable&) = delete;
+
+	void OpenStrong(KIVOLuaState& state);
+	void OpenWeak(KIVOLuaState& state);
+	bool IsOpen() const { return mTableID != LUA_NOREF; }
+	// The Lua state went away: the ids it issued are meaningless now.
+	void Close();
+
+	int Ref(KIVOLuaState& state, int index);
+	void PushRef(KIVOLuaState& state, int refID);
+	void Unref(int refID);
+
+	int ReserveRefID();
+	void RecycleRefID(int refID);
+
+private:
+	void Open(KIVOLuaState& state, bool weak);
+
+	int mTableID = LUA_NOREF;
+	lua_State* mState = nullptr;
+	QXLeanArray<unsigned int> mRefIDStack;
+	uint32_t mRefIDStackTop = 0;
+};
+
+// A reference to a Lua value held by native code.
+class KIVOLuaRef {
+public:
+	KIVOLuaRef() = default;
+	KIVOLuaRef(const KIVOLuaRef&) = delete;
+	KIVOLuaRef& operator=(const KIVOLuaRef&) = delete;
+	virtual ~KIVOLuaRef();
+
+	virtual void Capture(KIVOLuaState& state, int index) = 0;
+
+	explicit operator bool() const { return mRefID != LUA_NOREF; }
+	bool IsNil() const { return mRefID == LUA_NOREF; }
+	bool PushValue(KIVOLuaState& state);
+	void Reset();
+	KIVOScopedLuaState GetSelf();
+
+protected:
+	void CaptureInTable(KIVOLuaState& state, int index, bool weak);
+
+	KIVOLuaRefTable* mOwner = nullptr;
+	bool mOwnsRef = false;
+	int mRefID = LUA_NOREF;
+};
+
+// Keeps its value alive.
+class KIVOLuaStrongRef : public KIVOLuaRef {
+public:
+	~KIVOLuaStrongRef() override = default;
+	void Capture(KIVOLuaState& state, int index) override { CaptureInTable(state, index, false); }
+};
+
+// Reads as empty once its value was collected.
+class KIVOLuaWeakRef : public KIVOLuaRef {
+public:
+	~KIVOLuaWeakRef() override = default;
+	void Capture(KIVOLuaState& state, int index) override { CaptureInTable(state, index, true); }
+};
+
+// A value kept in the reference table of an owning object: it lives as long
+// as the owner's userdata.
+class KIVOLuaMemberRef {
+public:
+	KIVOLuaMemberRef() = default;
+	KIVOLuaMemberRef(const KIVOLuaMemberRef&) = delete;
+	KIVOLuaMemberRef& operator=(const KIVOLuaMemberRef&) = delete;
+	~KIVOLuaMemberRef() { Reset(); }
+
+	explicit operator bool() const { return mRefID != LUA_NOREF; }
+	void Capture(KIVOLuaObject& owner, KIVOLuaState& state, int index);
+	bool PushValue(KIVOLuaState& state);
+	void Reset();
+
+private:
+	int mRefID = LUA_NOREF;
+	KIVOLuaObject* mOwner = nullptr;
+};
+
+#endif

@@ -1,0 +1,89 @@
+#ifndef KIVO_LUA_RUNTIME_H
+#define KIVO_LUA_RUNTIME_H
+
+#include "kivo-core/KIVOGlobals.h"
+#include "kivo-core/KIVOLuaObject.h"
+#include "kivo-core/KIVOLuaRef.h"
+#include "kivo-core/KIVOLuaState.h"
+#include "qx-util/STLString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+
+class QXVfsHandle;
+
+// Owns the context's Lua state, its reference tables and the books kept on
+// script-bound objects.
+class KIVOLuaRuntime : public KIVOGlobalClass<KIVOLuaRuntime, KIVOLuaObject> {
+public:
+	KIVOLuaRuntime();
+	~KIVOLuaRuntime() override;
+
+	// The current context's runtime while it is usable, else null: during
+	// its own teardown the runtime's slot already reads as invalid.
+	static KIVOLuaRuntime* Find();
+	static bool IsAlive() { return Find() != nullptr; }
+
+	void BeforeGlobalsDeleted() override { CloseState(); }
+
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOLuaRuntime"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	void FillInterfaceTable(KIVOLuaState&) override {}
+	static void RegisterLuaType();
+
+	KIVOScopedLuaState OpenState();
+	void CloseState();
+	bool IsOpen() const { return static_cast<bool>(mMainState); }
+	void LoadStandardLibs();
+	KIVOScopedLuaState ScopedState() { return KIVOScopedLuaState(mMainState); }
+	KIVOLuaState& MainState() { return mMainState; }
+
+	static void PushTracebackHandler(KIVOLuaState& state);
+	KIVOLuaStrongRef& GetTracebackRef() { return mTracebackRef; }
+	KIVOLuaRefTable& GetStrongRefTable() { return mStrongRefTable; }
+	KIVOLuaRefTable& GetWeakRefTable() { return mWeakRefTable; }
+
+	uint32_t LuaHeapBytes() const { return mLuaHeapBytes; }
+	uint32_t GetObjectCount() const { return mObjectCount; }
+	void SetAllocLogEnabled(bool enabled) { mAllocLogEnabled = enabled; }
+	bool IsReportingCollections() const { return mReportGC; }
+
+	void TrackLiveObjects(bool track);
+	void TrackCreationTraces(bool track) { mTrackCreationTraces = track; }
+	void RememberObject(KIVOLuaObject* object);
+	void RecordCreationTrace(KIVOLuaObject* object);
+	void ForgetCreationTrace(KIVOLuaObject* object);
+	void ForgetObject(KIVOLuaObject* object);
+	void ClearCreationTraces() { mCreationTraces.clear(); }
+	size_t LiveObjectCount() const { return mLiveObjects.size(); }
+	const STLString* FindCreationTrace(KIVOLuaObject* object) const;
+
+	void CollectUntilStable();
+
+	static void* TrackingAlloc(void* userData, void* block, size_t oldSize, size_t newSize);
+	static int PanicHandler(lua_State* L);
+	static int TracebackHandler(lua_State* L);
+
+private:
+	static int _debugCall(lua_State* L);
+	static int _reportGC(lua_State* L);
+	static int _traceback(lua_State* L);
+
+	bool mTrackLiveObjects = false;
+	std::set<KIVOLuaObject*> mLiveObjects;
+	bool mTrackCreationTraces = false;
+	std::map<KIVOLuaObject*, STLString> mCreationTraces;
+	KIVOLuaRefTable mStrongRefTable;
+	KIVOLuaRefTable mWeakRefTable;
+	KIVOLuaStrongRef mTracebackRef;
+	KIVOLuaState mMainState;
+	uint32_t mLuaHeapBytes = 0;
+	uint32_t mObjectCount = 0;
+	bool mAllocLogEnabled = false;
+	bool mReportGC = false;
+};
+
+#endif

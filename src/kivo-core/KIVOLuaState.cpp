@@ -1,0 +1,440 @@
+#include "kivo-core/KIVOLuaState.h"
+
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaObject.h"
+#include "kivo-core/KIVOLuaRef.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "qx-util/QXAssert.h"
+#include "qx-util/QXLogOut.h"
+#include "qx-util/QXSaturate.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Registry key of the table that marks the engine's own userdata: it is the
+// environment of every userdata the engine makes, and of no other.
+char sEngineUserdataKey;
+
+void PushEngineUserdataMark(lua_State* L) {
+	lua_pushlightuserdata(L, &sEngineUserdataKey);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (lua_istable(L, -1)) return;
+	lua_pop(L, 1);
+	lua_newtable(L);
+	lua_pushlightuserdata(L, &sEngineUserdataKey);
+	lua_pushvalue(L, -2);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Reads t[k] with t and k on top of the stack; run in a protected call when
+// t may have an __index metamethod that raises.
+int GetFieldProtected(lua_State* L) {
+	lua_gettable(L, 1);
+	return 1;
+}
+
+// Narrowing as the hardware does it: out of range gives an infinity.
+float NarrowToFloat(double value) {
+	if (value > FLT_MAX) return INFINITY;
+	if (value < -FLT_MAX) return -INFINITY;
+	return static_cast<float>(value);
+}
+
+} // namespace
+
+int KIVOLuaState::ToAbsoluteIndex(int index) const {
+	if (index < 0) return lua_gettop(mState) + index + 1;
+	return index;
+}
+
+void KIVOLuaState::Reserve(int count) const {
+	const bool hasRoom = lua_checkstack(mState, count) != 0;
+	QX_ASSERT(hasRoom);
+}
+
+void KIVOLuaState::PushCopy(int index) const {
+	Reserve(1);
+	lua_pushvalue(mState, index);
+}
+
+void KIVOLuaState::BringToTop(int index) const {
+	index = ToAbsoluteIndex(index);
+	PushCopy(index);
+	lua_remove(mState, index);
+}
+
+bool KIVOLuaState::IsIndexable(int index) const {
+	const int type = lua_type(mState, index);
+	return type == LUA_TTABLE || type == LUA_TUSERDATA;
+}
+
+const char* KIVOLuaState::TypeCodeName(int type) {
+	switch (type) {
+		case LUA_TNONE: return "none";
+		case LUA_TNIL: return "nil";
+		case LUA_TBOOLEAN: return "boolean";
+		case LUA_TLIGHTUSERDATA: return "lightuserdata";
+		case LUA_TNUMBER: return "number";
+		case LUA_TSTRING: return "string";
+		case LUA_TTABLE: return "table";
+		case LUA_TFUNCTION: return "function";
+		case LUA_TUSERDATA: return "userdata";
+		case LUA_TTHREAD: return "coroutine";
+		default: return "unknown";
+	}
+}
+
+// Typed reads. Integers go through the saturating conversion: a NaN or an
+// out-of-range number must not reach a plain cast.
+
+template <>
+double KIVOLuaState::ReadValue<double>(int index, double fallback) const {
+	return lua_type(mState, index) == LUA_TNUMBER ? lua_tonumber(mState, index) : fallback;
+}
+
+template <>
+float KIVOLuaState::ReadValue<float>(int index, float fallback) const {
+	return lua_type(mState, index) == LUA_TNUMBER ? NarrowToFloat(lua_tonumber(mState, index)) : fallback;
+}
+
+template <>
+int32_t KIVOLuaState::ReadValue<int32_t>(int index, int32_t fallback) const {
+	return lua_type(mState, index) == LUA_TNUMBER ? QXSaturate<int32_t>(lua_tonumber(mState, index)) : fallback;
+}
+
+template <>
+int16_t KIVOLuaState::ReadValue<int16_t>(int index, int16_t fallback) const {
+	if (lua_type(mState, index) != LUA_TNUMBER) return fallback;
+	return static_cast<int16_t>(static_cast<uint16_t>(QXSaturate<int32_t>(lua_tonumber(mState, index))));
+}
+
+template <>
+int8_t KIVOLuaState::ReadValue<int8_t>(int index, int8_t fallback) const {
+	if (lua_type(mState, index) != LUA_TNUMBER) return fallback;
+	return static_cast<int8_t>(static_cast<uint8_t>(QXSaturate<int32_t>(lua_tonumber(mState, index))));
+}
+
+template <>
+uint16_t KIVOLuaState::ReadValue<uint16_t>(int index, uint16_t fallback) const {
+	if (lua_type(mState, index) != LUA_TNUMBER) return fallback;
+	return static_cast<uint16_t>(QXSaturate<int32_t>(lua_tonumber(mState, index)));
+}
+
+template <>
+uint8_t KIVOLuaState::ReadValue<uint8_t>(int index, uint8_t fallback) const {
+	if (lua_type(mState, index) != LUA_TNUMBER) return fallback;
+	return static_cast<uint8_t>(QXSaturate<int32_t>(lua_tonumber(mState, index)));
+}
+
+template <>
+uint32_t KIVOLuaState::ReadValue<uint32_t>(int index, uint32_t fallback) const {
+	return lua_type(mState, index) == LUA_TNUMBER ? QXSaturate<uint32_t>(lua_tonumber(mState, index)) : fallback;
+}
+
+template <>
+uint64_t KIVOLuaState::ReadValue<uint64_t>(int index, uint64_t fallback) const {
+	return lua_type(mState, index) == LUA_TNUMBER ? QXSaturate<uint64_t>(lua_tonumber(mState, index)) : fallback;
+}
+
+template <>
+bool KIVOLuaState::ReadValue<bool>(int index, bool fallback) const {
+	return lua_type(mState, index) == LUA_TBOOLEAN ? lua_toboolean(mState, index) != 0 : fallback;
+}
+
+template <>
+const char* KIVOLuaState::ReadValue<const char*>(int index, const char* fallback) const {
+	return lua_type(mState, index) == LUA_TSTRING ? lua_tostring(mState, index) : fallback;
+}
+
+template <>
+KIVOUintPtr KIVOLuaState::ReadValue<KIVOUintPtr>(int index, KIVOUintPtr fallback) const {
+	if (lua_type(mState, index) != LUA_TLIGHTUSERDATA) return fallback;
+	return static_cast<KIVOUintPtr>(reinterpret_cast<uintptr_t>(lua_touserdata(mState, index)));
+}
+
+void* KIVOLuaState::ReadPtrUserData(int index) const {
+	if (lua_type(mState, index) != LUA_TUSERDATA) return nullptr;
+	if (lua_objlen(mState, index) != sizeof(void*)) return nullptr;
+	index = ToAbsoluteIndex(index);
+	Reserve(2);
+	lua_getfenv(mState, index);
+	PushEngineUserdataMark(mState);
+	const bool ours = lua_rawequal(mState, -1, -2) != 0;
+	lua_pop(mState, 2);
+	if (!ours) return nullptr;
+	void* pointer = nullptr;
+	memcpy(&pointer, lua_touserdata(mState, index), sizeof(pointer));
+	return pointer;
+}
+
+KIVOLuaObject* KIVOLuaState::ReadLuaObject(int index) const {
+	return static_cast<KIVOLuaObject*>(ReadPtrUserData(index));
+}
+
+void KIVOLuaState::Push(const char* text) const {
+	Reserve(1);
+	if (text) {
+		lua_pushstring(mState, text);
+	} else {
+		lua_pushnil(mState);
+	}
+}
+
+void KIVOLuaState::Push(const void* data, size_t size) const {
+	Reserve(1);
+	lua_pushlstring(mState, static_cast<const char*>(data), size);
+}
+
+void KIVOLuaState::Push(KIVOUintPtr value) const {
+	Reserve(1);
+	lua_pushlightuserdata(mState, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+}
+
+void KIVOLuaState::Push(KIVOLuaObject* object) const {
+	if (!object) {
+		Push();
+		return;
+	}
+	KIVOLuaState state(mState);
+	object->PushToLua(state);
+}
+
+void KIVOLuaState::Push(KIVOLuaRef& ref) const {
+	KIVOLuaState state(mState);
+	ref.PushValue(state);
+}
+
+void KIVOLuaState::PushPtrUserData(void* pointer) const {
+	Reserve(2);
+	void* handle = lua_newuserdata(mState, sizeof(void*));
+	QX_ASSERT(handle);
+	memcpy(handle, &pointer, sizeof(pointer));
+	PushEngineUserdataMark(mState);
+	lua_setfenv(mState, -2);
+}
+
+void KIVOLuaState::PushField(int index, const char* key) const {
+	Reserve(4);
+	if (!IsIndexable(index)) {
+		lua_pushnil(mState);
+		return;
+	}
+	index = ToAbsoluteIndex(index);
+	if (lua_type(mState, index) == LUA_TTABLE && !lua_getmetatable(mState, index)) {
+		lua_pushstring(mState, key);
+		lua_rawget(mState, index);
+		return;
+	}
+	if (lua_type(mState, index) == LUA_TTABLE) lua_pop(mState, 1); // the metatable
+	lua_pushcfunction(mState, GetFieldProtected);
+	lua_pushvalue(mState, index);
+	lua_pushstring(mState, key);
+	if (ProtectedCall(2, 1) != 0) lua_pushnil(mState);
+}
+
+void KIVOLuaState::PushField(int index, int key) const {
+	Reserve(4);
+	if (!IsIndexable(index)) {
+		lua_pushnil(mState);
+		return;
+	}
+	index = ToAbsoluteIndex(index);
+	if (lua_type(mState, index) == LUA_TTABLE && !lua_getmetatable(mState, index)) {
+		lua_rawgeti(mState, index, key);
+		return;
+	}
+	if (lua_type(mState, index) == LUA_TTABLE) lua_pop(mState, 1); // the metatable
+	lua_pushcfunction(mState, GetFieldProtected);
+	lua_pushvalue(mState, index);
+	lua_pushnumber(mState, key);
+	if (ProtectedCall(2, 1) != 0) lua_pushnil(mState);
+}
+
+bool KIVOLuaState::PushFieldOfType(int index, const char* key, int type) const {
+	PushField(index, key);
+	if (lua_type(mState, -1) == type) return true;
+	lua_pop(mState, 1);
+	return false;
+}
+
+bool KIVOLuaState::PushFieldOfType(int index, int key, int type) const {
+	PushField(index, key);
+	if (lua_type(mState, -1) == type) return true;
+	lua_pop(mState, 1);
+	return false;
+}
+
+STLString KIVOLuaState::ReadStringField(int index, const char* key, const char* fallback) const {
+	if (PushFieldOfType(index, key, LUA_TSTRING)) {
+		size_t length = 0;
+		const char* text = lua_tolstring(mState, -1, &length);
+		STLString value(text, length);
+		lua_pop(mState, 1);
+		return value;
+	}
+	return STLString(fallback ? fallback : "");
+}
+
+int KIVOLuaState::BeginTableWalk(int index) const {
+	index = ToAbsoluteIndex(index);
+	Reserve(3);
+	lua_pushnil(mState);
+	lua_pushnil(mState);
+	lua_pushnil(mState);
+	return index;
+}
+
+bool KIVOLuaState::StepTableWalk(int tableIndex) const {
+	lua_pop(mState, 2);
+	if (lua_next(mState, tableIndex) == 0) return false;
+	Reserve(2);
+	lua_pushvalue(mState, -2);
+	lua_insert(mState, -2);
+	return true;
+}
+
+void KIVOLuaState::PushTableCopy(int index) const {
+	PushCopy(index);
+	const int source = TopIndex();
+	if (!lua_istable(mState, source)) {
+		lua_pop(mState, 1);
+		Push();
+		return;
+	}
+	Reserve(6);
+	lua_newtable(mState);
+	const int copy = TopIndex();
+	const int walk = BeginTableWalk(source);
+	while (StepTableWalk(walk)) {
+		lua_pushvalue(mState, -3);
+		lua_pushvalue(mState, -2);
+		lua_rawset(mState, copy);
+	}
+	if (lua_getmetatable(mState, source)) {
+		lua_setmetatable(mState, copy);
+	}
+	lua_replace(mState, source);
+}
+
+bool KIVOLuaState::MatchSignature(int firstIndex, const char* signature, bool report) const {
+	const int first = ToAbsoluteIndex(firstIndex);
+	const int top = TopIndex();
+	for (int offset = 0; signature[offset]; ++offset) {
+		const int position = first + offset;
+		const int found = position > top ? LUA_TNIL : lua_type(mState, position);
+		int expected;
+		switch (signature[offset]) {
+			case 'B': expected = LUA_TBOOLEAN; break;
+			case 'C': expected = LUA_TTHREAD; break;
+			case 'F': expected = LUA_TFUNCTION; break;
+			case 'L': expected = LUA_TLIGHTUSERDATA; break;
+			case 'N': expected = LUA_TNUMBER; break;
+			case 'S': expected = LUA_TSTRING; break;
+			case 'T': expected = LUA_TTABLE; break;
+			case 'U': expected = LUA_TUSERDATA; break;
+			default: continue;
+		}
+		if (found != expected) {
+			if (report) {
+				KIVOLogReport(mState, KIVO_ParamTypeMismatch_DSS, position, TypeCodeName(expected), TypeCodeName(found));
+			}
+			return false;
+		}
+	}
+	return true;
+}
+
+int KIVOLuaState::ProtectedCall(int argumentCount, int resultCount) const {
+	const int base = ToAbsoluteIndex(-(argumentCount + 1));
+	KIVOLuaState state(mState);
+	KIVOLuaRuntime::PushTracebackHandler(state);
+	lua_insert(mState, base);
+	const int status = lua_pcall(mState, argumentCount, resultCount, base);
+	if (status == 0) {
+		lua_remove(mState, base);
+	} else {
+		lua_settop(mState, base - 1);
+	}
+	return status;
+}
+
+int KIVOLuaState::RunChunk(const void* data, size_t size, int argumentCount, int resultCount) const {
+	Reserve(3);
+	lua_pushstring(mState, "loadstring");
+	lua_rawget(mState, LUA_GLOBALSINDEX);
+	Push(data, size);
+	ProtectedCall(1, 1);
+	if (argumentCount > 0) lua_insert(mState, -(argumentCount + 1));
+	return ProtectedCall(argumentCount, resultCount);
+}
+
+bool KIVOLuaState::ReportCallError(QXVfsHandle* file, int status) const {
+	if (status == 0) return false;
+	if (lua_isstring(mState, -1)) {
+		QXLogOut::PrintTo(file, "-- %s\n", lua_tostring(mState, -1));
+	}
+	lua_pop(mState, 1);
+	return true;
+}
+
+STLString KIVOLuaState::FormatStackTrace(int startLevel) const {
+	// the first levels, then the last ones: deep recursion stays readable
+	const int firstLevels = 12;
+	const int lastLevels = 10;
+
+	STLString trace("stack traceback:");
+	lua_Debug info;
+	int level = startLevel;
+	bool skipped = false;
+	while (lua_getstack(mState, level, &info)) {
+		if (level >= firstLevels && !skipped) {
+			skipped = true;
+			lua_Debug probe;
+			if (lua_getstack(mState, level + lastLevels + 1, &probe)) {
+				trace.append("\n\t...");
+				while (lua_getstack(mState, level + lastLevels, &probe)) ++level;
+				continue;
+			}
+		}
+		lua_getinfo(mState, "Snl", &info);
+		trace.append("\n\t");
+		trace.append(info.short_src);
+		if (info.currentline > 0) trace.append_format(":%d", info.currentline);
+		if (*info.namewhat != '\0') {
+			trace.append_format(" in function '%s'", info.name);
+		} else if (*info.what == 'm') {
+			trace.append(" in main chunk");
+		} else if (*info.what == 'C' || *info.what == 't') {
+			trace.append(" ?");
+		} else {
+			trace.append_format(" in function <%s:%d>", info.short_src, info.linedefined);
+		}
+		++level;
+	}
+	trace.append("\n");
+	return trace;
+}
+
+void KIVOLuaState::WriteStackTrace(QXVfsHandle* file, int startLevel) const {
+	const STLString trace = FormatStackTrace(startLevel);
+	QXLogOut::PrintTo(file, "%s", trace.c_str());
+}
+
+void KIVOLuaState::LogBadCast(int index, const char* typeName) const {
+	KIVOLogReport(mState, KIVO_BadCast_DS, ToAbsoluteIndex(index), typeName);
+}
+
+KIVOScopedLuaState::KIVOScopedLuaState(const KIVOLuaState& state) : KIVOLuaState(state) {
+	if (mState) mRestoreTop = lua_gettop(mState);
+}
+
+KIVOScopedLuaState::KIVOScopedLuaState(KIVOScopedLuaState&& other) : KIVOLuaState(other), mRestoreTop(other.mRestoreTop) {
+	other.mState = nullptr;
+}
+
+KIVOScopedLuaState::~KIVOScopedLuaState() {
+	if (mState && lua_gettop(mState) != mRestoreTop) lua_settop(mState, mRestoreTop);
+}

@@ -1,0 +1,159 @@
+#ifndef KIVO_LUA_STATE_H
+#define KIVO_LUA_STATE_H
+
+#include "qx-util/STLString.h"
+
+#include <lua.hpp>
+
+#include <cstddef>
+#include <cstdint>
+
+class KIVOLuaObject;
+class KIVOLuaRef;
+class QXStreamReader;
+class QXStreamWriter;
+class QXVfsHandle;
+
+// A pointer-sized unsigned value that travels to Lua as light userdata (member
+// ids of serialized objects). On this platform uintptr_t is the same type as
+// uint64_t, which scripts pass as numbers, so the two need distinct types to
+// keep their overloads apart.
+enum class KIVOUintPtr : uintptr_t {};
+
+// Thin wrapper over a Lua stack: typed reads with fallbacks, typed pushes,
+// field access, signature checks and protected calls. Owns nothing.
+class KIVOLuaState {
+public:
+	KIVOLuaState() = default;
+	KIVOLuaState(lua_State* state) : mState(state) {}
+	virtual ~KIVOLuaState() = default;
+	KIVOLuaState(const KIVOLuaState&) = default;
+	KIVOLuaState& operator=(const KIVOLuaState&) = default;
+
+	operator lua_State*() const { return mState; }
+	lua_State* operator->() const { return mState; }
+	explicit operator bool() const { return mState != nullptr; }
+
+	// stack basics
+	int ToAbsoluteIndex(int index) const;
+	int TopIndex() const { return lua_gettop(mState); }
+	void RestoreTop(int top) const { lua_settop(mState, top); }
+	void Drop(int count = 1) const { lua_pop(mState, count); }
+	void PushCopy(int index) const;
+	void BringToTop(int index) const;
+	bool HasTypeAt(int index, int type) const { return lua_type(mState, index) == type; }
+	bool IsIndexable(int index) const;
+	static const char* TypeCodeName(int type);
+
+	// Typed reads: the value when its Lua type is exactly the expected one,
+	// the fallback otherwise. Never raises a Lua error.
+	template <typename T>
+	T ReadValue(int index, T fallback) const;
+
+	// Pointer held by an engine userdata at the index; null for anything else,
+	// including the userdata of other libraries (open files, C modules).
+	void* ReadPtrUserData(int index) const;
+	// The engine object bound to the userdata at the index, cast to T (defined
+	// in KIVOLuaObject.h, where the object base is complete).
+	template <typename T>
+	T* GetLuaObject(int index, bool verbose) const;
+	KIVOLuaObject* ReadLuaObject(int index) const;
+
+	// pushes
+	void Push() const { Reserve(1); lua_pushnil(mState); }
+	void Push(bool value) const { Reserve(1); lua_pushboolean(mState, value ? 1 : 0); }
+	void Push(const char* text) const;
+	void Push(const void* data, size_t size) const;
+	void Push(double value) const { Reserve(1); lua_pushnumber(mState, value); }
+	void Push(float value) const { Reserve(1); lua_pushnumber(mState, value); }
+	void Push(int32_t value) const { Reserve(1); lua_pushnumber(mState, value); }
+	void Push(uint16_t value) const { Reserve(1); lua_pushnumber(mState, value); }
+	void Push(uint32_t value) const { Reserve(1); lua_pushnumber(mState, value); }
+	void Push(uint64_t value) const { Reserve(1); lua_pushnumber(mState, static_cast<lua_Number>(value)); }
+	void Push(KIVOUintPtr value) const;
+	void Push(void* pointer) const { Reserve(1); lua_pushlightuserdata(mState, pointer); }
+	void Push(lua_CFunction function) const { Reserve(1); lua_pushcfunction(mState, function); }
+	void Push(KIVOLuaObject* object) const;
+	void Push(KIVOLuaRef& ref) const;
+
+	// A new engine userdata holding the pointer, without a metatable.
+	void PushPtrUserData(void* pointer) const;
+
+	// fields: reads never raise, whatever the value at the index is
+	void PushField(int index, const char* key) const;
+	void PushField(int index, int key) const;
+	bool PushFieldOfType(int index, const char* key, int type) const;
+	bool PushFieldOfType(int index, int key, int type) const;
+	template <typename T>
+	T GetField(int index, const char* key, T fallback) const {
+		PushField(index, key);
+		T value = ReadValue<T>(-1, fallback);
+		Drop(1);
+		return value;
+	}
+	template <typename T>
+	T GetField(int index, int key, T fallback) const {
+		PushField(index, key);
+		T value = ReadValue<T>(-1, fallback);
+		Drop(1);
+		return value;
+	}
+	template <typename T>
+	void SetField(int index, const char* key, T value) const {
+		if (!IsIndexable(index)) return;
+		index = ToAbsoluteIndex(index);
+		Push(value);
+		lua_setfield(mState, index, key);
+	}
+	void SetField(int index, const char* key, const STLString& value) const {
+		SetField(index, key, value.c_str());
+	}
+	STLString ReadStringField(int index, const char* key, const char* fallback) const;
+	STLString ReadStringField(int index, const char* key, const STLString& fallback) const {
+		return ReadStringField(index, key, fallback.c_str());
+	}
+	void PushTableCopy(int index) const;
+	int BeginTableWalk(int index) const;
+	bool StepTableWalk(int tableIndex) const;
+
+	// whole-string codecs
+	bool DecodeBase64(int index) const;
+	bool EncodeBase64(int index) const;
+	bool DecodeHex(int index) const;
+	bool EncodeHex(int index) const;
+	bool DeflateString(int index, int level, int windowBits) const;
+	bool InflateString(int index, int windowBits) const;
+	bool DecodeWith(int index, QXStreamReader& reader) const;
+	bool EncodeWith(int index, QXStreamWriter& writer) const;
+
+	// calls, checks and reports
+	bool MatchSignature(int firstIndex, const char* signature, bool report) const;
+	int ProtectedCall(int argumentCount, int resultCount) const;
+	int RunChunk(const void* data, size_t size, int argumentCount, int resultCount) const;
+	bool ReportCallError(QXVfsHandle* file, int status) const;
+	STLString FormatStackTrace(int startLevel) const;
+	void WriteStackTrace(QXVfsHandle* file, int startLevel) const;
+	void LogBadCast(int index, const char* typeName) const;
+
+	// Room for count more values; Lua's C API does not check this itself.
+	void Reserve(int count) const;
+
+protected:
+	lua_State* mState = nullptr;
+};
+
+// A state that restores the stack top it found when it goes out of scope.
+class KIVOScopedLuaState : public KIVOLuaState {
+public:
+	KIVOScopedLuaState(const KIVOLuaState& state);
+	// the moved-from state no longer restores anything
+	KIVOScopedLuaState(KIVOScopedLuaState&& other);
+	KIVOScopedLuaState(const KIVOScopedLuaState&) = delete;
+	KIVOScopedLuaState& operator=(const KIVOScopedLuaState&) = delete;
+	~KIVOScopedLuaState() override;
+
+private:
+	int mRestoreTop = 0;
+};
+
+#endif
