@@ -112,7 +112,11 @@ bool KIVOLuaRef::PushValue(KIVOLuaState& state) {
 }
 
 void KIVOLuaRef::Reset() {
-	if (mRefID != LUA_NOREF && mOwnsRef && mOwner && mOwner->IsOpen() && KIVOLuaRuntime::IsAlive()) {
+	// Only the current runtime's tables are touched: a handle that outlived
+	// its context must not reach into a runtime that is gone.
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	const bool ownerAlive = runtime && (mOwner == &runtime->GetStrongRefTable() || mOwner == &runtime->GetWeakRefTable());
+	if (mRefID != LUA_NOREF && mOwnsRef && ownerAlive && mOwner->IsOpen()) {
 		mOwner->Unref(mRefID);
 	}
 	mOwner = nullptr;

@@ -1,0 +1,98 @@
+#include "KIVOTestContext.h"
+
+#include "kivo-core/KIVOLuaRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(LuaRuntime, CountsLuaHeapBytesThroughItsAllocator) {
+	KIVOTestContext context;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
+	const uint32_t before = runtime->LuaHeapBytes();
+	EXPECT_GT(before, 0u);
+
+	void* block = KIVOLuaRuntime::TrackingAlloc(nullptr, nullptr, 0, 100);
+	EXPECT_EQ(runtime->LuaHeapBytes(), before + 100);
+	block = KIVOLuaRuntime::TrackingAlloc(nullptr, block, 100, 40);
+	EXPECT_EQ(runtime->LuaHeapBytes(), before + 40);
+	EXPECT_EQ(KIVOLuaRuntime::TrackingAlloc(nullptr, block, 40, 0), nullptr);
+	EXPECT_EQ(runtime->LuaHeapBytes(), before);
+
+	runtime->SetAllocLogEnabled(true);
+	testing::internal::CaptureStdout();
+	block = KIVOLuaRuntime::TrackingAlloc(nullptr, nullptr, 0, 24);
+	block = KIVOLuaRuntime::TrackingAlloc(nullptr, block, 24, 56);
+	KIVOLuaRuntime::TrackingAlloc(nullptr, block, 56, 0);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Lua alloc: 24\nLua alloc: 56\n");
+	runtime->SetAllocLogEnabled(false);
+}
+
+TEST(LuaRuntime, DebugCallReportsAnErrorAndReturns) {
+	KIVOTestContext context;
+	const std::string output = context.RunCaptured(
+		"KIVOLuaRuntime.debugCall(function() error('deliberate') end)\n"
+		"print('after')\n");
+	EXPECT_NE(output.find("test:1: deliberate\nstack traceback:\n"), std::string::npos);
+	EXPECT_NE(output.find("\nafter\n"), std::string::npos);
+}
+
+TEST(LuaRuntime, UserTracebackReplacesTheReportAndFallsBackWhenItFails) {
+	KIVOTestContext context;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
+	{
+		KIVOScopedLuaState state = runtime->ScopedState();
+		luaL_dostring(state, "return function(message) print('custom: ' .. message) end");
+		runtime->GetTracebackRef().Capture(state, -1);
+	}
+	std::string output = context.RunCaptured("error('first')");
+	EXPECT_EQ(output, "custom: test:1: first\n");
+
+	{
+		KIVOScopedLuaState state = runtime->ScopedState();
+		luaL_dostring(state, "return function(message) error('broken handler') end");
+		runtime->GetTracebackRef().Capture(state, -1);
+	}
+	output = context.RunCaptured("error('second')");
+	EXPECT_EQ(output.rfind("error in user supplied traceback func\nfalling back on default error handler:\ntest:1: second\nstack traceback:\n", 0), 0u)
+		<< output;
+
+	output = context.RunCaptured("KIVOLuaRuntime.traceback('by hand')");
+	EXPECT_EQ(output.find("error in user supplied traceback func"), 0u);
+}
+
+TEST(LuaRuntime, ScriptFunctionsOfItsClassTable) {
+	KIVOTestContext context;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
+	context.Run("KIVOLuaRuntime.reportGC(true)");
+	EXPECT_TRUE(runtime->IsReportingCollections());
+	context.Run("KIVOLuaRuntime.reportGC()");
+	EXPECT_FALSE(runtime->IsReportingCollections());
+	const std::string output = context.RunCaptured(
+		"print(KIVOLuaRuntime.getClassName(), KIVOLuaRuntime.pin)\n"
+		"KIVOLuaRuntime.traceback('plain')\n");
+	EXPECT_EQ(output.rfind("KIVOLuaRuntime\tnil\nplain\nstack traceback:\n\t[C]: in function 'traceback'\n", 0), 0u) << output;
+}
+
+TEST(LuaRuntime, CollectUntilStableRunsAtLeastOnce) {
+	KIVOTestContext context;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
+	context.Run("garbage = {} for i = 1, 1000 do garbage[i] = { i } end garbage = nil");
+	const uint32_t before = runtime->LuaHeapBytes();
+	runtime->CollectUntilStable();
+	const uint32_t after = runtime->LuaHeapBytes();
+	EXPECT_LT(after, before);
+	runtime->CollectUntilStable();
+	EXPECT_EQ(runtime->LuaHeapBytes(), after);
+}
+
+TEST(LuaRuntime, UnprotectedErrorEndsTheProcessThroughThePanicHandler) {
+	EXPECT_EXIT(
+		{
+			KIVOTestContext context;
+			lua_State* L = context.State();
+			lua_pushstring(L, "outside");
+			lua_error(L);
+		},
+		::testing::ExitedWithCode(EXIT_FAILURE), "PANIC: unprotected error in call to Lua API \\(outside\\)");
+}

@@ -1,0 +1,299 @@
+#include "KIVOTestContext.h"
+
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-core/KIVOLuaState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A bare Lua state, for the operations that need no context.
+class BareLua : public ::testing::Test {
+protected:
+	void SetUp() override { L = luaL_newstate(); }
+	void TearDown() override { lua_close(L); }
+
+	// Pushes the value of a Lua expression.
+	void PushExpression(const std::string& expression) {
+		const std::string chunk = "return " + expression;
+		ASSERT_EQ(luaL_loadstring(L, chunk.c_str()), 0);
+		ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
+	}
+
+	lua_State* L = nullptr;
+};
+
+std::vector<std::string> TraceLines(const std::string& trace) {
+	std::vector<std::string> lines;
+	size_t start = 0;
+	while (start < trace.size()) {
+		size_t end = trace.find('\n', start);
+		if (end == std::string::npos) end = trace.size();
+		lines.push_back(trace.substr(start, end - start));
+		start = end + 1;
+	}
+	return lines;
+}
+
+} // namespace
+
+TEST_F(BareLua, ReadsExactTypesOnlyAndConvertsNumbersWithoutUndefinedBehaviour) {
+	KIVOLuaState state(L);
+	struct Case {
+		const char* expression;
+		int32_t asInt32;
+		uint32_t asUInt32;
+		uint8_t asUInt8;
+		int16_t asInt16;
+	};
+	const Case cases[] = {
+		{"12", 12, 12u, 12, 12},
+		{"'12'", -7, 7u, 7, -7},         // a numeric string is not a number
+		{"2.9", 2, 2u, 2, 2},
+		{"-2.9", -2, 0u, 254, -2},
+		{"300", 300, 300u, 44, 300},
+		{"-1", -1, 0u, 255, -1},
+		{"40000", 40000, 40000u, 64, -25536},
+		{"0/0", 0, 0u, 0, 0},            // NaN
+		{"1e300", INT32_MAX, UINT32_MAX, 255, -1},
+		{"-1e300", INT32_MIN, 0u, 0, 0},
+		{"true", -7, 7u, 7, -7},
+		{"nil", -7, 7u, 7, -7},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.expression);
+		PushExpression(c.expression);
+		EXPECT_EQ(state.ReadValue<int32_t>(-1, -7), c.asInt32);
+		EXPECT_EQ(state.ReadValue<uint32_t>(-1, 7u), c.asUInt32);
+		EXPECT_EQ(state.ReadValue<uint8_t>(-1, 7), c.asUInt8);
+		EXPECT_EQ(state.ReadValue<int16_t>(-1, -7), c.asInt16);
+		lua_pop(L, 1);
+	}
+
+	PushExpression("12");
+	EXPECT_STREQ(state.ReadValue<const char*>(-1, "fallback"), "fallback");
+	EXPECT_EQ(state.ReadValue<uint64_t>(-1, 0u), 12u);
+	EXPECT_FLOAT_EQ(state.ReadValue<float>(-1, 0.0f), 12.0f);
+	PushExpression("0");
+	EXPECT_TRUE(state.ReadValue<bool>(-1, true)); // a number is not a boolean
+	PushExpression("-5");
+	EXPECT_EQ(state.ReadValue<uint64_t>(-1, 9u), 0u);
+	PushExpression("1e300");
+	EXPECT_TRUE(std::isinf(state.ReadValue<float>(-1, 0.0f)));
+	EXPECT_EQ(state.ReadValue<double>(-1, 0.0), 1e300);
+	EXPECT_EQ(state.ReadValue<int32_t>(10, 3), 3); // beyond the top
+}
+
+TEST_F(BareLua, PointerSizedValuesTravelAsLightUserdataOnly) {
+	KIVOLuaState state(L);
+	const KIVOUintPtr fallback = static_cast<KIVOUintPtr>(1);
+	state.Push(4096u);
+	EXPECT_EQ(state.ReadValue<KIVOUintPtr>(-1, fallback), fallback);
+	const KIVOUintPtr value = static_cast<KIVOUintPtr>(0xFEDCBA9876543210u);
+	state.Push(value);
+	EXPECT_EQ(lua_type(L, -1), LUA_TLIGHTUSERDATA);
+	EXPECT_EQ(state.ReadValue<KIVOUintPtr>(-1, fallback), value);
+
+	state.Push(static_cast<uint64_t>((1ull << 53) + 1));
+	EXPECT_EQ(lua_tonumber(L, -1), 9007199254740992.0);
+}
+
+TEST_F(BareLua, PointerUserdataReadsBackOnlyWhenTheEngineMadeIt) {
+	KIVOLuaState state(L);
+	luaL_openlibs(L);
+	int marker = 0;
+
+	state.PushPtrUserData(&marker);
+	EXPECT_EQ(state.ReadPtrUserData(-1), &marker);
+
+	// a C module's userdata of the same size
+	void** foreign = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
+	*foreign = &marker;
+	EXPECT_EQ(state.ReadPtrUserData(-1), nullptr);
+
+	// an open file of the io library holds a pointer too
+	PushExpression("io.stdout");
+	ASSERT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+	EXPECT_EQ(state.ReadPtrUserData(-1), nullptr);
+
+	state.Push(static_cast<void*>(&marker));
+	EXPECT_EQ(state.ReadPtrUserData(-1), nullptr);
+}
+
+TEST_F(BareLua, SignatureCheckStopsAtTheFirstMismatch) {
+	KIVOLuaState state(L);
+	state.PushPtrUserData(nullptr);
+	EXPECT_FALSE(state.MatchSignature(1, "UN", false));
+	EXPECT_TRUE(state.MatchSignature(1, "U*", false));
+	EXPECT_TRUE(state.MatchSignature(1, "", false));
+	EXPECT_TRUE(state.MatchSignature(1, "U..", false));
+	state.Push("7");
+	EXPECT_FALSE(state.MatchSignature(1, "UN", false)); // a numeric string is not a number
+	EXPECT_TRUE(state.MatchSignature(1, "US", false));
+	EXPECT_TRUE(state.MatchSignature(-1, "S", false));
+	state.Push(static_cast<void*>(nullptr));
+	EXPECT_FALSE(state.MatchSignature(3, "U", false));
+	EXPECT_TRUE(state.MatchSignature(3, "L", false));
+	EXPECT_FALSE(state.MatchSignature(4, "U", false)); // missing counts as nil
+}
+
+TEST_F(BareLua, FieldReadsNeverRaise) {
+	KIVOLuaState state(L);
+	luaL_openlibs(L);
+	lua_pushcfunction(L, [](lua_State* inner) -> int {
+		KIVOLuaState reader(inner);
+		reader.Push(3.0);
+		EXPECT_EQ(reader.GetField<int32_t>(-1, "x", 9), 9);
+		EXPECT_EQ(reader.GetField<int32_t>(-1, 1, 9), 9);
+		EXPECT_FALSE(reader.PushFieldOfType(-1, "x", LUA_TNIL + 100));
+
+		// an __index that raises, read outside any protected call of ours
+		luaL_dostring(inner, "return setmetatable({}, { __index = function() error('no fields here') end })");
+		testing::internal::CaptureStdout();
+		EXPECT_EQ(reader.GetField<int32_t>(-1, "x", 9), 9);
+		const std::string report = testing::internal::GetCapturedStdout();
+		EXPECT_NE(report.find("no fields here"), std::string::npos);
+
+		luaL_dostring(inner, "return io.stdout");
+		EXPECT_EQ(reader.GetField<int32_t>(-1, "x", 9), 9);
+		EXPECT_EQ(reader.ReadStringField(-1, "x", "none"), "none");
+		return 0;
+	});
+	EXPECT_EQ(lua_pcall(L, 0, 0, 0), 0);
+
+	PushExpression("{ a = 1.5, n = 'text', [2] = 7 }");
+	EXPECT_EQ(state.GetField<float>(-1, "a", 0.0f), 1.5f);
+	EXPECT_EQ(state.GetField<int32_t>(-1, 2, 0), 7);
+	EXPECT_EQ(state.ReadStringField(-1, "n", "none"), "text");
+	EXPECT_EQ(state.ReadStringField(-1, "a", "none"), "none");
+	EXPECT_EQ(state.TopIndex(), 1);
+}
+
+TEST_F(BareLua, TableWalkAndCopy) {
+	KIVOLuaState state(L);
+	PushExpression("{}");
+	int top = state.TopIndex();
+	int walk = state.BeginTableWalk(-1);
+	EXPECT_FALSE(state.StepTableWalk(walk));
+	EXPECT_EQ(state.TopIndex(), top);
+
+	PushExpression("setmetatable({ a = 1, b = 2, 3 }, { tag = 'meta' })");
+	top = state.TopIndex();
+	state.PushTableCopy(-1);
+	ASSERT_EQ(state.TopIndex(), top + 1);
+	EXPECT_FALSE(lua_rawequal(L, -1, -2));
+	lua_getmetatable(L, -1);
+	lua_getmetatable(L, -3);
+	EXPECT_TRUE(lua_rawequal(L, -1, -2));
+	lua_pop(L, 2);
+	int pairs = 0;
+	walk = state.BeginTableWalk(-1);
+	while (state.StepTableWalk(walk)) {
+		++pairs;
+		lua_pushvalue(L, -3);
+		lua_rawget(L, top);
+		EXPECT_TRUE(lua_equal(L, -1, -2));
+		lua_pop(L, 1);
+	}
+	EXPECT_EQ(pairs, 3);
+
+	state.Push(5.0);
+	top = state.TopIndex();
+	state.PushTableCopy(-1);
+	EXPECT_EQ(state.TopIndex(), top + 1);
+	EXPECT_TRUE(lua_isnil(L, -1));
+}
+
+TEST_F(BareLua, ScopedStateRestoresTheTopItFound) {
+	KIVOLuaState state(L);
+	state.Push(1.0);
+	{
+		KIVOScopedLuaState scoped(state);
+		for (int i = 0; i < 5; ++i) scoped.Push(static_cast<double>(i));
+	}
+	EXPECT_EQ(state.TopIndex(), 1);
+	{
+		KIVOScopedLuaState scoped((KIVOLuaState()));
+	}
+}
+
+TEST(LuaState, ProtectedCallLeavesTheStackBelowTheFunction) {
+	KIVOTestContext context;
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	state.Push(true);
+	const int below = state.TopIndex();
+	luaL_loadstring(state, "local a = ... error('bad ' .. a)");
+	state.Push("argument");
+	testing::internal::CaptureStdout();
+	EXPECT_NE(state.ProtectedCall(1, 2), 0);
+	const std::string report = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(state.TopIndex(), below);
+	EXPECT_NE(report.find("bad argument"), std::string::npos);
+	EXPECT_NE(report.find("stack traceback:"), std::string::npos);
+
+	luaL_loadstring(state, "return 1, 2");
+	EXPECT_EQ(state.ProtectedCall(0, 2), 0);
+	EXPECT_EQ(state.TopIndex(), below + 2);
+}
+
+TEST(LuaState, RunChunkCompilesThroughLoadstring) {
+	KIVOTestContext context;
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	const std::string chunk = "local a, b = ... return a + b";
+	state.Push(2.0);
+	state.Push(3.0);
+	EXPECT_EQ(state.RunChunk(chunk.data(), chunk.size(), 2, 1), 0);
+	EXPECT_EQ(state.ReadValue<int32_t>(-1, 0), 5);
+
+	testing::internal::CaptureStdout();
+	const std::string broken = "return +";
+	EXPECT_NE(state.RunChunk(broken.data(), broken.size(), 0, 0), 0);
+	const std::string report = testing::internal::GetCapturedStdout();
+	EXPECT_NE(report.find("attempt to call a nil value"), std::string::npos);
+}
+
+TEST(LuaState, StackTraceKeepsTheFirstTwelveAndTheLastTenLevels) {
+	KIVOTestContext context;
+	static std::string trace;
+	lua_register(context.State(), "trace", [](lua_State* L) -> int {
+		trace = KIVOLuaState(L).FormatStackTrace(0);
+		return 0;
+	});
+	// level 0 is the native function, then the recursion, then the main chunk
+	const char* script =
+		"local function f(n)\n"
+		"  if n == 0 then trace() return 0 end\n"
+		"  local r = f(n - 1)\n"
+		"  return r\n"
+		"end\n"
+		"f(...)\n";
+	struct Case {
+		int levels;
+		size_t lines;
+		bool cut;
+	};
+	for (const Case& c : {Case{30, 23, true}, Case{23, 23, false}, Case{24, 23, true}, Case{5, 5, false}}) {
+		SCOPED_TRACE(c.levels);
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		luaL_loadbuffer(state, script, strlen(script), "=t");
+		state.Push(static_cast<double>(c.levels - 3));
+		ASSERT_EQ(state.ProtectedCall(1, 0), 0);
+
+		const std::vector<std::string> lines = TraceLines(trace);
+		ASSERT_EQ(lines.front(), "stack traceback:");
+		ASSERT_EQ(lines.size(), c.lines + 1);
+		EXPECT_EQ(lines[1], "\t[C]: in function 'trace'");
+		EXPECT_EQ(lines[2], "\tt:2 in function 'f'");
+		EXPECT_EQ(lines[3], "\tt:3 in function 'f'");
+		EXPECT_EQ(lines.back(), "\tt:6 in main chunk");
+		EXPECT_EQ(lines[13] == "\t...", c.cut);
+		EXPECT_EQ(trace.back(), '\n');
+	}
+}

@@ -1,0 +1,55 @@
+#include "KIVOTestContext.h"
+
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "qx-vfs/qx_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+KIVOTestContext::KIVOTestContext() {
+	qx_startup();
+	mGlobals = KIVOGlobalsRegistry::Make();
+	KIVOLuaRuntime::Affirm();
+	KIVOLogMgr::Affirm();
+	KIVOLuaRuntime::Get()->OpenState();
+	KIVOLuaRuntime::Get()->LoadStandardLibs();
+	KIVOInstallDefaultLogMessages();
+	KIVOLuaRuntime::RegisterLuaType();
+	KIVOLogMgr::RegisterLuaType();
+}
+
+KIVOTestContext::~KIVOTestContext() {
+	Destroy();
+}
+
+void KIVOTestContext::Destroy() {
+	if (!mGlobals) return;
+	KIVOGlobalsRegistry::Select(mGlobals);
+	KIVOGlobalsRegistry::Destroy(mGlobals);
+	mGlobals = nullptr;
+	fflush(stdout);
+	qx_shutdown();
+}
+
+KIVOLuaState& KIVOTestContext::State() {
+	return KIVOLuaRuntime::Get()->MainState();
+}
+
+int KIVOTestContext::Run(const std::string& script, const char* chunkName) {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	int status = luaL_loadbuffer(state, script.data(), script.size(), chunkName);
+	if (state.ReportCallError(nullptr, status)) return status;
+	status = state.ProtectedCall(0, 0);
+	fflush(stdout);
+	return status;
+}
+
+std::string KIVOTestContext::RunCaptured(const std::string& script, const char* chunkName) {
+	fflush(stdout);
+	testing::internal::CaptureStdout();
+	Run(script, chunkName);
+	fflush(stdout);
+	return testing::internal::GetCapturedStdout();
+}
