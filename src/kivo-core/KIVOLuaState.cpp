@@ -5,8 +5,17 @@
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "qx-util/QXAssert.h"
+#include "qx-util/QXBase64Reader.h"
+#include "qx-util/QXBase64Writer.h"
+#include "qx-util/QXByteStream.h"
+#include "qx-util/QXDeflateReader.h"
+#include "qx-util/QXDeflateWriter.h"
+#include "qx-util/QXHexReader.h"
+#include "qx-util/QXHexWriter.h"
 #include "qx-util/QXLogOut.h"
+#include "qx-util/QXMemStream.h"
 #include "qx-util/QXSaturate.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <cfloat>
 #include <cmath>
@@ -34,6 +43,26 @@ void PushEngineUserdataMark(lua_State* L) {
 int GetFieldProtected(lua_State* L) {
 	lua_gettable(L, 1);
 	return 1;
+}
+
+// The string at the index, when it is one the codecs can take whole.
+const char* CodecInput(lua_State* L, int index, uint32_t& length) {
+	if (lua_type(L, index) != LUA_TSTRING) return nullptr;
+	size_t size = 0;
+	const char* bytes = lua_tolstring(L, index, &size);
+	if (size == 0 || size > UINT32_MAX) return nullptr;
+	length = static_cast<uint32_t>(size);
+	return bytes;
+}
+
+void PushStreamContents(const KIVOLuaState& state, QXMemStream& stream) {
+	const uint32_t size = stream.GetLength();
+	void* buffer = qx_malloc(size ? size : 1);
+	QX_ASSERT(buffer);
+	stream.SetCursor(0);
+	const uint32_t read = stream.ReadBytes(buffer, size);
+	state.Push(buffer, read);
+	qx_free(buffer);
 }
 
 // Narrowing as the hardware does it: out of range gives an infinity.
@@ -153,6 +182,17 @@ template <>
 KIVOUintPtr KIVOLuaState::ReadValue<KIVOUintPtr>(int index, KIVOUintPtr fallback) const {
 	if (lua_type(mState, index) != LUA_TLIGHTUSERDATA) return fallback;
 	return static_cast<KIVOUintPtr>(reinterpret_cast<uintptr_t>(lua_touserdata(mState, index)));
+}
+
+QXBox KIVOLuaState::ReadBox(int index) const {
+	QXBox box;
+	box.min.x = ReadValue<float>(index, 0.0f);
+	box.min.y = ReadValue<float>(index + 1, 0.0f);
+	box.min.z = ReadValue<float>(index + 2, 0.0f);
+	box.max.x = ReadValue<float>(index + 3, 0.0f);
+	box.max.y = ReadValue<float>(index + 4, 0.0f);
+	box.max.z = ReadValue<float>(index + 5, 0.0f);
+	return box;
 }
 
 void* KIVOLuaState::ReadPtrUserData(int index) const {
@@ -317,6 +357,66 @@ void KIVOLuaState::PushTableCopy(int index) const {
 		lua_setmetatable(mState, copy);
 	}
 	lua_replace(mState, source);
+}
+
+bool KIVOLuaState::DecodeWith(int index, QXStreamReader& reader) const {
+	uint32_t length = 0;
+	const char* bytes = CodecInput(mState, index, length);
+	if (!bytes) return false;
+	QXByteStream source;
+	// the reader only reads the Lua string's bytes
+	source.SetBuffer(const_cast<char*>(bytes), length, length);
+	QXMemStream result;
+	reader.Open(&source);
+	result.WriteStream(reader);
+	reader.Close();
+	PushStreamContents(*this, result);
+	return true;
+}
+
+bool KIVOLuaState::EncodeWith(int index, QXStreamWriter& writer) const {
+	uint32_t length = 0;
+	const char* bytes = CodecInput(mState, index, length);
+	if (!bytes) return false;
+	QXMemStream result;
+	writer.Open(&result);
+	writer.WriteBytes(bytes, length);
+	writer.Close();
+	PushStreamContents(*this, result);
+	return true;
+}
+
+bool KIVOLuaState::DecodeBase64(int index) const {
+	QXBase64Reader reader;
+	return DecodeWith(index, reader);
+}
+
+bool KIVOLuaState::EncodeBase64(int index) const {
+	QXBase64Writer writer;
+	return EncodeWith(index, writer);
+}
+
+bool KIVOLuaState::DecodeHex(int index) const {
+	QXHexReader reader;
+	return DecodeWith(index, reader);
+}
+
+bool KIVOLuaState::EncodeHex(int index) const {
+	QXHexWriter writer;
+	return EncodeWith(index, writer);
+}
+
+bool KIVOLuaState::DeflateString(int index, int level, int windowBits) const {
+	QXDeflateWriter writer;
+	writer.SetCompressionLevel(level);
+	writer.SetWindowBits(windowBits);
+	return EncodeWith(index, writer);
+}
+
+bool KIVOLuaState::InflateString(int index, int windowBits) const {
+	QXDeflateReader reader;
+	reader.SetWindowBits(windowBits);
+	return DecodeWith(index, reader);
 }
 
 bool KIVOLuaState::MatchSignature(int firstIndex, const char* signature, bool report) const {

@@ -1,6 +1,9 @@
 #ifndef KIVO_LUA_STATE_H
 #define KIVO_LUA_STATE_H
 
+#include "qx-util/QXBox.h"
+#include "qx-util/QXMetaRect.h"
+#include "qx-util/QXMetaVec3D.h"
 #include "qx-util/STLString.h"
 
 #include <lua.hpp>
@@ -50,6 +53,21 @@ public:
 	template <typename T>
 	T ReadValue(int index, T fallback) const;
 
+	// Compound reads from consecutive values; missing elements read as 0.
+	template <typename T>
+	QXMetaVec3D<T> GetVec3D(int index) const {
+		return QXMetaVec3D<T>(ReadValue<T>(index, 0), ReadValue<T>(index + 1, 0), ReadValue<T>(index + 2, 0));
+	}
+	// Scripts pass rectangles as xMin, yMin, xMax, yMax.
+	template <typename T>
+	QXMetaRect<T> GetRect(int index) const {
+		QXMetaRect<T> rect;
+		rect.Init(ReadValue<T>(index, 0), ReadValue<T>(index + 1, 0), ReadValue<T>(index + 2, 0), ReadValue<T>(index + 3, 0));
+		return rect;
+	}
+	// min x, y, z then max x, y, z; corners are never swapped into order.
+	QXBox ReadBox(int index) const;
+
 	// Pointer held by an engine userdata at the index; null for anything else,
 	// including the userdata of other libraries (open files, C modules).
 	void* ReadPtrUserData(int index) const;
@@ -75,6 +93,13 @@ public:
 	void Push(lua_CFunction function) const { Reserve(1); lua_pushcfunction(mState, function); }
 	void Push(KIVOLuaObject* object) const;
 	void Push(KIVOLuaRef& ref) const;
+	template <typename T>
+	void Push(const QXMetaRect<T>& rect) const {
+		Push(rect.xMin);
+		Push(rect.yMin);
+		Push(rect.xMax);
+		Push(rect.yMax);
+	}
 
 	// A new engine userdata holding the pointer, without a metatable.
 	void PushPtrUserData(void* pointer) const;

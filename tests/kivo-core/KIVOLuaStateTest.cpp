@@ -297,3 +297,78 @@ TEST(LuaState, StackTraceKeepsTheFirstTwelveAndTheLastTenLevels) {
 		EXPECT_EQ(trace.back(), '\n');
 	}
 }
+
+TEST_F(BareLua, CompoundReadsTakeConsecutiveValuesInScriptOrder) {
+	KIVOLuaState state(L);
+	for (int i = 1; i <= 6; ++i) state.Push(static_cast<double>(i));
+	const QXMetaRect<float> rect = state.GetRect<float>(1);
+	EXPECT_EQ(rect.xMin, 1.0f);
+	EXPECT_EQ(rect.yMin, 2.0f);
+	EXPECT_EQ(rect.xMax, 3.0f);
+	EXPECT_EQ(rect.yMax, 4.0f);
+	const QXMetaVec3D<float> vec = state.GetVec3D<float>(4);
+	EXPECT_EQ(vec.z, 6.0f);
+
+	QXBox box = state.ReadBox(1);
+	EXPECT_EQ(box.min.x, 1.0f);
+	EXPECT_EQ(box.min.z, 3.0f);
+	EXPECT_EQ(box.max.x, 4.0f);
+	EXPECT_EQ(box.max.z, 6.0f);
+	box = state.ReadBox(4); // only three numbers: the max corner reads 0
+	EXPECT_EQ(box.min.x, 4.0f);
+	EXPECT_EQ(box.max.x, 0.0f);
+	EXPECT_EQ(box.max.z, 0.0f);
+
+	lua_settop(L, 0);
+	for (double v : {4.0, 5.0, 6.0, 1.0, 2.0, 3.0}) state.Push(v);
+	box = state.ReadBox(1);
+	EXPECT_EQ(box.min.y, 5.0f);
+	EXPECT_EQ(box.max.y, 2.0f);
+
+	lua_settop(L, 0);
+	state.Push(rect);
+	EXPECT_EQ(state.TopIndex(), 4);
+	EXPECT_EQ(state.ReadValue<int32_t>(2, 0), 2);
+	EXPECT_EQ(state.ReadValue<int32_t>(3, 0), 3);
+}
+
+TEST_F(BareLua, StringCodecsPushTheConvertedBytes) {
+	KIVOLuaState state(L);
+	struct Case {
+		bool (KIVOLuaState::*codec)(int) const;
+		std::string input;
+		std::string output;
+	};
+	const Case cases[] = {
+		{&KIVOLuaState::EncodeBase64, "abc", "YWJj"},
+		{&KIVOLuaState::DecodeBase64, "YWJj", "abc"},
+		{&KIVOLuaState::EncodeHex, "abc", "616263"},
+		{&KIVOLuaState::DecodeHex, "616263", "abc"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.input);
+		state.Push(c.input.data(), c.input.size());
+		ASSERT_TRUE((state.*c.codec)(-1));
+		EXPECT_EQ(state.TopIndex(), 2);
+		size_t length = 0;
+		const char* bytes = lua_tolstring(L, -1, &length);
+		EXPECT_EQ(std::string(bytes, length), c.output);
+		lua_settop(L, 0);
+
+		state.Push("");
+		EXPECT_FALSE((state.*c.codec)(-1));
+		state.Push(12.0);
+		EXPECT_FALSE((state.*c.codec)(-1));
+		EXPECT_EQ(state.TopIndex(), 2);
+		lua_settop(L, 0);
+	}
+
+	const std::string text(5000, 'x');
+	state.Push(text.data(), text.size());
+	ASSERT_TRUE(state.DeflateString(-1, 9, -15));
+	EXPECT_LT(lua_objlen(L, -1), 100u);
+	ASSERT_TRUE(state.InflateString(-1, -15));
+	size_t length = 0;
+	const char* bytes = lua_tolstring(L, -1, &length);
+	EXPECT_EQ(std::string(bytes, length), text);
+}
