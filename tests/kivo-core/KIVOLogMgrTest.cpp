@@ -67,7 +67,9 @@ TEST(LogMgr, DefaultMessages) {
 		ASSERT_NE(message, nullptr);
 		EXPECT_EQ(message->mLevel, c.level);
 		EXPECT_EQ(message->mFormat, c.format);
-		if (c.constant) EXPECT_EQ(state.GetField<uint32_t>(-1, c.constant, 99), c.id);
+		if (c.constant) {
+			EXPECT_EQ(state.GetField<uint32_t>(-1, c.constant, 99), c.id);
+		}
 	}
 	EXPECT_EQ(logMgr->FindMessage(22), nullptr);
 	EXPECT_EQ(state.GetField<uint32_t>(-1, "LOG_NONE", 99), 0u);
@@ -97,7 +99,7 @@ TEST(LogMgr, ScriptSignatureMismatchIsFramedWithTheStackTrace) {
 		kSeparator + "\n"
 		"Param type mismatch at position 1: expected a 'string' but got a 'number'\n"
 		"stack traceback:\n"
-		"\t[C]: in function 'log'\n"
+		"\t[C] in function 'log'\n"
 		"\ttest:2 in function 'caller'\n"
 		"\ttest:4 in main chunk\n"
 		"\n");

@@ -71,7 +71,7 @@ TEST(LuaRuntime, ScriptFunctionsOfItsClassTable) {
 	const std::string output = context.RunCaptured(
 		"print(KIVOLuaRuntime.getClassName(), KIVOLuaRuntime.pin)\n"
 		"KIVOLuaRuntime.traceback('plain')\n");
-	EXPECT_EQ(output.rfind("KIVOLuaRuntime\tnil\nplain\nstack traceback:\n\t[C]: in function 'traceback'\n", 0), 0u) << output;
+	EXPECT_EQ(output.rfind("KIVOLuaRuntime\tnil\nplain\nstack traceback:\n\t[C] in function 'traceback'\n", 0), 0u) << output;
 }
 
 TEST(LuaRuntime, CollectUntilStableRunsAtLeastOnce) {

@@ -17,7 +17,10 @@ namespace {
 // A bare Lua state, for the operations that need no context.
 class BareLua : public ::testing::Test {
 protected:
-	void SetUp() override { L = luaL_newstate(); }
+	void SetUp() override {
+		L = luaL_newstate();
+		luaL_openlibs(L);
+	}
 	void TearDown() override { lua_close(L); }
 
 	// Pushes the value of a Lua expression.
@@ -107,7 +110,6 @@ TEST_F(BareLua, PointerSizedValuesTravelAsLightUserdataOnly) {
 
 TEST_F(BareLua, PointerUserdataReadsBackOnlyWhenTheEngineMadeIt) {
 	KIVOLuaState state(L);
-	luaL_openlibs(L);
 	int marker = 0;
 
 	state.PushPtrUserData(&marker);
@@ -146,7 +148,6 @@ TEST_F(BareLua, SignatureCheckStopsAtTheFirstMismatch) {
 
 TEST_F(BareLua, FieldReadsNeverRaise) {
 	KIVOLuaState state(L);
-	luaL_openlibs(L);
 	lua_pushcfunction(L, [](lua_State* inner) -> int {
 		KIVOLuaState reader(inner);
 		reader.Push(3.0);
@@ -289,11 +290,11 @@ TEST(LuaState, StackTraceKeepsTheFirstTwelveAndTheLastTenLevels) {
 		const std::vector<std::string> lines = TraceLines(trace);
 		ASSERT_EQ(lines.front(), "stack traceback:");
 		ASSERT_EQ(lines.size(), c.lines + 1);
-		EXPECT_EQ(lines[1], "\t[C]: in function 'trace'");
+		EXPECT_EQ(lines[1], "\t[C] in function 'trace'");
 		EXPECT_EQ(lines[2], "\tt:2 in function 'f'");
 		EXPECT_EQ(lines[3], "\tt:3 in function 'f'");
 		EXPECT_EQ(lines.back(), "\tt:6 in main chunk");
-		EXPECT_EQ(lines[13] == "\t...", c.cut);
+		EXPECT_EQ(lines.size() > 13 && lines[13] == "\t...", c.cut);
 		EXPECT_EQ(trace.back(), '\n');
 	}
 }

@@ -1,0 +1,154 @@
+#include "KIVOTestContext.h"
+
+#include "kivo-core/KIVOLuaFileLib.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "qx-vfs/QXVfsFileSystem.h"
+#include "qx-vfs/ZipFixtures.h"
+#include "qx-vfs/qx_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A context whose scripts live in a zip archive mounted at /game, with the
+// working directory inside it.
+class LuaFiles : public ::testing::Test {
+protected:
+	void SetUp() override {
+		const std::string archive = ZipBuilder()
+			.Add("scripts/mod.lua", "return { name = 'mod' }")
+			.Add("scripts/pkg/sub.lua", "return 'sub ' .. ...", ZipBuilder::kDeflated)
+			.Add("scripts/run.lua", "runs = (runs or 0) + 1 return 'done', runs")
+			.Add("scripts/shebang.lua", "#!/usr/bin/lua\nreturn 42")
+			.Add("scripts/bad.lua", "return +")
+			.Add("data/numbers.txt", "1.5 2e3\n-7 x\n")
+			.Add("data/lines.txt", "one\ntwo\n\nthree", ZipBuilder::kDeflated)
+			.Build();
+		const std::string path = mDir.Write("game.zip", archive);
+		ASSERT_EQ(QXVfsFileSystem::Get().Mount("/game", path.c_str()), 0);
+		ASSERT_EQ(qx_chdir("/game/scripts"), 0);
+	}
+
+	// Runs a script that checks itself with assert; its output on failure.
+	void Check(const std::string& script) {
+		const std::string output = mContext.RunCaptured(script);
+		EXPECT_EQ(output, "") << script;
+	}
+
+	KIVOTestContext mContext;
+	TempDir mDir;
+};
+
+} // namespace
+
+TEST_F(LuaFiles, RequireDofileAndLoadfileReadMountedArchives) {
+	Check(
+		"assert(require('mod').name == 'mod')\n"
+		"assert(require('pkg.sub') == 'sub pkg.sub')\n"
+		"local a, b = dofile('run.lua') assert(a == 'done' and b == 1)\n"
+		"assert(select(2, dofile('/game/scripts/run.lua')) == 2)\n"
+		"assert(loadfile('shebang.lua')() == 42)\n"
+		"local f, message = loadfile('bad.lua')\n"
+		"assert(f == nil and message:find('^bad.lua:1:'), message)\n"
+		"f, message = loadfile('missing.lua')\n"
+		"assert(f == nil and message == 'cannot open missing.lua: No such file or directory', message)\n"
+		"local ok, err = pcall(dofile, 'bad.lua') assert(not ok and err:find('^bad.lua:1:'), err)\n"
+		"ok, err = pcall(require, 'absent')\n"
+		"assert(not ok and err:find(\"no file './absent.lua'\", 1, true), err)\n"
+		"ok, err = pcall(require, 'bad')\n"
+		"assert(not ok and err:find(\"error loading module 'bad' from file './bad.lua':\", 1, true), err)\n");
+}
+
+TEST_F(LuaFiles, FileMethodsBehaveAsStockLuas) {
+	Check(
+		"local f = assert(io.open('/game/data/numbers.txt'))\n"
+		"assert(io.type(f) == 'file')\n"
+		"assert(f:read('*n') == 1.5 and f:read('*n') == 2000 and f:read('*n') == -7)\n"
+		"assert(f:read('*n') == nil)\n"
+		"assert(f:seek('set', 0) == 0)\n"
+		"local line, three = f:read('*l', 3)\n"
+		"assert(line == '1.5 2e3' and three == '-7 ')\n"
+		"assert(f:seek() == 11)\n"
+		"assert(f:read('*a') == 'x\\n' and f:read('*a') == '')\n"
+		"assert(f:read('*l') == nil and f:read(0) == nil)\n"
+		"assert(f:seek('end') == 13 and f:seek('cur', -2) == 11)\n"
+		"assert(f:read(1) == 'x')\n"
+		"assert(f:close())\n"
+		"assert(io.type(f) == 'closed file' and tostring(f) == 'file (closed)')\n"
+		"assert(not pcall(f.read, f))\n"
+		"local lines = {}\n"
+		"local g = io.open('../data/lines.txt')\n"
+		"for l in g:lines() do lines[#lines + 1] = l end\n"
+		"assert(table.concat(lines, '|') == 'one|two||three')\n"
+		"assert(io.type(g) == 'file') g:close()\n");
+}
+
+TEST_F(LuaFiles, IoLinesAndDefaultFilesOpenArchiveFiles) {
+	Check(
+		"local lines = {}\n"
+		"for l in io.lines('/game/data/lines.txt') do lines[#lines + 1] = l end\n"
+		"assert(table.concat(lines, '|') == 'one|two||three')\n"
+		"local iterate = io.lines('../data/lines.txt')\n"
+		"assert(iterate() == 'one' and iterate() == 'two' and iterate() == '' and iterate() == 'three')\n"
+		"assert(iterate() == nil)\n"
+		"local ok, err = pcall(iterate) assert(not ok and err:find('file is already closed'), err)\n"
+		"ok, err = pcall(function() return io.lines('nothing.txt') end)\n"
+		"assert(not ok and err:find(\"bad argument #1 to 'lines' (nothing.txt: No such file or directory)\", 1, true), err)\n"
+		"local stdin = io.input()\n"
+		"io.input('/game/data/numbers.txt')\n"
+		"assert(io.read('*n') == 1.5 and io.read('*n') == 2000)\n"
+		"assert(io.read('*l') == '' and io.read('*l') == '-7 x')\n"
+		"io.input():close() io.input(stdin)\n"
+		"ok, err = pcall(function() io.input('nothing.txt') end)\n"
+		"assert(not ok and err:find(\"bad argument #1 to 'input' (nothing.txt: No such file or directory)\", 1, true), err)\n");
+}
+
+TEST_F(LuaFiles, ArchivesAreReadOnlyToScripts) {
+	Check(
+		"local f, message, code = io.open('/game/data/new.txt', 'w')\n"
+		"assert(f == nil and message:find('^/game/data/new.txt: ') and type(code) == 'number', message)\n"
+		"local ok, err = pcall(function() io.output('/game/out.txt') end)\n"
+		"assert(not ok and err:find(\"bad argument #1 to 'output' (/game/out.txt: \", 1, true), err)\n"
+		"local gone, why = os.remove('/game/data/lines.txt')\n"
+		"assert(gone == nil and why:find('^/game/data/lines.txt: '), why)\n"
+		"assert(os.rename('/game/data/lines.txt', '/game/data/moved.txt') == nil)\n"
+		"assert(io.open('/game/data/lines.txt')):close()\n"
+		"f, message = io.open('/game/data/lines.txt', 'rw')\n"
+		"assert(f == nil and message == '/game/data/lines.txt: Invalid argument', message)\n");
+}
+
+TEST_F(LuaFiles, HostFilesStayWritableAndCollectedFilesClose) {
+	const std::string dir = mDir.Path();
+	Check(
+		"local dir = '" + dir + "'\n"
+		"local f = assert(io.open(dir .. 'note.txt', 'w'))\n"
+		"assert(f:write('12 apples\\n', 3.5, '\\n'))\n"
+		"f:close()\n"
+		"io.output(dir .. 'second.txt') io.write('via default output') io.output():close() io.output(io.stdout)\n"
+		"f = assert(io.open(dir .. 'note.txt', 'r+'))\n"
+		"assert(f:read('*n') == 12 and f:read('*l') == ' apples' and f:read('*n') == 3.5)\n"
+		"f:seek('set', 0) f:write('99') f:seek('set', 0)\n"
+		"assert(f:read('*l') == '99 apples')\n"
+		"f:close()\n"
+		"assert(os.rename(dir .. 'note.txt', dir .. 'moved.txt'))\n"
+		"assert(io.open(dir .. 'moved.txt') and not io.open(dir .. 'note.txt'))\n"
+		"assert(os.remove(dir .. 'moved.txt'))\n"
+		"assert(select(3, os.remove(dir .. 'moved.txt')) == 2)\n"
+		"for i = 1, 50 do local open = io.open('/game/data/lines.txt') end\n"
+		"collectgarbage('collect')\n");
+	EXPECT_EQ(ReadHostFile(dir + "second.txt"), "via default output");
+}
+
+TEST_F(LuaFiles, NativeLoaderReadsArchiveScripts) {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	ASSERT_EQ(KIVOLuaFileLib::LoadFile(state, "run.lua"), 0);
+	ASSERT_EQ(state.ProtectedCall(0, 1), 0);
+	EXPECT_STREQ(state.ReadValue<const char*>(-1, ""), "done");
+
+	EXPECT_EQ(KIVOLuaFileLib::LoadFile(state, "bad.lua"), LUA_ERRSYNTAX);
+	EXPECT_STREQ(state.ReadValue<const char*>(-1, ""), "bad.lua:1: unexpected symbol near '+'");
+	EXPECT_EQ(KIVOLuaFileLib::LoadFile(state, "/game/none.lua"), LUA_ERRFILE);
+	EXPECT_STREQ(state.ReadValue<const char*>(-1, ""), "cannot open /game/none.lua: No such file or directory");
+}
