@@ -6,6 +6,16 @@
 #include "qx-util/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <cinttypes>
+
+namespace {
+
+uintptr_t AddressOf(const void* pointer) {
+	return reinterpret_cast<uintptr_t>(pointer);
+}
+
+} // namespace
+
 KIVOLuaRuntime::KIVOLuaRuntime() = default;
 
 KIVOLuaRuntime::~KIVOLuaRuntime() = default;
@@ -27,6 +37,8 @@ void KIVOLuaRuntime::RegisterLuaType() {
 void KIVOLuaRuntime::FillClassTable(KIVOLuaState& state) {
 	const luaL_Reg functions[] = {
 		{"debugCall", _debugCall},
+		{"dump", _dump},
+		{"dumpStack", _dumpStack},
 		{"reportGC", _reportGC},
 		{"traceback", _traceback},
 		{nullptr, nullptr},
@@ -163,6 +175,118 @@ int KIVOLuaRuntime::_debugCall(lua_State* L) {
 	if (state.TopIndex() == 0) return 0;
 	state.PushCopy(state.TopIndex());
 	state.ProtectedCall(0, 0);
+	return 0;
+}
+
+void KIVOLuaRuntime::DumpValue(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited) {
+	DumpValueAt(L, index, name, verbose, visited, 0);
+}
+
+void KIVOLuaRuntime::DumpValueAt(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited,
+	int depth) {
+	KIVOLuaState state(L);
+	index = state.ToAbsoluteIndex(index);
+	const int type = lua_type(L, index);
+	const void* address = lua_topointer(L, index);
+	switch (type) {
+		case LUA_TNONE:
+			return;
+		case LUA_TNIL:
+			QXLogOut::Print("0x%" PRIxPTR " <nil> %s\n", AddressOf(address), name);
+			return;
+		case LUA_TBOOLEAN:
+			QXLogOut::Print("0x%" PRIxPTR " <bool> %s = %s\n", AddressOf(address), name, lua_toboolean(L, index) ? "true" : "false");
+			return;
+		case LUA_TLIGHTUSERDATA:
+			QXLogOut::Print("0x%" PRIxPTR " <pointer> %s\n", AddressOf(lua_touserdata(L, index)), name);
+			return;
+		case LUA_TNUMBER:
+			QXLogOut::Print("0x%" PRIxPTR " <number> %s = %f\n", AddressOf(address), name, lua_tonumber(L, index));
+			return;
+		case LUA_TSTRING:
+			QXLogOut::Print("0x%" PRIxPTR " <string> %s = \"%s\"\n", AddressOf(address), name, lua_tostring(L, index));
+			return;
+		case LUA_TFUNCTION:
+			QXLogOut::Print("0x%" PRIxPTR " <%s> %s\n", AddressOf(address), lua_iscfunction(L, index) ? "C function" : "Lua function",
+				name);
+			return;
+		case LUA_TTHREAD:
+			QXLogOut::Print("0x%" PRIxPTR " <thread> %s\n", AddressOf(address), name);
+			return;
+		case LUA_TUSERDATA: {
+			QXLogOut::Print("0x%" PRIxPTR " <userdata> %s", AddressOf(address), name);
+			if (verbose) {
+				state.Reserve(2);
+				lua_getglobal(L, "tostring");
+				lua_pushvalue(L, index);
+				const char* text = state.ProtectedCall(1, 1) == 0 ? lua_tostring(L, -1) : nullptr;
+				QXLogOut::Print("\n\t%s", text ? text : "");
+				if (text) lua_pop(L, 1);
+			}
+			QXLogOut::Print("\n");
+			return;
+		}
+		case LUA_TTABLE:
+			break;
+		default:
+			QXLogOut::Print("*** Unexpected type: %d ***\n", type);
+			return;
+	}
+
+	if (!visited.insert(address).second) {
+		QXLogOut::Print("0x%" PRIxPTR " <table> %s (see above)\n", AddressOf(address), name);
+		return;
+	}
+	QXLogOut::Print("0x%" PRIxPTR " <table> %s\n", AddressOf(address), name);
+	// scripts can nest tables deeper than the native stack can follow
+	if (!verbose || depth >= kMaxDumpDepth) return;
+	const int walk = state.BeginTableWalk(index);
+	while (state.StepTableWalk(walk)) {
+		STLString childName = name;
+		childName.append(".");
+		const int keyType = lua_type(L, -2);
+		if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) {
+			childName.append(lua_tostring(L, -2)); // the key's copy: the walk is not disturbed
+		} else {
+			childName.append_format("<%s>", KIVOLuaState::TypeCodeName(keyType));
+		}
+		DumpValueAt(L, -1, childName.c_str(), verbose, visited, depth + 1);
+	}
+}
+
+int KIVOLuaRuntime::_dump(lua_State* L) {
+	KIVOLuaState state(L);
+	if (!state.MatchSignature(1, "S.", true)) return 0;
+	std::set<const void*> visited;
+	DumpValue(L, 2, state.ReadValue<const char*>(1, ""), state.ReadValue<bool>(3, true), visited);
+	return 0;
+}
+
+int KIVOLuaRuntime::_dumpStack(lua_State* L) {
+	KIVOLuaState state(L);
+	const bool verbose = state.ReadValue<bool>(1, true);
+	const int ownTop = state.TopIndex();
+	std::set<const void*> visited;
+	int counter = 0;
+
+	// the callers' frames, outermost first, through their locals and
+	// temporaries; then this call's own slots
+	int levels = 1;
+	lua_Debug info;
+	while (lua_getstack(L, levels, &info)) ++levels;
+	for (int level = levels - 1; level >= 1; --level) {
+		lua_getstack(L, level, &info);
+		state.Reserve(1);
+		for (int slot = 1; lua_getlocal(L, &info, slot); ++slot) {
+			QXLogOut::Print("stack [ %d ] ", counter++);
+			DumpValue(L, -1, "", verbose, visited);
+			lua_pop(L, 1);
+		}
+	}
+	for (int slot = 1; slot <= ownTop; ++slot) {
+		QXLogOut::Print("stack [ %d ] ", counter++);
+		DumpValue(L, slot, "", verbose, visited);
+	}
 	return 0;
 }
 

@@ -63,13 +63,21 @@ public:
 
 	void CollectUntilStable();
 
+	// Prints a value under a name; tables are followed into their pairs in
+	// verbose mode, each table once, and no deeper than kMaxDumpDepth.
+	static constexpr int kMaxDumpDepth = 32;
+	static void DumpValue(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited);
+
 	static void* TrackingAlloc(void* userData, void* block, size_t oldSize, size_t newSize);
 	static int PanicHandler(lua_State* L);
 	static int TracebackHandler(lua_State* L);
 
 private:
 	static int _debugCall(lua_State* L);
+	static int _dump(lua_State* L);
+	static int _dumpStack(lua_State* L);
 	static int _reportGC(lua_State* L);
+	static void DumpValueAt(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited, int depth);
 	static int _traceback(lua_State* L);
 
 	bool mTrackLiveObjects = false;

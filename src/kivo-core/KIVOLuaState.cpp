@@ -195,6 +195,15 @@ QXBox KIVOLuaState::ReadBox(int index) const {
 	return box;
 }
 
+QXColorVec KIVOLuaState::ReadColor(int index, float r, float g, float b, float a) const {
+	return QXColorVec(ReadValue<float>(index, r), ReadValue<float>(index + 1, g), ReadValue<float>(index + 2, b),
+		ReadValue<float>(index + 3, a));
+}
+
+uint32_t KIVOLuaState::ReadColor32(int index, float r, float g, float b, float a) const {
+	return ReadColor(index, r, g, b, a).ToPackedRGBA();
+}
+
 void* KIVOLuaState::ReadPtrUserData(int index) const {
 	if (lua_type(mState, index) != LUA_TUSERDATA) return nullptr;
 	if (lua_objlen(mState, index) != sizeof(void*)) return nullptr;

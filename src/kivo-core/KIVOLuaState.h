@@ -2,6 +2,7 @@
 #define KIVO_LUA_STATE_H
 
 #include "qx-util/QXBox.h"
+#include "qx-util/QXColorVec.h"
 #include "qx-util/QXMetaRect.h"
 #include "qx-util/QXMetaVec3D.h"
 #include "qx-util/STLString.h"
@@ -67,6 +68,11 @@ public:
 	}
 	// min x, y, z then max x, y, z; corners are never swapped into order.
 	QXBox ReadBox(int index) const;
+
+	// r, g, b, a from four consecutive values; each missing one (or one
+	// that is not a number) takes its own default.
+	QXColorVec ReadColor(int index, float r, float g, float b, float a) const;
+	uint32_t ReadColor32(int index, float r, float g, float b, float a) const;
 
 	// Pointer held by an engine userdata at the index; null for anything else,
 	// including the userdata of other libraries (open files, C modules).

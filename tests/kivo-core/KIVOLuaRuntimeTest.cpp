@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 
 TEST(LuaRuntime, CountsLuaHeapBytesThroughItsAllocator) {
@@ -95,4 +97,38 @@ TEST(LuaRuntime, UnprotectedErrorEndsTheProcessThroughThePanicHandler) {
 			lua_error(L);
 		},
 		::testing::ExitedWithCode(EXIT_FAILURE), "PANIC: unprotected error in call to Lua API \\(outside\\)");
+}
+
+TEST(LuaRuntime, DumpFollowsEachTableOnceAndNoDeeperThanItsLimit) {
+	KIVOTestContext context;
+	std::string output = context.RunCaptured("local t = { 'a' } t.self = t KIVOLuaRuntime.dump('t', t)");
+	EXPECT_TRUE(std::regex_match(output, std::regex("0x[0-9a-f]+ <table> t\n"
+													"0x[0-9a-f]+ <string> t.1 = \"a\"\n"
+													"0x[0-9a-f]+ <table> t.self \\(see above\\)\n")))
+		<< output;
+
+	output = context.RunCaptured("KIVOLuaRuntime.dump('x', { 1, 2 }, false) KIVOLuaRuntime.dump('n') KIVOLuaRuntime.dump(1)");
+	EXPECT_TRUE(std::regex_match(output, std::regex("0x[0-9a-f]+ <table> x\n0x0 <nil> n\n-{64}\n"
+													"Param type mismatch at position 1: expected a 'string' but got a 'number'\n[^]*")))
+		<< output;
+
+	// nesting deeper than the native stack should follow
+	output = context.RunCaptured(
+		"local t = {} local c = t for i = 1, 100000 do c.n = {} c = c.n end\n"
+		"KIVOLuaRuntime.dump('d', t)\n");
+	EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), KIVOLuaRuntime::kMaxDumpDepth + 1);
+	EXPECT_NE(output.find("<table> d.n.n.n"), std::string::npos);
+}
+
+TEST(LuaRuntime, DumpStackPrintsEverySlotFromTheBottom) {
+	KIVOTestContext context;
+	const std::string output = context.RunCaptured(
+		"local function inner(a) KIVOLuaRuntime.dumpStack(false) end\n"
+		"local outer = 'first'\n"
+		"inner(7)\n");
+	EXPECT_TRUE(std::regex_search(output, std::regex("^stack \\[ 0 \\] 0x[0-9a-f]+ <Lua function> \n"
+													 "stack \\[ 1 \\] 0x[0-9a-f]+ <string>  = \"first\"\n")))
+		<< output;
+	EXPECT_NE(output.find("<number>  = 7.000000\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("<bool>  = false\n"), std::string::npos) << output;
 }

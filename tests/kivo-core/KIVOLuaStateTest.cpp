@@ -327,6 +327,16 @@ TEST_F(BareLua, CompoundReadsTakeConsecutiveValuesInScriptOrder) {
 	EXPECT_EQ(box.max.y, 2.0f);
 
 	lua_settop(L, 0);
+	state.Push(0.5);
+	state.Push("not a number");
+	const QXColorVec color = state.ReadColor(1, 0.1f, 0.2f, 0.3f, 0.4f);
+	EXPECT_EQ(color.r, 0.5f);
+	EXPECT_EQ(color.g, 0.2f);
+	EXPECT_EQ(color.b, 0.3f);
+	EXPECT_EQ(color.a, 0.4f);
+	EXPECT_EQ(state.ReadColor32(1, 1.0f, 1.0f, 0.0f, 1.0f), QXColorVec(0.5f, 1.0f, 0.0f, 1.0f).ToPackedRGBA());
+
+	lua_settop(L, 0);
 	state.Push(rect);
 	EXPECT_EQ(state.TopIndex(), 4);
 	EXPECT_EQ(state.ReadValue<int32_t>(2, 0), 2);
