@@ -1,6 +1,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "qx-util/QXFileTools.h"
 #include "qx-util/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
 
@@ -212,6 +213,12 @@ void KIVOLogMgr::CloseLogFile() {
 	qx_fclose(mFile);
 	mFile = qx_stdout;
 	mOwnsFile = false;
+}
+
+bool KIVOLogMgr::VerifyFileExists(const char* path, lua_State* L) {
+	if (QXFileTools::CheckFileExists(path)) return true;
+	KIVOLogReport(L, KIVO_FileNotFound_S, QXFileTools::GetAbsoluteFilePath(path).c_str());
+	return false;
 }
 
 bool KIVOLogMgr::VerifyIndex(uint32_t index, uint32_t size, lua_State* L) {

@@ -93,6 +93,7 @@ public:
 		return state.GetLuaObject<T>(1, true);
 	}
 
+	static bool VerifyFileExists(const char* path, lua_State* L);
 	static bool VerifyIndex(uint32_t index, uint32_t size, lua_State* L);
 
 private:

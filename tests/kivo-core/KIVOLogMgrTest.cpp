@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,22 @@ TEST(LogMgr, VerifyIndexReportsOneBasedPositions) {
 	EXPECT_TRUE(KIVOLogMgr::VerifyIndex(2, 3, nullptr));
 	fflush(stdout);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Nothing reserved\nIndex 4 is out of acceptable range [1, 3]\n");
+}
+
+TEST(LogMgr, VerifyFileExistsReportsTheAbsolutePath) {
+	KIVOTestContext context;
+	char directory[] = "/tmp/kivo-exists-XXXXXX";
+	ASSERT_NE(mkdtemp(directory), nullptr);
+	ASSERT_EQ(qx_chdir(directory), 0);
+	fflush(stdout);
+	testing::internal::CaptureStdout();
+	EXPECT_TRUE(KIVOLogMgr::VerifyFileExists("/proc/self/status", nullptr));
+	EXPECT_FALSE(KIVOLogMgr::VerifyFileExists("missing.png", nullptr));
+	EXPECT_FALSE(KIVOLogMgr::VerifyFileExists(directory, nullptr));
+	fflush(stdout);
+	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+		"File not found: " + std::string(directory) + "/missing.png\n" + "File not found: " + std::string(directory) + "\n");
+	rmdir(directory);
 }
 
 TEST(LogMgr, LogPrintsTextUnchangedAndSmallFunctions) {

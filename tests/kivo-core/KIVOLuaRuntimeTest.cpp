@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 
 TEST(LuaRuntime, CountsLuaHeapBytesThroughItsAllocator) {
@@ -102,14 +101,16 @@ TEST(LuaRuntime, UnprotectedErrorEndsTheProcessThroughThePanicHandler) {
 TEST(LuaRuntime, DumpFollowsEachTableOnceAndNoDeeperThanItsLimit) {
 	KIVOTestContext context;
 	std::string output = context.RunCaptured("local t = { 'a' } t.self = t KIVOLuaRuntime.dump('t', t)");
-	EXPECT_TRUE(std::regex_match(output, std::regex("0x[0-9a-f]+ <table> t\n"
-													"0x[0-9a-f]+ <string> t.1 = \"a\"\n"
-													"0x[0-9a-f]+ <table> t.self \\(see above\\)\n")))
-		<< output;
+	EXPECT_EQ(MaskAddresses(output),
+		"0x? <table> t\n"
+		"0x? <string> t.1 = \"a\"\n"
+		"0x? <table> t.self (see above)\n");
 
-	output = context.RunCaptured("KIVOLuaRuntime.dump('x', { 1, 2 }, false) KIVOLuaRuntime.dump('n') KIVOLuaRuntime.dump(1)");
-	EXPECT_TRUE(std::regex_match(output, std::regex("0x[0-9a-f]+ <table> x\n0x0 <nil> n\n-{64}\n"
-													"Param type mismatch at position 1: expected a 'string' but got a 'number'\n[^]*")))
+	output = context.RunCaptured("KIVOLuaRuntime.dump('x', { 1, 2 }, false) KIVOLuaRuntime.dump('n', nil) KIVOLuaRuntime.dump('none') KIVOLuaRuntime.dump(1)");
+	EXPECT_EQ(MaskAddresses(output).rfind("0x? <table> x\n0x? <nil> n\n" + std::string(64, '-') +
+											"\nParam type mismatch at position 1: expected a 'string' but got a 'number'\n",
+				  0),
+		0u)
 		<< output;
 
 	// nesting deeper than the native stack should follow
@@ -126,8 +127,7 @@ TEST(LuaRuntime, DumpStackPrintsEverySlotFromTheBottom) {
 		"local function inner(a) KIVOLuaRuntime.dumpStack(false) end\n"
 		"local outer = 'first'\n"
 		"inner(7)\n");
-	EXPECT_TRUE(std::regex_search(output, std::regex("^stack \\[ 0 \\] 0x[0-9a-f]+ <Lua function> \n"
-													 "stack \\[ 1 \\] 0x[0-9a-f]+ <string>  = \"first\"\n")))
+	EXPECT_EQ(MaskAddresses(output).rfind("stack [ 0 ] 0x? <Lua function> \nstack [ 1 ] 0x? <string>  = \"first\"\n", 0), 0u)
 		<< output;
 	EXPECT_NE(output.find("<number>  = 7.000000\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("<bool>  = false\n"), std::string::npos) << output;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 
 KIVOTestContext::KIVOTestContext() {
@@ -52,4 +53,18 @@ std::string KIVOTestContext::RunCaptured(const std::string& script, const char* 
 	Run(script, chunkName);
 	fflush(stdout);
 	return testing::internal::GetCapturedStdout();
+}
+
+std::string MaskAddresses(const std::string& text) {
+	std::string masked;
+	for (size_t i = 0; i < text.size(); ++i) {
+		masked.push_back(text[i]);
+		if (text[i] == '0' && i + 1 < text.size() && text[i + 1] == 'x') {
+			masked.append("x?");
+			i += 2;
+			while (i < text.size() && isxdigit(static_cast<unsigned char>(text[i]))) ++i;
+			--i;
+		}
+	}
+	return masked;
 }

@@ -30,4 +30,8 @@ private:
 	KIVOGlobals* mGlobals = nullptr;
 };
 
+// The text with every "0x" and the hex digits after it replaced by "0x?", so
+// printed addresses compare.
+std::string MaskAddresses(const std::string& text);
+
 #endif
