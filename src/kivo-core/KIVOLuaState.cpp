@@ -272,16 +272,8 @@ void KIVOLuaState::PushField(int index, const char* key) const {
 		return;
 	}
 	index = ToAbsoluteIndex(index);
-	if (lua_type(mState, index) == LUA_TTABLE && !lua_getmetatable(mState, index)) {
-		lua_pushstring(mState, key);
-		lua_rawget(mState, index);
-		return;
-	}
-	if (lua_type(mState, index) == LUA_TTABLE) lua_pop(mState, 1); // the metatable
-	lua_pushcfunction(mState, GetFieldProtected);
-	lua_pushvalue(mState, index);
 	lua_pushstring(mState, key);
-	if (ProtectedCall(2, 1) != 0) lua_pushnil(mState);
+	ReplaceKeyWithField(index);
 }
 
 void KIVOLuaState::PushField(int index, int key) const {
@@ -291,26 +283,35 @@ void KIVOLuaState::PushField(int index, int key) const {
 		return;
 	}
 	index = ToAbsoluteIndex(index);
+	lua_pushnumber(mState, key);
+	ReplaceKeyWithField(index);
+}
+
+void KIVOLuaState::ReplaceKeyWithField(int index) const {
 	if (lua_type(mState, index) == LUA_TTABLE && !lua_getmetatable(mState, index)) {
-		lua_rawgeti(mState, index, key);
+		lua_rawget(mState, index);
 		return;
 	}
-	if (lua_type(mState, index) == LUA_TTABLE) lua_pop(mState, 1); // the metatable
+	// a metatable may raise from __index: read inside a protected call
+	if (lua_type(mState, index) == LUA_TTABLE) lua_pop(mState, 1);
 	lua_pushcfunction(mState, GetFieldProtected);
+	lua_insert(mState, -2);
 	lua_pushvalue(mState, index);
-	lua_pushnumber(mState, key);
+	lua_insert(mState, -2);
 	if (ProtectedCall(2, 1) != 0) lua_pushnil(mState);
 }
 
 bool KIVOLuaState::PushFieldOfType(int index, const char* key, int type) const {
 	PushField(index, key);
-	if (lua_type(mState, -1) == type) return true;
-	lua_pop(mState, 1);
-	return false;
+	return KeepTopOfType(type);
 }
 
 bool KIVOLuaState::PushFieldOfType(int index, int key, int type) const {
 	PushField(index, key);
+	return KeepTopOfType(type);
+}
+
+bool KIVOLuaState::KeepTopOfType(int type) const {
 	if (lua_type(mState, -1) == type) return true;
 	lua_pop(mState, 1);
 	return false;

@@ -170,6 +170,10 @@ public:
 	void Reserve(int count) const;
 
 protected:
+	// t[key] with t at the absolute index and the key on top, which it replaces
+	void ReplaceKeyWithField(int index) const;
+	bool KeepTopOfType(int type) const;
+
 	lua_State* mState = nullptr;
 };
 

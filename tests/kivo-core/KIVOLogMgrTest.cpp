@@ -196,6 +196,8 @@ TEST(LogMgr, VerifyFileExistsReportsTheAbsolutePath) {
 	KIVOTestContext context;
 	char directory[] = "/tmp/kivo-exists-XXXXXX";
 	ASSERT_NE(mkdtemp(directory), nullptr);
+	char hostDirectory[4096];
+	ASSERT_NE(getcwd(hostDirectory, sizeof hostDirectory), nullptr);
 	ASSERT_EQ(qx_chdir(directory), 0);
 	fflush(stdout);
 	testing::internal::CaptureStdout();
@@ -205,6 +207,7 @@ TEST(LogMgr, VerifyFileExistsReportsTheAbsolutePath) {
 	fflush(stdout);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(),
 		"File not found: " + std::string(directory) + "/missing.png\n" + "File not found: " + std::string(directory) + "\n");
+	EXPECT_EQ(qx_chdir(hostDirectory), 0);
 	rmdir(directory);
 }
 
