@@ -152,3 +152,11 @@ TEST_F(LuaFiles, NativeLoaderReadsArchiveScripts) {
 	EXPECT_EQ(KIVOLuaFileLib::LoadFile(state, "/game/none.lua"), LUA_ERRFILE);
 	EXPECT_STREQ(state.ReadValue<const char*>(-1, ""), "cannot open /game/none.lua: No such file or directory");
 }
+
+TEST_F(LuaFiles, NativeModulesStillLoadFromHostPaths) {
+	Check(
+		"local lfs = require('lfs')\n"
+		"assert(type(lfs) == 'table' and type(lfs.attributes) == 'function')\n"
+		"local socket = require('socket.core')\n"
+		"assert(type(socket.gettime) == 'function')\n");
+}
