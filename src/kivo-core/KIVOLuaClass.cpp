@@ -22,6 +22,25 @@ bool KIVOLuaClass::FetchClassTable(KIVOLuaState& state) {
 	return mClassTable.PushValue(state);
 }
 
+void KIVOLuaClass::SetupFactoryTables(KIVOLuaObject& prototype, KIVOLuaState& state) {
+	KIVOScopedLuaState scoped(state);
+	scoped.Reserve(3);
+	lua_newtable(scoped);
+	lua_pushvalue(scoped, -1);
+	lua_setfield(scoped, -2, "__index");
+	prototype.KIVOLuaObject::FillInterfaceTable(scoped);
+	prototype.FillInterfaceTable(scoped);
+	mInterfaceTable.Capture(scoped, -1);
+	lua_pop(scoped, 1);
+
+	lua_newtable(scoped);
+	FillClassTable(scoped);
+	prototype.KIVOLuaObject::FillClassTable(scoped);
+	prototype.FillClassTable(scoped);
+	mClassTable.Capture(scoped, -1);
+	lua_setglobal(scoped, prototype.TypeName());
+}
+
 void KIVOLuaClass::SetupSingletonTable(KIVOLuaObject& instance, KIVOLuaState& state) {
 	KIVOScopedLuaState scoped(state);
 	scoped.Reserve(3);

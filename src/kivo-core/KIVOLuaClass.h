@@ -24,6 +24,7 @@ public:
 	// Pushes the class table (nil when there is none); whether one was pushed.
 	bool FetchClassTable(KIVOLuaState& state);
 
+	void SetupFactoryTables(KIVOLuaObject& prototype, KIVOLuaState& state);
 	void SetupSingletonTable(KIVOLuaObject& instance, KIVOLuaState& state);
 
 protected:
@@ -31,6 +32,48 @@ protected:
 	KIVOLuaStrongRef mClassTable;
 	KIVOLuaStrongRef mInterfaceTable;
 	KIVOLuaStrongRef mSingletonRefTable;
+};
+
+// Class object of a class that scripts instantiate with `new`.
+template <typename T>
+class KIVOLuaFactoryClass : public KIVOLuaClass {
+public:
+	// Builds and publishes the class's tables on first use in a context.
+	static KIVOLuaFactoryClass<T>* Get() {
+		KIVOGlobals* globals = KIVOGlobalsRegistry::Current();
+		QX_ASSERT(globals);
+		if (KIVOLuaFactoryClass<T>* typeClass = globals->GetGlobal<KIVOLuaFactoryClass<T>>()) return typeClass;
+		KIVOLuaFactoryClass<T>* typeClass = globals->AffirmGlobal<KIVOLuaFactoryClass<T>>();
+		QX_ASSERT(typeClass);
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		T prototype;
+		typeClass->SetupFactoryTables(prototype, state);
+		return typeClass;
+	}
+
+	void FillClassTable(KIVOLuaState& state) override {
+		const luaL_Reg functions[] = {
+			{"getClassName", _getClassName},
+			{"new", _new},
+			{nullptr, nullptr},
+		};
+		state.Reserve(3);
+		luaL_register(state, nullptr, functions);
+	}
+
+	void FinishRegistration() override {}
+
+	static int _getClassName(lua_State* L) {
+		T prototype;
+		KIVOLuaState(L).Push(prototype.TypeName());
+		return 1;
+	}
+
+	static int _new(lua_State* L) {
+		KIVOLuaState state(L);
+		state.Push(static_cast<KIVOLuaObject*>(new T()));
+		return 1;
+	}
 };
 
 // Class object of a class with one instance per context; T is a

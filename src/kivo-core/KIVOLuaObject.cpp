@@ -120,6 +120,46 @@ bool KIVOLuaObject::FetchRefTable(KIVOLuaState& state) {
 	return true;
 }
 
+void KIVOLuaObject::PinObject(KIVOLuaObject* object) {
+	if (!object) return;
+	object->AddRef();
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime) return;
+	KIVOScopedLuaState state = runtime->ScopedState();
+	if (!FetchRefTable(state) || !object->PushToLua(state)) return;
+	state.Reserve(2);
+	lua_pushvalue(state, -1);
+	lua_rawget(state, -3);
+	const uint32_t count = state.ReadValue<uint32_t>(-1, 0);
+	lua_pop(state, 1);
+	state.Push(count + 1);
+	lua_rawset(state, -3);
+}
+
+void KIVOLuaObject::UnpinObject(KIVOLuaObject* object) {
+	if (!object) return;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!mCollected && runtime) {
+		KIVOScopedLuaState state = runtime->ScopedState();
+		if (FetchRefTable(state) && object->PushToLua(state)) {
+			state.Reserve(2);
+			lua_pushvalue(state, -1);
+			lua_rawget(state, -3);
+			const uint32_t count = state.ReadValue<uint32_t>(-1, 0);
+			lua_pop(state, 1);
+			// not pinned by this object: its reference is not ours to drop
+			if (count == 0) return;
+			if (count == 1) {
+				lua_pushnil(state);
+			} else {
+				state.Push(count - 1);
+			}
+			lua_rawset(state, -3);
+		}
+	}
+	object->DropRef();
+}
+
 int KIVOLuaObject::_collect(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOLuaObject* self = state.ReadLuaObject(1);

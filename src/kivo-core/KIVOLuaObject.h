@@ -32,6 +32,11 @@ public:
 	// Pushes the table that holds the object's references.
 	bool FetchRefTable(KIVOLuaState& state);
 
+	// Keeps another object alive while this object's userdata lives: one
+	// native reference, and a count under its userdata in our ref table.
+	void PinObject(KIVOLuaObject* object);
+	void UnpinObject(KIVOLuaObject* object);
+
 protected:
 	static int _collect(lua_State* L);
 	static int _tostring(lua_State* L);

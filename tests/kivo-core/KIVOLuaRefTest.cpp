@@ -1,12 +1,51 @@
 #include "KIVOTestContext.h"
 
+#include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-core/KIVOLuaSharedPtr.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
+
+namespace {
+
+// A script class that holds a shared pointer and a member reference.
+class RefOwner : public KIVOLuaObject {
+public:
+	RefOwner() {
+		SimpleRTTI<KIVOLuaObject>(this);
+		++sLive;
+	}
+	~RefOwner() override {
+		mTarget.Set(*this, nullptr);
+		--sLive;
+	}
+	KIVOLuaClass* GetLuaClass() override { return KIVOLuaFactoryClass<RefOwner>::Get(); }
+	const char* TypeName() const override { return "RefOwner"; }
+
+	KIVOLuaSharedPtr<RefOwner> mTarget;
+	KIVOLuaMemberRef mMember;
+	static int sLive;
+};
+
+int RefOwner::sLive = 0;
+
+// The pin count that the owner's ref table holds for the target.
+uint32_t PinCount(RefOwner* owner, RefOwner* target) {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	if (!owner->FetchRefTable(state) || !target->PushToLua(state)) return 99;
+	lua_rawget(state, -2);
+	return state.ReadValue<uint32_t>(-1, 0);
+}
+
+void CollectGarbage() {
+	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+}
+
+} // namespace
 
 TEST(LuaRefTable, IssuesIdsInOrderAndReusesTheLastReleasedFirst) {
 	KIVOTestContext context;
@@ -107,4 +146,138 @@ TEST(LuaRef, HandlesOutlivingTheirContextEmptyQuietly) {
 	strong->Reset();
 	EXPECT_FALSE(*strong);
 	weak.reset();
+}
+
+TEST(LuaMemberRef, LivesAsLongAsItsOwnersUserdata) {
+	KIVOTestContext context;
+	RefOwner* owner = new RefOwner();
+	owner->AddRef();
+	{
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		state.Push(owner);
+		luaL_dostring(state, "return { 'member' }");
+		owner->mMember.Capture(*owner, state, -1);
+	}
+	ASSERT_TRUE(owner->mMember);
+	{
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		ASSERT_TRUE(owner->mMember.PushValue(state));
+		EXPECT_EQ(state.ReadStringField(-1, "1", "?"), "?");
+		EXPECT_EQ(state.GetField<const char*>(-1, 1, ""), std::string("member"));
+	}
+
+	CollectGarbage();
+	EXPECT_TRUE(owner->IsCollected());
+	EXPECT_EQ(RefOwner::sLive, 1); // a native reference still holds it
+	{
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		const int top = state.TopIndex();
+		EXPECT_FALSE(owner->mMember.PushValue(state));
+		EXPECT_EQ(state.TopIndex(), top);
+		EXPECT_FALSE(owner->mMember);
+		EXPECT_FALSE(owner->PushToLua(state));
+	}
+	owner->DropRef();
+	EXPECT_EQ(RefOwner::sLive, 0);
+}
+
+TEST(LuaSharedPtr, PinsTheNewTargetBeforeLettingTheOldOneGo) {
+	KIVOTestContext context;
+	RefOwner* owner = new RefOwner();
+	RefOwner* first = new RefOwner();
+	RefOwner* second = new RefOwner();
+	{
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		state.Push(owner);
+		lua_setglobal(state, "owner");
+	}
+	owner->mTarget.Set(*owner, first);
+	owner->mTarget.Set(*owner, first);
+	EXPECT_EQ(first->RefCount(), 1u);
+	EXPECT_EQ(PinCount(owner, first), 1u);
+
+	// nothing in Lua refers to the target but the owner's ref table
+	CollectGarbage();
+	EXPECT_FALSE(first->IsCollected());
+	EXPECT_EQ(owner->mTarget.Get(), first);
+
+	owner->mTarget.Set(*owner, second);
+	EXPECT_EQ(second->RefCount(), 1u);
+	EXPECT_EQ(first->RefCount(), 0u);
+	EXPECT_EQ(PinCount(owner, first), 0u);
+	CollectGarbage();
+	EXPECT_EQ(RefOwner::sLive, 2); // the first target went with its userdata
+
+	owner->mTarget.Set(*owner, nullptr);
+	EXPECT_EQ(second->RefCount(), 0u);
+	EXPECT_FALSE(owner->mTarget);
+	context.Destroy();
+	EXPECT_EQ(RefOwner::sLive, 0);
+}
+
+TEST(LuaSharedPtr, PinCountsPairUpWithUnpins) {
+	KIVOTestContext context;
+	RefOwner* owner = new RefOwner();
+	RefOwner* target = new RefOwner();
+	owner->PinObject(target);
+	owner->PinObject(target);
+	EXPECT_EQ(PinCount(owner, target), 2u);
+	EXPECT_EQ(target->RefCount(), 2u);
+	owner->UnpinObject(target);
+	EXPECT_EQ(PinCount(owner, target), 1u);
+	owner->UnpinObject(target);
+	EXPECT_EQ(PinCount(owner, target), 0u);
+	EXPECT_EQ(target->RefCount(), 0u);
+	target->AddRef();
+	owner->UnpinObject(target); // not pinned any more: our reference stays
+	EXPECT_EQ(target->RefCount(), 1u);
+	target->DropRef();
+	context.Destroy();
+	EXPECT_EQ(RefOwner::sLive, 0);
+}
+
+TEST(LuaSharedPtr, ScriptsCreateOwnersAndSeeCollections) {
+	KIVOTestContext context;
+	KIVOLuaFactoryClass<RefOwner>::Get();
+	const std::string output = context.RunCaptured(
+		"KIVOLuaRuntime.reportGC(true)\n"
+		"local object = RefOwner.new()\n"
+		"print(RefOwner.getClassName(), tostring(object):match('<(.*)>'))\n"
+		"object = nil collectgarbage('collect')\n");
+	EXPECT_EQ(MaskAddresses(output), "RefOwner\tRefOwner\nGC RefOwner <0x?>\n");
+	EXPECT_EQ(RefOwner::sLive, 0);
+}
+
+TEST(LuaRuntimeBooks, CountTrackAndTraceBoundObjects) {
+	KIVOTestContext context;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
+	KIVOLuaFactoryClass<RefOwner>::Get();
+	const uint32_t baseCount = runtime->GetObjectCount();
+
+	context.Run("before = RefOwner.new()");
+	runtime->TrackLiveObjects(true);
+	runtime->TrackCreationTraces(true);
+	context.Run("local function make() return RefOwner.new() end\nafter = make()");
+	EXPECT_EQ(runtime->GetObjectCount(), baseCount + 2);
+	EXPECT_EQ(runtime->LiveObjectCount(), 1u);
+
+	KIVOScopedLuaState state = runtime->ScopedState();
+	lua_getglobal(state, "after");
+	RefOwner* after = state.GetLuaObject<RefOwner>(-1, false);
+	ASSERT_NE(after, nullptr);
+	const STLString* trace = runtime->FindCreationTrace(after);
+	ASSERT_NE(trace, nullptr);
+	// from level 1: the script's call of new, not new itself
+	EXPECT_EQ(std::string(*trace), "stack traceback:\n\ttest:1 in function 'make'\n\ttest:2 in main chunk\n");
+
+	runtime->TrackLiveObjects(false);
+	runtime->TrackLiveObjects(true);
+	EXPECT_EQ(runtime->LiveObjectCount(), 0u);
+
+	lua_pop(state, 1);
+	context.Run("before = nil after = nil");
+	runtime->CollectUntilStable();
+	EXPECT_EQ(runtime->GetObjectCount(), baseCount);
+	EXPECT_EQ(runtime->FindCreationTrace(after), nullptr);
+	EXPECT_EQ(RefOwner::sLive, 0);
 }
