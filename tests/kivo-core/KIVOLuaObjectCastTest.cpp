@@ -72,3 +72,12 @@ TEST(LuaObjectLookup, LuaSetupChecksTheSignatureOnlyWhileTypeCheckingIsOn) {
 		Framed("Param type mismatch at position 2: expected a 'number' but got a 'string'") +
 			Framed("Bad cast at position 1: unexpected 'CastSource'"));
 }
+
+TEST(LuaObjectLookup, RejectedNewLogsAndReturnsNothing) {
+	KIVOTestContext context;
+	lua_register(context.State(), "rejectedNew", KIVOLuaRejectNew);
+	const std::string output = context.RunCaptured("print(select('#', rejectedNew()))");
+	EXPECT_EQ(output, std::string(64, '-') +
+			"\nMethod 'new' is unsupported. Instances of this class are created by the engine or through another interface.\n"
+			"stack traceback:\n\t[C] in function 'rejectedNew'\n\ttest:1 in main chunk\n\n0\n");
+}

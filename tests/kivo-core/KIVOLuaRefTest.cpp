@@ -281,3 +281,20 @@ TEST(LuaRuntimeBooks, CountTrackAndTraceBoundObjects) {
 	EXPECT_EQ(runtime->FindCreationTrace(after), nullptr);
 	EXPECT_EQ(RefOwner::sLive, 0);
 }
+
+TEST(LuaObjectBinding, AUserdataOutlivingItsObjectLeadsNowhere) {
+	KIVOTestContext context;
+	RefOwner* owner = new RefOwner();
+	{
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		state.Push(owner);
+		lua_setglobal(state, "stale");
+	}
+	delete owner;
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	lua_getglobal(state, "stale");
+	EXPECT_EQ(state.GetLuaObject<RefOwner>(-1, true), nullptr);
+	EXPECT_EQ(lua_getmetatable(state, -1), 0);
+	CollectGarbage(); // no collect handler runs for it
+	EXPECT_EQ(RefOwner::sLive, 0);
+}
