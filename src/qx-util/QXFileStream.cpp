@@ -71,11 +71,12 @@ bool QXFileStream::OpenForWrite(const char* fileName) {
 	return Open(fileName, READ_WRITE_NEW);
 }
 
-void QXFileStream::Close() {
-	if (mHandle) qx_fclose(mHandle);
+bool QXFileStream::Close() {
+	const bool closed = !mHandle || qx_fclose(mHandle) == 0;
 	mHandle = nullptr;
 	mLength = 0;
 	mCaps = 0;
+	return closed;
 }
 
 void QXFileStream::Flush() {

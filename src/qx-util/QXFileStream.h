@@ -23,7 +23,8 @@ public:
 	bool Open(const char* fileName, uint32_t mode);
 	bool OpenForRead(const char* fileName);
 	bool OpenForWrite(const char* fileName);
-	void Close();
+	// false when buffered bytes could not be written out on closing
+	bool Close();
 
 	void Flush() override;
 	uint32_t GetCapabilities() override;

@@ -116,9 +116,10 @@ bool QXFileTools::CopyFile(const char* source, const char* destination) {
 
 	const uint32_t length = in.GetLength();
 	const uint32_t written = out.WriteStream(in);
-	out.Flush();
-	// a full disk or a failing read leaves a short copy, which is no copy
-	return written == length && in.AtEnd();
+	// A full disk or a failing read leaves a short copy, which is no copy;
+	// a small file meets the full disk only when its buffer goes out.
+	const bool closed = out.Close();
+	return closed && written == length && in.AtEnd();
 }
 
 bool QXFileTools::DeleteDirectory(const char* path, bool deleteFiles, bool recursive) {

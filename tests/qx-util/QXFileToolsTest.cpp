@@ -160,8 +160,11 @@ TEST_F(FileTools, CopyRefusesAFileOntoItselfAndAFolderIntoItsSubtree) {
 TEST_F(FileTools, CopyReportsAShortWrite) {
 	// /dev/full takes nothing: every write fails with no space left
 	if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-	MakeFile("a.txt", std::string(100000, 'a'));
-	EXPECT_FALSE(QXFileTools::Copy("a.txt", "/dev/full"));
+	// a small file sits in the write buffer until the flush, which is where it fails
+	for (size_t size : { size_t(10), size_t(100000) }) {
+		MakeFile("a.txt", std::string(size, 'a'));
+		EXPECT_FALSE(QXFileTools::Copy("a.txt", "/dev/full")) << size << " bytes";
+	}
 }
 
 TEST_F(FileTools, CopyOutOfAMountedArchive) {
