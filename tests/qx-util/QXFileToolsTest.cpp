@@ -121,6 +121,24 @@ TEST_F(FileTools, DeleteDirectoryDeletesNothingWhenItCannotEnterTheFolder) {
 	}, testing::ExitedWithCode(0), "");
 }
 
+TEST_F(FileTools, CopyOfAFolderItCannotEnterCopiesNothing) {
+	// Root enters any folder, so the case runs in a child without that power.
+	chmod(mRoot.c_str(), 0777);
+	EXPECT_EXIT({
+		if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) exit(2);
+		MakeFolder("locked");
+		MakeFile("locked/inside.txt", "i");
+		MakeFile("here.txt", "h");
+		chmod(Host("locked").c_str(), 0600);
+
+		bool sound = !QXFileTools::Copy("locked", "copy");
+		sound = sound && !Exists("copy/here.txt") && !Exists("copy/locked");
+		sound = sound && QXFileTools::GetWorkingDirectory() == mRoot + "/";
+		chmod(Host("locked").c_str(), 0755);
+		exit(sound ? 0 : 1);
+	}, testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FileTools, CopyCopiesFilesAndTrees) {
 	MakeFolder("src");
 	MakeFolder("src/sub");
