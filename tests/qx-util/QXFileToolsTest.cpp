@@ -7,7 +7,28 @@
 
 #include <set>
 
-using FileTools = FileTest;
+class FileTools : public FileTest {
+protected:
+	// Root enters any folder, so a case about a folder that cannot be entered
+	// runs in a child without that power. The folder "locked" holds
+	// inside.txt beside the file "here.txt"; the check runs while it is locked.
+	template <typename CHECK>
+	void ExpectWithLockedFolder(CHECK check) {
+		chmod(mRoot.c_str(), 0777);
+		EXPECT_EXIT({
+			if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) exit(2);
+			MakeFolder("locked");
+			MakeFile("locked/inside.txt", "i");
+			MakeFile("here.txt", "h");
+			chmod(Host("locked").c_str(), 0600);
+			bool sound = check();
+			sound = sound && QXFileTools::GetWorkingDirectory() == mRoot + "/";
+			chmod(Host("locked").c_str(), 0755);
+			sound = sound && Exists("locked/inside.txt");
+			exit(sound ? 0 : 1);
+		}, testing::ExitedWithCode(0), "");
+	}
+};
 
 namespace {
 
@@ -103,40 +124,15 @@ TEST_F(FileTools, DeleteDirectoryRespectsItsFlags) {
 }
 
 TEST_F(FileTools, DeleteDirectoryDeletesNothingWhenItCannotEnterTheFolder) {
-	// Root enters any folder, so the case runs in a child without that power.
-	chmod(mRoot.c_str(), 0777);
-	EXPECT_EXIT({
-		if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) exit(2);
-		MakeFolder("locked");
-		MakeFile("locked/inside.txt", "i");
-		MakeFile("keep.txt", "k");
-		chmod(Host("locked").c_str(), 0600);
-
-		bool sound = !QXFileTools::DeleteDirectory("locked", true, true);
-		sound = sound && ReadFile("keep.txt") == "k";
-		sound = sound && QXFileTools::GetWorkingDirectory() == mRoot + "/";
-		chmod(Host("locked").c_str(), 0755);
-		sound = sound && Exists("locked/inside.txt");
-		exit(sound ? 0 : 1);
-	}, testing::ExitedWithCode(0), "");
+	ExpectWithLockedFolder([this] {
+		return !QXFileTools::DeleteDirectory("locked", true, true) && ReadFile("here.txt") == "h";
+	});
 }
 
 TEST_F(FileTools, CopyOfAFolderItCannotEnterCopiesNothing) {
-	// Root enters any folder, so the case runs in a child without that power.
-	chmod(mRoot.c_str(), 0777);
-	EXPECT_EXIT({
-		if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) exit(2);
-		MakeFolder("locked");
-		MakeFile("locked/inside.txt", "i");
-		MakeFile("here.txt", "h");
-		chmod(Host("locked").c_str(), 0600);
-
-		bool sound = !QXFileTools::Copy("locked", "copy");
-		sound = sound && !Exists("copy/here.txt") && !Exists("copy/locked");
-		sound = sound && QXFileTools::GetWorkingDirectory() == mRoot + "/";
-		chmod(Host("locked").c_str(), 0755);
-		exit(sound ? 0 : 1);
-	}, testing::ExitedWithCode(0), "");
+	ExpectWithLockedFolder([this] {
+		return !QXFileTools::Copy("locked", "copy") && !Exists("copy/here.txt") && !Exists("copy/locked");
+	});
 }
 
 TEST_F(FileTools, CopyCopiesFilesAndTrees) {
