@@ -1,5 +1,6 @@
 #include "qx-util/QXCgt.h"
 
+#include "qx-util/QXFileStream.h"
 #include "qx-util/QXStream.h"
 
 #include <cstring>
@@ -76,6 +77,15 @@ STLString QXCgt::ReadString(QXStream& stream) {
 	}
 	text.append(chunk, count);
 	return text;
+}
+
+// A file that cannot be opened reads as an empty stream: only the header
+// (now empty) changes.
+void QXCgt::Load(const char* fileName) {
+	QXFileStream file;
+	file.OpenForRead(fileName);
+	Load(file);
+	file.Close();
 }
 
 void QXCgt::Load(QXStream& stream) {

@@ -86,6 +86,7 @@ public:
 	QXCgt(const QXCgt&) = delete;
 	QXCgt& operator=(const QXCgt&) = delete;
 
+	void Load(const char* fileName);
 	// Reads the records from the stream's cursor to its end into this grammar.
 	void Load(QXStream& stream);
 

@@ -1,5 +1,6 @@
 #include "qx-util/QXCgt.h"
 
+#include "FileFixtures.h"
 #include "MicroGrammars.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +213,24 @@ TEST(Cgt, UnknownActionCodesAreNotMalformed) {
 	EXPECT_TRUE(cgt.IsConsistent());
 	// The parser passes the unknown action over and takes the shift after it.
 	EXPECT_EQ(micro::Dump(micro::Parse(cgt, "a,b").get()), "List[List[a] , b]");
+}
+
+using CgtFile = FileTest;
+
+TEST_F(CgtFile, LoadsATableFileThroughTheFileSystem) {
+	CgtTableWriter writer = micro::Write(micro::List());
+	const std::vector<uint8_t>& bytes = writer.Bytes();
+	MakeFile("list.cgt", std::string(bytes.begin(), bytes.end()));
+
+	QXCgt cgt;
+	cgt.Load("list.cgt");
+	ASSERT_TRUE(cgt.IsConsistent());
+	EXPECT_STREQ(cgt.mName.str(), "List");
+	EXPECT_EQ(micro::Dump(micro::Parse(cgt, "a, b").get()), "List[List[a] , b]");
+
+	// A file that cannot be opened only empties the header.
+	cgt.Load("missing.cgt");
+	EXPECT_STREQ(cgt.mHeader.str(), "");
+	EXPECT_STREQ(cgt.mName.str(), "List");
+	EXPECT_TRUE(cgt.IsConsistent());
 }
