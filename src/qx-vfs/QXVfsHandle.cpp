@@ -152,6 +152,8 @@ int QXVfsHandle::SetBuffering(char* buffer, int mode, size_t size) {
 }
 
 int QXVfsHandle::UngetChar(int c) {
-	if (mReader) return mReader->UngetChar(c);
+	// as with the host, giving back EOF fails and changes nothing: callers
+	// probe for the end with getc and give back whatever it returned
+	if (mReader) return c == EOF ? EOF : mReader->UngetChar(c);
 	return mHostFile ? ungetc(c, mHostFile) : EOF;
 }

@@ -158,6 +158,20 @@ TEST_F(VfsHandle, PushesBackOnEntriesAndHostFiles) {
 	EXPECT_EQ(qx_ungetc('z', host), 'z');
 	EXPECT_EQ(qx_fgetc(host), 'z');
 	qx_fclose(host);
+
+	// Lua's end-of-file probe gives back whatever getc returned, EOF included;
+	// giving back EOF must change nothing
+	for (const std::string& path : {mDir.Path() + "t", std::string("/m/t")}) {
+		SCOPED_TRACE(path);
+		QXVfsHandle* file = qx_fopen(path.c_str(), "r");
+		ASSERT_TRUE(file);
+		ASSERT_EQ(qx_fseek(file, 0, SEEK_END), 0);
+		EXPECT_EQ(qx_getc(file), EOF);
+		EXPECT_EQ(qx_ungetc(EOF, file), EOF);
+		EXPECT_EQ(qx_ftell(file), 3);
+		EXPECT_EQ(qx_getc(file), EOF);
+		qx_fclose(file);
+	}
 }
 
 TEST_F(VfsHandle, ReopenKeepsTheMountRules) {
