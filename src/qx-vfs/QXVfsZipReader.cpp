@@ -34,7 +34,7 @@ QXVfsZipReader::~QXVfsZipReader() {
 // entry whose data would run past the archive, fails here rather than
 // delivering bytes that are not the entry's.
 bool QXVfsZipReader::OpenAt(const char* archivePath) {
-	const QXVfsZipFileEntry& entry = *mEntry;
+	const QXVfsZipFileEntry& entry = mEntry;
 	if (entry.mFlags & QXVfsZipFileEntry::kFlagEncrypted) return false;
 	if (entry.mCompression != QXVfsZipFileEntry::kStored && entry.mCompression != QXVfsZipFileEntry::kDeflated) return false;
 	if (entry.mCompression == QXVfsZipFileEntry::kStored && entry.mCompressedSize != entry.mUncompressedSize) return false;
@@ -69,8 +69,8 @@ size_t QXVfsZipReader::Inflate(uint8_t* destination, size_t length, uint8_t* inp
 	mInflater.avail_out = static_cast<uInt>(length);
 	size_t produced = 0;
 	while (produced < length) {
-		if (mInflater.avail_in == 0 && mCompressedRead < mEntry->mCompressedSize) {
-			const size_t wanted = std::min<size_t>(inputSize, mEntry->mCompressedSize - mCompressedRead);
+		if (mInflater.avail_in == 0 && mCompressedRead < mEntry.mCompressedSize) {
+			const size_t wanted = std::min<size_t>(inputSize, mEntry.mCompressedSize - mCompressedRead);
 			const size_t got = fread(input, 1, wanted, mArchiveFile);
 			if (got == 0) break;
 			mCompressedRead += static_cast<uint32_t>(got);
@@ -86,7 +86,7 @@ size_t QXVfsZipReader::Inflate(uint8_t* destination, size_t length, uint8_t* inp
 }
 
 int QXVfsZipReader::LoadWhole() {
-	const size_t size = mEntry->mUncompressedSize;
+	const size_t size = mEntry.mUncompressedSize;
 	// a short or broken entry keeps its recorded size; what is missing reads as zeros
 	mBuffer = static_cast<uint8_t*>(qx_calloc(size ? size : 1, 1));
 	if (!mBuffer) return -1;
@@ -112,7 +112,7 @@ int QXVfsZipReader::InitStreaming() {
 			mDeflated = false;
 			return -1;
 		}
-		mInputSize = std::min<size_t>(mEntry->mCompressedSize, kInputBufferSize);
+		mInputSize = std::min<size_t>(mEntry.mCompressedSize, kInputBufferSize);
 	}
 	mBuffer = static_cast<uint8_t*>(qx_malloc(mInputSize + 2 * kBlockSize));
 	if (!mBuffer) return -1;
@@ -141,7 +141,7 @@ void QXVfsZipReader::LoadBlock() {
 	block.number = number;
 	block.start = static_cast<uint32_t>(number * kBlockSize);
 	block.count = 0;
-	const uint32_t size = mEntry->mUncompressedSize;
+	const uint32_t size = mEntry.mUncompressedSize;
 
 	if (mDeflated) {
 		if (number < mLastInflatedBlock) ResetInflater();
@@ -173,7 +173,7 @@ size_t QXVfsZipReader::Read(void* destination, size_t length) {
 	}
 	if (!mBuffer) return delivered;
 	if (mWhole) {
-		const uint32_t size = mEntry->mUncompressedSize;
+		const uint32_t size = mEntry.mUncompressedSize;
 		const size_t left = mCursor < size ? size - mCursor : 0;
 		const size_t count = std::min(length - delivered, left);
 		if (count > 0) memcpy(out + delivered, mBuffer + mCursor, count);
@@ -198,10 +198,10 @@ int QXVfsZipReader::Seek(int64_t offset, int origin) {
 	switch (origin) {
 	case SEEK_SET: target = offset; break;
 	case SEEK_CUR: target = int64_t{mCursor} + offset; break;
-	case SEEK_END: target = int64_t{mEntry->mUncompressedSize} + offset; break;
+	case SEEK_END: target = int64_t{mEntry.mUncompressedSize} + offset; break;
 	default: break;
 	}
-	if (target < 0 || target > int64_t{mEntry->mUncompressedSize}) return -1;
+	if (target < 0 || target > int64_t{mEntry.mUncompressedSize}) return -1;
 	mCursor = static_cast<uint32_t>(target);
 	mPushBackCount = 0;
 	return 0;

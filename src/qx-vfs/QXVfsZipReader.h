@@ -18,7 +18,7 @@ public:
 	static constexpr uint32_t kWholeLimit = 8192;
 	static constexpr uint32_t kPushBackLimit = 32;
 
-	// The package must outlive the reader.
+	// The reader keeps what it needs of the package; the package may go first.
 	static QXVfsZipReader* Open(const QXVfsZipPackage& package, const char* path);
 
 	QXVfsZipReader(const QXVfsZipReader&) = delete;
@@ -28,11 +28,11 @@ public:
 	size_t Read(void* destination, size_t length);
 	int Seek(int64_t offset, int origin);
 	uint32_t Tell() const { return mCursor; }
-	bool AtEnd() const { return mCursor >= mEntry->mUncompressedSize; }
+	bool AtEnd() const { return mCursor >= mEntry.mUncompressedSize; }
 	int UngetChar(int byte);
 	void Close();
 
-	uint32_t GetSize() const { return mEntry->mUncompressedSize; }
+	uint32_t GetSize() const { return mEntry.mUncompressedSize; }
 	bool IsWhole() const { return mWhole; }
 
 private:
@@ -44,7 +44,8 @@ private:
 	};
 
 	FILE* mArchiveFile = nullptr;
-	const QXVfsZipFileEntry* mEntry = nullptr;
+	// a copy: an open file stays readable after its folder is remounted
+	QXVfsZipFileEntry mEntry;
 	uint64_t mDataOffset = 0;
 	uint32_t mCompressedRead = 0;
 	uint32_t mCursor = 0;
@@ -59,7 +60,7 @@ private:
 	uint8_t mPushBack[kPushBackLimit] = {};
 	uint32_t mPushBackCount = 0;
 
-	explicit QXVfsZipReader(const QXVfsZipFileEntry& entry) : mEntry(&entry) {}
+	explicit QXVfsZipReader(const QXVfsZipFileEntry& entry) : mEntry(entry) { mEntry.mNext = nullptr; }
 
 	bool OpenAt(const char* archivePath);
 	bool CreateInflater(z_stream& stream);

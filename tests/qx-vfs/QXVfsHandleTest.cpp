@@ -1,3 +1,4 @@
+#include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/QXVfsHandle.h"
 #include "qx-vfs/ZipFixtures.h"
 #include "qx-vfs/qx_functions.h"
@@ -172,6 +173,26 @@ TEST_F(VfsHandle, PushesBackOnEntriesAndHostFiles) {
 		EXPECT_EQ(qx_getc(file), EOF);
 		qx_fclose(file);
 	}
+}
+
+// A script can hold a file open while it remounts or unmounts the folder.
+TEST_F(VfsHandle, OpenEntriesOutliveTheirMount) {
+	const std::string small = PatternText(100);
+	const std::string big = PatternText(20000, 3);
+	MountArchive("/m", ZipBuilder().Add("small", small).Add("big", big, ZipBuilder::kDeflated).Build());
+	QXVfsHandle* smallFile = qx_fopen("/m/small", "r");
+	QXVfsHandle* bigFile = qx_fopen("/m/big", "r");
+	ASSERT_TRUE(smallFile);
+	ASSERT_TRUE(bigFile);
+	MountArchive("/m", ZipBuilder().Add("small", "replaced").Build(), "other.zip");
+	ASSERT_EQ(QXVfsFileSystem::Get().Mount("/m", nullptr), 0);
+
+	EXPECT_EQ(ReadRest(smallFile), small);
+	EXPECT_EQ(ReadRest(bigFile), big);
+	ASSERT_EQ(qx_fseek(bigFile, 0, SEEK_SET), 0);
+	EXPECT_EQ(ReadRest(bigFile), big);
+	qx_fclose(smallFile);
+	qx_fclose(bigFile);
 }
 
 TEST_F(VfsHandle, ReopenKeepsTheMountRules) {
