@@ -13,6 +13,12 @@ bool IsDotEntry(const char* name) {
 	return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
 
+// The tree walks see a link as an entry of the tree and never go through
+// it: that would copy or delete whatever it points at, outside the tree.
+bool IsLink(const char* path) {
+	return QXVfsFileSystem::Get().IsHostLink(path);
+}
+
 } // namespace
 
 bool QXFileTools::AffirmPath(const char* path) {
@@ -94,7 +100,7 @@ bool QXFileTools::CopyDirectory(const char* source, const char* destination) {
 	QXVfsDirListing* listing = qx_opendir();
 	while (copied && qx_readdir(listing)) {
 		const char* name = qx_direntry_name(listing);
-		if (!name || IsDotEntry(name)) continue;
+		if (!name || IsDotEntry(name) || IsLink(name)) continue;
 		STLString target = destinationDir;
 		target.append(name);
 		copied = Copy(name, target);
@@ -126,6 +132,7 @@ bool QXFileTools::DeleteDirectory(const char* path, bool deleteFiles, bool recur
 	if (!CheckPathExists(path)) return true;
 	if (qx_rmdir(path) == 0) return true;
 	if (!deleteFiles && !recursive) return false;
+	if (IsLink(path)) return false;
 
 	const STLString workingDirectory = GetWorkingDirectory();
 	// Deleting relative names anywhere but inside the folder would empty
@@ -136,7 +143,13 @@ bool QXFileTools::DeleteDirectory(const char* path, bool deleteFiles, bool recur
 	if (deleteFiles) {
 		iterator.Open();
 		while (const char* name = iterator.AdvanceToFile()) {
-			DeleteFile(name);
+			// a link to a folder or to nothing is no file to DeleteFile, but
+			// it is an entry that keeps the folder from going
+			if (IsLink(name)) {
+				qx_remove(name);
+			} else {
+				DeleteFile(name);
+			}
 		}
 	}
 	if (recursive) {

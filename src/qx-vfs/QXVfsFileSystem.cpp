@@ -216,6 +216,16 @@ QXVfsMount* QXVfsFileSystem::FindMountBelow(const std::string& dirPath, const QX
 	return nullptr;
 }
 
+bool QXVfsFileSystem::IsHostLink(const char* path) const {
+	if (!path) return false;
+	std::string absolute = GetAbsoluteFilePath(path);
+	if (FindMountForPath(absolute)) return false;
+	// with its trailing '/' the host would answer for what the link points at
+	if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
+	struct stat info;
+	return lstat(absolute.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 std::string QXVfsFileSystem::CleanSeparators(const char* path) {
 	std::string clean;
 	if (!path) return clean;

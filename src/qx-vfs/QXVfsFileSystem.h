@@ -36,6 +36,9 @@ public:
 	QXVfsMount* FindMountForPath(const std::string& absolutePath) const;
 	bool IsInsideMount(const char* path) const;
 	QXVfsMount* FindMountBelow(const std::string& dirPath, const QXVfsMount* previous) const;
+	// True for a host symbolic link (its last component), whatever it points
+	// at; archives hold no links.
+	bool IsHostLink(const char* path) const;
 
 	static bool IsAbsolute(const char* path);
 	static std::string CleanSeparators(const char* path);

@@ -135,6 +135,46 @@ TEST_F(FileTools, CopyOfAFolderItCannotEnterCopiesNothing) {
 	});
 }
 
+// A link is an entry of the tree, never a way out of it.
+TEST_F(FileTools, DeleteDirectoryRemovesLinksWithoutFollowingThem) {
+	MakeFolder("outside");
+	MakeFile("outside/keep.txt", "k");
+	MakeFolder("tree");
+	MakeFolder("tree/sub");
+	MakeFile("tree/a.txt", "a");
+	ASSERT_EQ(symlink(Host("outside").c_str(), Host("tree/sub/to-folder").c_str()), 0);
+	ASSERT_EQ(symlink(Host("outside/keep.txt").c_str(), Host("tree/to-file").c_str()), 0);
+	ASSERT_EQ(symlink(Host("nowhere").c_str(), Host("tree/dangling").c_str()), 0);
+	ASSERT_EQ(symlink(Host("outside").c_str(), Host("link").c_str()), 0);
+
+	EXPECT_FALSE(QXFileTools::DeleteDirectory("link", true, true)) << "a link is not entered";
+	EXPECT_FALSE(QXFileTools::DeleteDirectory("link/", true, true));
+	EXPECT_TRUE(Exists("link"));
+	EXPECT_EQ(ReadFile("outside/keep.txt"), "k");
+
+	EXPECT_TRUE(QXFileTools::DeleteDirectory("tree", true, true));
+	EXPECT_FALSE(Exists("tree"));
+	EXPECT_EQ(ReadFile("outside/keep.txt"), "k");
+	EXPECT_EQ(QXFileTools::GetWorkingDirectory(), mRoot + "/");
+}
+
+TEST_F(FileTools, CopySkipsLinksInsideTheTree) {
+	MakeFolder("outside");
+	MakeFile("outside/secret.txt", "s");
+	MakeFolder("src");
+	MakeFile("src/a.txt", "alpha");
+	ASSERT_EQ(symlink(Host("outside").c_str(), Host("src/to-folder").c_str()), 0);
+	ASSERT_EQ(symlink(Host("outside/secret.txt").c_str(), Host("src/to-file").c_str()), 0);
+	ASSERT_EQ(symlink(Host("nowhere").c_str(), Host("src/dangling").c_str()), 0);
+	ASSERT_EQ(symlink("..", Host("src/loop").c_str()), 0);
+
+	EXPECT_TRUE(QXFileTools::Copy("src", "dst"));
+	EXPECT_EQ(ReadFile("dst/a.txt"), "alpha");
+	for (const char* name : {"dst/to-folder", "dst/to-file", "dst/dangling", "dst/loop"}) {
+		EXPECT_FALSE(Exists(name)) << name;
+	}
+}
+
 TEST_F(FileTools, CopyCopiesFilesAndTrees) {
 	MakeFolder("src");
 	MakeFolder("src/sub");
