@@ -145,6 +145,13 @@ TEST_F(QxFunctions, ScanReadsFieldsFromHostFilesAndEntriesAlike) {
 		EXPECT_EQ(value, 3.0f);
 		EXPECT_EQ(qx_fgetc(f), '.') << "a '.' without digits is given back";
 	});
+	OnHostFileAndEntry(mDir, ".5;", [](QXVfsHandle* f) {
+		// the host's fscanf reads a number that starts with its point, and so does Lua's *n
+		double value = 0;
+		EXPECT_EQ(qx_fscanf(f, "%lf", &value), 1);
+		EXPECT_EQ(value, 0.5);
+		EXPECT_EQ(qx_fgetc(f), ';');
+	});
 	OnHostFileAndEntry(mDir, "7e+q", [](QXVfsHandle* f) {
 		double value = 0;
 		EXPECT_EQ(qx_fscanf(f, "%lf", &value), 1);
