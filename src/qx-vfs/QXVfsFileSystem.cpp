@@ -32,6 +32,13 @@ private:
 	qx_mutex* mMutex;
 };
 
+// Nothing is written into an archive; errno says so as a read-only host
+// mount would, for callers that turn it into a message.
+int RefuseReadOnly() {
+	errno = EROFS;
+	return -1;
+}
+
 } // namespace
 
 QXVfsFileSystem& QXVfsFileSystem::Get() {
@@ -78,6 +85,7 @@ int QXVfsFileSystem::ChangeDir(const char* path) {
 	if (const QXVfsMount* mount = FindMountForPath(dir)) {
 		// inside an archive the host's working directory stays where it was
 		changed = mount->GetPathInArchive(dir).has_value();
+		if (!changed) errno = ENOENT;
 	} else {
 		changed = chdir(dir.c_str()) == 0;
 	}
@@ -126,8 +134,11 @@ std::string QXVfsFileSystem::GetDirectoryPart(const char* path) {
 int QXVfsFileSystem::AffirmPath(const char* path) {
 	if (!path) return -1;
 	std::string dir = GetAbsoluteDirPath(path);
-	if (FindMountForPath(dir)) return -1;
-	if (dir.size() >= 1024) return -1;
+	if (FindMountForPath(dir)) return RefuseReadOnly();
+	if (dir.size() >= 1024) {
+		errno = ENAMETOOLONG;
+		return -1;
+	}
 
 	size_t position = 0;
 	if (dir.size() >= 2 && dir[1] == ':') position = 2;
@@ -171,14 +182,14 @@ int QXVfsFileSystem::Mount(const char* virtualPath, const char* archivePath) {
 int QXVfsFileSystem::Remove(const char* path) {
 	if (!path) return -1;
 	const std::string absolute = GetAbsoluteFilePath(path);
-	if (FindMountForPath(absolute)) return -1;
+	if (FindMountForPath(absolute)) return RefuseReadOnly();
 	return remove(absolute.c_str());
 }
 
 int QXVfsFileSystem::Rmdir(const char* path) {
 	if (!path) return -1;
 	const std::string absolute = GetAbsoluteFilePath(path);
-	if (FindMountForPath(absolute)) return -1;
+	if (FindMountForPath(absolute)) return RefuseReadOnly();
 	return rmdir(absolute.c_str());
 }
 
@@ -186,7 +197,7 @@ int QXVfsFileSystem::Rename(const char* oldPath, const char* newPath) {
 	if (!oldPath || !newPath) return -1;
 	const std::string from = GetAbsoluteFilePath(oldPath);
 	const std::string to = GetAbsoluteFilePath(newPath);
-	if (FindMountForPath(from) || FindMountForPath(to)) return -1;
+	if (FindMountForPath(from) || FindMountForPath(to)) return RefuseReadOnly();
 	return rename(from.c_str(), to.c_str());
 }
 

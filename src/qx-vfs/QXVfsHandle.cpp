@@ -3,6 +3,19 @@
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/QXVfsZipReader.h"
 
+#include <cerrno>
+
+namespace {
+
+// Failures set errno as the host's would: callers such as Lua's io library
+// turn it into the message a script sees.
+int FailWith(int error) {
+	errno = error;
+	return -1;
+}
+
+} // namespace
+
 QXVfsHandle::~QXVfsHandle() {
 	Close();
 }
@@ -18,11 +31,11 @@ int QXVfsHandle::Open(const char* path, const char* mode) {
 		return mHostFile ? 0 : -1;
 	}
 	// archives are read-only: any other mode fails, with no fallback to the host
-	if (mode[0] != 'r') return -1;
+	if (mode[0] != 'r') return FailWith(EROFS);
 	const std::optional<std::string> inArchive = mount->GetPathInArchive(absolute);
-	if (!inArchive) return -1;
+	if (!inArchive) return FailWith(ENOENT);
 	mReader = QXVfsZipReader::Open(*mount->mPackage, inArchive->c_str());
-	if (!mReader) return -1;
+	if (!mReader) return FailWith(mount->mPackage->FindFile(inArchive->c_str()) ? EIO : ENOENT);
 	mIsArchiveEntry = true;
 	return 0;
 }
@@ -98,18 +111,25 @@ size_t QXVfsHandle::Read(void* buffer, size_t size, size_t count) {
 }
 
 size_t QXVfsHandle::Write(const void* buffer, size_t size, size_t count) {
+	if (mReader) {
+		FailWith(EBADF);
+		return 0;
+	}
 	return mHostFile ? fwrite(buffer, size, count, mHostFile) : 0;
 }
 
 int QXVfsHandle::PutChar(int c) {
+	if (mReader) return FailWith(EBADF);
 	return mHostFile ? fputc(c, mHostFile) : EOF;
 }
 
 int QXVfsHandle::PutString(const char* text) {
+	if (mReader) return FailWith(EBADF);
 	return mHostFile ? fputs(text, mHostFile) : EOF;
 }
 
 int QXVfsHandle::PrintV(const char* format, va_list args) {
+	if (mReader) return FailWith(EBADF);
 	return mHostFile ? vfprintf(mHostFile, format, args) : -1;
 }
 

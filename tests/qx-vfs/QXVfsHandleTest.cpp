@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 
 namespace {
@@ -95,6 +97,32 @@ TEST_F(VfsHandle, NothingInsideAMountIsWrittenOrCreated) {
 	EXPECT_EQ(qx_fileno(file), -1);
 	EXPECT_EQ(qx_setvbuf(file, nullptr, _IONBF, 0), 0);
 	EXPECT_EQ(ReadRest(file), "archived");
+	qx_fclose(file);
+}
+
+// Lua's io and os libraries turn errno into the message a script sees.
+TEST_F(VfsHandle, RefusalsInsideAMountSetErrnoLikeTheHost) {
+	MountArchive("/m", ZipBuilder().Add("dir/in.txt", "archived").Build());
+	const auto errnoAfter = [](const std::function<bool()>& failed) {
+		errno = 0;
+		return failed() ? errno : -1;
+	};
+	EXPECT_EQ(errnoAfter([] { return !qx_fopen("/m/dir/in.txt", "w"); }), EROFS);
+	EXPECT_EQ(errnoAfter([] { return !qx_fopen("/m/dir/new.txt", "a"); }), EROFS);
+	EXPECT_EQ(errnoAfter([] { return !qx_fopen("/m/dir/none.txt", "r"); }), ENOENT);
+	EXPECT_EQ(errnoAfter([] { return !qx_fopen("/m/nodir/in.txt", "r"); }), ENOENT);
+	EXPECT_EQ(errnoAfter([] { return qx_remove("/m/dir/in.txt") == -1; }), EROFS);
+	EXPECT_EQ(errnoAfter([] { return qx_rmdir("/m/dir") == -1; }), EROFS);
+	EXPECT_EQ(errnoAfter([] { return qx_rename("/m/dir/in.txt", "/m/dir/out.txt") == -1; }), EROFS);
+	EXPECT_EQ(errnoAfter([] { return qx_ensure_path("/m/dir/sub") == -1; }), EROFS);
+	EXPECT_EQ(errnoAfter([] { return qx_chdir("/m/nodir") == -1; }), ENOENT);
+
+	QXVfsHandle* file = qx_fopen("/m/dir/in.txt", "r+");
+	ASSERT_TRUE(file);
+	EXPECT_EQ(errnoAfter([&] { return qx_fwrite("x", 1, 1, file) == 0; }), EBADF);
+	EXPECT_EQ(errnoAfter([&] { return qx_fputs("x", file) == EOF; }), EBADF);
+	EXPECT_EQ(errnoAfter([&] { return qx_fputc('x', file) == EOF; }), EBADF);
+	EXPECT_EQ(errnoAfter([&] { return qx_fprintf(file, "x") == -1; }), EBADF);
 	qx_fclose(file);
 }
 
