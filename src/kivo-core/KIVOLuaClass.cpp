@@ -37,6 +37,16 @@ void KIVOLuaClass::SetupFactoryTables(KIVOLuaObject& prototype, KIVOLuaState& st
 	FillClassTable(scoped);
 	prototype.KIVOLuaObject::FillClassTable(scoped);
 	prototype.FillClassTable(scoped);
+	const int classTable = scoped.TopIndex();
+	scoped.Reserve(3);
+	lua_pushvalue(scoped, classTable);
+	mInterfaceTable.PushValue(scoped);
+	lua_pushcclosure(scoped, ExtendFactoryClosure, 2);
+	lua_setfield(scoped, classTable, "extend");
+	mInterfaceTable.PushValue(scoped);
+	lua_pushcclosure(scoped, GetInterfaceTableClosure, 1);
+	lua_setfield(scoped, classTable, "getInterfaceTable");
+
 	mClassTable.Capture(scoped, -1);
 	lua_setglobal(scoped, prototype.TypeName());
 }
@@ -49,10 +59,142 @@ void KIVOLuaClass::SetupSingletonTable(KIVOLuaObject& instance, KIVOLuaState& st
 	instance.KIVOLuaObject::FillClassTable(scoped);
 	instance.FillClassTable(scoped);
 
+	scoped.Reserve(3);
+	scoped.PushPtrUserData(&instance);
+	lua_pushvalue(scoped, -2);
+	lua_pushcclosure(scoped, ExtendSingletonClosure, 2);
+	lua_setfield(scoped, -2, "extend");
+
 	mClassTable.Capture(scoped, -1);
 	lua_pushvalue(scoped, -1);
 	lua_setfield(scoped, -2, "__index");
 	lua_pushvalue(scoped, -1);
 	lua_setfield(scoped, -2, "__newindex");
 	lua_setglobal(scoped, instance.TypeName());
+}
+
+namespace {
+
+// t[key] = a closure over the value at valueIndex that returns it
+void SetGetter(KIVOLuaState& state, int table, const char* key, int valueIndex) {
+	state.Reserve(2);
+	lua_pushvalue(state, valueIndex);
+	lua_pushcclosure(state, KIVOLuaClass::UpvalueGetterClosure, 1);
+	lua_setfield(state, table, key);
+}
+
+// A name that is not a string publishes under the empty string.
+void PublishAs(KIVOLuaState& state, int nameIndex) {
+	const char* name = state.ReadValue<const char*>(nameIndex, "");
+	lua_setglobal(state, name);
+}
+
+} // namespace
+
+int KIVOLuaClass::ExtendFactoryClosure(lua_State* L) {
+	KIVOLuaState state(L);
+	lua_settop(L, 2);
+	state.Reserve(8);
+
+	state.PushTableCopy(lua_upvalueindex(1));
+	const int derivedClass = state.TopIndex();
+	SetGetter(state, derivedClass, "getClassName", 1);
+
+	state.PushTableCopy(lua_upvalueindex(2));
+	const int derivedInterface = state.TopIndex();
+	lua_pushvalue(L, derivedInterface);
+	lua_setfield(L, derivedInterface, "__index");
+	SetGetter(state, derivedInterface, "getClass", derivedClass);
+	SetGetter(state, derivedInterface, "getClassName", 1);
+
+	// the base `new` as it is now: later changes to the base do not reach us
+	lua_pushvalue(L, derivedInterface);
+	state.PushField(lua_upvalueindex(1), "new");
+	lua_pushcclosure(L, ExtendedNewClosure, 2);
+	lua_setfield(L, derivedClass, "new");
+
+	lua_pushvalue(L, derivedClass);
+	lua_pushvalue(L, derivedInterface);
+	lua_pushcclosure(L, ExtendFactoryClosure, 2);
+	lua_setfield(L, derivedClass, "extend");
+	lua_pushvalue(L, derivedInterface);
+	lua_pushcclosure(L, GetInterfaceTableClosure, 1);
+	lua_setfield(L, derivedClass, "getInterfaceTable");
+
+	if (lua_isfunction(L, 2)) {
+		lua_pushvalue(L, 2);
+		lua_pushvalue(L, derivedInterface);
+		lua_pushvalue(L, derivedClass);
+		lua_pushvalue(L, lua_upvalueindex(2));
+		lua_pushvalue(L, lua_upvalueindex(1));
+		state.ProtectedCall(4, 0);
+	}
+
+	lua_settop(L, derivedClass);
+	PublishAs(state, 1);
+	return 0;
+}
+
+int KIVOLuaClass::ExtendedNewClosure(lua_State* L) {
+	KIVOLuaState state(L);
+	if (!lua_isfunction(L, lua_upvalueindex(2))) return 0;
+	state.Reserve(3);
+	lua_pushvalue(L, lua_upvalueindex(2));
+	if (state.ProtectedCall(0, 1) != 0) return 0;
+	// userdata -> ref table -> member table, whose metatable is the interface
+	if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+		if (lua_getmetatable(L, -1)) {
+			lua_pushvalue(L, lua_upvalueindex(1));
+			lua_setmetatable(L, -2);
+			lua_pop(L, 1);
+		}
+		lua_pop(L, 1);
+	}
+	return 1;
+}
+
+int KIVOLuaClass::ExtendSingletonClosure(lua_State* L) {
+	KIVOLuaState state(L);
+	lua_settop(L, 2);
+	state.Reserve(8);
+
+	lua_pushvalue(L, lua_upvalueindex(1));
+	void* instance = state.ReadPtrUserData(-1);
+	lua_pop(L, 1);
+	state.PushPtrUserData(instance);
+	const int proxy = state.TopIndex();
+
+	state.PushTableCopy(lua_upvalueindex(2));
+	const int derived = state.TopIndex();
+	lua_pushvalue(L, derived);
+	lua_setfield(L, derived, "__index");
+	lua_pushvalue(L, derived);
+	lua_setfield(L, derived, "__newindex");
+	SetGetter(state, derived, "getClassName", 1);
+	lua_pushvalue(L, proxy);
+	lua_pushvalue(L, derived);
+	lua_pushcclosure(L, ExtendSingletonClosure, 2);
+	lua_setfield(L, derived, "extend");
+
+	if (lua_isfunction(L, 2)) {
+		lua_pushvalue(L, 2);
+		lua_pushvalue(L, derived);
+		lua_pushvalue(L, lua_upvalueindex(2));
+		state.ProtectedCall(2, 0);
+	}
+
+	lua_settop(L, derived);
+	lua_setmetatable(L, proxy);
+	PublishAs(state, 1);
+	return 0;
+}
+
+int KIVOLuaClass::GetInterfaceTableClosure(lua_State* L) {
+	lua_pushvalue(L, lua_upvalueindex(1));
+	return 1;
+}
+
+int KIVOLuaClass::UpvalueGetterClosure(lua_State* L) {
+	lua_pushvalue(L, lua_upvalueindex(1));
+	return 1;
 }

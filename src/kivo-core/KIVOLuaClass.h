@@ -27,6 +27,16 @@ public:
 	void SetupFactoryTables(KIVOLuaObject& prototype, KIVOLuaState& state);
 	void SetupSingletonTable(KIVOLuaObject& instance, KIVOLuaState& state);
 
+	// Lua `extend` of a factory class: upvalues (class table, interface table).
+	static int ExtendFactoryClosure(lua_State* L);
+	// Lua `new` of a derived factory class: upvalues (interface, base `new`).
+	static int ExtendedNewClosure(lua_State* L);
+	// Lua `extend` of a singleton class: upvalues (instance userdata, table).
+	static int ExtendSingletonClosure(lua_State* L);
+	static int GetInterfaceTableClosure(lua_State* L);
+	// Returns its first upvalue.
+	static int UpvalueGetterClosure(lua_State* L);
+
 protected:
 	bool mIsSingleton = false;
 	KIVOLuaStrongRef mClassTable;

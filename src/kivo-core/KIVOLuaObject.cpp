@@ -1,5 +1,6 @@
 #include "kivo-core/KIVOLuaObject.h"
 
+#include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "qx-util/QXAssert.h"
@@ -42,7 +43,26 @@ KIVOLuaClass* KIVOLuaObject::GetLuaClass() {
 void KIVOLuaObject::FillClassTable(KIVOLuaState&) {
 }
 
-void KIVOLuaObject::FillInterfaceTable(KIVOLuaState&) {
+void KIVOLuaObject::FillInterfaceTable(KIVOLuaState& state) {
+	const luaL_Reg methods[] = {
+		{"getClass", _getClass},
+		{"getClassName", _getClassName},
+		{"getRefTable", _getRefTable},
+		{"pin", _pin},
+		{"setFinalizer", _setFinalizer},
+		{"setInterface", _setInterface},
+		{"setMembers", _setMembers},
+		{"unpin", _unpin},
+		{nullptr, nullptr},
+	};
+	state.Reserve(3);
+	luaL_register(state, nullptr, methods);
+}
+
+void KIVOLuaObject::ReadFromSerializer(KIVOLuaState&, KIVODeserializer&) {
+}
+
+void KIVOLuaObject::WriteToSerializer(KIVOLuaState&, KIVOSerializer&) {
 }
 
 bool KIVOLuaObject::IsSingletonObject() {
@@ -52,9 +72,10 @@ bool KIVOLuaObject::IsSingletonObject() {
 
 bool KIVOLuaObject::PushToLua(KIVOLuaState& state) {
 	if (mUserdata) return mUserdata.PushValue(state);
-	if (mCollected) {
-		// binding again would give a second userdata to an object that the
-		// first one's collection may delete
+	// Binding again would give a second userdata to an object that the first
+	// one's collection may delete. A singleton is never bound; scripts reach
+	// its pointer through a derived singleton's proxy, so this must not stop.
+	if (mCollected || IsSingletonObject()) {
 		state.Push();
 		return false;
 	}
@@ -118,6 +139,67 @@ bool KIVOLuaObject::FetchRefTable(KIVOLuaState& state) {
 	if (!lua_getmetatable(state, -1)) return false;
 	lua_replace(state, -2);
 	return true;
+}
+
+bool KIVOLuaObject::FetchMemberTable(KIVOLuaState& state) {
+	const int top = state.TopIndex();
+	if (PushToLua(state)) {
+		state.Reserve(1);
+		if (lua_getmetatable(state, -1)) {
+			lua_replace(state, -2);
+			if (lua_getmetatable(state, -1)) {
+				lua_replace(state, -2);
+				return true;
+			}
+		}
+	}
+	state.RestoreTop(top);
+	state.Push();
+	return false;
+}
+
+bool KIVOLuaObject::FetchClassTable(KIVOLuaState& state) {
+	KIVOLuaClass* type = GetLuaClass();
+	if (!type) {
+		state.Push();
+		return false;
+	}
+	return type->FetchClassTable(state);
+}
+
+void KIVOLuaObject::SetMemberTable(KIVOLuaState& state, int index) {
+	QX_ASSERT(!this->GetLuaClass ()->IsSingleton ());
+	index = state.ToAbsoluteIndex(index);
+	// anything else would become the metatable of every value of its type
+	if (!lua_istable(state, index)) return;
+	KIVOScopedLuaState scoped(state);
+	scoped.Reserve(4);
+	if (!PushToLua(scoped) || !lua_getmetatable(scoped, -1) || !lua_getmetatable(scoped, -1)) return;
+	if (!lua_getmetatable(scoped, -1)) lua_pushnil(scoped);
+	lua_pushvalue(scoped, index);
+	lua_replace(scoped, -3);
+	AttachMetatables(scoped);
+}
+
+void KIVOLuaObject::ReplaceInterface(KIVOLuaState& state, int index) {
+	index = state.ToAbsoluteIndex(index);
+	if (!lua_istable(state, index) && !lua_isnil(state, index)) return;
+	KIVOScopedLuaState scoped(state);
+	if (!FetchMemberTable(scoped)) return;
+	scoped.Reserve(1);
+	lua_pushvalue(scoped, index);
+	lua_setmetatable(scoped, -2);
+}
+
+KIVOScopedLuaState KIVOLuaObject::ScopedSelf() {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	PushToLua(state);
+	return state;
+}
+
+void KIVOLuaObject::CaptureSelf(KIVOLuaRef& ref) {
+	KIVOScopedLuaState state = ScopedSelf();
+	ref.Capture(state, -1);
 }
 
 void KIVOLuaObject::PinObject(KIVOLuaObject* object) {
@@ -204,4 +286,75 @@ int KIVOLuaObject::_tostring(lua_State* L) {
 	text.append_format("0x%" PRIxPTR " <%s>", reinterpret_cast<uintptr_t>(self), name.c_str());
 	state.Push(text.c_str());
 	return 1;
+}
+
+int KIVOLuaObject::_getClass(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "");
+	if (!self) return 0;
+	self->FetchClassTable(state);
+	return 1;
+}
+
+int KIVOLuaObject::_getClassName(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "");
+	if (!self) return 0;
+	state.Push(self->TypeName());
+	return 1;
+}
+
+int KIVOLuaObject::_getRefTable(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "U");
+	if (!self) return 0;
+	self->FetchRefTable(state);
+	return 1;
+}
+
+int KIVOLuaObject::_pin(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "UU");
+	if (!self) return 0;
+	self->PinObject(state.GetLuaObject<KIVOLuaObject>(2, true));
+	return 0;
+}
+
+int KIVOLuaObject::_setFinalizer(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "U");
+	if (!self) return 0;
+	lua_settop(L, 2);
+	self->mFinalizer.Capture(state, 2);
+	return 0;
+}
+
+int KIVOLuaObject::_setInterface(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "U");
+	if (!self) return 0;
+	lua_settop(L, 2);
+	// nil is allowed: it takes the object's methods away
+	if (!lua_isnil(L, 2) && !state.MatchSignature(2, "T", true)) return 0;
+	self->ReplaceInterface(state, 2);
+	return 0;
+}
+
+int KIVOLuaObject::_setMembers(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "U");
+	if (!self) return 0;
+	if (!state.MatchSignature(2, "T", true)) return 0;
+	// a singleton (reached through a derived singleton's proxy) has no member table
+	if (self->IsSingletonObject()) return 0;
+	self->SetMemberTable(state, 2);
+	return 0;
+}
+
+int KIVOLuaObject::_unpin(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "UU");
+	if (!self) return 0;
+	self->UnpinObject(state.GetLuaObject<KIVOLuaObject>(2, true));
+	return 0;
 }

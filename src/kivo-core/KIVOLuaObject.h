@@ -5,23 +5,34 @@
 #include "kivo-core/KIVOLuaState.h"
 #include "kivo-core/KIVOObject.h"
 
+class KIVODeserializer;
 class KIVOLuaClass;
+class KIVOSerializer;
 
-// Base of every engine class that scripts can see.
+// Base of every engine class that scripts can see. An object is bound to a
+// userdata on its first push; from then on it is deleted by whichever lets
+// go last, its native references or the userdata.
 class KIVOLuaObject : public virtual KIVOObject {
 public:
 	KIVOLuaObject();
-	~KIVOLuaObject() override;
-
-	virtual KIVOLuaClass* GetLuaClass();
-	const char* TypeName() const override { return "KIVOLuaObject"; }
-	virtual void FillClassTable(KIVOLuaState& state);
-	virtual void FillInterfaceTable(KIVOLuaState& state);
 
 	void OnRefDropped(uint32_t refCount) override;
+	virtual KIVOLuaClass* GetLuaClass();
+	~KIVOLuaObject() override;
+	// Class functions and constants into the class table on top.
+	virtual void FillClassTable(KIVOLuaState& state);
+	// Instance methods into the interface table on top.
+	virtual void FillInterfaceTable(KIVOLuaState& state);
+	// Restores the object from the table on top.
+	virtual void ReadFromSerializer(KIVOLuaState& state, KIVODeserializer& deserializer);
+	// Fills the table on top with the object's saved state.
+	virtual void WriteToSerializer(KIVOLuaState& state, KIVOSerializer& serializer);
+
+	const char* TypeName() const override { return "KIVOLuaObject"; }
 
 	// Pushes the object's userdata, binding the object first when it has none;
-	// false (with nil pushed) once Lua has collected the userdata.
+	// false (with nil pushed) once Lua has collected the userdata, and for a
+	// singleton, which is never bound.
 	bool PushToLua(KIVOLuaState& state);
 	void BindToLua(KIVOLuaState& state);
 	// userdata, ref table, member table and interface table on top
@@ -29,17 +40,36 @@ public:
 	bool IsCollected() const { return mCollected; }
 	bool HasLuaBinding() const { return static_cast<bool>(mUserdata); }
 	bool IsSingletonObject();
+
 	// Pushes the table that holds the object's references.
 	bool FetchRefTable(KIVOLuaState& state);
+	bool FetchMemberTable(KIVOLuaState& state);
+	bool FetchClassTable(KIVOLuaState& state);
+	// The table at the index becomes the member table; the old fields go.
+	void SetMemberTable(KIVOLuaState& state, int index);
+	// The table (or nil) at the index becomes this object's interface.
+	void ReplaceInterface(KIVOLuaState& state, int index);
 
 	// Keeps another object alive while this object's userdata lives: one
 	// native reference, and a count under its userdata in our ref table.
 	void PinObject(KIVOLuaObject* object);
 	void UnpinObject(KIVOLuaObject* object);
 
+	KIVOScopedLuaState ScopedSelf();
+	void CaptureSelf(KIVOLuaRef& ref);
+
 protected:
 	static int _collect(lua_State* L);
 	static int _tostring(lua_State* L);
+
+	static int _getClass(lua_State* L);
+	static int _getClassName(lua_State* L);
+	static int _getRefTable(lua_State* L);
+	static int _pin(lua_State* L);
+	static int _setFinalizer(lua_State* L);
+	static int _setInterface(lua_State* L);
+	static int _setMembers(lua_State* L);
+	static int _unpin(lua_State* L);
 
 	bool mCollected = false;
 	KIVOLuaWeakRef mUserdata;
@@ -49,7 +79,11 @@ protected:
 template <typename T>
 T* KIVOLuaState::GetLuaObject(int index, bool verbose) const {
 	KIVOLuaObject* object = ReadLuaObject(index);
-	if (!object) return nullptr;
+	if (!object) {
+		// the userdata of an object that native code deleted
+		if (verbose && IsPtrUserData(index)) LogBadCast(index, "nil");
+		return nullptr;
+	}
 	T* cast = static_cast<RTTIBase*>(object)->AsType<T>();
 	if (!cast && verbose) LogBadCast(index, object->TypeName());
 	return cast;

@@ -75,7 +75,8 @@ float NarrowToFloat(double value) {
 } // namespace
 
 int KIVOLuaState::ToAbsoluteIndex(int index) const {
-	if (index < 0) return lua_gettop(mState) + index + 1;
+	// pseudo-indices (registry, globals, upvalues) are absolute already
+	if (index < 0 && index > LUA_REGISTRYINDEX) return lua_gettop(mState) + index + 1;
 	return index;
 }
 
@@ -204,16 +205,20 @@ uint32_t KIVOLuaState::ReadColor32(int index, float r, float g, float b, float a
 	return ReadColor(index, r, g, b, a).ToPackedRGBA();
 }
 
-void* KIVOLuaState::ReadPtrUserData(int index) const {
-	if (lua_type(mState, index) != LUA_TUSERDATA) return nullptr;
-	if (lua_objlen(mState, index) != sizeof(void*)) return nullptr;
+bool KIVOLuaState::IsPtrUserData(int index) const {
+	if (lua_type(mState, index) != LUA_TUSERDATA) return false;
+	if (lua_objlen(mState, index) != sizeof(void*)) return false;
 	index = ToAbsoluteIndex(index);
 	Reserve(2);
 	lua_getfenv(mState, index);
 	PushEngineUserdataMark(mState);
 	const bool ours = lua_rawequal(mState, -1, -2) != 0;
 	lua_pop(mState, 2);
-	if (!ours) return nullptr;
+	return ours;
+}
+
+void* KIVOLuaState::ReadPtrUserData(int index) const {
+	if (!IsPtrUserData(index)) return nullptr;
 	void* pointer = nullptr;
 	memcpy(&pointer, lua_touserdata(mState, index), sizeof(pointer));
 	return pointer;

@@ -77,6 +77,7 @@ public:
 	// Pointer held by an engine userdata at the index; null for anything else,
 	// including the userdata of other libraries (open files, C modules).
 	void* ReadPtrUserData(int index) const;
+	bool IsPtrUserData(int index) const;
 	// The engine object bound to the userdata at the index, cast to T (defined
 	// in KIVOLuaObject.h, where the object base is complete).
 	template <typename T>

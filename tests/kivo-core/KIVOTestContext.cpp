@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-core/KIVOModuleSetup.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,7 @@ KIVOTestContext::KIVOTestContext() {
 	KIVOLuaRuntime::Get()->OpenState();
 	KIVOLuaRuntime::Get()->LoadStandardLibs();
 	KIVOInstallDefaultLogMessages();
-	KIVOLuaRuntime::RegisterLuaType();
-	KIVOLogMgr::RegisterLuaType();
+	KIVOModuleSetup::CoreClasses().Run();
 }
 
 KIVOTestContext::~KIVOTestContext() {
