@@ -1,0 +1,233 @@
+#include "KIVOTestContext.h"
+#include "ScriptClassFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+void CollectGarbage() {
+	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+}
+
+TestFactory* GlobalObject(const char* name) {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	lua_getglobal(state, name);
+	return state.GetLuaObject<TestFactory>(-1, false);
+}
+
+// A report made from a script call: framed, with the Lua stack trace.
+std::string FirstLineOfReport(const std::string& output) {
+	const size_t start = output.find('\n');
+	if (start == std::string::npos) return "";
+	return output.substr(start + 1, output.find('\n', start + 1) - start - 1);
+}
+
+} // namespace
+
+TEST(LuaObjectLifetime, FreedWhenLuaLetsGoLast) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	context.Run("object = TestFactory.new()");
+	TestFactory* object = GlobalObject("object");
+	ASSERT_NE(object, nullptr);
+	object->AddRef();
+	object->DropRef(); // the native side lets go first: the userdata still owns it
+	EXPECT_EQ(TestFactory::sLive, 1);
+	context.Run("object = nil");
+	CollectGarbage();
+	EXPECT_EQ(TestFactory::sLive, 0);
+}
+
+TEST(LuaObjectLifetime, FreedWhenNativeCodeLetsGoLast) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	context.Run("object = TestFactory.new()");
+	TestFactory* object = GlobalObject("object");
+	object->AddRef();
+	context.Run("object = nil");
+	CollectGarbage();
+	EXPECT_TRUE(object->IsCollected());
+	EXPECT_EQ(TestFactory::sLive, 1);
+	object->DropRef();
+	EXPECT_EQ(TestFactory::sLive, 0);
+}
+
+TEST(LuaObjectLifetime, KeptAliveWhilePinnedAndFreedAfterUnpin) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	context.Run("owner = TestFactory.new() do local child = TestFactory.new() child:setValue(5) owner:pin(child) owner:pin(child) end");
+	CollectGarbage();
+	EXPECT_EQ(TestFactory::sLive, 2);
+
+	// find the child through the owner's ref table, the only thing holding it
+	const std::string output = context.RunCaptured(
+		"for key, count in pairs(owner:getRefTable()) do\n"
+		"  if type(key) == 'userdata' then child = key print(key:getValue(), count) end\n"
+		"end\n"
+		"owner:unpin(child) print(owner:getRefTable()[child])\n"
+		"owner:unpin(child) print(owner:getRefTable()[child])\n"
+		"owner:unpin(child)\n"
+		"child = nil");
+	EXPECT_EQ(output, "5\t2\n1\nnil\n");
+	CollectGarbage();
+	EXPECT_EQ(TestFactory::sLive, 1);
+}
+
+TEST(LuaObjectLifetime, FinalizerRunsOnceWhenCollected) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"runs = 0\n"
+		"do local object = TestFactory.new() object:setFinalizer(function(...) runs = runs + 1 print('args', select('#', ...)) end) end\n"
+		"do local object = TestFactory.new() object:setFinalizer('bye') end\n"
+		"do local object = TestFactory.new() object:setFinalizer('never') object:setFinalizer(nil) end\n"
+		"do local object = TestFactory.new() object:setFinalizer(function() error('in finalizer') end) end\n"
+		"collectgarbage('collect') collectgarbage('collect')\n"
+		"print('runs', runs)");
+	EXPECT_NE(output.find("args\t0\n"), std::string::npos);
+	EXPECT_NE(output.find("bye\n"), std::string::npos);
+	EXPECT_NE(output.find("in finalizer"), std::string::npos);
+	EXPECT_EQ(output.find("never"), std::string::npos);
+	EXPECT_NE(output.find("runs\t1\n"), std::string::npos);
+	EXPECT_EQ(TestFactory::sLive, 0);
+}
+
+TEST(LuaObjectMethods, ToStringAsksTheMemberTableForTheClassName) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"local object = TestFactory.new()\n"
+		"print(tostring(object):match(' <(.*)>$'), object:getClassName(), object:getClass() == TestFactory)\n"
+		"object.getClassName = function() return 'Custom' end\n"
+		"print(tostring(object))\n"
+		"object.getClassName = function() error('no') end\n"
+		"print('name:' .. tostring(object):match(' (<.*>)$'))");
+	// a failing getClassName is reported, and the name reads as empty
+	const std::string masked = MaskAddresses(output);
+	EXPECT_EQ(masked.substr(0, 42), "TestFactory\tTestFactory\ttrue\n0x? <Custom>\n");
+	EXPECT_NE(masked.find("test:5: no"), std::string::npos);
+	EXPECT_NE(masked.find("\nname:<>\n"), std::string::npos) << masked;
+}
+
+TEST(LuaObjectMethods, SetMembersDropsOldFieldsAndKeepsMethods) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"local object = TestFactory.new()\n"
+		"object.old = 1\n"
+		"local members = { given = 2 }\n"
+		"object:setMembers(members)\n"
+		"object.fresh = 3\n"
+		"object:setValue(9)\n"
+		"print(object.old, object.given, members.fresh, object:getValue())");
+	EXPECT_EQ(output, "nil\t2\t3\t9\n");
+}
+
+TEST(LuaObjectMethods, SetInterfaceAffectsOnlyThatObject) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"local one, two = TestFactory.new(), TestFactory.new()\n"
+		"local interface = { getValue = function() return 'own' end }\n"
+		"interface.__index = interface\n"
+		"one:setInterface(interface)\n"
+		"print(one:getValue(), two:getValue(), one.setValue)\n"
+		"two:setInterface(nil)\n"
+		"print(two.getValue, pcall(function() two:getValue() end))");
+	EXPECT_EQ(output.substr(0, 20), "own\t0\tnil\nnil\tfalse\t");
+}
+
+// setMembers and setInterface hand their argument to Lua as a metatable,
+// which Lua does not check: anything but a table would corrupt the object or
+// become the metatable of every value of its type.
+TEST(LuaObjectMethods, TableSettersRefuseOtherValuesWithALogLine) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	struct Case {
+		const char* call;
+		const char* report;
+	};
+	const Case cases[] = {
+		{"object:setMembers(5)", "Param type mismatch at position 2: expected a 'table' but got a 'number'"},
+		{"object:setMembers('text')", "Param type mismatch at position 2: expected a 'table' but got a 'string'"},
+		{"object:setMembers(nil)", "Param type mismatch at position 2: expected a 'table' but got a 'nil'"},
+		{"object:setMembers()", "Param type mismatch at position 2: expected a 'table' but got a 'nil'"},
+		{"object:setInterface(5)", "Param type mismatch at position 2: expected a 'table' but got a 'number'"},
+		{"object:setInterface('text')", "Param type mismatch at position 2: expected a 'table' but got a 'string'"},
+	};
+	context.Run("object = TestFactory.new() object.field = 'kept'");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.call);
+		const std::string output = context.RunCaptured(std::string(c.call) + "\nobject:setValue(3) print(object:getValue(), object.field)");
+		EXPECT_EQ(FirstLineOfReport(output), c.report);
+		EXPECT_NE(output.find("3\tkept\n"), std::string::npos);
+	}
+	EXPECT_EQ(context.RunCaptured("print(debug.getmetatable(nil), getmetatable('').__index == string, debug.getmetatable(5))"),
+		"nil\ttrue\tnil\n");
+}
+
+TEST(LuaObjectMethods, CalledOnSomethingElseReturnNothing) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"local methods = TestFactory.getInterfaceTable()\n"
+		"print(select('#', methods.getClassName({})), select('#', methods.getClass(5)))");
+	EXPECT_EQ(output, "0\t0\n");
+}
+
+TEST(LuaObjectBinding, ADeletedObjectsUserdataIsRefusedWithALogLine) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	context.Run("holder = TestFactory.new() stale = TestFactory.new() getName = stale.getClassName");
+	delete GlobalObject("stale");
+	EXPECT_EQ(TestFactory::sLive, 1);
+
+	const std::string output = context.RunCaptured(
+		"print(select('#', getName(stale)))\n"
+		"holder:pin(stale)\n"
+		"print(pcall(function() return stale:getValue() end))");
+	EXPECT_EQ(FirstLineOfReport(output), "Bad cast at position 1: unexpected 'nil'");
+	EXPECT_NE(output.find("0\n"), std::string::npos);
+	EXPECT_NE(output.find("Bad cast at position 2: unexpected 'nil'"), std::string::npos);
+	EXPECT_NE(output.find("false\t"), std::string::npos);
+	context.Run("stale = nil holder = nil");
+	CollectGarbage();
+	EXPECT_EQ(TestFactory::sLive, 0);
+}
+
+TEST(LuaObjectBinding, PushAfterCollectionGivesNilAndNeverRebinds) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	context.Run("object = TestFactory.new()");
+	TestFactory* object = GlobalObject("object");
+	object->AddRef();
+	context.Run("object = nil");
+	CollectGarbage();
+	ASSERT_TRUE(object->IsCollected());
+
+	for (int attempt = 0; attempt < 2; ++attempt) {
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		EXPECT_FALSE(object->PushToLua(state));
+		EXPECT_TRUE(lua_isnil(state, -1));
+		EXPECT_FALSE(object->HasLuaBinding());
+	}
+	// pinning it from another object must not bind it again either
+	context.Run("owner = TestFactory.new()");
+	GlobalObject("owner")->PinObject(object);
+	GlobalObject("owner")->UnpinObject(object);
+	EXPECT_FALSE(object->HasLuaBinding());
+	EXPECT_EQ(object->RefCount(), 1u);
+	object->DropRef();
+	EXPECT_EQ(TestFactory::sLive, 1);
+}
+
+TEST(LuaObjectBinding, NeverBoundObjectsStayWithTheirCreator) {
+	KIVOTestContext context;
+	TestFactory* object = new TestFactory();
+	object->AddRef();
+	object->DropRef();
+	EXPECT_EQ(TestFactory::sLive, 1);
+	delete object;
+}
