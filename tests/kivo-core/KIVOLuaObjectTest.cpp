@@ -17,6 +17,17 @@ TestFactory* GlobalObject(const char* name) {
 	return state.GetLuaObject<TestFactory>(-1, false);
 }
 
+// An object made by a script, which let it go, with one native reference left.
+TestFactory* CollectedButHeldNatively(KIVOTestContext& context) {
+	TestFactory::RegisterLuaType();
+	context.Run("object = TestFactory.new()");
+	TestFactory* object = GlobalObject("object");
+	object->AddRef();
+	context.Run("object = nil");
+	CollectGarbage();
+	return object;
+}
+
 // A report made from a script call: framed, with the Lua stack trace.
 std::string FirstLineOfReport(const std::string& output) {
 	const size_t start = output.find('\n');
@@ -42,12 +53,7 @@ TEST(LuaObjectLifetime, FreedWhenLuaLetsGoLast) {
 
 TEST(LuaObjectLifetime, FreedWhenNativeCodeLetsGoLast) {
 	KIVOTestContext context;
-	TestFactory::RegisterLuaType();
-	context.Run("object = TestFactory.new()");
-	TestFactory* object = GlobalObject("object");
-	object->AddRef();
-	context.Run("object = nil");
-	CollectGarbage();
+	TestFactory* object = CollectedButHeldNatively(context);
 	EXPECT_TRUE(object->IsCollected());
 	EXPECT_EQ(TestFactory::sLive, 1);
 	object->DropRef();
@@ -199,12 +205,7 @@ TEST(LuaObjectBinding, ADeletedObjectsUserdataIsRefusedWithALogLine) {
 
 TEST(LuaObjectBinding, PushAfterCollectionGivesNilAndNeverRebinds) {
 	KIVOTestContext context;
-	TestFactory::RegisterLuaType();
-	context.Run("object = TestFactory.new()");
-	TestFactory* object = GlobalObject("object");
-	object->AddRef();
-	context.Run("object = nil");
-	CollectGarbage();
+	TestFactory* object = CollectedButHeldNatively(context);
 	ASSERT_TRUE(object->IsCollected());
 
 	for (int attempt = 0; attempt < 2; ++attempt) {
