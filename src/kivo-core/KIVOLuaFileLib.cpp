@@ -29,7 +29,12 @@ int CookieSeek(void* cookie, off64_t* offset, int whence) {
 		errno = EINVAL;
 		return -1;
 	}
-	if (qx_fseek(file, static_cast<int32_t>(*offset), whence) != 0) return -1;
+	errno = 0;
+	if (qx_fseek(file, static_cast<int32_t>(*offset), whence) != 0) {
+		// archive entries refuse a cursor past their end without saying why
+		if (errno == 0) errno = EINVAL;
+		return -1;
+	}
 	const long position = qx_ftell(file);
 	if (position < 0) return -1;
 	*offset = position;
@@ -40,16 +45,27 @@ int CookieClose(void* cookie) {
 	return qx_fclose(static_cast<QXVfsHandle*>(cookie)) == 0 ? 0 : EOF;
 }
 
+// Stock Lua hands the mode to the host's fopen, which needs only the first
+// letter and takes '+' among the flags after it ("rb+", "r+b"), ignoring
+// letters it does not know ("rw" reads, "rt" too).
 bool IsValidMode(const char* mode) {
-	if (!mode || mode[0] == '\0' || !strchr("rwa", mode[0])) return false;
-	const char* rest = mode + 1;
-	if (*rest == '+') ++rest;
-	while (*rest == 'b') ++rest;
-	return *rest == '\0';
+	return mode && mode[0] != '\0' && strchr("rwa", mode[0]) != nullptr;
 }
 
-bool WritesTo(const char* mode) {
-	return mode[0] != 'r' || strchr(mode, '+') != nullptr;
+// The same mode as the host stream over the virtual file understands it:
+// the cookie stream looks for '+' only right after the first letter.
+void CookieMode(const char* mode, char (&cookieMode)[3]) {
+	cookieMode[0] = mode[0];
+	cookieMode[1] = '\0';
+	cookieMode[2] = '\0';
+	// the host's fopen reads at most seven flags, up to a ','
+	for (int i = 1; i <= 7 && mode[i] != '\0' && mode[i] != ','; ++i) {
+		if (mode[i] == '+') cookieMode[1] = '+';
+	}
+}
+
+bool WritesTo(const char* cookieMode) {
+	return cookieMode[0] != 'r' || cookieMode[1] == '+';
 }
 
 // ---- file userdata as Lua's io library makes them
@@ -283,15 +299,17 @@ FILE* KIVOLuaFileLib::OpenFile(const char* path, const char* mode) {
 		errno = EINVAL;
 		return nullptr;
 	}
+	char cookieMode[3];
+	CookieMode(mode, cookieMode);
 	errno = 0;
 	QXVfsHandle* handle = qx_fopen(path, mode);
 	if (!handle) {
 		// archive misses do not always say why
-		if (errno == 0) errno = WritesTo(mode) ? EROFS : ENOENT;
+		if (errno == 0) errno = WritesTo(cookieMode) ? EROFS : ENOENT;
 		return nullptr;
 	}
 	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
-	FILE* file = fopencookie(handle, mode, functions);
+	FILE* file = fopencookie(handle, cookieMode, functions);
 	if (!file) {
 		const int error = errno;
 		qx_fclose(handle);

@@ -115,8 +115,18 @@ TEST_F(LuaFiles, ArchivesAreReadOnlyToScripts) {
 		"assert(gone == nil and why:find('^/game/data/lines.txt: '), why)\n"
 		"assert(os.rename('/game/data/lines.txt', '/game/data/moved.txt') == nil)\n"
 		"assert(io.open('/game/data/lines.txt')):close()\n"
-		"f, message = io.open('/game/data/lines.txt', 'rw')\n"
-		"assert(f == nil and message == '/game/data/lines.txt: Invalid argument', message)\n");
+		"f, message = io.open('/game/data/lines.txt', 'z')\n"
+		"assert(f == nil and message == '/game/data/lines.txt: Invalid argument', message)\n"
+		// modes as the host's fopen reads them: the first letter, then flags
+		"for _, mode in ipairs({ 'rb', 'rw', 'rt', 'r+b', 'rb+' }) do\n"
+		"  f = assert(io.open('/game/data/lines.txt', mode), mode)\n"
+		"  assert(f:read('*l') == 'one', mode) f:close()\n"
+		"end\n"
+		// an entry's cursor stays within it, and the refusal says why
+		"f = io.open('/game/data/lines.txt')\n"
+		"local at, why, code = f:seek('set', 1000)\n"
+		"assert(at == nil and why == 'Invalid argument' and code == 22, why)\n"
+		"f:close()\n");
 }
 
 TEST_F(LuaFiles, HostFilesStayWritableAndCollectedFilesClose) {
@@ -127,7 +137,7 @@ TEST_F(LuaFiles, HostFilesStayWritableAndCollectedFilesClose) {
 		"assert(f:write('12 apples\\n', 3.5, '\\n'))\n"
 		"f:close()\n"
 		"io.output(dir .. 'second.txt') io.write('via default output') io.output():close() io.output(io.stdout)\n"
-		"f = assert(io.open(dir .. 'note.txt', 'r+'))\n"
+		"f = assert(io.open(dir .. 'note.txt', 'rb+'))\n"
 		"assert(f:read('*n') == 12 and f:read('*l') == ' apples' and f:read('*n') == 3.5)\n"
 		"f:seek('set', 0) f:write('99') f:seek('set', 0)\n"
 		"assert(f:read('*l') == '99 apples')\n"
