@@ -133,8 +133,12 @@ void* KIVOLuaRuntime::TrackingAlloc(void*, void* block, size_t oldSize, size_t n
 	if (runtime->mAllocLogEnabled) {
 		QXLogOut::Print("Lua alloc: %d\n", static_cast<int>(newSize));
 	}
-	runtime->mLuaHeapBytes = runtime->mLuaHeapBytes - static_cast<uint32_t>(oldSize) + static_cast<uint32_t>(newSize);
-	return qx_realloc(block, newSize);
+	void* resized = qx_realloc(block, newSize);
+	// a refused request leaves Lua holding the old block
+	if (resized) {
+		runtime->mLuaHeapBytes = runtime->mLuaHeapBytes - static_cast<uint32_t>(oldSize) + static_cast<uint32_t>(newSize);
+	}
+	return resized;
 }
 
 int KIVOLuaRuntime::PanicHandler(lua_State* L) {
@@ -147,8 +151,13 @@ int KIVOLuaRuntime::PanicHandler(lua_State* L) {
 int KIVOLuaRuntime::TracebackHandler(lua_State* L) {
 	KIVOLuaState state(L);
 	const char* message = nullptr;
-	if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TNUMBER) {
+	if (lua_type(L, 1) == LUA_TSTRING) {
 		message = lua_tostring(L, 1);
+	} else if (lua_type(L, 1) == LUA_TNUMBER) {
+		// converted on a copy: the user's function gets the number itself
+		state.Reserve(1);
+		lua_pushvalue(L, 1);
+		message = lua_tostring(L, -1);
 	}
 	KIVOLuaRuntime* runtime = Find();
 	if (!runtime || !runtime->mTracebackRef) {

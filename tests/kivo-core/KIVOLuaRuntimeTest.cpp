@@ -1,6 +1,7 @@
 #include "KIVOTestContext.h"
 
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "qx-util/QXTlsfPool.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,14 @@ TEST(LuaRuntime, CountsLuaHeapBytesThroughItsAllocator) {
 	block = KIVOLuaRuntime::TrackingAlloc(nullptr, block, 100, 40);
 	EXPECT_EQ(runtime->LuaHeapBytes(), before + 40);
 	EXPECT_EQ(KIVOLuaRuntime::TrackingAlloc(nullptr, block, 40, 0), nullptr);
+	EXPECT_EQ(runtime->LuaHeapBytes(), before);
+
+	// a refused request leaves the count alone: Lua keeps its old block
+	char poolMemory[4096];
+	tlsf_pool_t pool = tlsf_pool_create(poolMemory, sizeof(poolMemory));
+	tlsf_pool_set_slot(&pool);
+	EXPECT_EQ(KIVOLuaRuntime::TrackingAlloc(nullptr, nullptr, 0, size_t{1} << 30), nullptr);
+	tlsf_pool_set_slot(nullptr);
 	EXPECT_EQ(runtime->LuaHeapBytes(), before);
 
 	runtime->SetAllocLogEnabled(true);
@@ -58,6 +67,20 @@ TEST(LuaRuntime, UserTracebackReplacesTheReportAndFallsBackWhenItFails) {
 	EXPECT_EQ(output.rfind("error in user supplied traceback func\nfalling back on default error handler:\ntest:1: second\nstack traceback:\n", 0), 0u)
 		<< output;
 
+	{
+		// the user's function gets the error value itself, not its text
+		KIVOScopedLuaState state = runtime->ScopedState();
+		luaL_dostring(state, "return function(message) print(type(message), message) end");
+		runtime->GetTracebackRef().Capture(state, -1);
+	}
+	output = context.RunCaptured("error(7, 0)");
+	EXPECT_EQ(output, "number\t7\n");
+
+	{
+		KIVOScopedLuaState state = runtime->ScopedState();
+		luaL_dostring(state, "return function(message) error('broken handler') end");
+		runtime->GetTracebackRef().Capture(state, -1);
+	}
 	output = context.RunCaptured("KIVOLuaRuntime.traceback('by hand')");
 	EXPECT_EQ(output.find("error in user supplied traceback func"), 0u);
 }
