@@ -481,7 +481,9 @@ int KIVOLuaState::RunChunk(const void* data, size_t size, int argumentCount, int
 	lua_pushstring(mState, "loadstring");
 	lua_rawget(mState, LUA_GLOBALSINDEX);
 	Push(data, size);
-	ProtectedCall(1, 1);
+	// a failing loadstring (not a function, out of memory) leaves nothing:
+	// its nil then fails the call below, which reports it
+	if (ProtectedCall(1, 1) != 0) lua_pushnil(mState);
 	if (argumentCount > 0) lua_insert(mState, -(argumentCount + 1));
 	return ProtectedCall(argumentCount, resultCount);
 }

@@ -257,6 +257,23 @@ TEST(LuaState, RunChunkCompilesThroughLoadstring) {
 	EXPECT_NE(state.RunChunk(broken.data(), broken.size(), 0, 0), 0);
 	const std::string report = testing::internal::GetCapturedStdout();
 	EXPECT_NE(report.find("attempt to call a nil value"), std::string::npos);
+
+	// without a loadstring to compile with, nothing below the chunk is called
+	context.Run("loadstring = nil called = false");
+	const int top = state.TopIndex();
+	state.PushCopy(LUA_GLOBALSINDEX);
+	lua_pushcclosure(state, [](lua_State* L) -> int {
+		lua_pushboolean(L, 1);
+		lua_setglobal(L, "called");
+		return 0;
+	}, 0);
+	testing::internal::CaptureStdout();
+	const std::string chunk2 = "return 1";
+	EXPECT_NE(state.RunChunk(chunk2.data(), chunk2.size(), 0, 0), 0);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(state.TopIndex(), top + 2);
+	lua_getglobal(state, "called");
+	EXPECT_TRUE(lua_isboolean(state, -1) && !lua_toboolean(state, -1));
 }
 
 TEST(LuaState, StackTraceKeepsTheFirstTwelveAndTheLastTenLevels) {
