@@ -174,6 +174,14 @@ TEST_F(BareLua, FieldReadsNeverRaise) {
 	EXPECT_EQ(state.ReadStringField(-1, "n", "none"), "text");
 	EXPECT_EQ(state.ReadStringField(-1, "a", "none"), "none");
 	EXPECT_EQ(state.TopIndex(), 1);
+
+	// pseudo-indices name their tables, not stack slots
+	state.SetField(LUA_GLOBALSINDEX, "answer", 42);
+	EXPECT_EQ(state.GetField<int32_t>(LUA_GLOBALSINDEX, "answer", 0), 42);
+	lua_getglobal(L, "answer");
+	EXPECT_EQ(state.ReadValue<int32_t>(-1, 0), 42);
+	state.Drop(1);
+	EXPECT_EQ(state.TopIndex(), 1);
 }
 
 TEST_F(BareLua, TableWalkAndCopy) {
