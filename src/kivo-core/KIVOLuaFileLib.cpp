@@ -1,5 +1,6 @@
 #include "kivo-core/KIVOLuaFileLib.h"
 
+#include "qx-vfs/QXVfsHandle.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <cerrno>
@@ -306,6 +307,13 @@ FILE* KIVOLuaFileLib::OpenFile(const char* path, const char* mode) {
 	if (!handle) {
 		// archive misses do not always say why
 		if (errno == 0) errno = WritesTo(cookieMode) ? EROFS : ENOENT;
+		return nullptr;
+	}
+	// an archive entry opens for reading whatever follows the 'r'; updating
+	// one must fail here, as on a read-only file system, not at the first flush
+	if (handle->IsArchiveEntry() && WritesTo(cookieMode)) {
+		qx_fclose(handle);
+		errno = EROFS;
 		return nullptr;
 	}
 	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
