@@ -1,0 +1,139 @@
+#include "KIVOTestContext.h"
+#include "ScriptClassFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(LuaFactoryClass, ExtendChainOfTwoLevels) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"local base, baseInterface = TestFactory, TestFactory.getInterfaceTable()\n"
+		"TestFactory.extend('D', function(interface, class, superInterface, superClass)\n"
+		"  print('D init', interface == D, superInterface == baseInterface, superClass == base, class ~= base)\n"
+		"  function interface:describe() return 'D:' .. self:getValue() end\n"
+		"  local previousNew = class.new\n"
+		"  class.new = function() local object = previousNew() object:setValue(7) return object end\n"
+		"end)\n"
+		"local d = D.new()\n"
+		"print(D.getClassName(), d:getClassName(), d:getClass() == D, d:describe(), tostring(d):match('<(.*)>'))\n"
+		"D.extend('E', function(interface, class, superInterface, superClass)\n"
+		"  print('E init', superClass == D, superInterface == D.getInterfaceTable())\n"
+		"  function interface:describe() return 'E>' .. superInterface.describe(self) end\n"
+		"end)\n"
+		"local e = E.new(1, 2, 3)\n"
+		"print(E.getClassName(), e:getClassName(), e:getClass() == E, e:describe(), E.ANSWER)\n"
+		"print(TestFactory.getClassName(), TestFactory.new():getClassName(), baseInterface.describe)\n"
+		"print(D.getInterfaceTable() ~= baseInterface, D.getInterfaceTable().getValue == baseInterface.getValue)\n");
+	EXPECT_EQ(output,
+		"D init\tfalse\ttrue\ttrue\ttrue\n"
+		"D\tD\ttrue\tD:7\tD\n"
+		"E init\ttrue\ttrue\n"
+		"E\tE\ttrue\tE>D:7\t42\n"
+		"TestFactory\tTestFactory\tnil\n"
+		"true\ttrue\n");
+}
+
+TEST(LuaFactoryClass, DerivedNewKeepsTheBaseNewItWasMadeWith) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"TestFactory.extend('D')\n"
+		"TestFactory.new = function() return 'replaced' end\n"
+		"print(D.new():getClassName(), D.new('ignored', 5):getValue())\n"
+		"D.extend('Plain') Plain.new = nil\n"
+		"rawset(_G, 'Broken', nil) TestFactory.extend('Broken') \n"
+		"print(select('#', Broken.new()), Broken.new())\n");
+	EXPECT_EQ(output, "D\t0\n1\treplaced\n");
+}
+
+TEST(LuaFactoryClass, ExtendCalledWithAColonPublishesUnderTheEmptyString) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"TestFactory:extend('D', function() print('init ran') end)\n"
+		"print(D, _G[''].getClassName() == TestFactory)\n"
+		"TestFactory.extend('W', function() error('init failed') end)\n"
+		"print(W.getClassName())\n");
+	EXPECT_EQ(output.substr(0, 10), "nil\ttrue\nt");
+	EXPECT_NE(output.find("init failed"), std::string::npos);
+	EXPECT_EQ(output.substr(output.size() - 2), "W\n");
+}
+
+TEST(LuaFactoryClass, NewRefusedForClassesOnlyTheEngineCreates) {
+	KIVOTestContext context;
+	TestEngineMade::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"print(select('#', TestEngineMade.new()))\n"
+		"TestEngineMade.extend('Derived')\n"
+		"print(Derived.new())\n");
+	const std::string refusal = "Method 'new' is unsupported. Instances of this class are created by the engine or through another interface.";
+	EXPECT_NE(output.find(refusal), std::string::npos);
+	EXPECT_NE(output.find(refusal, output.find(refusal) + 1), std::string::npos);
+	EXPECT_NE(output.find("\n0\n"), std::string::npos);
+	EXPECT_EQ(output.substr(output.size() - 4), "nil\n");
+}
+
+TEST(LuaFactoryClass, RegisteringTwiceKeepsTheTables) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	context.Run("first = TestFactory");
+	TestFactory::RegisterLuaType();
+	EXPECT_EQ(context.RunCaptured("print(first == TestFactory)"), "true\n");
+}
+
+TEST(LuaSingletonClass, ExtendChainOfTwoLevels) {
+	KIVOTestContext context;
+	TestSingleton::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"local base = TestSingleton\n"
+		"print(type(base), base.getClassName(), base.pin, base.getRefTable, base.hello())\n"
+		"TestSingleton.extend('TestSingleton', function(derived, super)\n"
+		"  print('init', super == base, derived ~= base)\n"
+		"  derived.extra = 'added'\n"
+		"  derived.hello = function() return 'derived hello' end\n"
+		"end)\n"
+		"print(type(TestSingleton), TestSingleton.getClassName(), TestSingleton.hello(), TestSingleton.extra)\n"
+		"TestSingleton.assigned = 5\n"
+		"print(rawget(getmetatable(TestSingleton), 'assigned'), rawget(base, 'assigned'))\n"
+		"TestSingleton.extend('S3', function(derived, super) print('S3 init', super.extra, super.assigned) end)\n"
+		"print(S3.getClassName(), S3.extra, S3.hello(), S3.assigned)\n"
+		"print(base.getClassName(), base.extra, base.hello())\n");
+	EXPECT_EQ(output,
+		"table\tTestSingleton\tnil\tnil\thello\n"
+		"init\ttrue\ttrue\n"
+		"userdata\tTestSingleton\tderived hello\tadded\n"
+		"5\tnil\n"
+		"S3 init\tadded\t5\n"
+		"S3\tadded\tderived hello\t5\n"
+		"TestSingleton\tnil\thello\n");
+}
+
+TEST(LuaSingletonClass, RegistrationAffirmsTheInstanceAndRebuildsTheTable) {
+	KIVOTestContext context;
+	EXPECT_EQ(KIVOGlobalsRegistry::Current()->GetGlobal<TestSingleton>(), nullptr);
+	TestSingleton::RegisterLuaType();
+	EXPECT_NE(KIVOGlobalsRegistry::Current()->GetGlobal<TestSingleton>(), nullptr);
+	context.Run("first = TestSingleton");
+	TestSingleton::RegisterLuaType();
+	EXPECT_EQ(context.RunCaptured("print(first ~= TestSingleton, TestSingleton.hello())"), "true\thello\n");
+}
+
+// The proxy of a derived singleton holds the singleton's pointer, so scripts
+// can hand the singleton to methods that expect a bound object.
+TEST(LuaSingletonClass, ItsProxyGivenToInstanceMethodsDoesNotBindIt) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	TestSingleton::RegisterLuaType();
+	const std::string output = context.RunCaptured(
+		"TestSingleton.extend('S')\n"
+		"local object = TestFactory.new()\n"
+		"object:pin(S) object:unpin(S)\n"
+		"local methods = TestFactory.getInterfaceTable()\n"
+		"methods.setMembers(S, {}) methods.setInterface(S, {})\n"
+		"print(methods.getClassName(S), type(methods.getRefTable(S)), S.hello())\n");
+	EXPECT_EQ(output, "TestSingleton\ttable\thello\n");
+	EXPECT_FALSE(TestSingleton::Get()->HasLuaBinding());
+	EXPECT_EQ(TestSingleton::Get()->RefCount(), 0u);
+}
