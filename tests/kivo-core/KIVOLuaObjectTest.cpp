@@ -232,3 +232,21 @@ TEST(LuaObjectBinding, NeverBoundObjectsStayWithTheirCreator) {
 	EXPECT_EQ(TestFactory::sLive, 1);
 	delete object;
 }
+
+TEST(LuaObjectBinding, CaptureSelfKeepsTheUserdataUntilReleased) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	TestFactory* object = new TestFactory();
+	KIVOLuaStrongRef self;
+	object->CaptureSelf(self);
+	EXPECT_TRUE(object->HasLuaBinding());
+	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+	EXPECT_FALSE(object->IsCollected());
+	{
+		KIVOScopedLuaState state = object->ScopedSelf();
+		EXPECT_EQ(state.GetLuaObject<TestFactory>(-1, false), object);
+	}
+	self.Reset();
+	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+	EXPECT_EQ(TestFactory::sLive, 0);
+}
