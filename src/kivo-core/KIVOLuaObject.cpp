@@ -125,14 +125,19 @@ void KIVOLuaObject::AttachMetatables(KIVOLuaState& state) {
 }
 
 bool KIVOLuaObject::FetchRefTable(KIVOLuaState& state) {
-	KIVOLuaClass* type = GetLuaClass();
-	if (!type) {
-		state.Push();
-		return false;
-	}
-	if (type->IsSingleton()) {
-		type->FetchSingletonRefTable(state);
-		return true;
+	// A bound object is never a singleton, and its class is not asked then:
+	// member references reach here from base destructors, where the class's
+	// override is already gone.
+	if (!mUserdata) {
+		KIVOLuaClass* type = GetLuaClass();
+		if (!type) {
+			state.Push();
+			return false;
+		}
+		if (type->IsSingleton()) {
+			type->FetchSingletonRefTable(state);
+			return true;
+		}
 	}
 	if (!PushToLua(state)) return false;
 	state.Reserve(1);

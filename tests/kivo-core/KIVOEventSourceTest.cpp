@@ -124,3 +124,18 @@ TEST(GlobalEventSource, ListenersAreDroppedWithTheSingleton) {
 	context.Destroy();
 	EXPECT_EQ(TestFactory::sLive, 0);
 }
+
+TEST(InstanceEventSource, DeletedByNativeCodeWithAListenerSet) {
+	KIVOTestContext context;
+	TestNode::RegisterLuaType();
+	TestNode* node = new TestNode();
+	{
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		state.Push(static_cast<KIVOLuaObject*>(node));
+		lua_setglobal(state, "node");
+	}
+	context.Run("node:setListener(1, print)");
+	delete node;
+	EXPECT_EQ(TestNode::sLive, 0);
+	EXPECT_EQ(context.RunCaptured("print(getmetatable(node))"), "nil\n");
+}
