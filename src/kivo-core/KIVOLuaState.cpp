@@ -45,6 +45,13 @@ int GetFieldProtected(lua_State* L) {
 	return 1;
 }
 
+// t[k] = v with t, k and v on top of the stack; run in a protected call when
+// t may have a __newindex that raises, or is a userdata without one.
+int SetFieldProtected(lua_State* L) {
+	lua_settable(L, 1);
+	return 0;
+}
+
 // The string at the index, when it is one the codecs can take whole.
 const char* CodecInput(lua_State* L, int index, uint32_t& length) {
 	if (lua_type(L, index) != LUA_TSTRING) return nullptr;
@@ -304,6 +311,22 @@ void KIVOLuaState::ReplaceKeyWithField(int index) const {
 	lua_pushvalue(mState, index);
 	lua_insert(mState, -2);
 	if (ProtectedCall(2, 1) != 0) lua_pushnil(mState);
+}
+
+void KIVOLuaState::StoreTopInField(int index, const char* key) const {
+	Reserve(4);
+	if (lua_type(mState, index) == LUA_TTABLE && !lua_getmetatable(mState, index)) {
+		lua_setfield(mState, index, key);
+		return;
+	}
+	// a metatable may raise from __newindex, and a userdata may have none
+	if (lua_type(mState, index) == LUA_TTABLE) lua_pop(mState, 1);
+	lua_pushcfunction(mState, SetFieldProtected);
+	lua_pushvalue(mState, index);
+	lua_pushstring(mState, key);
+	lua_pushvalue(mState, -4);
+	lua_remove(mState, -5);
+	ProtectedCall(3, 0);
 }
 
 bool KIVOLuaState::PushFieldOfType(int index, const char* key, int type) const {

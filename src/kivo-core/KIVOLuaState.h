@@ -135,7 +135,7 @@ public:
 		if (!IsIndexable(index)) return;
 		index = ToAbsoluteIndex(index);
 		Push(value);
-		lua_setfield(mState, index, key);
+		StoreTopInField(index, key);
 	}
 	void SetField(int index, const char* key, const STLString& value) const {
 		SetField(index, key, value.c_str());
@@ -174,6 +174,8 @@ protected:
 	// t[key] with t at the absolute index and the key on top, which it replaces
 	void ReplaceKeyWithField(int index) const;
 	bool KeepTopOfType(int type) const;
+	// t[key] = top with t at the absolute index; pops the value
+	void StoreTopInField(int index, const char* key) const;
 
 	lua_State* mState = nullptr;
 };

@@ -184,6 +184,28 @@ TEST_F(BareLua, FieldReadsNeverRaise) {
 	EXPECT_EQ(state.TopIndex(), 1);
 }
 
+TEST_F(BareLua, FieldWritesNeverRaise) {
+	// outside any protected call: a raise here would end the process
+	KIVOLuaState state(L);
+	PushExpression("io.stdout");
+	testing::internal::CaptureStdout();
+	state.SetField(-1, "x", 1);
+	PushExpression("setmetatable({}, { __newindex = function() error('read only') end })");
+	state.SetField(-1, "x", 2);
+	const std::string report = testing::internal::GetCapturedStdout();
+	EXPECT_NE(report.find("read only"), std::string::npos);
+	EXPECT_EQ(state.TopIndex(), 2);
+
+	// a metatable that lets the write through still sees it
+	PushExpression("setmetatable({}, { __newindex = function(t, k, v) rawset(t, k, v * 10) end })");
+	state.SetField(-1, "x", 3);
+	EXPECT_EQ(state.GetField<int32_t>(-1, "x", 0), 30);
+	PushExpression("{}");
+	state.SetField(-1, "name", "text");
+	EXPECT_EQ(state.ReadStringField(-1, "name", ""), "text");
+	EXPECT_EQ(state.TopIndex(), 4);
+}
+
 TEST_F(BareLua, TableWalkAndCopy) {
 	KIVOLuaState state(L);
 	PushExpression("{}");
