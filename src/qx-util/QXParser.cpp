@@ -48,8 +48,7 @@ QXSyntaxNode* QXParser::Parse(QXLexStream& stream, bool trim) {
 	start.mState = mCGT->mInitialLALRState;
 	mTokenStack.push_back(start);
 	mState = mCGT->mInitialLALRState;
-	mReductionsSinceShift = 0;
-	mReductionBudget = static_cast<uint64_t>(mTokenStack.size() + 1) * (mCGT->mRuleTable.Size() + 1);
+	ForgetMoments();
 	mEndTurnedToError = false;
 	bool inComment = false;
 
@@ -206,6 +205,7 @@ uint32_t QXParser::ParseToken(QXDfaToken& token, bool trim) {
 			if (mEndTurnedToError) return PARSE_ERROR;
 			mEndTurnedToError = true;
 		}
+		ForgetMoments(); // a new lookahead
 		token.mSymbol = mCGT->mSymbolTable.Elem(mErrorSymbol);
 		token.mText = "error";
 		return PARSE_REDUCED;
@@ -228,10 +228,8 @@ uint32_t QXParser::ParseToken(QXDfaToken& token, bool trim) {
 		token.mState = mState;
 		mTokenStack.push_back(token);
 		mState = action->mTarget;
-		if (action->mAction == QXLalrAction::ACTION_GOTO) return PARSE_PUSHED;
-		mReductionsSinceShift = 0;
-		mReductionBudget = static_cast<uint64_t>(mTokenStack.size() + 1) * (mCGT->mRuleTable.Size() + 1);
-		return PARSE_SHIFTED;
+		ForgetMoments(); // the token is taken: the next one is a new lookahead
+		return action->mAction == QXLalrAction::ACTION_GOTO ? PARSE_PUSHED : PARSE_SHIFTED;
 	case QXLalrAction::ACTION_REDUCE:
 		return Reduce(*action, token, trim);
 	default:
@@ -240,10 +238,6 @@ uint32_t QXParser::ParseToken(QXDfaToken& token, bool trim) {
 }
 
 uint32_t QXParser::Reduce(const QXLalrAction& action, const QXDfaToken& lookahead, bool trim) {
-	// Between two shifts a generated table reduces a bounded number of times;
-	// a crafted one can cycle through unit or empty rules for ever.
-	if (++mReductionsSinceShift > mReductionBudget) return PARSE_ERROR;
-
 	const QXCgtRule& rule = mCGT->mRuleTable.Elem(action.mTarget);
 	const uint32_t count = rule.mSymbols.Size();
 	if (count >= mTokenStack.size()) return PARSE_ERROR; // would pop the start token
@@ -287,6 +281,11 @@ uint32_t QXParser::Reduce(const QXLalrAction& action, const QXDfaToken& lookahea
 	}
 	head.mNode = node;
 	head.mLine = node ? node->mLine : lookahead.mLine;
+	// A crafted table can cycle through unit or empty rules without end.
+	if (!NoteMoment(rule.mHead + 1u)) {
+		delete node;
+		return PARSE_ERROR;
+	}
 
 	const QXLalrAction* next = FindAction(mState, rule.mHead);
 	if (!next || next->mAction != QXLalrAction::ACTION_GOTO) {
@@ -305,9 +304,30 @@ uint32_t QXParser::RecoverFromError() {
 	while (mTokenStack.size() >= 2) {
 		mState = mTokenStack.back().mState;
 		PopToken();
+		if (!NoteMoment(0)) return PARSE_ERROR;
 		if (FindAction(mState, mErrorSymbol)) return PARSE_REDUCED;
 	}
 	return PARSE_ERROR;
+}
+
+// A generated table never meets a moment twice; a crafted one is stopped
+// within as many steps as it has states and pending gotos above a stack size.
+// Pending is 0 for the error search, else the rule head's index + 1.
+bool QXParser::NoteMoment(uint32_t pending) {
+	const size_t height = mTokenStack.size();
+	while (!mMoments.empty() && mMoments.back().mHeight > height) {
+		mMomentKeys.erase(mMoments.back().mKey);
+		mMoments.pop_back();
+	}
+	const uint64_t key = (static_cast<uint64_t>(mState) << 32) | pending;
+	if (!mMomentKeys.insert(key).second) return false;
+	mMoments.push_back({ height, key });
+	return true;
+}
+
+void QXParser::ForgetMoments() {
+	mMoments.clear();
+	mMomentKeys.clear();
 }
 
 void QXParser::PopToken() {

@@ -5,6 +5,7 @@
 #include "qx-util/STLString.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class QXLexStream;
@@ -68,9 +69,21 @@ private:
 	bool mHasErrorSymbol = false;
 	uint16_t mErrorSymbol = 0;
 
-	// Guards that end a parse a crafted table would otherwise keep going forever.
-	uint32_t mReductionsSinceShift = 0;
-	uint64_t mReductionBudget = 0;
+	// Loop guard for the steps taken on one lookahead (reductions, error
+	// unwinding). After every pop the next steps depend only on the state, on
+	// what is pending (the goto of a rule's head, or the search for a state
+	// that takes the error symbol) and on the lookahead, until the stack drops
+	// below its size then. Such a moment met again, at the same or a greater
+	// size with the stack never below in between, repeats for ever.
+	struct Moment {
+		size_t mHeight;
+		uint64_t mKey; // state and what is pending
+	};
+	bool NoteMoment(uint32_t pending);
+	void ForgetMoments();
+
+	std::vector<Moment> mMoments; // heights never decrease towards the back
+	std::unordered_set<uint64_t> mMomentKeys;
 	bool mEndTurnedToError = false;
 };
 

@@ -9,6 +9,8 @@
 //   adds List ::= error Id.
 // - Items: Items ::= Items Item | <empty>; Item ::= Id Opt Id;
 //   Opt ::= '+' | <empty>; with "//" line comments and "/*" "*/" block comments.
+// - Blanks: S ::= E E E E E E E E E E 'x'; E ::= <empty>. Ten empty reductions
+//   come before the one shift, more than the grammar has rules.
 
 #include "CgtTableWriter.h"
 
@@ -143,6 +145,30 @@ inline Grammar Items() {
 		{ { 6, SHIFT, 6 } },
 		{ { 0, REDUCE, 2 }, { 6, REDUCE, 2 } },
 	};
+	return g;
+}
+
+inline Grammar Blanks() {
+	constexpr uint16_t BLANKS = 10;
+	Grammar g;
+	g.mName = u"Blanks";
+	g.mStartSymbol = 4;
+	g.mSymbols = { { u"EOF", END }, { u"Error", ERROR }, { u"Whitespace", WHITESPACE }, { u"x", TERMINAL },
+		{ u"S", NONTERMINAL }, { u"E", NONTERMINAL } };
+	g.mCharSets = { u"x", SPACES };
+	g.mRules = { { 4, std::vector<uint16_t>(BLANKS, 5) }, { 5, {} } };
+	g.mRules[0].mSymbols.push_back(3);
+	g.mDfaStates = {
+		{ false, 0, { { 0, 1 }, { 1, 2 } } },
+		{ true, 3, {} },
+		{ true, 2, { { 1, 2 } } },
+	};
+	// States 0 to 9 have read that many E; 10 all of them, 11 the 'x' too; 12 S.
+	for (uint16_t i = 0; i < BLANKS; ++i) g.mLalrStates.push_back({ { 3, REDUCE, 1 }, { 5, GOTO, static_cast<uint16_t>(i + 1) } });
+	g.mLalrStates[0].push_back({ 4, GOTO, BLANKS + 2 });
+	g.mLalrStates.push_back({ { 3, SHIFT, BLANKS + 1 } });
+	g.mLalrStates.push_back({ { 0, REDUCE, 0 } });
+	g.mLalrStates.push_back({ { 0, ACCEPT, 0 } });
 	return g;
 }
 

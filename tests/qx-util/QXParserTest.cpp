@@ -61,6 +61,14 @@ TEST(Parser, EmptyRulesLeaveALeafOfTheLookahead) {
 	});
 }
 
+TEST(Parser, ManyEmptyReductionsBeforeOneShiftParse) {
+	ExpectParses(micro::Blanks(), {
+		{ " x ", "S[E[x] E[x] E[x] E[x] E[x] E[x] E[x] E[x] E[x] E[x] x]" },
+		{ "", nullptr },
+		{ "x x", nullptr },
+	});
+}
+
 TEST(Parser, CommentsAreSkipped) {
 	ExpectParses(micro::Items(), {
 		{ "a // note\n b", "Items[Items[a] Item[a Opt[b] b]]" },
@@ -226,6 +234,21 @@ TEST(Parser, CraftedTablesEndTheParse) {
 		EXPECT_EQ(micro::Parse(cgt, c.input), nullptr);
 		EXPECT_EQ(micro::Parse(cgt, c.input, "=="), nullptr);
 	}
+}
+
+TEST(Parser, ErrorRecoveryThatReducesBackIntoItselfEnds) {
+	// The start state takes the error symbol only by reducing an empty List;
+	// after its goto nothing takes the error, so unwinding returns to the
+	// start state, which reduces again.
+	micro::Grammar grammar = micro::ListWithRecovery();
+	grammar.mRules.push_back({ 6, {} });
+	grammar.mLalrStates[0][2] = { 5, micro::REDUCE, 3 };
+	QXCgt cgt;
+	micro::Load(cgt, grammar);
+	ASSERT_TRUE(cgt.IsConsistent());
+	EXPECT_EQ(micro::Parse(cgt, "a b", "error"), nullptr);
+	EXPECT_EQ(micro::Parse(cgt, "?", "error"), nullptr);
+	EXPECT_EQ(micro::Dump(micro::Parse(cgt, "a,b", "error").get()), "List[List[a] , b]");
 }
 
 TEST(Parser, AcceptingInitialTokenizerStateMatchesNothingEmpty) {
