@@ -73,9 +73,12 @@ bool KIVOLuaObject::IsSingletonObject() {
 bool KIVOLuaObject::PushToLua(KIVOLuaState& state) {
 	if (mUserdata) return mUserdata.PushValue(state);
 	// Binding again would give a second userdata to an object that the first
-	// one's collection may delete. A singleton is never bound; scripts reach
-	// its pointer through a derived singleton's proxy, so this must not stop.
-	if (mCollected || IsSingletonObject()) {
+	// one's collection may delete. Lua empties the weak reference before it
+	// runs the collect handler, so an object once bound counts as gone even
+	// while its handler is still pending. A singleton is never bound; scripts
+	// reach its pointer through a derived singleton's proxy, so this must not
+	// stop.
+	if (mBound || mCollected || IsSingletonObject()) {
 		state.Push();
 		return false;
 	}
@@ -102,6 +105,7 @@ void KIVOLuaObject::BindToLua(KIVOLuaState& state) {
 
 	mUserdata.Capture(state, -1);
 	QX_ASSERT(!lua_isnil(state, -1));
+	mBound = true;
 }
 
 void KIVOLuaObject::AttachMetatables(KIVOLuaState& state) {
@@ -125,10 +129,10 @@ void KIVOLuaObject::AttachMetatables(KIVOLuaState& state) {
 }
 
 bool KIVOLuaObject::FetchRefTable(KIVOLuaState& state) {
-	// A bound object is never a singleton, and its class is not asked then:
-	// member references reach here from base destructors, where the class's
-	// override is already gone.
-	if (!mUserdata) {
+	// An object once bound is never a singleton, and its class is not asked
+	// then: member references reach here from base destructors, where the
+	// class's override is already gone.
+	if (!mBound) {
 		KIVOLuaClass* type = GetLuaClass();
 		if (!type) {
 			state.Push();

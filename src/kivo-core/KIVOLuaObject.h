@@ -30,9 +30,9 @@ public:
 
 	const char* TypeName() const override { return "KIVOLuaObject"; }
 
-	// Pushes the object's userdata, binding the object first when it has none;
-	// false (with nil pushed) once Lua has collected the userdata, and for a
-	// singleton, which is never bound.
+	// Pushes the object's userdata, binding the object first when it was never
+	// bound; false (with nil pushed) once Lua let go of the userdata, and for
+	// a singleton, which is never bound.
 	bool PushToLua(KIVOLuaState& state);
 	void BindToLua(KIVOLuaState& state);
 	// userdata, ref table, member table and interface table on top
@@ -72,6 +72,8 @@ protected:
 	static int _unpin(lua_State* L);
 
 	bool mCollected = false;
+	// set on binding and never cleared: the object gets one userdata in its life
+	bool mBound = false;
 	KIVOLuaWeakRef mUserdata;
 	KIVOLuaStrongRef mFinalizer;
 };

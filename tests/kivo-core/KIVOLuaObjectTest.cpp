@@ -224,6 +224,33 @@ TEST(LuaObjectBinding, PushAfterCollectionGivesNilAndNeverRebinds) {
 	EXPECT_EQ(TestFactory::sLive, 1);
 }
 
+// Lua clears a weak reference to a userdata before that userdata's collect
+// handler runs, and other code (here another object's finalizer) may run in
+// between: the object must not get a second userdata in that gap.
+TEST(LuaObjectBinding, PushBetweenUnreachableAndCollectedNeverRebinds) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	static TestFactory* held = nullptr;
+	lua_register(KIVOLuaRuntime::Get()->MainState(), "pushHeld", [](lua_State* L) {
+		KIVOLuaState(L).Push(static_cast<KIVOLuaObject*>(held));
+		return 1;
+	});
+	context.Run("held = TestFactory.new()");
+	held = GlobalObject("held");
+	held->AddRef();
+	// the newer userdata is finalized first, while the older one waits
+	context.Run(
+		"held = nil\n"
+		"do local other = TestFactory.new() other:setFinalizer(function() first, second = pushHeld(), pushHeld() end) end\n"
+		"collectgarbage('collect')");
+	EXPECT_TRUE(held->IsCollected());
+	EXPECT_FALSE(held->HasLuaBinding());
+	EXPECT_EQ(context.RunCaptured("print(first, second)"), "nil\tnil\n");
+	held->DropRef();
+	EXPECT_EQ(TestFactory::sLive, 0);
+	context.Run("second = nil collectgarbage('collect')");
+}
+
 TEST(LuaObjectBinding, NeverBoundObjectsStayWithTheirCreator) {
 	KIVOTestContext context;
 	TestFactory* object = new TestFactory();
