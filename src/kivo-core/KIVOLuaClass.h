@@ -93,12 +93,13 @@ class KIVOLuaSingletonClass : public KIVOLuaClass {
 public:
 	KIVOLuaSingletonClass() { mIsSingleton = true; }
 
+	// Null during teardown once the class object is gone: an instance affirmed
+	// before its class registered has the lower id and outlives it, and its
+	// destructor still lets its children go through its ref table.
 	static KIVOLuaSingletonClass<T>* Get() {
 		KIVOGlobals* globals = KIVOGlobalsRegistry::Current();
 		QX_ASSERT(globals);
-		KIVOLuaSingletonClass<T>* typeClass = globals->AffirmGlobal<KIVOLuaSingletonClass<T>>();
-		QX_ASSERT(typeClass);
-		return typeClass;
+		return globals->AffirmGlobal<KIVOLuaSingletonClass<T>>();
 	}
 
 	void FillClassTable(KIVOLuaState& state) override {

@@ -1,6 +1,8 @@
 #include "KIVOTestContext.h"
 #include "ScriptClassFixtures.h"
 
+#include "kivo-core/KIVOLuaSharedPtr.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -136,4 +138,37 @@ TEST(LuaSingletonClass, ItsProxyGivenToInstanceMethodsDoesNotBindIt) {
 	EXPECT_EQ(output, "TestSingleton\ttable\thello\n");
 	EXPECT_FALSE(TestSingleton::Get()->HasLuaBinding());
 	EXPECT_EQ(TestSingleton::Get()->RefCount(), 0u);
+}
+
+namespace {
+
+// A singleton that keeps an object alive and lets it go in its destructor,
+// as the engine's managers do with their children.
+class TestOwnerSingleton : public KIVOGlobalClass<TestOwnerSingleton, KIVOLuaObject> {
+public:
+	TestOwnerSingleton() { SimpleRTTI<KIVOLuaObject>(this); }
+	~TestOwnerSingleton() override { mChild.Set(*this, nullptr); }
+
+	KIVOLuaClass* GetLuaClass() override { return KIVOLuaSingletonClass<TestOwnerSingleton>::Get(); }
+	const char* TypeName() const override { return "TestOwnerSingleton"; }
+	static void RegisterLuaType() { KIVOLuaSingletonClass<TestOwnerSingleton>::Get()->FinishRegistration(); }
+
+	KIVOLuaSharedPtr<TestFactory> mChild;
+};
+
+} // namespace
+
+// Affirmed before its class registers, the singleton has the lower id and
+// outlives its class object at teardown: letting its child go then must not
+// stop the process for want of the class object.
+TEST(LuaSingletonClass, InstanceOutlivingItsClassObjectLetsItsChildrenGo) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	TestOwnerSingleton::Affirm();
+	TestOwnerSingleton::RegisterLuaType();
+	ASSERT_LT(KIVOGlobalID<TestOwnerSingleton>::GetID(), KIVOGlobalID<KIVOLuaSingletonClass<TestOwnerSingleton>>::GetID());
+	TestOwnerSingleton* owner = TestOwnerSingleton::Get();
+	owner->mChild.Set(*owner, new TestFactory());
+	context.Destroy();
+	EXPECT_EQ(TestFactory::sLive, 0);
 }
