@@ -115,6 +115,140 @@ void KIVOLuaRuntime::CollectUntilStable() {
 	} while (heapBytes != mLuaHeapBytes || objectCount != mObjectCount);
 }
 
+STLMap<STLString, uint32_t> KIVOLuaRuntime::BuildObjectHistogram() const {
+	STLMap<STLString, uint32_t> histogram;
+	for (KIVOLuaObject* object : mLiveObjects) ++histogram[object->TypeName()];
+	return histogram;
+}
+
+void KIVOLuaRuntime::PushObjectHistogram(KIVOLuaState& state) {
+	if (!mTrackLiveObjects) {
+		state.Push();
+		return;
+	}
+	const STLMap<STLString, uint32_t> histogram = BuildObjectHistogram();
+	state.Reserve(2);
+	lua_newtable(state);
+	for (const auto& entry : histogram) state.SetField(-1, entry.first.c_str(), entry.second);
+}
+
+void KIVOLuaRuntime::PrintObjectHistogram(QXVfsHandle* file) {
+	if (!mTrackLiveObjects) return;
+	const STLMap<STLString, uint32_t> histogram = BuildObjectHistogram();
+	const int liveCount = static_cast<int>(mLiveObjects.size());
+	qx_fprintf(file, "tracking %d of %d allocated KIVOObjects\n", liveCount, static_cast<int>(mObjectCount));
+	for (const auto& entry : histogram) {
+		const float percent = static_cast<float>(entry.second) / static_cast<float>(liveCount) * 100.0f;
+		qx_fprintf(file, "%-32.32s %d (%.2f%% of %d)\n", entry.first.c_str(), static_cast<int>(entry.second),
+			static_cast<double>(percent), liveCount);
+	}
+}
+
+void KIVOLuaRuntime::ReportLeaksFormatted(QXVfsHandle* file) {
+	CollectUntilStable();
+
+	// the trace map runs in object address order, so each group does too
+	STLMap<STLString, STLArray<KIVOLuaObject*>> groups;
+	for (const auto& entry : mCreationTraces) groups[entry.second].push_back(entry.first);
+
+	qx_fprintf(file, "-- BEGIN LUA OBJECT LEAKS --\n");
+	lua_State* L = mMainState;
+	const int top = lua_gettop(L);
+	for (const auto& group : groups) {
+		const STLArray<KIVOLuaObject*>& objects = group.second;
+		qx_fprintf(file, "Allocation: %lu x %s\n", static_cast<unsigned long>(objects.size()), objects.front()->TypeName());
+		for (KIVOLuaObject* object : objects) qx_fprintf(file, "\t0x%" PRIxPTR "\n", AddressOf(object));
+		mMainState.Reserve(2);
+		lua_newtable(L);
+		lua_pushvalue(L, LUA_GLOBALSINDEX);
+		PrintReferencePaths(lua_gettop(L) - 1, "_G", file, objects);
+		lua_pop(L, 2);
+		qx_fputs(group.first.c_str(), file);
+		qx_fputs("\n", file);
+		qx_fflush(file);
+	}
+	QX_ASSERT(top == lua_gettop ( L ));
+	qx_fprintf(file, "-- END LUA LEAKS --\n");
+}
+
+void KIVOLuaRuntime::PrintReferencePaths(int visitedIndex, const char* path, QXVfsHandle* file,
+	const STLArray<KIVOLuaObject*>& objects) {
+	SearchReferencePaths(mMainState.ToAbsoluteIndex(visitedIndex), path, file, objects, 0);
+}
+
+void KIVOLuaRuntime::SearchReferencePaths(int visitedIndex, const char* path, QXVfsHandle* file,
+	const STLArray<KIVOLuaObject*>& objects, int depth) {
+	KIVOLuaState& state = mMainState;
+	lua_State* L = state;
+	const int value = state.TopIndex();
+	const int type = lua_type(L, value);
+	if (type != LUA_TTABLE && type != LUA_TFUNCTION && type != LUA_TUSERDATA) return;
+	// scripts can chain values deeper than the native stack can follow
+	if (depth >= kMaxReferenceDepth) return;
+
+	state.Reserve(4);
+	lua_pushvalue(L, value);
+	lua_rawget(L, visitedIndex);
+	const bool visited = lua_toboolean(L, -1) != 0;
+	lua_pop(L, 1);
+	if (visited) return;
+	lua_pushvalue(L, value);
+	lua_pushboolean(L, 1);
+	lua_rawset(L, visitedIndex);
+
+	if (type == LUA_TTABLE) {
+		const int walk = state.BeginTableWalk(value);
+		while (state.StepTableWalk(walk)) {
+			STLString childPath;
+			if (lua_type(L, -2) == LUA_TSTRING) {
+				const char* key = lua_tostring(L, -2);
+				childPath.append_format(IsIdentifierText(key) ? "%s.%s" : "%s[\"%s\"]", path, key);
+			} else {
+				state.Reserve(3);
+				lua_getglobal(L, "tostring");
+				lua_pushvalue(L, -3);
+				const char* key = lua_pcall(L, 1, 1, 0) == 0 ? lua_tostring(L, -1) : nullptr;
+				childPath.append_format("%s[%s]", path, key ? key : "?");
+				lua_pop(L, 1);
+			}
+			SearchReferencePaths(visitedIndex, childPath.c_str(), file, objects, depth + 1);
+		}
+	} else if (type == LUA_TFUNCTION) {
+		for (int upvalue = 1;; ++upvalue) {
+			const char* name = lua_getupvalue(L, value, upvalue);
+			if (!name) break;
+			STLString childPath;
+			childPath.append_format("%s(%s)", path, name);
+			SearchReferencePaths(visitedIndex, childPath.c_str(), file, objects, depth + 1);
+			lua_pop(L, 1);
+		}
+		return;
+	} else {
+		void* pointer = state.ReadPtrUserData(value);
+		for (KIVOLuaObject* object : objects) {
+			if (object != pointer) continue;
+			qx_fprintf(file, "\tLua Ref: %s = %s <0x%" PRIxPTR ">\n", path, object->TypeName(), AddressOf(object));
+		}
+	}
+
+	if (lua_getmetatable(L, value)) {
+		STLString childPath;
+		childPath.append_format("%s~mt", path);
+		SearchReferencePaths(visitedIndex, childPath.c_str(), file, objects, depth + 1);
+		lua_pop(L, 1);
+	}
+}
+
+bool KIVOLuaRuntime::IsIdentifierText(const char* text) {
+	if (!text || !*text) return false;
+	for (; *text; ++text) {
+		const char c = *text;
+		const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+		if (!plain) return false;
+	}
+	return true;
+}
+
 void* KIVOLuaRuntime::TrackingAlloc(void*, void* block, size_t oldSize, size_t newSize) {
 	// Lua does not say whose state this is: the books are the current context's
 	KIVOLuaRuntime* runtime = Find();

@@ -5,6 +5,7 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaState.h"
+#include "qx-util/STLContainers.h"
 #include "qx-util/STLString.h"
 
 #include <cstddef>
@@ -63,6 +64,20 @@ public:
 
 	void CollectUntilStable();
 
+	// Developer reports on the books. The histogram counts live objects per
+	// class (nil, or nothing printed, unless live tracking is on); the leak
+	// report groups the objects that still have a creation trace by that
+	// trace and prints the paths from the globals table that reach them.
+	void PushObjectHistogram(KIVOLuaState& state);
+	void PrintObjectHistogram(QXVfsHandle* file);
+	void ReportLeaksFormatted(QXVfsHandle* file);
+	// Searches the value on top of the main state's stack for the objects
+	// and prints the path of each one found; the table at visitedIndex
+	// holds what this walk has already searched.
+	static constexpr int kMaxReferenceDepth = 64;
+	void PrintReferencePaths(int visitedIndex, const char* path, QXVfsHandle* file, const STLArray<KIVOLuaObject*>& objects);
+	static bool IsIdentifierText(const char* text);
+
 	// Prints a value under a name; tables are followed into their pairs in
 	// verbose mode, each table once, and no deeper than kMaxDumpDepth.
 	static constexpr int kMaxDumpDepth = 32;
@@ -77,6 +92,9 @@ private:
 	static int _dump(lua_State* L);
 	static int _dumpStack(lua_State* L);
 	static int _reportGC(lua_State* L);
+	STLMap<STLString, uint32_t> BuildObjectHistogram() const;
+	void SearchReferencePaths(int visitedIndex, const char* path, QXVfsHandle* file, const STLArray<KIVOLuaObject*>& objects,
+		int depth);
 	static void DumpValueAt(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited, int depth);
 	static int _traceback(lua_State* L);
 

@@ -1,0 +1,150 @@
+#include "kivo-core/AKUCore.h"
+
+#include "kivo-core/KIVOGlobals.h"
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaFileLib.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-core/KIVOModuleSetup.h"
+#include "kivo-util/KIVODataBuffer.h"
+#include "qx-util/QXFileTools.h"
+#include "qx-util/STLContainers.h"
+#include "qx-vfs/qx_functions.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// The host API's process-wide state; zero until AKUInitProcess.
+struct AKUProcess {
+	STLMap<int, AKUContext*>* contexts = nullptr;
+	int lastId = 0;
+	AKUContext* current = nullptr;
+	int currentId = 0;
+};
+
+AKUProcess sProcess;
+
+// raw deflate data: no zlib or gzip header
+const int kRawDeflateWindowBits = -15;
+
+} // namespace
+
+AKUContext::AKUContext() {
+	mGlobals = KIVOGlobalsRegistry::Make();
+}
+
+AKUContext::~AKUContext() {
+	KIVOGlobalsRegistry::Destroy(mGlobals);
+}
+
+void AKUInitProcess() {
+	srand(static_cast<unsigned>(time(nullptr)));
+	qx_startup();
+	if (!sProcess.contexts) sProcess.contexts = new STLMap<int, AKUContext*>();
+}
+
+void AKUShutdownProcess() {
+	if (sProcess.contexts) {
+		// Each context is torn down while it is the selected one: finalizers
+		// and the runtime's closing of its state reach their own singletons.
+		for (auto& entry : *sProcess.contexts) {
+			KIVOGlobalsRegistry::Select(entry.second->Globals());
+			delete entry.second;
+		}
+		delete sProcess.contexts;
+		sProcess.contexts = nullptr;
+		// the selection named a context that is gone
+		sProcess.current = nullptr;
+		sProcess.currentId = 0;
+		KIVOGlobalsRegistry::Select(nullptr);
+	}
+	qx_shutdown();
+}
+
+int AKUNewContext() {
+	QX_ASSERT(sProcess.contexts);
+	AKUContext* context = new AKUContext();
+	const int id = ++sProcess.lastId;
+	sProcess.current = context;
+	sProcess.currentId = id;
+	(*sProcess.contexts)[id] = context;
+	KIVOGlobalsRegistry::Select(context->Globals());
+
+	// The runtime asks for its type id before anything else, so it is torn
+	// down last and its closing of the Lua state finalizes every object.
+	KIVOLuaRuntime::Affirm();
+	KIVOLogMgr::Affirm();
+	KIVOLuaRuntime::Get()->OpenState();
+	KIVOLuaRuntime::Get()->LoadStandardLibs();
+	KIVOInstallDefaultLogMessages();
+	KIVOModuleSetup::CoreClasses().Run();
+	return id;
+}
+
+void AKUFreeContext(int contextId) {
+	AKUSelectContext(contextId);
+	if (!sProcess.current) return;
+	sProcess.contexts->erase(contextId);
+	delete sProcess.current;
+	AKUSelectContext(0);
+}
+
+void AKUSelectContext(int contextId) {
+	if (contextId == sProcess.currentId) return;
+	sProcess.currentId = contextId;
+	sProcess.current = sProcess.contexts ? sProcess.contexts->value_for_key(contextId) : nullptr;
+	KIVOGlobalsRegistry::Select(sProcess.current ? sProcess.current->Globals() : nullptr);
+}
+
+AKUContext* AKUCurrentContext() {
+	return sProcess.current;
+}
+
+lua_State* AKUCurrentLuaState() {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	return state;
+}
+
+void AKURunBuffer(const void* data, size_t size, int dataType, int compression) {
+	if (size == 0) return;
+
+	KIVODataBuffer buffer;
+	buffer.AssignBytes(data, size);
+	if (compression == AKU_DATA_DEFLATED) buffer.InflateBytes(kRawDeflateWindowBits);
+
+	void* bytes = nullptr;
+	size_t byteCount = 0;
+	buffer.LockBytes(&bytes, &byteCount);
+	{
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		if (dataType == AKU_DATA_CHUNK) {
+			state.RunChunk(bytes, byteCount, 0, 0);
+		} else if (dataType == AKU_DATA_STRING) {
+			// the text must end inside the buffer: without a NUL byte the
+			// compiler would read past it, so such bytes are refused
+			const char* text = static_cast<const char*>(bytes);
+			if (text && memchr(text, '\0', byteCount)) {
+				if (!state.ReportCallError(nullptr, luaL_loadstring(state, text))) state.ProtectedCall(0, 0);
+			}
+		}
+	}
+	buffer.UnlockBytes();
+}
+
+int AKURunFile(const char* fileName) {
+	if (!QXFileTools::CheckFileExists(fileName)) return LUA_ERRFILE;
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	int status = KIVOLuaFileLib::LoadFile(state, fileName);
+	if (state.ReportCallError(nullptr, status)) return status;
+	return state.ProtectedCall(0, 0);
+}
+
+void AKUAttachUserPointer(void* pointer) {
+	if (sProcess.current) sProcess.current->SetUserPointer(pointer);
+}
+
+int AKUChangeWorkingDirectory(const char* path) {
+	return qx_chdir(path);
+}

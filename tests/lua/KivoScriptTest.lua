@@ -1,0 +1,55 @@
+-- Helpers for script-level checks: running the kivo runner on a small
+-- script of its own, and failing with a clear message.
+
+local KivoScriptTest = {}
+
+-- the runner that runs this test: the lowest index of arg
+local lowest = 0
+while arg[lowest - 1] do lowest = lowest - 1 end
+KivoScriptTest.kivo = arg[lowest]
+
+local function readAll(path)
+	local file = assert(io.open(path, "rb"))
+	local text = file:read("*a")
+	file:close()
+	return text
+end
+
+local function writeAll(path, text)
+	local file = assert(io.open(path, "wb"))
+	file:write(text)
+	file:close()
+end
+
+-- Runs `kivo <commandLine>`; "%s" in the command line stands for a script
+-- file holding scriptText. Returns the exit status, standard output and
+-- standard error.
+function KivoScriptTest.run(commandLine, scriptText)
+	local scriptPath = os.tmpname()
+	local outPath = os.tmpname()
+	local errPath = os.tmpname()
+	writeAll(scriptPath, scriptText or "")
+	local command = string.format("%s %s >%s 2>%s", KivoScriptTest.kivo,
+		string.format(commandLine, scriptPath), outPath, errPath)
+	local status = os.execute(command)
+	local out, err = readAll(outPath), readAll(errPath)
+	os.remove(scriptPath)
+	os.remove(outPath)
+	os.remove(errPath)
+	-- os.execute gives the wait status: the exit code sits above the low byte
+	return math.floor(status / 256), out, err, scriptPath
+end
+
+function KivoScriptTest.expectEqual(actual, expected, what)
+	if actual ~= expected then
+		error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
+	end
+end
+
+function KivoScriptTest.expectMatch(text, pattern, what)
+	if not string.find(text, pattern) then
+		error(string.format("%s: %q does not match %q", what, text, pattern), 2)
+	end
+end
+
+return KivoScriptTest
