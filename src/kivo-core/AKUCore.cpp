@@ -71,7 +71,11 @@ int AKUNewContext() {
 	sProcess.currentId = id;
 	(*sProcess.contexts)[id] = context;
 	KIVOGlobalsRegistry::Select(context->Globals());
+	AKUCoreSetupContext();
+	return id;
+}
 
+void AKUCoreSetupContext() {
 	// The runtime asks for its type id before anything else, so it is torn
 	// down last and its closing of the Lua state finalizes every object.
 	KIVOLuaRuntime::Affirm();
@@ -80,7 +84,6 @@ int AKUNewContext() {
 	KIVOLuaRuntime::Get()->LoadStandardLibs();
 	KIVOInstallDefaultLogMessages();
 	KIVOModuleSetup::CoreClasses().Run();
-	return id;
 }
 
 void AKUFreeContext(int contextId) {

@@ -43,6 +43,10 @@ void AKUShutdownProcess();
 // Context ids start at 1 and are never reused; 0 selects no context.
 int AKUNewContext();
 void AKUFreeContext(int contextId);
+// What AKUNewContext does to the selected globals once they are registered:
+// the runtime, the log manager, the Lua state with the standard libraries,
+// the default messages and the core classes. Tests run it on globals of their own.
+void AKUCoreSetupContext();
 void AKUSelectContext(int contextId);
 AKUContext* AKUCurrentContext();
 

@@ -1,8 +1,7 @@
 #include "KIVOTestContext.h"
 
-#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "kivo-core/KIVOModuleSetup.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +12,7 @@
 KIVOTestContext::KIVOTestContext() {
 	qx_startup();
 	mGlobals = KIVOGlobalsRegistry::Make();
-	KIVOLuaRuntime::Affirm();
-	KIVOLogMgr::Affirm();
-	KIVOLuaRuntime::Get()->OpenState();
-	KIVOLuaRuntime::Get()->LoadStandardLibs();
-	KIVOInstallDefaultLogMessages();
-	KIVOModuleSetup::CoreClasses().Run();
+	AKUCoreSetupContext();
 }
 
 KIVOTestContext::~KIVOTestContext() {
