@@ -1,7 +1,9 @@
 #include "kivo-core/KIVOModuleSetup.h"
 
+#include "kivo-core/KIVODeserializer.h"
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-core/KIVOSerializer.h"
 
 void KIVOModuleSetup::Run() const {
 	for (Step step : mAffirmSteps) step();
@@ -11,6 +13,8 @@ void KIVOModuleSetup::Run() const {
 const KIVOModuleSetup& KIVOModuleSetup::CoreClasses() {
 	static const KIVOModuleSetup core = KIVOModuleSetup()
 		.Register<KIVOLuaRuntime>()
-		.Register<KIVOLogMgr>();
+		.Register<KIVODeserializer>()
+		.Register<KIVOLogMgr>()
+		.Register<KIVOSerializer>();
 	return core;
 }

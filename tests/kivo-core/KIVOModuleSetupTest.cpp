@@ -1,7 +1,9 @@
 #include "KIVOTestContext.h"
 #include "ScriptClassFixtures.h"
 
+#include "kivo-core/KIVODeserializer.h"
 #include "kivo-core/KIVOModuleSetup.h"
+#include "kivo-core/KIVOSerializer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +31,20 @@ TEST(ModuleSetup, TypeIdsFollowContextCreationThenTheModuleLists) {
 	EXPECT_EQ(KIVOGlobalID<KIVOLuaRuntime>::GetID(), 0u);
 	EXPECT_EQ(KIVOGlobalID<KIVOLogMgr>::GetID(), 1u);
 	EXPECT_EQ(KIVOGlobalID<KIVOLuaSingletonClass<KIVOLuaRuntime>>::GetID(), 2u);
-	EXPECT_EQ(KIVOGlobalID<KIVOLuaSingletonClass<KIVOLogMgr>>::GetID(), 3u);
+	EXPECT_EQ(KIVOGlobalID<KIVOLuaFactoryClass<KIVODeserializer>>::GetID(), 3u);
+	EXPECT_EQ(KIVOGlobalID<KIVOLuaSingletonClass<KIVOLogMgr>>::GetID(), 4u);
+	EXPECT_EQ(KIVOGlobalID<KIVOLuaFactoryClass<KIVOSerializer>>::GetID(), 5u);
 
 	const KIVOModuleSetup module = TestModule();
 	EXPECT_EQ(module.AffirmCount(), 1u);
 	EXPECT_EQ(module.RegisterCount(), 4u);
 	module.Run();
-	EXPECT_EQ(KIVOGlobalID<TestEventSingleton>::GetID(), 4u);
-	EXPECT_EQ(KIVOGlobalID<KIVOLuaFactoryClass<TestFactory>>::GetID(), 5u);
-	EXPECT_EQ(KIVOGlobalID<KIVOLuaSingletonClass<TestSingleton>>::GetID(), 6u);
-	EXPECT_EQ(KIVOGlobalID<TestSingleton>::GetID(), 7u);
-	EXPECT_EQ(KIVOGlobalID<KIVOLuaSingletonClass<TestEventSingleton>>::GetID(), 8u);
-	EXPECT_EQ(KIVOGlobalID<KIVOLuaFactoryClass<TestEngineMade>>::GetID(), 9u);
+	EXPECT_EQ(KIVOGlobalID<TestEventSingleton>::GetID(), 6u);
+	EXPECT_EQ(KIVOGlobalID<KIVOLuaFactoryClass<TestFactory>>::GetID(), 7u);
+	EXPECT_EQ(KIVOGlobalID<KIVOLuaSingletonClass<TestSingleton>>::GetID(), 8u);
+	EXPECT_EQ(KIVOGlobalID<TestSingleton>::GetID(), 9u);
+	EXPECT_EQ(KIVOGlobalID<KIVOLuaSingletonClass<TestEventSingleton>>::GetID(), 10u);
+	EXPECT_EQ(KIVOGlobalID<KIVOLuaFactoryClass<TestEngineMade>>::GetID(), 11u);
 
 	EXPECT_EQ(FixtureJournal(),
 		(std::vector<std::string> {"fill TestFactory", "fill TestSingleton", "fill TestEventSingleton", "fill TestEngineMade"}));

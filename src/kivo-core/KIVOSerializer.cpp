@@ -1,0 +1,467 @@
+#include "kivo-core/KIVOSerializer.h"
+
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "qx-util/QXFileStream.h"
+#include "qx-util/QXStream.h"
+#include "qx-vfs/qx_functions.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The walk recurses per nesting level; the inline form also has to stay
+// within what Lua's parser accepts for nested constructors.
+constexpr int kMaxWalkDepth = 1000;
+constexpr int kMaxInlineLevel = 100;
+
+const char* const kLuaKeywords[] = {
+	"and", "break", "do", "else", "elseif", "end", "false", "for", "function", "if", "in",
+	"local", "nil", "not", "or", "repeat", "return", "then", "true", "until", "while",
+};
+
+bool IsLuaName(const STLString& name) {
+	if (name.empty()) return false;
+	for (size_t i = 0; i < name.size(); ++i) {
+		const unsigned char c = static_cast<unsigned char>(name[i]);
+		const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+		if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+	}
+	for (const char* keyword : kLuaKeywords) {
+		if (name == keyword) return false;
+	}
+	return true;
+}
+
+// A class name goes into the file as code: names that are not plain Lua
+// names (extend publishes under any string) are reached through _G.
+STLString ClassExpression(const STLString& className) {
+	if (IsLuaName(className)) return className;
+	return STLString("_G [ ") + KIVOSerializer::QuotedText(className.data(), className.size()) + " ]";
+}
+
+STLString ClassComment(const STLString& className) {
+	if (IsLuaName(className)) return className;
+	return KIVOSerializer::QuotedText(className.data(), className.size());
+}
+
+void AppendID(STLString& text, uintptr_t id) {
+	text.append_format("objects [ 0x%08" PRIXPTR " ]", id);
+}
+
+void AppendIndent(STLString& text, int level) {
+	text.append(static_cast<size_t>(level), '\t');
+}
+
+} // namespace
+
+KIVOSerializer::KIVOSerializer() {
+	SimpleRTTI<KIVOSerializerBase>(this);
+}
+
+KIVOSerializer::~KIVOSerializer() {
+	KIVOSerializer::ClearAll();
+}
+
+void KIVOSerializer::ClearAll() {
+	KIVOSerializerBase::ClearAll();
+	mPending.clear();
+	mReturnList.clear();
+}
+
+KIVOLuaClass* KIVOSerializer::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVOSerializer>::Get();
+}
+
+void KIVOSerializer::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVOSerializer>::Get()->FinishRegistration();
+}
+
+void KIVOSerializer::FillClassTable(KIVOLuaState& state) {
+	const luaL_Reg functions[] = {
+		{"serializeToFile", _serializeToFile},
+		{"serializeToString", _serializeToString},
+		{nullptr, nullptr},
+	};
+	state.Reserve(3);
+	luaL_register(state, nullptr, functions);
+}
+
+void KIVOSerializer::FillInterfaceTable(KIVOLuaState& state) {
+	const luaL_Reg methods[] = {
+		{"exportToFile", _exportToFile},
+		{"exportToString", _exportToString},
+		{"serialize", _serialize},
+		{nullptr, nullptr},
+	};
+	state.Reserve(3);
+	luaL_register(state, nullptr, methods);
+}
+
+uintptr_t KIVOSerializer::AffirmMemberID(KIVOLuaState& state, int index) {
+	return AffirmMemberID(state, index, 0);
+}
+
+uintptr_t KIVOSerializer::AffirmMemberID(KIVOLuaObject* object) {
+	if (!object) return 0;
+	KIVOScopedLuaState state = object->ScopedSelf();
+	return AffirmMemberID(state, -1, 0);
+}
+
+uintptr_t KIVOSerializer::AffirmMemberID(KIVOLuaState& state, int index, int depth) {
+	index = state.ToAbsoluteIndex(index);
+	const uintptr_t id = GetID(state, index);
+	if (IsRecorded(id) || depth > kMaxWalkDepth) return id;
+
+	const int type = lua_type(state, index);
+	if (type == LUA_TUSERDATA) {
+		// other libraries' userdata cannot be rebuilt: left out of the file
+		KIVOLuaObject* object = state.GetLuaObject<KIVOLuaObject>(index, false);
+		if (!object) return id;
+
+		// a class derived in Lua answers with its own name, so the file
+		// re-creates it through that class's new
+		STLString className = object->TypeName();
+		state.PushField(index, "getClassName");
+		if (lua_isfunction(state, -1)) {
+			state.PushCopy(index);
+			if (state.ProtectedCall(1, 1) == 0) {
+				className = lua_type(state, -1) == LUA_TSTRING ? STLString(lua_tostring(state, -1), lua_objlen(state, -1)) : STLString();
+				state.Drop(1);
+			} else {
+				className = STLString();
+			}
+		} else {
+			state.Drop(1);
+		}
+
+		KIVOSerializerObjectEntry& entry = mObjectMap[id];
+		entry.mObject = object;
+		entry.mUserdataRef.Capture(state, index);
+		entry.mClassName = className;
+		mPending.push_back(id);
+
+		object->FetchMemberTable(state);
+		AffirmMemberID(state, -1, depth + 1);
+		state.Drop(1);
+	} else if (type == LUA_TTABLE) {
+		// recorded before its contents, so cycles end
+		mTableMap[id].Capture(state, index);
+		const int walk = state.BeginTableWalk(index);
+		while (state.StepTableWalk(walk)) AffirmMemberID(state, -1, depth + 1);
+	}
+	return id;
+}
+
+uintptr_t KIVOSerializer::AddReturnValue(KIVOLuaState& state, int index) {
+	const uintptr_t id = AffirmMemberID(state, index);
+	if (IsRecorded(id)) mReturnList.push_back(id);
+	return id;
+}
+
+void KIVOSerializer::RefreshTables(KIVOLuaState& state) {
+	for (auto& object : mObjectMap) {
+		object.second.mObject->FetchMemberTable(state);
+		AffirmMemberID(state, -1, 1);
+		state.Drop(1);
+	}
+	// entries recorded while walking land in the map too, already complete
+	for (auto& table : mTableMap) {
+		table.second.PushValue(state);
+		const int walk = state.BeginTableWalk(-1);
+		while (state.StepTableWalk(walk)) AffirmMemberID(state, -1, 1);
+		state.Drop(1);
+	}
+}
+
+STLString KIVOSerializer::NumberText(double value) {
+	// Lua reads these back as expressions; it has no literal for them
+	if (std::isnan(value)) return "(0/0)";
+	if (std::isinf(value)) return value > 0 ? "(1/0)" : "(-1/0)";
+	// a constant -0 shares the slot of 0 in a compiled chunk's constants
+	if (value == 0 && std::signbit(value)) return "(-1/(1/0))";
+	// the shortest text that reads back exactly; Lua's own is %.14g
+	char buffer[32];
+	for (int precision = 14; precision < 17; ++precision) {
+		snprintf(buffer, sizeof(buffer), "%.*g", precision, value);
+		if (strtod(buffer, nullptr) == value) return buffer;
+	}
+	snprintf(buffer, sizeof(buffer), "%.17g", value);
+	return buffer;
+}
+
+STLString KIVOSerializer::QuotedText(const char* bytes, size_t length) {
+	// every byte that could end the string or the line is escaped, so no
+	// saved text can ever become code
+	STLString text("\"");
+	for (size_t i = 0; i < length; ++i) {
+		const unsigned char c = static_cast<unsigned char>(bytes[i]);
+		if (c == '\\') {
+			text.append("\\\\");
+		} else if (c == '"') {
+			text.append("\\\"");
+		} else if (c == '\n') {
+			text.append("\\n");
+		} else if (c < 0x20 || c == 0x7F) {
+			// three digits always, so a digit after it cannot join the escape
+			text.append_format("\\%03u", static_cast<unsigned int>(c));
+		} else {
+			text.push_back(static_cast<char>(c));
+		}
+	}
+	text.push_back('"');
+	return text;
+}
+
+bool KIVOSerializer::WriteKey(KIVOLuaState& state, int index, const char* prefix, STLString& text) {
+	size_t length = 0;
+	switch (lua_type(state, index)) {
+		case LUA_TNUMBER:
+			text.append_format("%s[ %s ]\t= ", prefix, NumberText(lua_tonumber(state, index)).c_str());
+			return true;
+		case LUA_TSTRING: {
+			const char* bytes = lua_tolstring(state, index, &length);
+			text.append_format("%s[ %s ] = ", prefix, QuotedText(bytes, length).c_str());
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+bool KIVOSerializer::WritePlainValue(KIVOLuaState& state, int index, STLString& text) {
+	size_t length = 0;
+	switch (lua_type(state, index)) {
+		case LUA_TBOOLEAN:
+			text.append(lua_toboolean(state, index) ? "true" : "false");
+			return true;
+		case LUA_TNUMBER:
+			text.append(NumberText(lua_tonumber(state, index)));
+			return true;
+		case LUA_TSTRING: {
+			const char* bytes = lua_tolstring(state, index, &length);
+			text.append(QuotedText(bytes, length));
+			return true;
+		}
+		case LUA_TLIGHTUSERDATA:
+			// member ids stored by write hooks; they read back as numbers
+			text.append_format("0x%" PRIxPTR, reinterpret_cast<uintptr_t>(lua_touserdata(state, index)));
+			return true;
+		default:
+			return false;
+	}
+}
+
+void KIVOSerializer::WriteTableInitializers(KIVOLuaState& state, STLString& text) {
+	if (mTableMap.empty()) return;
+	text.append("\t--Initializing Tables\n\tlocal table\n\n");
+	for (auto& table : mTableMap) {
+		text.append("\ttable = ");
+		AppendID(text, table.first);
+		text.append("\n");
+
+		table.second.PushValue(state);
+		const int walk = state.BeginTableWalk(-1);
+		while (state.StepTableWalk(walk)) {
+			const int type = lua_type(state, -1);
+			const bool isReference = type == LUA_TTABLE || type == LUA_TUSERDATA;
+			// an entry the file could not load back is left out whole: keys
+			// that are neither numbers nor strings, values never recorded
+			// (other libraries' userdata, tables nested too deep)
+			if (isReference && !IsRecorded(GetID(state, -1))) continue;
+			STLString line;
+			if (!WriteKey(state, -2, "\ttable ", line)) continue;
+			if (isReference) {
+				AppendID(line, GetID(state, -1));
+			} else if (!WritePlainValue(state, -1, line)) {
+				continue;
+			}
+			line.append("\n");
+			text.append(line);
+		}
+		state.Drop(1);
+		text.append("\n");
+	}
+}
+
+bool KIVOSerializer::WriteInlineTable(KIVOLuaState& state, int index, int level, STLString& text) {
+	bool wroteEntry = false;
+	const int walk = state.BeginTableWalk(index);
+	while (state.StepTableWalk(walk)) {
+		const int type = lua_type(state, -1);
+		const bool shared = type == LUA_TTABLE && mTableMap.contains(GetID(state, -1));
+		const bool nested = type == LUA_TTABLE && !shared;
+		const bool plain = type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TLIGHTUSERDATA;
+		if (!plain && !shared && !(nested && level < kMaxInlineLevel)) continue;
+
+		STLString indent;
+		AppendIndent(indent, level);
+		STLString item = wroteEntry ? STLString() : STLString("\n");
+		// any other key makes the value a positional item of the constructor
+		WriteKey(state, -2, indent.c_str(), item);
+		if (shared) {
+			AppendID(item, GetID(state, -1));
+		} else if (nested) {
+			item.append("{");
+			if (WriteInlineTable(state, -1, level + 1, item)) item.append(indent);
+			item.append("}");
+		} else {
+			WritePlainValue(state, -1, item);
+		}
+		item.append(",\n");
+		text.append(item);
+		wroteEntry = true;
+	}
+	return wroteEntry;
+}
+
+void KIVOSerializer::WriteObjectInitializers(KIVOLuaState& state, STLString& text) {
+	while (!mPending.empty()) {
+		const uintptr_t id = mPending.front();
+		mPending.pop_front();
+		const KIVOSerializerObjectEntry& entry = mObjectMap.at(id);
+		KIVOLuaObject* object = entry.mObject;
+
+		text.append_format("\t--%s\n", ClassComment(entry.mClassName).c_str());
+		text.append("\tserializer:initObject (\n\t\t");
+		AppendID(text, id);
+		text.append(",\n\t\t");
+		object->FetchMemberTable(state);
+		AppendID(text, AffirmMemberID(state, -1));
+		state.Drop(1);
+		text.append(",\n\t\t{");
+
+		// hooks met through AffirmMemberID join the pending list and get
+		// their blocks in this same pass
+		const int top = state.TopIndex();
+		state.Reserve(2);
+		lua_newtable(state);
+		// the hook gets a copy on top, so whatever it does to the stack the
+		// table stays below it
+		lua_pushvalue(state, -1);
+		object->WriteToSerializer(state, *this);
+		state.RestoreTop(top + 1);
+		const bool wroteEntry = WriteInlineTable(state, top + 1, 3, text);
+		text.append(wroteEntry ? "\t\t}\n" : "}\n");
+		state.RestoreTop(top);
+		text.append("\t)\n\n");
+	}
+}
+
+STLString KIVOSerializer::BuildText() {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	RefreshTables(state);
+
+	STLString text;
+	text.append_format("%s\n", FileMagic());
+	text.append_format("serializer = ... or %s.new ()\n", DeserializerTypeName());
+	text.append("\n");
+	text.append("local function init ( objects )\n\n");
+	WriteTableInitializers(state, text);
+	WriteObjectInitializers(state, text);
+	text.append("end\n\n");
+	text.append("--Declaring Objects\n");
+	text.append("local objects = {\n\n");
+	if (!mTableMap.empty()) {
+		text.append("\t--Declaring Tables\n");
+		for (auto& table : mTableMap) text.append_format("\t[ 0x%08" PRIXPTR " ] = {},\n", table.first);
+		text.append("\n");
+	}
+	if (!mObjectMap.empty()) {
+		text.append("\t--Declaring Instances\n");
+		for (auto& object : mObjectMap) {
+			text.append_format("\t[ 0x%08" PRIXPTR " ] = serializer:registerObjectID ( %s.new (), 0x%08" PRIXPTR " ),\n",
+				object.first, ClassExpression(object.second.mClassName).c_str(), object.first);
+		}
+		text.append("\n");
+	}
+	text.append("}\n\n");
+	text.append("init ( objects )\n");
+	if (!mReturnList.empty()) {
+		text.append("\n--Returning Tables\nreturn ");
+		const char* separator = "";
+		for (uintptr_t id : mReturnList) {
+			text.append(separator);
+			AppendID(text, id);
+			separator = ", ";
+		}
+		text.append("\n");
+	}
+	return text;
+}
+
+bool KIVOSerializer::WriteToStream(QXStream& stream) {
+	const STLString text = BuildText();
+	if (text.size() > std::numeric_limits<uint32_t>::max()) return false;
+	const uint32_t size = static_cast<uint32_t>(text.size());
+	return stream.WriteBytes(text.data(), size) == size;
+}
+
+bool KIVOSerializer::WriteToFile(const char* fileName) {
+	if (!fileName || !fileName[0]) return false;
+	const STLString partName = STLString(fileName) + ".part";
+	QXFileStream stream;
+	if (!stream.OpenForWrite(partName)) return false;
+	const bool written = WriteToStream(stream);
+	const bool closed = stream.Close();
+	if (!written || !closed || qx_rename(partName, fileName) != 0) {
+		qx_remove(partName);
+		return false;
+	}
+	return true;
+}
+
+STLString KIVOSerializer::WriteToString() {
+	return BuildText();
+}
+
+int KIVOSerializer::_exportToFile(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOSerializer* self = KIVOLogMgr::LuaSetup<KIVOSerializer>(state, "US");
+	if (!self) return 0;
+	state.Push(self->WriteToFile(lua_tostring(L, 2)));
+	return 1;
+}
+
+int KIVOSerializer::_exportToString(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOSerializer* self = KIVOLogMgr::LuaSetup<KIVOSerializer>(state, "U");
+	if (!self) return 0;
+	const STLString text = self->WriteToString();
+	state.Push(text.data(), text.size());
+	return 1;
+}
+
+int KIVOSerializer::_serialize(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOSerializer* self = KIVOLogMgr::LuaSetup<KIVOSerializer>(state, "U");
+	if (!self) return 0;
+	if (state.HasTypeAt(2, LUA_TTABLE) || state.HasTypeAt(2, LUA_TUSERDATA)) self->AddReturnValue(state, 2);
+	return 0;
+}
+
+int KIVOSerializer::_serializeToFile(lua_State* L) {
+	KIVOLuaState state(L);
+	if (!state.HasTypeAt(1, LUA_TSTRING)) return 0;
+	if (!state.HasTypeAt(2, LUA_TTABLE) && !state.HasTypeAt(2, LUA_TUSERDATA)) return 0;
+	KIVOSerializer serializer;
+	serializer.AddReturnValue(state, 2);
+	state.Push(serializer.WriteToFile(lua_tostring(L, 1)));
+	return 1;
+}
+
+int KIVOSerializer::_serializeToString(lua_State* L) {
+	KIVOLuaState state(L);
+	if (!state.HasTypeAt(1, LUA_TTABLE) && !state.HasTypeAt(1, LUA_TUSERDATA)) return 0;
+	KIVOSerializer serializer;
+	serializer.AddReturnValue(state, 1);
+	const STLString text = serializer.WriteToString();
+	state.Push(text.data(), text.size());
+	return 1;
+}

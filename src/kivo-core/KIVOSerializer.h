@@ -1,0 +1,73 @@
+#ifndef KIVO_SERIALIZER_H
+#define KIVO_SERIALIZER_H
+
+#include "kivo-core/KIVOSerializerBase.h"
+#include "qx-util/STLContainers.h"
+#include "qx-util/STLString.h"
+
+#include <cstdint>
+
+class QXStream;
+
+// Writes graphs of engine objects and Lua tables as a Lua chunk that rebuilds
+// them when run with a deserializer.
+class KIVOSerializer : public KIVOSerializerBase {
+public:
+	KIVOSerializer();
+	void ClearAll() override;
+	~KIVOSerializer() override;
+	virtual const char* DeserializerTypeName() const { return "KIVODeserializer"; }
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOSerializer"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	void FillInterfaceTable(KIVOLuaState& state) override;
+	static void RegisterLuaType();
+
+	// The id of the value; a table or engine object met for the first time
+	// is recorded along with everything reachable from it.
+	uintptr_t AffirmMemberID(KIVOLuaState& state, int index);
+	// For write hooks referring to other objects; 0 for null.
+	uintptr_t AffirmMemberID(KIVOLuaObject* object);
+	uintptr_t AddReturnValue(KIVOLuaState& state, int index);
+
+	// false when the stream took fewer bytes than were written to it
+	bool WriteToStream(QXStream& stream);
+	// The file is written beside its target and renamed over it only once
+	// complete, so a failed save leaves the previous one in place.
+	bool WriteToFile(const char* fileName);
+	STLString WriteToString();
+
+	// Lua text of a number that reads back as exactly the same number.
+	static STLString NumberText(double value);
+	// Lua text of a quoted string that reads back byte for byte.
+	static STLString QuotedText(const char* bytes, size_t length);
+
+private:
+	static int _exportToFile(lua_State* L);
+	static int _exportToString(lua_State* L);
+	static int _serialize(lua_State* L);
+	static int _serializeToFile(lua_State* L);
+	static int _serializeToString(lua_State* L);
+
+	uintptr_t AffirmMemberID(KIVOLuaState& state, int index, int depth);
+	// re-walks the recorded tables, so what scripts put in them after handing
+	// them over is recorded too
+	void RefreshTables(KIVOLuaState& state);
+	bool IsRecorded(uintptr_t id) const { return mObjectMap.contains(id) || mTableMap.contains(id); }
+	// the text that builds the whole file
+	STLString BuildText();
+
+	void WriteTableInitializers(KIVOLuaState& state, STLString& text);
+	void WriteObjectInitializers(KIVOLuaState& state, STLString& text);
+	// false, writing nothing, for a key that is neither number nor string
+	bool WriteKey(KIVOLuaState& state, int index, const char* prefix, STLString& text);
+	// booleans, numbers, strings and light userdata; false for the rest
+	static bool WritePlainValue(KIVOLuaState& state, int index, STLString& text);
+	// whether it wrote an entry
+	bool WriteInlineTable(KIVOLuaState& state, int index, int level, STLString& text);
+
+	STLList<uintptr_t> mPending;
+	STLList<uintptr_t> mReturnList;
+};
+
+#endif
