@@ -190,3 +190,157 @@ TEST_F(Serializing, CyclicGraphWithDerivedClassIsWrittenExactlyAndLoadsBack) {
 		"local otherScore, otherLabel, none = other:getState()\n"
 		"assert(otherScore == 0 and otherLabel == '' and none == nil)\n");
 }
+
+TEST_F(Serializing, StringsOfEveryByteValueRoundTripAsKeysAndValues) {
+	Check(
+		"local bytes = {} for b = 0, 255 do bytes[#bytes + 1] = string.char(b) end\n"
+		"local all = table.concat(bytes)\n"
+		"pwned = false\n"
+		"local data = { [all] = all, ['\\0'] = 'nul\\0inside', ['a\"] = 1 pwned = true --'] = '\"] pwned = true --',\n"
+		"  ['\\\\'] = '\\r\\n\\\\\\0123', [''] = '', nested = { 'x\\n]] pwned = true --' } }\n"
+		"local text = KIVOSerializer.serializeToString(data)\n"
+		"assert(not text:find('[%z\\1-\\8\\11-\\31\\127]'), 'raw control bytes in the file')\n"
+		"local copy = loadstring(text)()\n"
+		"assert(not pwned, 'saved text ran as code')\n"
+		"local count = 0\n"
+		"for k, v in pairs(data) do\n"
+		"  if type(v) == 'string' then assert(copy[k] == v, k) count = count + 1 end\n"
+		"end\n"
+		"assert(count == 5 and copy.nested[1] == data.nested[1])\n"
+		"assert(copy[all] == all and #all == 256)\n");
+}
+
+TEST_F(Serializing, NumbersRoundTripExactlyIncludingInfinitiesAndNaN) {
+	Check(
+		"local values = { 0.1, 1e308, 1/0, -1/0, 0/0, -0.0, 0, 1/3, 2^53 + 2, 4.9e-324, -123456789.125, 1e-7, 12 }\n"
+		"local data = { list = {}, keys = {} }\n"
+		"for i, v in ipairs(values) do data.list[i] = v end\n"
+		"data.list[5] = 0/0 data.list[6] = -1/(1/0)\n"
+		"for i = 1, 13 do if data.list[i] == data.list[i] then data.keys[data.list[i]] = i end end\n"
+		"local text = KIVOSerializer.serializeToString(data)\n"
+		"local copy = loadstring(text)()\n"
+		"for i = 1, 13 do\n"
+		"  local a, b = data.list[i], copy.list[i]\n"
+		"  if a ~= a then assert(b ~= b, 'nan at ' .. i)\n"
+		"  else assert(a == b and 1/a == 1/b, string.format('%d: %.17g became %.17g', i, a, tostring(b) and b or 0)) end\n"
+		"end\n"
+		"for k, i in pairs(data.keys) do assert(copy.keys[k] == i, k) end\n"
+		"assert(copy.keys[1/0] == 3 and copy.keys[-1/0] == 4)\n"
+		"assert(text:find('%[ 1 %]\\t= 0.1\\n') and text:find('= 1e%+308\\n') and text:find('= %(1/0%)\\n'))\n"
+		"assert(text:find('= %(%-1/0%)\\n') and text:find('= %(0/0%)\\n') and text:find('%[ 13 %]\\t= 12\\n'))\n");
+}
+
+TEST_F(Serializing, SharedTablesAreDeclaredOnceAndReturnedInCallOrder) {
+	Check(
+		"local a, b = { name = 'a' }, { name = 'b' }\n"
+		"a.other = b b.other = a\n"
+		"local serializer = KIVOSerializer.new()\n"
+		"serializer:serialize(a) serializer:serialize(b) serializer:serialize(a)\n"
+		"serializer:serialize(5) serializer:serialize('text') serializer:serialize(print)\n"
+		"local text = serializer:exportToString()\n"
+		"local _, declared = text:gsub('%] = {},', '')\n"
+		"assert(declared == 2, text)\n"
+		"local x, y, z, extra = loadstring(text)()\n"
+		"assert(x.name == 'a' and y.name == 'b' and z == x and extra == nil)\n"
+		"assert(x.other == y and y.other == x)\n");
+}
+
+// Values and keys the file cannot hold are left out, so it always loads.
+TEST_F(Serializing, EntriesWithoutALoadableFormAreLeftOut) {
+	Check(
+		"local data = { keep = 1, fn = print, co = coroutine.create(function() end), file = io.stdout,\n"
+		"  [true] = 'boolean key', [{}] = 'table key', [print] = 'function key', light = nil }\n"
+		"local text = KIVOSerializer.serializeToString(data)\n"
+		"assert(not text:find('key') and not text:find('fn') and not text:find('file'), text)\n"
+		"local copy = loadstring(text)()\n"
+		"local count = 0 for k in pairs(copy) do count = count + 1 end\n"
+		"assert(copy.keep == 1 and count == 1)\n");
+}
+
+// Tables and objects added to a handed-over table before the export are
+// written as well, not left as dangling ids.
+TEST_F(Serializing, ChangesMadeAfterSerializeAreWritten) {
+	Check(
+		"local data = {}\n"
+		"local serializer = KIVOSerializer.new()\n"
+		"serializer:serialize(data)\n"
+		"data.later = { deep = { 'x' } }\n"
+		"data.thing = SavedThing.new()\n"
+		"data.thing:setState(2, 'late', nil)\n"
+		"local copy = loadstring(serializer:exportToString())()\n"
+		"assert(copy.later.deep[1] == 'x' and select(2, copy.thing:getState()) == 'late')\n");
+}
+
+// Exporting twice repeats the declarations but not the object blocks,
+// whose pending list the first export consumed.
+TEST_F(Serializing, SecondExportHasNoObjectInitializers) {
+	Check(
+		"local thing = SavedThing.new() thing:setState(1, 'one', nil)\n"
+		"local serializer = KIVOSerializer.new()\n"
+		"serializer:serialize({ thing })\n"
+		"local first, second = serializer:exportToString(), serializer:exportToString()\n"
+		"assert(first:find('initObject') and not second:find('initObject'))\n"
+		"assert(select(2, second:gsub('registerObjectID', '')) == 1)\n");
+}
+
+// Classes derived under names that are not Lua names are re-created
+// through _G; the name never becomes code.
+TEST_F(Serializing, ClassNamesThatAreNotLuaNamesAreQuoted) {
+	Check(
+		"pwned = false\n"
+		"SavedThing.extend('odd name\\npwned = true --')\n"
+		"SavedThing.extend('end')\n"
+		"local odd, keyword = _G['odd name\\npwned = true --'].new(), _G['end'].new()\n"
+		"local text = KIVOSerializer.serializeToString({ odd, keyword })\n"
+		"assert(text:find('_G [ \"end\" ].new ()', 1, true), text)\n"
+		"local copy = loadstring(text)()\n"
+		"assert(not pwned)\n"
+		"assert(copy[1]:getClassName() == 'odd name\\npwned = true --' and copy[2]:getClassName() == 'end')\n");
+}
+
+TEST_F(Serializing, SavesToFileAndLoadsWithDofile) {
+	const std::string path = mDir.Path() + "saves/slot.lua";
+	Check(
+		"local path = '" + path + "'\n"
+		"local thing = SavedThing.new() thing:setState(3, 'three', nil)\n"
+		"local serializer = KIVOSerializer.new()\n"
+		"serializer:serialize({ thing, 'x' })\n"
+		"assert(serializer:exportToFile(path) == true)\n"
+		"local copy = dofile(path)\n"
+		"assert(copy[2] == 'x' and select(2, copy[1]:getState()) == 'three')\n"
+		"assert(KIVOSerializer.serializeToFile(path, { replaced = true }) == true)\n"
+		"assert(dofile(path).replaced)\n"
+		"assert(select('#', KIVOSerializer.serializeToFile(path, 5)) == 0)\n"
+		"assert(select('#', KIVOSerializer.serializeToFile(5, {})) == 0)\n"
+		"assert(io.open(path .. '.part') == nil)\n");
+}
+
+// The new text is written beside the old save and renamed over it only
+// when complete: a write that fails leaves the old save whole.
+TEST_F(Serializing, FailedSaveKeepsThePreviousFile) {
+	const std::string path = mDir.Path() + "slot.lua";
+	Check(
+		"assert(KIVOSerializer.serializeToFile('" + path + "', { old = true }) == true)\n");
+	const std::string before = ReadHostFile(path);
+	ASSERT_NE(before.find("old"), std::string::npos);
+
+	// files may grow no larger than this from here on
+	signal(SIGXFSZ, SIG_IGN);
+	struct rlimit limit = {4096, 4096};
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+	Check(
+		"local serializer = KIVOSerializer.new()\n"
+		"serializer:serialize({ big = string.rep('x', 100000) })\n"
+		"assert(serializer:exportToFile('" + path + "') == false)\n"
+		"assert(KIVOSerializer.serializeToFile('" + path + "', { big = string.rep('y', 100000) }) == false)\n"
+		"assert(io.open('" + path + ".part') == nil)\n");
+	EXPECT_EQ(ReadHostFile(path), before);
+}
+
+TEST_F(Serializing, SaveIntoAMountedArchiveFails) {
+	const std::string archive = mDir.Write("game.zip", ZipBuilder().Add("save.lua", "return 1").Build());
+	ASSERT_EQ(QXVfsFileSystem::Get().Mount("/game", archive.c_str()), 0);
+	Check(
+		"assert(KIVOSerializer.serializeToFile('/game/save.lua', {}) == false)\n"
+		"assert(dofile('/game/save.lua') == 1)\n");
+}
