@@ -166,18 +166,24 @@ uintptr_t KIVOSerializer::AddReturnValue(KIVOLuaState& state, int index) {
 }
 
 void KIVOSerializer::RefreshTables(KIVOLuaState& state) {
-	for (auto& object : mObjectMap) {
-		object.second.mObject->FetchMemberTable(state);
-		AffirmMemberID(state, -1, 1);
-		state.Drop(1);
-	}
-	// entries recorded while walking land in the map too, already complete
-	for (auto& table : mTableMap) {
-		table.second.PushValue(state);
-		const int walk = state.BeginTableWalk(-1);
-		while (state.StepTableWalk(walk)) AffirmMemberID(state, -1, 1);
-		state.Drop(1);
-	}
+	// a table recorded during a pass may sort before where the pass stands
+	// (or hold what lay beyond the walk's depth), so passes repeat until
+	// nothing new turns up
+	size_t recorded;
+	do {
+		recorded = mObjectMap.size() + mTableMap.size();
+		for (auto& object : mObjectMap) {
+			object.second.mObject->FetchMemberTable(state);
+			AffirmMemberID(state, -1, 1);
+			state.Drop(1);
+		}
+		for (auto& table : mTableMap) {
+			table.second.PushValue(state);
+			const int walk = state.BeginTableWalk(-1);
+			while (state.StepTableWalk(walk)) AffirmMemberID(state, -1, 1);
+			state.Drop(1);
+		}
+	} while (recorded != mObjectMap.size() + mTableMap.size());
 }
 
 STLString KIVOSerializer::NumberText(double value) {

@@ -254,7 +254,19 @@ TEST_F(Serializing, EntriesWithoutALoadableFormAreLeftOut) {
 		"assert(not text:find('key') and not text:find('fn') and not text:find('file'), text)\n"
 		"local copy = loadstring(text)()\n"
 		"local count = 0 for k in pairs(copy) do count = count + 1 end\n"
-		"assert(copy.keep == 1 and count == 1)\n");
+		"assert(copy.keep == 1 and count == 1)\n"
+		"assert(select('#', loadstring(KIVOSerializer.serializeToString(io.stdout))()) == 0)\n");
+}
+
+// Each walk stops at a fixed depth, and writing walks on from where the
+// last one stopped.
+TEST_F(Serializing, DeeplyNestedTablesRoundTrip) {
+	Check(
+		"local root = {} local at = root\n"
+		"for i = 1, 3000 do at.next = { depth = i } at = at.next end\n"
+		"local copy = loadstring(KIVOSerializer.serializeToString(root))()\n"
+		"local depth = 0 at = copy while at.next do at = at.next depth = at.depth end\n"
+		"assert(depth == 3000, depth)\n");
 }
 
 // Tables and objects added to a handed-over table before the export are
