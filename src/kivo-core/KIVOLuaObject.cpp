@@ -15,6 +15,12 @@ KIVOLuaObject::KIVOLuaObject() {
 
 KIVOLuaObject::~KIVOLuaObject() {
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	// deleted while its userdata lives: the collect handler, which would
+	// take it off the runtime's books, will not run for it
+	if (mBound && !mCollected && runtime) {
+		runtime->ForgetCreationTrace(this);
+		runtime->ForgetObject(this);
+	}
 	if (mUserdata && !mCollected && runtime) {
 		KIVOScopedLuaState state = runtime->ScopedState();
 		if (mUserdata.PushValue(state)) {

@@ -203,6 +203,25 @@ TEST(LuaObjectBinding, ADeletedObjectsUserdataIsRefusedWithALogLine) {
 	EXPECT_EQ(TestFactory::sLive, 0);
 }
 
+// The collect handler never runs for an object deleted while its userdata
+// lives, so the runtime's books must not keep its address for the reports.
+TEST(LuaObjectBinding, ADeletedObjectLeavesTheRuntimesBooks) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
+	runtime->TrackLiveObjects(true);
+	runtime->TrackCreationTraces(true);
+	const uint32_t before = runtime->GetObjectCount();
+	context.Run("stale = TestFactory.new()");
+	TestFactory* object = GlobalObject("stale");
+	EXPECT_EQ(runtime->GetObjectCount(), before + 1);
+	EXPECT_NE(runtime->FindCreationTrace(object), nullptr);
+	delete object;
+	EXPECT_EQ(runtime->GetObjectCount(), before);
+	EXPECT_EQ(runtime->LiveObjectCount(), 0u);
+	EXPECT_EQ(runtime->FindCreationTrace(object), nullptr);
+}
+
 TEST(LuaObjectBinding, PushAfterCollectionGivesNilAndNeverRebinds) {
 	KIVOTestContext context;
 	TestFactory* object = CollectedButHeldNatively(context);
