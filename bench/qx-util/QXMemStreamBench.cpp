@@ -1,0 +1,27 @@
+#include "qx-util/QXMemStream.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Small records into a fresh stream, the way serializers and format buffers
+// fill one: most writes stay inside a chunk, some cross into a new one.
+void BM_MemStreamWriteRecords(benchmark::State& state) {
+	const uint32_t recordSize = static_cast<uint32_t>(state.range(0));
+	const uint32_t totalBytes = 256 * 1024;
+	const std::vector<uint8_t> record(recordSize, 0x5A);
+	for (auto _ : state) {
+		QXMemStream stream;
+		for (uint32_t written = 0; written < totalBytes; written += recordSize) {
+			stream.WriteBytes(record.data(), recordSize);
+		}
+		benchmark::DoNotOptimize(stream.GetLength());
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * totalBytes);
+}
+BENCHMARK(BM_MemStreamWriteRecords)->Arg(4)->Arg(16)->Arg(3000);
+
+} // namespace
