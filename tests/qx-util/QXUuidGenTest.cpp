@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -69,18 +70,21 @@ TEST(NetAdapter, MissingInterfaceReadsAsZeros) {
 }
 
 TEST(NetAdapter, AddressesMatchWhatTheKernelLists) {
-	// sysfs lists each interface's address as "7e:4a:72:aa:10:8a".
+	// sysfs lists each interface's address as "7e:4a:72:aa:10:8a"; whatever the
+	// interfaces on this machine are called, each six-byte one is compared.
 	int compared = 0;
-	for (const char* name : { "eth0", "ifb0", "ens3", "enp0s3", "wlan0" }) {
-		std::ifstream file(std::string("/sys/class/net/") + name + "/address");
+	std::error_code error;
+	for (const auto& interface : std::filesystem::directory_iterator("/sys/class/net", error)) {
+		const std::string name = interface.path().filename().string();
+		std::ifstream file(interface.path() / "address");
 		std::string listed;
 		if (!(file >> listed) || listed.size() != 17) continue;
 		std::string expected;
 		for (char c : listed) {
 			if (c != ':') expected += static_cast<char>(toupper(static_cast<unsigned char>(c)));
 		}
-		EXPECT_STREQ(QXNetAdapter::GetMacAddressOf(name).str(), expected.c_str()) << name;
+		EXPECT_STREQ(QXNetAdapter::GetMacAddressOf(name.c_str()).str(), expected.c_str()) << name;
 		++compared;
 	}
-	if (!compared) GTEST_SKIP() << "no known interface name on this machine";
+	if (!compared) GTEST_SKIP() << "sysfs lists no interface with a six-byte address here";
 }
