@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -72,10 +74,16 @@ TEST(NetAdapter, MissingInterfaceReadsAsZeros) {
 TEST(NetAdapter, AddressesMatchWhatTheKernelLists) {
 	// sysfs lists each interface's address as "7e:4a:72:aa:10:8a"; whatever the
 	// interfaces on this machine are called, each six-byte one is compared.
+	// sysfs shows the interfaces of the namespace it was mounted in, so one the
+	// test's own network namespace does not have (same index) is passed over.
 	int compared = 0;
 	std::error_code error;
 	for (const auto& interface : std::filesystem::directory_iterator("/sys/class/net", error)) {
 		const std::string name = interface.path().filename().string();
+		unsigned listedIndex = 0;
+		if (!(std::ifstream(interface.path() / "ifindex") >> listedIndex) || listedIndex != if_nametoindex(name.c_str())) {
+			continue;
+		}
 		std::ifstream file(interface.path() / "address");
 		std::string listed;
 		if (!(file >> listed) || listed.size() != 17) continue;
