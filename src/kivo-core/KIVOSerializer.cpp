@@ -362,7 +362,15 @@ void KIVOSerializer::WriteObjectInitializers(KIVOLuaState& state, STLString& tex
 
 STLString KIVOSerializer::BuildText() {
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	// the write hooks run before the table initializers are written: an
+	// object a hook meets first still has its member table filled, not
+	// restored empty
 	RefreshTables(state);
+	STLString objectInitializers;
+	while (!mPending.empty()) {
+		WriteObjectInitializers(state, objectInitializers);
+		RefreshTables(state);
+	}
 
 	STLString text;
 	text.append_format("%s\n", FileMagic());
@@ -370,7 +378,7 @@ STLString KIVOSerializer::BuildText() {
 	text.append("\n");
 	text.append("local function init ( objects )\n\n");
 	WriteTableInitializers(state, text);
-	WriteObjectInitializers(state, text);
+	text.append(objectInitializers);
 	text.append("end\n\n");
 	text.append("--Declaring Objects\n");
 	text.append("local objects = {\n\n");

@@ -94,11 +94,12 @@ TEST_F(Serializing, EmptySerializerWritesTheBareChunkThatReturnsNothing) {
 
 // A table holding itself and an instance of a class derived in Lua; the
 // instance's member table points back at the table, and its native partner
-// is reached only through its write hook.
+// is reached only through its write hook, yet keeps its own members.
 TEST_F(Serializing, CyclicGraphWithDerivedClassIsWrittenExactlyAndLoadsBack) {
 	Check(
 		"SavedThing.extend('Derived', function(interface) function interface:describe() return 'derived' end end)\n"
 		"partner = SavedThing.new()\n"
+		"partner.note = 'kept'\n"
 		"item = Derived.new()\n"
 		"item:setState(0.1, 'say \"hi\"\\n', partner)\n"
 		"graph = { item }\n"
@@ -123,7 +124,12 @@ TEST_F(Serializing, CyclicGraphWithDerivedClassIsWrittenExactlyAndLoadsBack) {
 	const std::string membersInit =
 		"\ttable = objects [ " + Hex(itemMembers) + " ]\n"
 		"\ttable [ \"owner\" ] = objects [ " + Hex(graph) + " ]\n\n";
-	const std::string initializers = graph < itemMembers ? graphInit + membersInit : membersInit + graphInit;
+	const std::string partnerInit =
+		"\ttable = objects [ " + Hex(partnerMembers) + " ]\n"
+		"\ttable [ \"note\" ] = \"kept\"\n\n";
+	const std::string initializers = InIdOrder({graph, itemMembers, partnerMembers}, [&](uintptr_t id) {
+		return id == graph ? graphInit : id == itemMembers ? membersInit : partnerInit;
+	});
 
 	// entries follow Lua's traversal order, fixed for a given set of keys
 	const std::string expected =
@@ -186,7 +192,7 @@ TEST_F(Serializing, CyclicGraphWithDerivedClassIsWrittenExactlyAndLoadsBack) {
 		"assert(copy.owner == loaded)\n"
 		"local score, label, other = copy:getState()\n"
 		"assert(score == 0.1 and label == 'say \"hi\"\\n')\n"
-		"assert(other ~= partner and other:getClassName() == 'SavedThing')\n"
+		"assert(other ~= partner and other:getClassName() == 'SavedThing' and other.note == 'kept')\n"
 		"local otherScore, otherLabel, none = other:getState()\n"
 		"assert(otherScore == 0 and otherLabel == '' and none == nil)\n");
 }
