@@ -51,6 +51,14 @@ STLString ClassComment(const STLString& className) {
 	return KIVOSerializer::QuotedText(className.data(), className.size());
 }
 
+// A name holding a zero byte would be cut there and save somewhere other
+// than the script asked: null, which saving refuses.
+const char* FileNameArg(lua_State* L, int index) {
+	size_t length = 0;
+	const char* name = lua_tolstring(L, index, &length);
+	return name && strlen(name) == length ? name : nullptr;
+}
+
 void AppendID(STLString& text, uintptr_t id) {
 	text.append_format("objects [ 0x%08" PRIXPTR " ]", id);
 }
@@ -439,7 +447,7 @@ int KIVOSerializer::_exportToFile(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOSerializer* self = KIVOLogMgr::LuaSetup<KIVOSerializer>(state, "US");
 	if (!self) return 0;
-	state.Push(self->WriteToFile(lua_tostring(L, 2)));
+	state.Push(self->WriteToFile(FileNameArg(L, 2)));
 	return 1;
 }
 
@@ -466,7 +474,7 @@ int KIVOSerializer::_serializeToFile(lua_State* L) {
 	if (!state.HasTypeAt(2, LUA_TTABLE) && !state.HasTypeAt(2, LUA_TUSERDATA)) return 0;
 	KIVOSerializer serializer;
 	serializer.AddReturnValue(state, 2);
-	state.Push(serializer.WriteToFile(lua_tostring(L, 1)));
+	state.Push(serializer.WriteToFile(FileNameArg(L, 1)));
 	return 1;
 }
 

@@ -330,7 +330,9 @@ TEST_F(Serializing, SavesToFileAndLoadsWithDofile) {
 		"assert(dofile(path).replaced)\n"
 		"assert(select('#', KIVOSerializer.serializeToFile(path, 5)) == 0)\n"
 		"assert(select('#', KIVOSerializer.serializeToFile(5, {})) == 0)\n"
-		"assert(io.open(path .. '.part') == nil)\n");
+		"assert(io.open(path .. '.part') == nil)\n"
+		"assert(serializer:exportToFile(path .. '\\0.txt') == false and io.open(path .. '.txt') == nil)\n"
+		"assert(dofile(path).replaced)\n");
 }
 
 // The new text is written beside the old save and renamed over it only
