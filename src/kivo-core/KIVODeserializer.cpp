@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaRuntime.h"
 #include "qx-util/QXSaturate.h"
 
 KIVODeserializer::KIVODeserializer() {
@@ -38,7 +39,14 @@ uintptr_t KIVODeserializer::ReadMemberID(KIVOLuaState& state, int index) {
 
 KIVOLuaObject* KIVODeserializer::MemberIDToObject(uintptr_t id) {
 	auto found = mObjectMap.find(id);
-	return found == mObjectMap.end() ? nullptr : found->second.mObject;
+	if (found == mObjectMap.end()) return nullptr;
+	KIVOSerializerObjectEntry& entry = found->second;
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	if (entry.mUserdataWeakRef.PushValue(state) && state.GetLuaObject<KIVOLuaObject>(-1, false) == entry.mObject) {
+		return entry.mObject;
+	}
+	mObjectMap.erase(found);
+	return nullptr;
 }
 
 int KIVODeserializer::_initObject(lua_State* L) {
@@ -60,7 +68,9 @@ int KIVODeserializer::_registerObjectID(lua_State* L) {
 	if (!self) return 0;
 	const uintptr_t id = ReadMemberID(state, 3);
 	if (KIVOLuaObject* object = state.GetLuaObject<KIVOLuaObject>(2, false)) {
-		self->mObjectMap[id].mObject = object;
+		KIVOSerializerObjectEntry& entry = self->mObjectMap[id];
+		entry.mObject = object;
+		entry.mUserdataWeakRef.Capture(state, 2);
 	}
 	state.PushCopy(2);
 	return 1;

@@ -14,6 +14,9 @@ struct KIVOSerializerObjectEntry {
 	// keeps the object alive while the serializer holds it; the deserializer
 	// leaves it empty, the file's objects table keeps its objects
 	KIVOLuaStrongRef mUserdataRef;
+	// the deserializer's only way to tell that a registered object was
+	// collected since, so its id names nothing rather than freed memory
+	KIVOLuaWeakRef mUserdataWeakRef;
 	STLString mClassName;
 };
 

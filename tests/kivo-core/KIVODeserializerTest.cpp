@@ -71,6 +71,18 @@ TEST_F(Deserializing, InitObjectRestoresMembersThenRunsTheReadHook) {
 	EXPECT_EQ(SavedThing::sReads, 2);
 }
 
+// The deserializer holds no reference: an id whose object was collected
+// since it was registered names nothing.
+TEST_F(Deserializing, IdOfACollectedObjectResolvesToNothing) {
+	Check(
+		"local reader = KIVODeserializer.new()\n"
+		"reader:registerObjectID(SavedThing.new(), 5)\n"
+		"collectgarbage() collectgarbage()\n"
+		"local thing = SavedThing.new()\n"
+		"reader:initObject(thing, nil, { mPartner = 5 })\n"
+		"assert(select(3, thing:getState()) == nil)\n");
+}
+
 TEST_F(Deserializing, MismatchedArgumentsAreReportedAndIgnored) {
 	const std::string output = mContext.RunCaptured(
 		"local reader = KIVODeserializer.new()\n"
