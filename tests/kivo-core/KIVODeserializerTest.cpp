@@ -12,7 +12,10 @@ namespace {
 
 class Deserializing : public ::testing::Test {
 protected:
-	void SetUp() override { SavedThing::RegisterLuaType(); }
+	void SetUp() override {
+		SavedThing::RegisterLuaType();
+		SavedThing::sReads = 0;
+	}
 
 	void Check(const std::string& script) {
 		EXPECT_EQ(mContext.RunCaptured(script), "") << script;
