@@ -53,7 +53,7 @@ void KivoRunner::PrintUsage(const char* program) {
 	printf("usage: %s [options] script.lua [args...]\n"
 		   "Runs script.lua in a new engine context. The global arg table holds the\n"
 		   "script name at 0, the arguments after it at 1, 2, ... and this program\n"
-		   "and its options at negative indices.\n"
+		   "and its options at negative indices. The script's ... is empty.\n"
 		   "\n"
 		   "Options:\n"
 		   "  -h, --help     print this help and exit\n"
