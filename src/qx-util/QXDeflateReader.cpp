@@ -64,9 +64,7 @@ int QXDeflateReader::SetCursor(uint32_t offset) {
 }
 
 bool QXDeflateReader::StartInflater() {
-	memset(&mInflater, 0, sizeof(mInflater));
-	QXZlibMemory::Attach(mInflater);
-	mInflaterLive = inflateInit2(&mInflater, mWindowBits) == Z_OK;
+	mInflaterLive = QXZlibMemory::StartInflate(mInflater, mWindowBits) == Z_OK;
 	mNextBlock = 0;
 	mInputDone = false;
 	mInflaterDone = !mInflaterLive;

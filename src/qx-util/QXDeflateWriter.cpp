@@ -9,7 +9,6 @@
 namespace {
 
 constexpr uint32_t OUTPUT_SIZE = 2048;
-constexpr int MEMORY_LEVEL = 7;
 
 } // namespace
 
@@ -50,11 +49,7 @@ bool QXDeflateWriter::Open(QXStream* target) {
 	Close();
 	if (!target) return false;
 
-	memset(&mDeflater, 0, sizeof(mDeflater));
-	QXZlibMemory::Attach(mDeflater);
-	if (deflateInit2(&mDeflater, mLevel, Z_DEFLATED, mWindowBits, MEMORY_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) {
-		return false;
-	}
+	if (QXZlibMemory::StartDeflate(mDeflater, mLevel, mWindowBits) != Z_OK) return false;
 	mTarget = target;
 	mFailed = false;
 	return true;

@@ -9,13 +9,11 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
 constexpr uint32_t CHUNK = 16384;
 constexpr int RAW_WINDOW_BITS = -15;
-constexpr int MEMORY_LEVEL = 7;
 
 using StreamOperation = int (*)(QXStream&, QXStream&, int);
 
@@ -44,10 +42,7 @@ int QXZip::Deflate(QXStream& source, QXStream& target, int level) {
 	uint8_t in[CHUNK];
 	uint8_t out[CHUNK];
 	z_stream strm;
-	memset(&strm, 0, sizeof(strm));
-	QXZlibMemory::Attach(strm);
-
-	int ret = deflateInit2(&strm, level, Z_DEFLATED, RAW_WINDOW_BITS, MEMORY_LEVEL, Z_DEFAULT_STRATEGY);
+	int ret = QXZlibMemory::StartDeflate(strm, level, RAW_WINDOW_BITS);
 	if (ret != Z_OK) return ret;
 
 	int flush;
@@ -80,10 +75,7 @@ int QXZip::Inflate(QXStream& source, QXStream& target) {
 	uint8_t in[CHUNK];
 	uint8_t out[CHUNK];
 	z_stream strm;
-	memset(&strm, 0, sizeof(strm));
-	QXZlibMemory::Attach(strm);
-
-	int ret = inflateInit2(&strm, RAW_WINDOW_BITS);
+	int ret = QXZlibMemory::StartInflate(strm, RAW_WINDOW_BITS);
 	if (ret != Z_OK) return ret;
 
 	do {

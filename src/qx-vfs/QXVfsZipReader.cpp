@@ -58,10 +58,8 @@ bool QXVfsZipReader::OpenAt(const char* archivePath) {
 }
 
 bool QXVfsZipReader::CreateInflater(z_stream& stream) {
-	stream = z_stream{};
-	QXZlibMemory::Attach(stream);
 	// raw deflate data: no zlib header inside zip entries
-	return inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+	return QXZlibMemory::StartInflate(stream, -MAX_WBITS) == Z_OK;
 }
 
 size_t QXVfsZipReader::Inflate(uint8_t* destination, size_t length, uint8_t* input, size_t inputSize) {
