@@ -6,32 +6,80 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Starts the qx_ functions in a fresh host folder of its own, which becomes
-// the working directory; host files are made and read directly.
-class FileTest : public testing::Test {
+// A scratch directory under /tmp, removed with everything in it.
+class TempDir {
+public:
+	TempDir() {
+		char pattern[] = "/tmp/kivo-files-XXXXXX";
+		if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+		mPath = std::string(pattern) + "/";
+	}
+	~TempDir() {
+		std::error_code ignored;
+		std::filesystem::remove_all(mPath, ignored);
+	}
+	TempDir(const TempDir&) = delete;
+	TempDir& operator=(const TempDir&) = delete;
+
+	const std::string& Path() const { return mPath; } // ends with '/'
+
+	// Writes a host file below the directory, making the folders it needs.
+	std::string Write(const std::string& name, const std::string& bytes) const {
+		const std::string path = mPath + name;
+		std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+		std::ofstream out(path, std::ios::binary);
+		out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+		return path;
+	}
+
+private:
+	std::string mPath;
+};
+
+inline std::string ReadHostFile(const std::string& path) {
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream bytes;
+	bytes << in.rdbuf();
+	return bytes.str();
+}
+
+// Starts the qx_ functions for one test beside a scratch directory, and puts
+// the host's working directory back afterwards.
+class QxTest : public testing::Test {
 protected:
 	void SetUp() override {
-		char folder[] = "/tmp/kivo-files-XXXXXX";
-		ASSERT_NE(mkdtemp(folder), nullptr);
-		mRoot = folder;
 		char hostFolder[4096];
 		ASSERT_NE(getcwd(hostFolder, sizeof(hostFolder)), nullptr);
 		mHostFolder = hostFolder;
 		qx_startup();
-		ASSERT_EQ(qx_chdir(mRoot.c_str()), 0);
 	}
 
 	void TearDown() override {
 		qx_shutdown();
 		EXPECT_EQ(chdir(mHostFolder.c_str()), 0);
-		const std::string command = "rm -rf '" + mRoot + "'";
-		EXPECT_EQ(system(command.c_str()), 0);
+	}
+
+	TempDir mDir;
+
+private:
+	std::string mHostFolder;
+};
+
+// The scratch directory becomes the working directory; host files are made
+// and read directly.
+class FileTest : public QxTest {
+protected:
+	void SetUp() override {
+		QxTest::SetUp();
+		ASSERT_EQ(qx_chdir(mRoot.c_str()), 0);
 	}
 
 	std::string Host(const std::string& relative) const { return mRoot + "/" + relative; }
@@ -44,10 +92,7 @@ protected:
 
 	bool Exists(const std::string& relative) const { return access(Host(relative).c_str(), F_OK) == 0; }
 
-	std::string ReadFile(const std::string& relative) const {
-		std::ifstream file(Host(relative), std::ios::binary);
-		return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	}
+	std::string ReadFile(const std::string& relative) const { return ReadHostFile(Host(relative)); }
 
 	// a zip archive made by python's zipfile from (name, bytes) pairs written as a Python literal
 	void MakeZip(const std::string& relative, const std::string& entries) const {
@@ -56,8 +101,8 @@ protected:
 		ASSERT_EQ(system(command.c_str()), 0) << command;
 	}
 
-	std::string mRoot;
-	std::string mHostFolder;
+	// the scratch directory without its closing '/'
+	const std::string mRoot = mDir.Path().substr(0, mDir.Path().size() - 1);
 };
 
 #endif

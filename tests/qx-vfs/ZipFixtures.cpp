@@ -4,41 +4,10 @@
 #include "qx-vfs/qx_functions.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
-
-TempDir::TempDir() {
-	char pattern[] = "/tmp/qx-vfs-test-XXXXXX";
-	if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-	mPath = std::string(pattern) + "/";
-}
-
-TempDir::~TempDir() {
-	std::error_code ignored;
-	std::filesystem::remove_all(mPath, ignored);
-}
-
-std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
-	const std::string path = mPath + name;
-	std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-	std::ofstream out(path, std::ios::binary);
-	out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-	return path;
-}
-
-std::string ReadHostFile(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	std::ostringstream bytes;
-	bytes << in.rdbuf();
-	return bytes.str();
-}
 
 int RunCommand(const std::string& command) {
 	const int status = system(command.c_str());
@@ -186,17 +155,6 @@ std::string ZipBuilder::Build(Layout* layout) const {
 	archive += mComment;
 	if (layout) *layout = local;
 	return archive;
-}
-
-void VfsTest::SetUp() {
-	char buffer[4096];
-	if (getcwd(buffer, sizeof buffer)) mHostWorkingDir = buffer;
-	qx_startup();
-}
-
-void VfsTest::TearDown() {
-	qx_shutdown();
-	if (!mHostWorkingDir.empty() && chdir(mHostWorkingDir.c_str()) != 0) ADD_FAILURE() << "cannot restore the working directory";
 }
 
 void VfsTest::MountArchive(const std::string& virtualPath, const std::string& archiveBytes, const std::string& fileName) {

@@ -1,27 +1,12 @@
 #ifndef QX_VFS_TESTS_ZIP_FIXTURES_H
 #define QX_VFS_TESTS_ZIP_FIXTURES_H
 
+#include "qx-util/FileFixtures.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// A scratch directory under /tmp, removed with everything in it.
-class TempDir {
-public:
-	TempDir();
-	~TempDir();
-	TempDir(const TempDir&) = delete;
-	TempDir& operator=(const TempDir&) = delete;
-
-	const std::string& Path() const { return mPath; } // ends with '/'
-	std::string Write(const std::string& name, const std::string& bytes) const;
-
-private:
-	std::string mPath;
-};
-
-std::string ReadHostFile(const std::string& path);
 
 // Runs a shell command; the result is its exit status.
 int RunCommand(const std::string& command);
@@ -67,23 +52,11 @@ private:
 void PutU16(std::string& bytes, size_t offset, uint16_t value);
 void PutU32(std::string& bytes, size_t offset, uint32_t value);
 
-
-#include <gtest/gtest.h>
-
-// Starts the qx_ layer for one test and puts the host's working directory
-// back afterwards.
-class VfsTest : public ::testing::Test {
+// Mounts archives for a test that starts the qx_ layer.
+class VfsTest : public QxTest {
 protected:
-	void SetUp() override;
-	void TearDown() override;
-
 	// Writes an archive into the scratch directory and mounts it.
 	void MountArchive(const std::string& virtualPath, const std::string& archiveBytes, const std::string& fileName = "mounted.zip");
-
-	TempDir mDir;
-
-private:
-	std::string mHostWorkingDir;
 };
 
 #endif
