@@ -36,12 +36,11 @@ int QXVfsHandle::Open(const char* path, const char* mode) {
 	if (!inArchive) return FailWith(ENOENT);
 	mReader = QXVfsZipReader::Open(*mount->mPackage, inArchive->c_str());
 	if (!mReader) return FailWith(mount->mPackage->FindFile(inArchive->c_str()) ? EIO : ENOENT);
-	mIsArchiveEntry = true;
 	return 0;
 }
 
 int QXVfsHandle::Reopen(const char* path, const char* mode) {
-	if (mIsArchiveEntry || !mHostFile || !path || !mode) return Open(path, mode);
+	if (mReader || !mHostFile || !path || !mode) return Open(path, mode);
 	// a host file that is to become a path inside a mount must obey the
 	// mount's read-only rules; outside mounts the host reopens it in place
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
@@ -59,7 +58,6 @@ int QXVfsHandle::OpenTemp() {
 
 int QXVfsHandle::SetHostFile(FILE* file) {
 	const int flushed = Flush();
-	mIsArchiveEntry = false;
 	delete mReader;
 	mReader = nullptr;
 	mHostFile = file;
@@ -75,7 +73,6 @@ int QXVfsHandle::Close() {
 		result = fclose(mHostFile);
 	}
 	mHostFile = nullptr;
-	mIsArchiveEntry = false;
 	return result;
 }
 

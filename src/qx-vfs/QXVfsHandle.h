@@ -22,7 +22,7 @@ public:
 	int SetHostFile(FILE* file);
 	int Close();
 
-	bool IsArchiveEntry() const { return mIsArchiveEntry; }
+	bool IsArchiveEntry() const { return mReader != nullptr; }
 	FILE* GetHostFile() const { return mHostFile; }
 
 	int GetChar();
@@ -43,7 +43,6 @@ public:
 	int UngetChar(int c);
 
 private:
-	bool mIsArchiveEntry = false;
 	FILE* mHostFile = nullptr;
 	QXVfsZipReader* mReader = nullptr;
 };
