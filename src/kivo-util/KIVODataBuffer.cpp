@@ -22,8 +22,6 @@ private:
 	KIVOLazyMutex& mMutex;
 };
 
-const uint32_t kCopyChunk = 1024;
-
 } // namespace
 
 KIVODataBuffer::KIVODataBuffer() {}
@@ -36,6 +34,12 @@ KIVODataBuffer::~KIVODataBuffer() {
 void KIVODataBuffer::ReallocBytes(size_t size) {
 	mBytes.Clear();
 	mBytes.Init(static_cast<uint32_t>(size));
+}
+
+void KIVODataBuffer::TakeBytes(QXMemStream& stream) {
+	ReallocBytes(stream.GetLength());
+	stream.Seek(0, SEEK_SET);
+	if (mBytes.Size()) stream.ReadBytes(mBytes.Data(), mBytes.Size());
 }
 
 void KIVODataBuffer::AssignBytes(const void* bytes, size_t size) {
@@ -97,17 +101,10 @@ bool KIVODataBuffer::DecodeThrough(QXStreamReader& reader) {
 	reader.Open(&source);
 
 	QXMemStream decoded;
-	uint8_t chunk[kCopyChunk];
-	for (;;) {
-		const uint32_t got = reader.ReadBytes(chunk, kCopyChunk);
-		if (got) decoded.WriteBytes(chunk, got);
-		if (got < kCopyChunk) break;
-	}
+	decoded.WriteStream(reader);
 	reader.Close();
 
-	ReallocBytes(decoded.GetLength());
-	decoded.Seek(0, SEEK_SET);
-	if (mBytes.Size()) decoded.ReadBytes(mBytes.Data(), mBytes.Size());
+	TakeBytes(decoded);
 	return true;
 }
 
@@ -119,9 +116,7 @@ bool KIVODataBuffer::EncodeThrough(QXStreamWriter& writer) {
 	if (mBytes.Size()) writer.WriteBytes(mBytes.Data(), mBytes.Size());
 	writer.Close();
 
-	ReallocBytes(encoded.GetLength());
-	encoded.Seek(0, SEEK_SET);
-	if (mBytes.Size()) encoded.ReadBytes(mBytes.Data(), mBytes.Size());
+	TakeBytes(encoded);
 	return true;
 }
 

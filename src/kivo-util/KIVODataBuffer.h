@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class QXMemStream;
 class QXStreamReader;
 class QXStreamWriter;
 
@@ -49,6 +50,8 @@ public:
 private:
 	// Replaces the bytes with a fresh block of exactly size bytes (old block freed first).
 	void ReallocBytes(size_t size);
+	// Replaces the bytes with everything the stream holds.
+	void TakeBytes(QXMemStream& stream);
 
 	KIVOLazyMutex mMutex;
 	QXLeanArray<uint8_t> mBytes;
