@@ -6,17 +6,6 @@
 
 namespace {
 
-struct Timebase {
-	uint32_t numerator;
-	uint32_t denominator;
-};
-
-// The host tick count is CLOCK_MONOTONIC in nanoseconds, so the timebase is 1/1.
-const Timebase& HostTimebase() {
-	static const Timebase timebase = { 1, 1 };
-	return timebase;
-}
-
 uint64_t HostTicks() {
 	timespec now;
 	clock_gettime(CLOCK_MONOTONIC, &now);
@@ -30,11 +19,7 @@ std::atomic<double> sTestTime { 0.0 };
 
 double QXSystemClock::GetSeconds() {
 	if (sTestTimeSet.load()) return sTestTime.load();
-
-	const Timebase& timebase = HostTimebase();
-	if (timebase.denominator == 0) return 0.0;
-	const double ticks = static_cast<double>(HostTicks());
-	return ((ticks * timebase.numerator) / timebase.denominator) * 1e-9;
+	return static_cast<double>(HostTicks()) * 1e-9;
 }
 
 void QXSystemClock::SetTestTime(double seconds) {
