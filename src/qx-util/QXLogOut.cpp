@@ -7,7 +7,7 @@
 void QXLogOut::Print(const char* format, ...) {
 	va_list args;
 	va_start(args, format);
-	vprintf(format, args);
+	PrintToV(nullptr, format, args);
 	va_end(args);
 }
 
