@@ -15,6 +15,11 @@ bool IsSeparator(char c) {
 	return c == '/' || c == '\\';
 }
 
+std::string EndWithSlash(std::string path) {
+	if (path.empty() || path.back() != '/') path += '/';
+	return path;
+}
+
 // Holds the working-directory mutex for one scope; a file system that is not
 // initialised yet has no mutex and nothing to lock.
 class WorkingPathLock {
@@ -99,9 +104,7 @@ bool QXVfsFileSystem::IsAbsolute(const char* path) {
 }
 
 std::string QXVfsFileSystem::GetAbsoluteDirPath(const char* path) const {
-	if (!path) return "/";
-	if (IsAbsolute(path)) return NormalizeDirPath(path);
-	return NormalizeDirPath((GetWorkingPath() + path).c_str());
+	return EndWithSlash(GetAbsoluteFilePath(path));
 }
 
 std::string QXVfsFileSystem::GetAbsoluteFilePath(const char* path) const {
@@ -280,9 +283,7 @@ std::string QXVfsFileSystem::NormalizeFilePath(const char* path) {
 }
 
 std::string QXVfsFileSystem::NormalizeDirPath(const char* path) {
-	std::string result = NormalizeFilePath(path);
-	if (result.empty() || result.back() != '/') result += '/';
-	return result;
+	return EndWithSlash(NormalizeFilePath(path));
 }
 
 size_t QXVfsFileSystem::MatchDirPrefix(const std::string& mountPath, const std::string& path) {
