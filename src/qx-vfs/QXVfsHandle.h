@@ -23,7 +23,6 @@ public:
 	int Close();
 
 	bool IsArchiveEntry() const { return mReader != nullptr; }
-	FILE* GetHostFile() const { return mHostFile; }
 
 	int GetChar();
 	char* GetLine(char* buffer, int size);
