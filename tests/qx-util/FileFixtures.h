@@ -44,6 +44,11 @@ private:
 	std::string mPath;
 };
 
+inline bool HostExists(const std::string& path) {
+	struct stat info;
+	return stat(path.c_str(), &info) == 0;
+}
+
 inline std::string ReadHostFile(const std::string& path) {
 	std::ifstream in(path, std::ios::binary);
 	std::ostringstream bytes;

@@ -1,3 +1,4 @@
+#include "qx-util/FileFixtures.h"
 #include "qx-util/QXByteStream.h"
 #include "qx-util/QXDeflateReader.h"
 #include "qx-util/QXDeflateWriter.h"
@@ -8,10 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -57,19 +55,13 @@ void Fill(CountingStream& stream, const std::string& bytes) {
 }
 
 std::string RunPython(const std::string& script, const std::string& input) {
-	char inputPath[] = "/tmp/kivo-deflate-in-XXXXXX";
-	char outputPath[] = "/tmp/kivo-deflate-out-XXXXXX";
-	close(mkstemp(inputPath));
-	close(mkstemp(outputPath));
-	std::ofstream(inputPath, std::ios::binary) << input;
+	const TempDir dir;
+	const std::string inputPath = dir.Write("in", input);
+	const std::string outputPath = dir.Path() + "out";
 	const std::string command = "python3 -c \"import sys, zlib; data = open(sys.argv[1], 'rb').read(); " + script +
 		"; open(sys.argv[2], 'wb').write(result)\" " + inputPath + " " + outputPath;
 	EXPECT_EQ(system(command.c_str()), 0) << command;
-	std::ifstream file(outputPath, std::ios::binary);
-	std::string output((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	remove(inputPath);
-	remove(outputPath);
-	return output;
+	return ReadHostFile(outputPath);
 }
 
 } // namespace

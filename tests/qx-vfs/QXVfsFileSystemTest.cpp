@@ -4,17 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 namespace {
-
-bool HostExists(const std::string& path) {
-	struct stat info;
-	return stat(path.c_str(), &info) == 0;
-}
 
 std::string HostWorkingDir() {
 	char buffer[4096];

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -14,11 +12,6 @@
 namespace {
 
 using VfsHandle = VfsTest;
-
-bool HostExists(const std::string& path) {
-	struct stat info;
-	return stat(path.c_str(), &info) == 0;
-}
 
 std::string ReadRest(QXVfsHandle* file) {
 	std::string out;
