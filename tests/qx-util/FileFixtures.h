@@ -95,7 +95,7 @@ protected:
 
 	void MakeFolder(const std::string& relative) const { mkdir(Host(relative).c_str(), 0755); }
 
-	bool Exists(const std::string& relative) const { return access(Host(relative).c_str(), F_OK) == 0; }
+	bool Exists(const std::string& relative) const { return HostExists(Host(relative)); }
 
 	std::string ReadFile(const std::string& relative) const { return ReadHostFile(Host(relative)); }
 
