@@ -117,8 +117,6 @@ int QXVfsZipReader::InitStreaming() {
 	mInputBuffer = mBuffer;
 	mBlocks[0].data = mBuffer + mInputSize;
 	mBlocks[1].data = mBuffer + mInputSize + kBlockSize;
-	mBlocks[0].number = mBlocks[1].number = -1;
-	mLastInflatedBlock = -1;
 	return 0;
 }
 
