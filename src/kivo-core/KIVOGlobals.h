@@ -114,9 +114,15 @@ public:
 		return global;
 	}
 
-	static T* Get() {
+	// Null when there is no current context, T was never made in it, or T's
+	// slot was torn down already.
+	static T* Find() {
 		KIVOGlobals* globals = KIVOGlobalsRegistry::Current();
-		T* global = globals ? globals->GetGlobal<T>() : nullptr;
+		return globals ? globals->GetGlobal<T>() : nullptr;
+	}
+
+	static T* Get() {
+		T* global = Find();
 		QX_ASSERT(global);
 		return global;
 	}

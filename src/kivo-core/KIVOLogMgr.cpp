@@ -104,12 +104,6 @@ bool ReadArgumentKinds(const char* format, STLString& kinds) {
 	return true;
 }
 
-KIVOLogMgr* CurrentLogMgr() {
-	KIVOGlobals* globals = KIVOGlobalsRegistry::Current();
-	if (!globals || !globals->IsValid<KIVOLogMgr>()) return nullptr;
-	return globals->GetGlobal<KIVOLogMgr>();
-}
-
 } // namespace
 
 KIVOLogMgr::KIVOLogMgr() : mFile(qx_stdout) {
@@ -232,7 +226,7 @@ bool KIVOLogMgr::VerifyIndex(uint32_t index, uint32_t size, lua_State* L) {
 }
 
 int KIVOLogMgr::_closeFile(lua_State*) {
-	if (KIVOLogMgr* logMgr = CurrentLogMgr()) logMgr->CloseLogFile();
+	if (KIVOLogMgr* logMgr = Find()) logMgr->CloseLogFile();
 	return 0;
 }
 
@@ -251,7 +245,7 @@ int KIVOLogMgr::_isDebugBuild(lua_State* L) {
 int KIVOLogMgr::_openFile(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!state.MatchSignature(1, "S", true)) return 0;
-	if (KIVOLogMgr* logMgr = CurrentLogMgr()) logMgr->OpenLogFile(state.ReadValue<const char*>(1, ""));
+	if (KIVOLogMgr* logMgr = Find()) logMgr->OpenLogFile(state.ReadValue<const char*>(1, ""));
 	return 0;
 }
 
@@ -263,24 +257,24 @@ int KIVOLogMgr::_registerLogMessage(lua_State* L) {
 	const uint32_t level = state.ReadValue<uint32_t>(3, LOG_STATUS);
 	// a script's format must not ask for arguments the reporters do not pass
 	if (*format && !FormatFitsMessage(messageID, format)) return 0;
-	if (KIVOLogMgr* logMgr = CurrentLogMgr()) logMgr->DefineMessage(messageID, level, format);
+	if (KIVOLogMgr* logMgr = Find()) logMgr->DefineMessage(messageID, level, format);
 	return 0;
 }
 
 int KIVOLogMgr::_setLogLevel(lua_State* L) {
 	KIVOLuaState state(L);
-	if (KIVOLogMgr* logMgr = CurrentLogMgr()) logMgr->SetLogLevel(state.ReadValue<uint32_t>(1, LOG_NONE));
+	if (KIVOLogMgr* logMgr = Find()) logMgr->SetLogLevel(state.ReadValue<uint32_t>(1, LOG_NONE));
 	return 0;
 }
 
 int KIVOLogMgr::_setTypeCheckLuaParams(lua_State* L) {
 	KIVOLuaState state(L);
-	if (KIVOLogMgr* logMgr = CurrentLogMgr()) logMgr->SetTypeCheckLuaParams(state.ReadValue<bool>(1, false));
+	if (KIVOLogMgr* logMgr = Find()) logMgr->SetTypeCheckLuaParams(state.ReadValue<bool>(1, false));
 	return 0;
 }
 
 void KIVOLogReport(lua_State* L, uint32_t messageID, ...) {
-	KIVOLogMgr* logMgr = CurrentLogMgr();
+	KIVOLogMgr* logMgr = KIVOLogMgr::Find();
 	if (!logMgr) return;
 	va_list args;
 	va_start(args, messageID);
@@ -289,7 +283,7 @@ void KIVOLogReport(lua_State* L, uint32_t messageID, ...) {
 }
 
 void KIVOLogPrintf(const char* format, ...) {
-	KIVOLogMgr* logMgr = CurrentLogMgr();
+	KIVOLogMgr* logMgr = KIVOLogMgr::Find();
 	if (!logMgr) return;
 	va_list args;
 	va_start(args, format);

@@ -88,7 +88,8 @@ public:
 	// checking is on) and the method's self of class T, or null.
 	template <typename T>
 	static T* LuaSetup(KIVOLuaState& state, const char* signature) {
-		const bool check = !KIVOLogMgr::IsValid() || KIVOLogMgr::Get()->IsTypeCheckOn();
+		KIVOLogMgr* logMgr = KIVOLogMgr::Find();
+		const bool check = !logMgr || logMgr->IsTypeCheckOn();
 		if (check && !state.MatchSignature(1, signature, true)) return nullptr;
 		return state.GetLuaObject<T>(1, true);
 	}

@@ -119,8 +119,7 @@ public:
 	}
 
 	static int _getClassName(lua_State* L) {
-		KIVOGlobals* globals = KIVOGlobalsRegistry::Current();
-		T* instance = globals ? globals->GetGlobal<T>() : nullptr;
+		T* instance = T::Find();
 		if (!instance) return 0;
 		KIVOLuaState(L).Push(instance->TypeName());
 		return 1;

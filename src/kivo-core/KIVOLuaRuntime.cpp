@@ -20,12 +20,6 @@ KIVOLuaRuntime::KIVOLuaRuntime() = default;
 
 KIVOLuaRuntime::~KIVOLuaRuntime() = default;
 
-KIVOLuaRuntime* KIVOLuaRuntime::Find() {
-	KIVOGlobals* globals = KIVOGlobalsRegistry::Current();
-	if (!globals || !globals->IsValid<KIVOLuaRuntime>()) return nullptr;
-	return globals->GetGlobal<KIVOLuaRuntime>();
-}
-
 KIVOLuaClass* KIVOLuaRuntime::GetLuaClass() {
 	return KIVOLuaSingletonClass<KIVOLuaRuntime>::Get();
 }

@@ -22,9 +22,8 @@ public:
 	KIVOLuaRuntime();
 	~KIVOLuaRuntime() override;
 
-	// The current context's runtime while it is usable, else null: during
-	// its own teardown the runtime's slot already reads as invalid.
-	static KIVOLuaRuntime* Find();
+	// Find gives null during the runtime's own teardown: its slot already
+	// reads as invalid while it closes the Lua state.
 	static bool IsAlive() { return Find() != nullptr; }
 
 	void BeforeGlobalsDeleted() override { CloseState(); }

@@ -255,3 +255,26 @@ TEST(LogMgr, LogGoesToAFileAndBackToStandardOutput) {
 	unlink(path.c_str());
 	rmdir(directory);
 }
+
+namespace {
+
+// A singleton whose type id is drawn after the log manager's.
+class LaterGlobal : public KIVOGlobalClass<LaterGlobal, RTTIBase> {};
+
+} // namespace
+
+TEST(LogMgr, ScriptMethodsCheckSignaturesInAContextWithoutLogManager) {
+	KIVOGlobals* globals = KIVOGlobalsRegistry::Make();
+	KIVOGlobalID<KIVOLogMgr>::GetID();
+	LaterGlobal::Affirm();
+	// the log manager's slot exists, grown with a later type's, but is empty
+	ASSERT_TRUE(KIVOLogMgr::IsValid());
+	ASSERT_EQ(KIVOLogMgr::Find(), nullptr);
+
+	lua_State* L = luaL_newstate();
+	KIVOLuaState state(L);
+	state.Push(1.0);
+	EXPECT_EQ(KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "U"), nullptr);
+	lua_close(L);
+	KIVOGlobalsRegistry::Destroy(globals);
+}
