@@ -92,7 +92,6 @@ void KIVOLuaRef::CaptureInTable(KIVOLuaState& state, int index, bool weak) {
 	if (lua_type(state, index) == LUA_TNIL) return;
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
 	mOwner = weak ? &runtime->GetWeakRefTable() : &runtime->GetStrongRefTable();
-	mOwnsRef = true;
 	mRefID = mOwner->Ref(state, index);
 }
 
@@ -105,9 +104,7 @@ bool KIVOLuaRef::PushValue(KIVOLuaState& state) {
 	if (!lua_isnil(state, -1)) return true;
 	// a weak value that was collected: its slot is already empty
 	mOwner->RecycleRefID(mRefID);
-	mOwner = nullptr;
-	mOwnsRef = false;
-	mRefID = LUA_NOREF;
+	Forget();
 	return false;
 }
 
@@ -116,11 +113,14 @@ void KIVOLuaRef::Reset() {
 	// its context must not reach into a runtime that is gone.
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	const bool ownerAlive = runtime && (mOwner == &runtime->GetStrongRefTable() || mOwner == &runtime->GetWeakRefTable());
-	if (mRefID != LUA_NOREF && mOwnsRef && ownerAlive && mOwner->IsOpen()) {
+	if (mRefID != LUA_NOREF && ownerAlive && mOwner->IsOpen()) {
 		mOwner->Unref(mRefID);
 	}
+	Forget();
+}
+
+void KIVOLuaRef::Forget() {
 	mOwner = nullptr;
-	mOwnsRef = false;
 	mRefID = LUA_NOREF;
 }
 
@@ -153,6 +153,7 @@ bool KIVOLuaMemberRef::PushValue(KIVOLuaState& state) {
 		state.Push();
 		return false;
 	}
+	// the owner's userdata, and with it our value, may be gone: then the id names nothing
 	if (mOwner->HasLuaBinding()) {
 		const int top = state.TopIndex();
 		if (mOwner->FetchRefTable(state)) {
@@ -160,11 +161,9 @@ bool KIVOLuaMemberRef::PushValue(KIVOLuaState& state) {
 			lua_rawgeti(state, -1, mRefID);
 			lua_replace(state, -2);
 			if (!lua_isnil(state, -1)) return true;
-			mRefID = LUA_NOREF;
-			mOwner = nullptr;
-			return false;
+		} else {
+			state.RestoreTop(top);
 		}
-		state.RestoreTop(top);
 	}
 	mRefID = LUA_NOREF;
 	mOwner = nullptr;

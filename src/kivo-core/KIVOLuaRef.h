@@ -63,8 +63,11 @@ protected:
 	void CaptureInTable(KIVOLuaState& state, int index, bool weak);
 
 	KIVOLuaRefTable* mOwner = nullptr;
-	bool mOwnsRef = false;
 	int mRefID = LUA_NOREF;
+
+private:
+	// forgets the id without touching the table
+	void Forget();
 };
 
 // Keeps its value alive.
@@ -92,6 +95,8 @@ public:
 
 	explicit operator bool() const { return mRefID != LUA_NOREF; }
 	void Capture(KIVOLuaObject& owner, KIVOLuaState& state, int index);
+	// False with nil pushed when empty; false with nothing pushed once the
+	// owner's userdata, and with it the value, is gone.
 	bool PushValue(KIVOLuaState& state);
 	void Reset();
 
