@@ -1,5 +1,34 @@
 #include "kivo-core/KIVOLuaClass.h"
 
+namespace {
+
+// t[key] = a closure over the value at valueIndex that returns it
+void SetGetter(KIVOLuaState& state, int table, const char* key, int valueIndex) {
+	state.Reserve(2);
+	lua_pushvalue(state, valueIndex);
+	lua_pushcclosure(state, KIVOLuaClass::UpvalueGetterClosure, 1);
+	lua_setfield(state, table, key);
+}
+
+// A name that is not a string publishes under the empty string.
+void PublishAs(KIVOLuaState& state, int nameIndex) {
+	const char* name = state.ReadValue<const char*>(nameIndex, "");
+	lua_setglobal(state, name);
+}
+
+// extend and getInterfaceTable of a factory class, over its class table
+// and interface table at the indices
+void SetFactoryClassFunctions(KIVOLuaState& state, int classTable, int interfaceTable) {
+	state.Reserve(3);
+	lua_pushvalue(state, classTable);
+	lua_pushvalue(state, interfaceTable);
+	lua_pushcclosure(state, KIVOLuaClass::ExtendFactoryClosure, 2);
+	lua_setfield(state, classTable, "extend");
+	SetGetter(state, classTable, "getInterfaceTable", interfaceTable);
+}
+
+} // namespace
+
 KIVOLuaClass::~KIVOLuaClass() {
 	mSingletonRefTable.Reset();
 	mInterfaceTable.Reset();
@@ -31,21 +60,13 @@ void KIVOLuaClass::SetupFactoryTables(KIVOLuaObject& prototype, KIVOLuaState& st
 	prototype.KIVOLuaObject::FillInterfaceTable(scoped);
 	prototype.FillInterfaceTable(scoped);
 	mInterfaceTable.Capture(scoped, -1);
-	lua_pop(scoped, 1);
+	const int interfaceTable = scoped.TopIndex();
 
 	lua_newtable(scoped);
 	FillClassTable(scoped);
 	prototype.KIVOLuaObject::FillClassTable(scoped);
 	prototype.FillClassTable(scoped);
-	const int classTable = scoped.TopIndex();
-	scoped.Reserve(3);
-	lua_pushvalue(scoped, classTable);
-	mInterfaceTable.PushValue(scoped);
-	lua_pushcclosure(scoped, ExtendFactoryClosure, 2);
-	lua_setfield(scoped, classTable, "extend");
-	mInterfaceTable.PushValue(scoped);
-	lua_pushcclosure(scoped, GetInterfaceTableClosure, 1);
-	lua_setfield(scoped, classTable, "getInterfaceTable");
+	SetFactoryClassFunctions(scoped, scoped.TopIndex(), interfaceTable);
 
 	mClassTable.Capture(scoped, -1);
 	lua_setglobal(scoped, prototype.TypeName());
@@ -73,24 +94,6 @@ void KIVOLuaClass::SetupSingletonTable(KIVOLuaObject& instance, KIVOLuaState& st
 	lua_setglobal(scoped, instance.TypeName());
 }
 
-namespace {
-
-// t[key] = a closure over the value at valueIndex that returns it
-void SetGetter(KIVOLuaState& state, int table, const char* key, int valueIndex) {
-	state.Reserve(2);
-	lua_pushvalue(state, valueIndex);
-	lua_pushcclosure(state, KIVOLuaClass::UpvalueGetterClosure, 1);
-	lua_setfield(state, table, key);
-}
-
-// A name that is not a string publishes under the empty string.
-void PublishAs(KIVOLuaState& state, int nameIndex) {
-	const char* name = state.ReadValue<const char*>(nameIndex, "");
-	lua_setglobal(state, name);
-}
-
-} // namespace
-
 int KIVOLuaClass::ExtendFactoryClosure(lua_State* L) {
 	KIVOLuaState state(L);
 	lua_settop(L, 2);
@@ -113,13 +116,7 @@ int KIVOLuaClass::ExtendFactoryClosure(lua_State* L) {
 	lua_pushcclosure(L, ExtendedNewClosure, 2);
 	lua_setfield(L, derivedClass, "new");
 
-	lua_pushvalue(L, derivedClass);
-	lua_pushvalue(L, derivedInterface);
-	lua_pushcclosure(L, ExtendFactoryClosure, 2);
-	lua_setfield(L, derivedClass, "extend");
-	lua_pushvalue(L, derivedInterface);
-	lua_pushcclosure(L, GetInterfaceTableClosure, 1);
-	lua_setfield(L, derivedClass, "getInterfaceTable");
+	SetFactoryClassFunctions(state, derivedClass, derivedInterface);
 
 	if (lua_isfunction(L, 2)) {
 		lua_pushvalue(L, 2);
@@ -187,11 +184,6 @@ int KIVOLuaClass::ExtendSingletonClosure(lua_State* L) {
 	lua_setmetatable(L, proxy);
 	PublishAs(state, 1);
 	return 0;
-}
-
-int KIVOLuaClass::GetInterfaceTableClosure(lua_State* L) {
-	lua_pushvalue(L, lua_upvalueindex(1));
-	return 1;
 }
 
 int KIVOLuaClass::UpvalueGetterClosure(lua_State* L) {

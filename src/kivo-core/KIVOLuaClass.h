@@ -33,7 +33,6 @@ public:
 	static int ExtendedNewClosure(lua_State* L);
 	// Lua `extend` of a singleton class: upvalues (instance userdata, table).
 	static int ExtendSingletonClosure(lua_State* L);
-	static int GetInterfaceTableClosure(lua_State* L);
 	// Returns its first upvalue.
 	static int UpvalueGetterClosure(lua_State* L);
 
