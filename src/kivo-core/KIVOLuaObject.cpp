@@ -76,6 +76,18 @@ bool KIVOLuaObject::IsSingletonObject() {
 	return type && type->IsSingleton();
 }
 
+STLString KIVOLuaObject::ScriptClassName(KIVOLuaState& state, int index) {
+	index = state.ToAbsoluteIndex(index);
+	KIVOScopedLuaState scoped(state);
+	scoped.PushField(index, "getClassName");
+	if (!lua_isfunction(scoped, -1)) return TypeName();
+	scoped.PushCopy(index);
+	if (scoped.ProtectedCall(1, 1) != 0 || !scoped.HasTypeAt(-1, LUA_TSTRING)) return STLString();
+	size_t length = 0;
+	const char* name = lua_tolstring(scoped, -1, &length);
+	return STLString(name, length);
+}
+
 bool KIVOLuaObject::PushToLua(KIVOLuaState& state) {
 	if (mUserdata) return mUserdata.PushValue(state);
 	// Binding again would give a second userdata to an object that the first
@@ -291,12 +303,7 @@ int KIVOLuaObject::_tostring(lua_State* L) {
 	KIVOLuaObject* self = state.ReadLuaObject(1);
 	if (!self) return 0;
 
-	STLString name = self->TypeName();
-	state.PushField(1, "getClassName");
-	if (lua_isfunction(L, -1)) {
-		state.PushCopy(1);
-		name = state.ProtectedCall(1, 1) == 0 ? state.ReadValue<const char*>(-1, "") : "";
-	}
+	const STLString name = self->ScriptClassName(state, 1);
 	STLString text;
 	text.append_format("0x%" PRIxPTR " <%s>", reinterpret_cast<uintptr_t>(self), name.c_str());
 	state.Push(text.c_str());

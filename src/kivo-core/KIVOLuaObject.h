@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaState.h"
 #include "kivo-core/KIVOObject.h"
+#include "qx-util/STLString.h"
 
 class KIVODeserializer;
 class KIVOLuaClass;
@@ -40,6 +41,10 @@ public:
 	bool IsCollected() const { return mCollected; }
 	bool HasLuaBinding() const { return static_cast<bool>(mUserdata); }
 	bool IsSingletonObject();
+	// The class name scripts see for the object's userdata at the index: a
+	// class derived in Lua answers through its getClassName, "" when that
+	// fails or gives no string.
+	STLString ScriptClassName(KIVOLuaState& state, int index);
 
 	// Pushes the table that holds the object's references.
 	bool FetchRefTable(KIVOLuaState& state);

@@ -135,19 +135,7 @@ uintptr_t KIVOSerializer::AffirmMemberID(KIVOLuaState& state, int index, int dep
 
 		// a class derived in Lua answers with its own name, so the file
 		// re-creates it through that class's new
-		STLString className = object->TypeName();
-		state.PushField(index, "getClassName");
-		if (lua_isfunction(state, -1)) {
-			state.PushCopy(index);
-			if (state.ProtectedCall(1, 1) == 0) {
-				className = lua_type(state, -1) == LUA_TSTRING ? STLString(lua_tostring(state, -1), lua_objlen(state, -1)) : STLString();
-				state.Drop(1);
-			} else {
-				className = STLString();
-			}
-		} else {
-			state.Drop(1);
-		}
+		const STLString className = object->ScriptClassName(state, index);
 
 		KIVOSerializerObjectEntry& entry = mObjectMap[id];
 		entry.mObject = object;
