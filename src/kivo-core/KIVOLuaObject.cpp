@@ -18,7 +18,6 @@ KIVOLuaObject::~KIVOLuaObject() {
 	// deleted while its userdata lives: the collect handler, which would
 	// take it off the runtime's books, will not run for it
 	if (mBound && !mCollected && runtime) {
-		runtime->ForgetCreationTrace(this);
 		runtime->ForgetObject(this);
 	}
 	if (mUserdata && !mCollected && runtime) {
@@ -107,7 +106,6 @@ bool KIVOLuaObject::PushToLua(KIVOLuaState& state) {
 void KIVOLuaObject::BindToLua(KIVOLuaState& state) {
 	QX_ASSERT(!this->mUserdata);
 	if (KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find()) {
-		runtime->RecordCreationTrace(this);
 		runtime->RememberObject(this);
 	}
 	KIVOLuaClass* type = GetLuaClass();
@@ -291,7 +289,6 @@ int KIVOLuaObject::_collect(lua_State* L) {
 		if (runtime->IsReportingCollections()) {
 			QXLogOut::Print("GC %s <0x%" PRIxPTR ">\n", self->TypeName(), reinterpret_cast<uintptr_t>(self));
 		}
-		runtime->ForgetCreationTrace(self);
 		runtime->ForgetObject(self);
 	}
 	if (self->RefCount() == 0) delete self;

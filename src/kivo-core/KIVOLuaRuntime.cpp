@@ -76,20 +76,13 @@ void KIVOLuaRuntime::TrackLiveObjects(bool track) {
 }
 
 void KIVOLuaRuntime::RememberObject(KIVOLuaObject* object) {
+	if (mTrackCreationTraces) mCreationTraces[object] = mMainState.FormatStackTrace(1);
 	++mObjectCount;
 	if (mTrackLiveObjects) mLiveObjects.insert(object);
 }
 
-void KIVOLuaRuntime::RecordCreationTrace(KIVOLuaObject* object) {
-	if (!object || !mTrackCreationTraces) return;
-	mCreationTraces[object] = mMainState.FormatStackTrace(1);
-}
-
-void KIVOLuaRuntime::ForgetCreationTrace(KIVOLuaObject* object) {
-	if (object) mCreationTraces.erase(object);
-}
-
 void KIVOLuaRuntime::ForgetObject(KIVOLuaObject* object) {
+	mCreationTraces.erase(object);
 	--mObjectCount;
 	if (mTrackLiveObjects) mLiveObjects.erase(object);
 }

@@ -53,9 +53,9 @@ public:
 
 	void TrackLiveObjects(bool track);
 	void TrackCreationTraces(bool track) { mTrackCreationTraces = track; }
+	// An object bound to Lua joins the books, with its creation trace when
+	// traces are tracked, and leaves them whole.
 	void RememberObject(KIVOLuaObject* object);
-	void RecordCreationTrace(KIVOLuaObject* object);
-	void ForgetCreationTrace(KIVOLuaObject* object);
 	void ForgetObject(KIVOLuaObject* object);
 	void ClearCreationTraces() { mCreationTraces.clear(); }
 	size_t LiveObjectCount() const { return mLiveObjects.size(); }
