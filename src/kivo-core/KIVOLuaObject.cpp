@@ -9,6 +9,20 @@
 #include <cinttypes>
 #include <cstring>
 
+namespace {
+
+// The pin count kept under the userdata on top, in the ref table below it.
+uint32_t ReadPinCount(KIVOLuaState& state) {
+	state.Reserve(2);
+	lua_pushvalue(state, -1);
+	lua_rawget(state, -3);
+	const uint32_t count = state.ReadValue<uint32_t>(-1, 0);
+	lua_pop(state, 1);
+	return count;
+}
+
+} // namespace
+
 KIVOLuaObject::KIVOLuaObject() {
 	RTTIBase::SimpleRTTI<RTTIBase>(this);
 }
@@ -234,12 +248,7 @@ void KIVOLuaObject::PinObject(KIVOLuaObject* object) {
 	if (!runtime) return;
 	KIVOScopedLuaState state = runtime->ScopedState();
 	if (!FetchRefTable(state) || !object->PushToLua(state)) return;
-	state.Reserve(2);
-	lua_pushvalue(state, -1);
-	lua_rawget(state, -3);
-	const uint32_t count = state.ReadValue<uint32_t>(-1, 0);
-	lua_pop(state, 1);
-	state.Push(count + 1);
+	state.Push(ReadPinCount(state) + 1);
 	lua_rawset(state, -3);
 }
 
@@ -249,11 +258,7 @@ void KIVOLuaObject::UnpinObject(KIVOLuaObject* object) {
 	if (!mCollected && runtime) {
 		KIVOScopedLuaState state = runtime->ScopedState();
 		if (FetchRefTable(state) && object->PushToLua(state)) {
-			state.Reserve(2);
-			lua_pushvalue(state, -1);
-			lua_rawget(state, -3);
-			const uint32_t count = state.ReadValue<uint32_t>(-1, 0);
-			lua_pop(state, 1);
+			const uint32_t count = ReadPinCount(state);
 			// not pinned by this object: its reference is not ours to drop
 			if (count == 0) return;
 			if (count == 1) {
