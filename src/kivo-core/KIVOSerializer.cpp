@@ -143,16 +143,24 @@ uintptr_t KIVOSerializer::AffirmMemberID(KIVOLuaState& state, int index, int dep
 		entry.mClassName = className;
 		mPending.push_back(id);
 
-		object->FetchMemberTable(state);
-		AffirmMemberID(state, -1, depth + 1);
-		state.Drop(1);
+		AffirmMembers(state, *object, depth + 1);
 	} else if (type == LUA_TTABLE) {
 		// recorded before its contents, so cycles end
 		mTableMap[id].Capture(state, index);
-		const int walk = state.BeginTableWalk(index);
-		while (state.StepTableWalk(walk)) AffirmMemberID(state, -1, depth + 1);
+		AffirmTableContents(state, index, depth + 1);
 	}
 	return id;
+}
+
+void KIVOSerializer::AffirmMembers(KIVOLuaState& state, KIVOLuaObject& object, int depth) {
+	object.FetchMemberTable(state);
+	AffirmMemberID(state, -1, depth);
+	state.Drop(1);
+}
+
+void KIVOSerializer::AffirmTableContents(KIVOLuaState& state, int index, int depth) {
+	const int walk = state.BeginTableWalk(index);
+	while (state.StepTableWalk(walk)) AffirmMemberID(state, -1, depth);
 }
 
 uintptr_t KIVOSerializer::AddReturnValue(KIVOLuaState& state, int index) {
@@ -168,15 +176,10 @@ void KIVOSerializer::RefreshTables(KIVOLuaState& state) {
 	size_t recorded;
 	do {
 		recorded = mObjectMap.size() + mTableMap.size();
-		for (auto& object : mObjectMap) {
-			object.second.mObject->FetchMemberTable(state);
-			AffirmMemberID(state, -1, 1);
-			state.Drop(1);
-		}
+		for (auto& object : mObjectMap) AffirmMembers(state, *object.second.mObject, 1);
 		for (auto& table : mTableMap) {
 			table.second.PushValue(state);
-			const int walk = state.BeginTableWalk(-1);
-			while (state.StepTableWalk(walk)) AffirmMemberID(state, -1, 1);
+			AffirmTableContents(state, -1, 1);
 			state.Drop(1);
 		}
 	} while (recorded != mObjectMap.size() + mTableMap.size());

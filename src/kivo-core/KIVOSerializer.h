@@ -50,6 +50,9 @@ private:
 	static int _serializeToString(lua_State* L);
 
 	uintptr_t AffirmMemberID(KIVOLuaState& state, int index, int depth);
+	// what the object's member table reaches, and what the table at the index holds
+	void AffirmMembers(KIVOLuaState& state, KIVOLuaObject& object, int depth);
+	void AffirmTableContents(KIVOLuaState& state, int index, int depth);
 	// re-walks the recorded tables, so what scripts put in them after handing
 	// them over is recorded too
 	void RefreshTables(KIVOLuaState& state);
