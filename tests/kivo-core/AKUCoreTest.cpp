@@ -1,3 +1,4 @@
+#include "KIVOTestContext.h"
 #include "ScriptClassFixtures.h"
 
 #include "kivo-core/AKUCore.h"
@@ -45,11 +46,7 @@ protected:
 	}
 
 	static std::string RunCaptured(const std::string& script) {
-		fflush(stdout);
-		testing::internal::CaptureStdout();
-		AKURunBuffer(script.data(), script.size(), AKU_DATA_CHUNK, 0);
-		fflush(stdout);
-		return testing::internal::GetCapturedStdout();
+		return CapturedOutput([&] { AKURunBuffer(script.data(), script.size(), AKU_DATA_CHUNK, 0); });
 	}
 
 	static std::string GlobalText(const char* name) {

@@ -21,13 +21,6 @@ protected:
 		EXPECT_EQ(mContext.RunCaptured(script), "") << script;
 	}
 
-	template <typename T>
-	T* GlobalObject(const char* name) {
-		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-		lua_getglobal(state, name);
-		return state.GetLuaObject<T>(-1, false);
-	}
-
 	KIVOTestContext mContext;
 };
 

@@ -7,18 +7,8 @@
 
 namespace {
 
-TestNode* GlobalNode(const char* name) {
-	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-	lua_getglobal(state, name);
-	return state.GetLuaObject<TestNode>(-1, false);
-}
-
 std::string Raised(TestNode* node, uint32_t eventID, const char* argument) {
-	fflush(stdout);
-	testing::internal::CaptureStdout();
-	node->Raise(eventID, argument);
-	fflush(stdout);
-	return testing::internal::GetCapturedStdout();
+	return CapturedOutput([&] { node->Raise(eventID, argument); });
 }
 
 } // namespace
@@ -34,7 +24,7 @@ TEST(InstanceEventSource, ListenersGetTheSourceFirstAndOnlyFunctionsAreCalled) {
 				  "node:setListener(3, function() error('listener failed') end)\n"
 				  "print(type(node:getListener(1)), node:getListener(2))\n"),
 		"nil\nfunction\tnil\n");
-	TestNode* node = GlobalNode("node");
+	TestNode* node = GlobalObject<TestNode>("node");
 	ASSERT_NE(node, nullptr);
 	EXPECT_EQ(Raised(node, 1, "hello"), "true\thello\n");
 	EXPECT_FALSE(node->Raise(2, "ignored"));
@@ -53,7 +43,7 @@ TEST(InstanceEventSource, NoListenerTableUntilOneIsSet) {
 	KIVOTestContext context;
 	TestNode::RegisterLuaType();
 	context.Run("node = TestNode.new()");
-	TestNode* node = GlobalNode("node");
+	TestNode* node = GlobalObject<TestNode>("node");
 	EXPECT_FALSE(node->Raise(1, "nobody"));
 	EXPECT_FALSE(node->HasListenerTable());
 	context.Run("node:setListener(1, nil)");
@@ -84,8 +74,8 @@ TEST(InstanceEventSource, ListenersGoWithTheirSourcesUserdata) {
 		"  node:setListener(1, function() return captured end)\n"
 		"end");
 	EXPECT_EQ(TestFactory::sLive, 1);
-	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
-	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+	CollectGarbage();
+	CollectGarbage();
 	EXPECT_EQ(TestNode::sLive, 0);
 	EXPECT_EQ(TestFactory::sLive, 0);
 }
@@ -119,7 +109,7 @@ TEST(GlobalEventSource, ListenersAreDroppedWithTheSingleton) {
 		"  local captured = TestFactory.new()\n"
 		"  TestEventSingleton.setListener(1, function() return captured end)\n"
 		"end");
-	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+	CollectGarbage();
 	EXPECT_EQ(TestFactory::sLive, 1); // held by the singleton's listener table
 	context.Destroy();
 	EXPECT_EQ(TestFactory::sLive, 0);

@@ -17,11 +17,7 @@ namespace {
 const std::string kSeparator(64, '-');
 
 std::string CaptureReport(lua_State* L, uint32_t id) {
-	fflush(stdout);
-	testing::internal::CaptureStdout();
-	KIVOLogReport(L, id);
-	fflush(stdout);
-	return testing::internal::GetCapturedStdout();
+	return CapturedOutput([&] { KIVOLogReport(L, id); });
 }
 
 } // namespace

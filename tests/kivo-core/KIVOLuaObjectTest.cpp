@@ -7,21 +7,11 @@
 
 namespace {
 
-void CollectGarbage() {
-	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
-}
-
-TestFactory* GlobalObject(const char* name) {
-	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-	lua_getglobal(state, name);
-	return state.GetLuaObject<TestFactory>(-1, false);
-}
-
 // An object made by a script, which let it go, with one native reference left.
 TestFactory* CollectedButHeldNatively(KIVOTestContext& context) {
 	TestFactory::RegisterLuaType();
 	context.Run("object = TestFactory.new()");
-	TestFactory* object = GlobalObject("object");
+	TestFactory* object = GlobalObject<TestFactory>("object");
 	object->AddRef();
 	context.Run("object = nil");
 	CollectGarbage();
@@ -41,7 +31,7 @@ TEST(LuaObjectLifetime, FreedWhenLuaLetsGoLast) {
 	KIVOTestContext context;
 	TestFactory::RegisterLuaType();
 	context.Run("object = TestFactory.new()");
-	TestFactory* object = GlobalObject("object");
+	TestFactory* object = GlobalObject<TestFactory>("object");
 	ASSERT_NE(object, nullptr);
 	object->AddRef();
 	object->DropRef(); // the native side lets go first: the userdata still owns it
@@ -187,7 +177,7 @@ TEST(LuaObjectBinding, ADeletedObjectsUserdataIsRefusedWithALogLine) {
 	KIVOTestContext context;
 	TestFactory::RegisterLuaType();
 	context.Run("holder = TestFactory.new() stale = TestFactory.new() getName = stale.getClassName");
-	delete GlobalObject("stale");
+	delete GlobalObject<TestFactory>("stale");
 	EXPECT_EQ(TestFactory::sLive, 1);
 
 	const std::string output = context.RunCaptured(
@@ -213,7 +203,7 @@ TEST(LuaObjectBinding, ADeletedObjectLeavesTheRuntimesBooks) {
 	runtime->TrackCreationTraces(true);
 	const uint32_t before = runtime->GetObjectCount();
 	context.Run("stale = TestFactory.new()");
-	TestFactory* object = GlobalObject("stale");
+	TestFactory* object = GlobalObject<TestFactory>("stale");
 	EXPECT_EQ(runtime->GetObjectCount(), before + 1);
 	EXPECT_NE(runtime->FindCreationTrace(object), nullptr);
 	delete object;
@@ -235,8 +225,8 @@ TEST(LuaObjectBinding, PushAfterCollectionGivesNilAndNeverRebinds) {
 	}
 	// pinning it from another object must not bind it again either
 	context.Run("owner = TestFactory.new()");
-	GlobalObject("owner")->PinObject(object);
-	GlobalObject("owner")->UnpinObject(object);
+	GlobalObject<TestFactory>("owner")->PinObject(object);
+	GlobalObject<TestFactory>("owner")->UnpinObject(object);
 	EXPECT_FALSE(object->HasLuaBinding());
 	EXPECT_EQ(object->RefCount(), 1u);
 	object->DropRef();
@@ -255,7 +245,7 @@ TEST(LuaObjectBinding, PushBetweenUnreachableAndCollectedNeverRebinds) {
 		return 1;
 	});
 	context.Run("held = TestFactory.new()");
-	held = GlobalObject("held");
+	held = GlobalObject<TestFactory>("held");
 	held->AddRef();
 	// the newer userdata is finalized first, while the older one waits
 	context.Run(
@@ -286,13 +276,13 @@ TEST(LuaObjectBinding, CaptureSelfKeepsTheUserdataUntilReleased) {
 	KIVOLuaStrongRef self;
 	object->CaptureSelf(self);
 	EXPECT_TRUE(object->HasLuaBinding());
-	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+	CollectGarbage();
 	EXPECT_FALSE(object->IsCollected());
 	{
 		KIVOScopedLuaState state = object->ScopedSelf();
 		EXPECT_EQ(state.GetLuaObject<TestFactory>(-1, false), object);
 	}
 	self.Reset();
-	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+	CollectGarbage();
 	EXPECT_EQ(TestFactory::sLive, 0);
 }

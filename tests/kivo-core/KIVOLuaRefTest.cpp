@@ -41,10 +41,6 @@ uint32_t PinCount(RefOwner* owner, RefOwner* target) {
 	return state.ReadValue<uint32_t>(-1, 0);
 }
 
-void CollectGarbage() {
-	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
-}
-
 } // namespace
 
 TEST(LuaRefTable, IssuesIdsInOrderAndReusesTheLastReleasedFirst) {
@@ -88,7 +84,7 @@ TEST(LuaRef, StrongKeepsItsValueAndWeakLetsItGo) {
 	}
 	ASSERT_TRUE(strong);
 	ASSERT_TRUE(weak);
-	lua_gc(context.State(), LUA_GCCOLLECT, 0);
+	CollectGarbage();
 
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
 	EXPECT_TRUE(strong.PushValue(state));

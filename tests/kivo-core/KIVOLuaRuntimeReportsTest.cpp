@@ -32,12 +32,10 @@ protected:
 
 	template <typename Report>
 	static std::string Captured(Report report) {
-		fflush(stdout);
-		testing::internal::CaptureStdout();
-		report();
-		qx_fflush(qx_stdout);
-		fflush(stdout);
-		return testing::internal::GetCapturedStdout();
+		return CapturedOutput([&] {
+			report();
+			qx_fflush(qx_stdout);
+		});
 	}
 
 	KIVOTestContext mContext;

@@ -42,9 +42,17 @@ int KIVOTestContext::Run(const std::string& script, const char* chunkName) {
 }
 
 std::string KIVOTestContext::RunCaptured(const std::string& script, const char* chunkName) {
+	return CapturedOutput([&] { Run(script, chunkName); });
+}
+
+void CollectGarbage() {
+	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+}
+
+std::string CapturedOutput(const std::function<void()>& action) {
 	fflush(stdout);
 	testing::internal::CaptureStdout();
-	Run(script, chunkName);
+	action();
 	fflush(stdout);
 	return testing::internal::GetCapturedStdout();
 }

@@ -2,8 +2,11 @@
 #define KIVO_TEST_CONTEXT_H
 
 #include "kivo-core/KIVOGlobals.h"
+#include "kivo-core/KIVOLuaObject.h"
+#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOLuaState.h"
 
+#include <functional>
 #include <string>
 
 // One engine context as the host makes it: globals, a Lua runtime with the
@@ -29,6 +32,20 @@ public:
 private:
 	KIVOGlobals* mGlobals = nullptr;
 };
+
+// One full collection cycle of the current context's Lua state.
+void CollectGarbage();
+
+// The engine object of the Lua global, as T; null when it is none or not a T.
+template <typename T>
+T* GlobalObject(const char* name) {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	lua_getglobal(state, name);
+	return state.GetLuaObject<T>(-1, false);
+}
+
+// What the action printed to standard output.
+std::string CapturedOutput(const std::function<void()>& action);
 
 // The text with every "0x" and the hex digits after it replaced by "0x?", so
 // printed addresses compare.
