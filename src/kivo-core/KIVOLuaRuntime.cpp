@@ -317,34 +317,39 @@ void KIVOLuaRuntime::DumpValueAt(lua_State* L, int index, const char* name, bool
 	KIVOLuaState state(L);
 	index = state.ToAbsoluteIndex(index);
 	const int type = lua_type(L, index);
+	if (type == LUA_TNONE) return;
+	// a light userdata's address is the pointer it holds
 	const void* address = lua_topointer(L, index);
+	const bool knownType = type >= LUA_TNIL && type <= LUA_TTHREAD;
+	if (!knownType) {
+		QXLogOut::Print("*** Unexpected type: %d ***\n", type);
+		return;
+	}
+	QXLogOut::Print("0x%" PRIxPTR " ", AddressOf(address));
 	switch (type) {
-		case LUA_TNONE:
-			return;
 		case LUA_TNIL:
-			QXLogOut::Print("0x%" PRIxPTR " <nil> %s\n", AddressOf(address), name);
+			QXLogOut::Print("<nil> %s\n", name);
 			return;
 		case LUA_TBOOLEAN:
-			QXLogOut::Print("0x%" PRIxPTR " <bool> %s = %s\n", AddressOf(address), name, lua_toboolean(L, index) ? "true" : "false");
+			QXLogOut::Print("<bool> %s = %s\n", name, lua_toboolean(L, index) ? "true" : "false");
 			return;
 		case LUA_TLIGHTUSERDATA:
-			QXLogOut::Print("0x%" PRIxPTR " <pointer> %s\n", AddressOf(lua_touserdata(L, index)), name);
+			QXLogOut::Print("<pointer> %s\n", name);
 			return;
 		case LUA_TNUMBER:
-			QXLogOut::Print("0x%" PRIxPTR " <number> %s = %f\n", AddressOf(address), name, lua_tonumber(L, index));
+			QXLogOut::Print("<number> %s = %f\n", name, lua_tonumber(L, index));
 			return;
 		case LUA_TSTRING:
-			QXLogOut::Print("0x%" PRIxPTR " <string> %s = \"%s\"\n", AddressOf(address), name, lua_tostring(L, index));
+			QXLogOut::Print("<string> %s = \"%s\"\n", name, lua_tostring(L, index));
 			return;
 		case LUA_TFUNCTION:
-			QXLogOut::Print("0x%" PRIxPTR " <%s> %s\n", AddressOf(address), lua_iscfunction(L, index) ? "C function" : "Lua function",
-				name);
+			QXLogOut::Print("<%s> %s\n", lua_iscfunction(L, index) ? "C function" : "Lua function", name);
 			return;
 		case LUA_TTHREAD:
-			QXLogOut::Print("0x%" PRIxPTR " <thread> %s\n", AddressOf(address), name);
+			QXLogOut::Print("<thread> %s\n", name);
 			return;
 		case LUA_TUSERDATA: {
-			QXLogOut::Print("0x%" PRIxPTR " <userdata> %s", AddressOf(address), name);
+			QXLogOut::Print("<userdata> %s", name);
 			if (verbose) {
 				state.Reserve(2);
 				lua_getglobal(L, "tostring");
@@ -356,18 +361,15 @@ void KIVOLuaRuntime::DumpValueAt(lua_State* L, int index, const char* name, bool
 			QXLogOut::Print("\n");
 			return;
 		}
-		case LUA_TTABLE:
-			break;
 		default:
-			QXLogOut::Print("*** Unexpected type: %d ***\n", type);
-			return;
+			break;
 	}
 
 	if (!visited.insert(address).second) {
-		QXLogOut::Print("0x%" PRIxPTR " <table> %s (see above)\n", AddressOf(address), name);
+		QXLogOut::Print("<table> %s (see above)\n", name);
 		return;
 	}
-	QXLogOut::Print("0x%" PRIxPTR " <table> %s\n", AddressOf(address), name);
+	QXLogOut::Print("<table> %s\n", name);
 	// scripts can nest tables deeper than the native stack can follow
 	if (!verbose || depth >= kMaxDumpDepth) return;
 	const int walk = state.BeginTableWalk(index);
