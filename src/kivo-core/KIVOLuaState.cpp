@@ -277,26 +277,24 @@ void KIVOLuaState::PushPtrUserData(void* pointer) const {
 	lua_setfenv(mState, -2);
 }
 
-void KIVOLuaState::PushField(int index, const char* key) const {
+template <typename K>
+void KIVOLuaState::PushFieldAt(int index, K key) const {
 	Reserve(4);
 	if (!IsIndexable(index)) {
 		lua_pushnil(mState);
 		return;
 	}
 	index = ToAbsoluteIndex(index);
-	lua_pushstring(mState, key);
+	Push(key);
 	ReplaceKeyWithField(index);
 }
 
+void KIVOLuaState::PushField(int index, const char* key) const {
+	PushFieldAt(index, key);
+}
+
 void KIVOLuaState::PushField(int index, int key) const {
-	Reserve(4);
-	if (!IsIndexable(index)) {
-		lua_pushnil(mState);
-		return;
-	}
-	index = ToAbsoluteIndex(index);
-	lua_pushnumber(mState, key);
-	ReplaceKeyWithField(index);
+	PushFieldAt(index, static_cast<int32_t>(key));
 }
 
 void KIVOLuaState::ReplaceKeyWithField(int index) const {

@@ -116,15 +116,9 @@ public:
 	void PushField(int index, int key) const;
 	bool PushFieldOfType(int index, const char* key, int type) const;
 	bool PushFieldOfType(int index, int key, int type) const;
-	template <typename T>
-	T GetField(int index, const char* key, T fallback) const {
-		PushField(index, key);
-		T value = ReadValue<T>(-1, fallback);
-		Drop(1);
-		return value;
-	}
-	template <typename T>
-	T GetField(int index, int key, T fallback) const {
+	// K is a string or an integer key
+	template <typename T, typename K>
+	T GetField(int index, K key, T fallback) const {
 		PushField(index, key);
 		T value = ReadValue<T>(-1, fallback);
 		Drop(1);
@@ -171,6 +165,8 @@ public:
 	void Reserve(int count) const;
 
 protected:
+	template <typename K>
+	void PushFieldAt(int index, K key) const;
 	// t[key] with t at the absolute index and the key on top, which it replaces
 	void ReplaceKeyWithField(int index) const;
 	bool KeepTopOfType(int type) const;
