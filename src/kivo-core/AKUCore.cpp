@@ -129,7 +129,7 @@ void AKURunBuffer(const void* data, size_t size, int dataType, int compression) 
 			// compiler would read past it, so such bytes are refused
 			const char* text = static_cast<const char*>(bytes);
 			if (text && memchr(text, '\0', byteCount)) {
-				if (!state.ReportCallError(nullptr, luaL_loadstring(state, text))) state.ProtectedCall(0, 0);
+				state.CallLoadedChunk(luaL_loadstring(state, text));
 			}
 		}
 	}
@@ -139,9 +139,7 @@ void AKURunBuffer(const void* data, size_t size, int dataType, int compression) 
 int AKURunFile(const char* fileName) {
 	if (!QXFileTools::CheckFileExists(fileName)) return LUA_ERRFILE;
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-	int status = KIVOLuaFileLib::LoadFile(state, fileName);
-	if (state.ReportCallError(nullptr, status)) return status;
-	return state.ProtectedCall(0, 0);
+	return state.CallLoadedChunk(KIVOLuaFileLib::LoadFile(state, fileName));
 }
 
 void AKUAttachUserPointer(void* pointer) {

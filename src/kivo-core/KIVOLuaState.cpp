@@ -518,6 +518,11 @@ bool KIVOLuaState::ReportCallError(QXVfsHandle* file, int status) const {
 	return true;
 }
 
+int KIVOLuaState::CallLoadedChunk(int loadStatus) const {
+	if (ReportCallError(nullptr, loadStatus)) return loadStatus;
+	return ProtectedCall(0, 0);
+}
+
 STLString KIVOLuaState::FormatStackTrace(int startLevel) const {
 	// the first levels, then the last ones: deep recursion stays readable
 	const int firstLevels = 12;

@@ -157,6 +157,9 @@ public:
 	int ProtectedCall(int argumentCount, int resultCount) const;
 	int RunChunk(const void* data, size_t size, int argumentCount, int resultCount) const;
 	bool ReportCallError(QXVfsHandle* file, int status) const;
+	// Runs the chunk a loader left on top, or reports the loader's failure;
+	// the Lua status.
+	int CallLoadedChunk(int loadStatus) const;
 	STLString FormatStackTrace(int startLevel) const;
 	void WriteStackTrace(QXVfsHandle* file, int startLevel) const;
 	void LogBadCast(int index, const char* typeName) const;

@@ -34,9 +34,7 @@ KIVOLuaState& KIVOTestContext::State() {
 
 int KIVOTestContext::Run(const std::string& script, const char* chunkName) {
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-	int status = luaL_loadbuffer(state, script.data(), script.size(), chunkName);
-	if (state.ReportCallError(nullptr, status)) return status;
-	status = state.ProtectedCall(0, 0);
+	const int status = state.CallLoadedChunk(luaL_loadbuffer(state, script.data(), script.size(), chunkName));
 	fflush(stdout);
 	return status;
 }
