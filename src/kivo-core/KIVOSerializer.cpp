@@ -455,14 +455,14 @@ int KIVOSerializer::_serialize(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOSerializer* self = KIVOLogMgr::LuaSetup<KIVOSerializer>(state, "U");
 	if (!self) return 0;
-	if (state.HasTypeAt(2, LUA_TTABLE) || state.HasTypeAt(2, LUA_TUSERDATA)) self->AddReturnValue(state, 2);
+	if (state.IsIndexable(2)) self->AddReturnValue(state, 2);
 	return 0;
 }
 
 int KIVOSerializer::_serializeToFile(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!state.HasTypeAt(1, LUA_TSTRING)) return 0;
-	if (!state.HasTypeAt(2, LUA_TTABLE) && !state.HasTypeAt(2, LUA_TUSERDATA)) return 0;
+	if (!state.IsIndexable(2)) return 0;
 	KIVOSerializer serializer;
 	serializer.AddReturnValue(state, 2);
 	state.Push(serializer.WriteToFile(FileNameArg(L, 1)));
@@ -471,7 +471,7 @@ int KIVOSerializer::_serializeToFile(lua_State* L) {
 
 int KIVOSerializer::_serializeToString(lua_State* L) {
 	KIVOLuaState state(L);
-	if (!state.HasTypeAt(1, LUA_TTABLE) && !state.HasTypeAt(1, LUA_TUSERDATA)) return 0;
+	if (!state.IsIndexable(1)) return 0;
 	KIVOSerializer serializer;
 	serializer.AddReturnValue(state, 1);
 	const STLString text = serializer.WriteToString();
