@@ -33,8 +33,7 @@ void KIVODeserializer::FillInterfaceTable(KIVOLuaState& state) {
 uintptr_t KIVODeserializer::ReadMemberID(KIVOLuaState& state, int index) {
 	// the file prints ids as hexadecimal numerals, so they come back as numbers
 	if (state.HasTypeAt(index, LUA_TNUMBER)) return QXSaturate<uintptr_t>(lua_tonumber(state, index));
-	if (state.HasTypeAt(index, LUA_TLIGHTUSERDATA)) return reinterpret_cast<uintptr_t>(lua_touserdata(state, index));
-	return 0;
+	return static_cast<uintptr_t>(state.ReadValue<KIVOUintPtr>(index, KIVOUintPtr {}));
 }
 
 KIVOLuaObject* KIVODeserializer::MemberIDToObject(uintptr_t id) {

@@ -155,10 +155,7 @@ int KIVOLuaClass::ExtendSingletonClosure(lua_State* L) {
 	lua_settop(L, 2);
 	state.Reserve(8);
 
-	lua_pushvalue(L, lua_upvalueindex(1));
-	void* instance = state.ReadPtrUserData(-1);
-	lua_pop(L, 1);
-	state.PushPtrUserData(instance);
+	state.PushPtrUserData(state.ReadPtrUserData(lua_upvalueindex(1)));
 	const int proxy = state.TopIndex();
 
 	state.PushTableCopy(lua_upvalueindex(2));
