@@ -171,8 +171,9 @@ bool KIVOLuaMemberRef::PushValue(KIVOLuaState& state) {
 }
 
 void KIVOLuaMemberRef::Reset() {
-	if (mRefID != LUA_NOREF && mOwner && !mOwner->IsCollected() && KIVOLuaRuntime::IsAlive()) {
-		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (mRefID != LUA_NOREF && mOwner && !mOwner->IsCollected() && runtime) {
+		KIVOScopedLuaState state = runtime->ScopedState();
 		if (mOwner->FetchRefTable(state)) {
 			luaL_unref(state, -1, mRefID);
 		}

@@ -22,10 +22,9 @@ public:
 	KIVOLuaRuntime();
 	~KIVOLuaRuntime() override;
 
-	// Find gives null during the runtime's own teardown: its slot already
-	// reads as invalid while it closes the Lua state.
-	static bool IsAlive() { return Find() != nullptr; }
-
+	// Runs with the runtime's slot already invalid, so Find gives null while
+	// the state closes: the allocator and the collect handlers then leave the
+	// books alone.
 	void BeforeGlobalsDeleted() override { CloseState(); }
 
 	KIVOLuaClass* GetLuaClass() override;
