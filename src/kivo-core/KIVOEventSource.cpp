@@ -25,6 +25,13 @@ bool KIVOEventSource::FetchListenerAndSelf(uint32_t eventID, KIVOLuaState& state
 void KIVOEventSource::StoreListener(lua_State* L, int index) {
 	KIVOLuaState state(L);
 	index = state.ToAbsoluteIndex(index);
+	// nil and NaN cannot be table keys: storing under them would raise a Lua
+	// error at the script instead of quietly doing nothing
+	if (lua_isnil(L, index)) return;
+	if (lua_type(L, index) == LUA_TNUMBER) {
+		const lua_Number key = lua_tonumber(L, index);
+		if (key != key) return;
+	}
 	EnsureListenerTable(state);
 	if (FetchListenerTable(state)) {
 		state.Reserve(2);

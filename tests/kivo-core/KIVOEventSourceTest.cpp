@@ -64,6 +64,18 @@ TEST(InstanceEventSource, BadArgumentsAreLoggedAndIgnored) {
 	EXPECT_NE(output.find("\n0\n"), std::string::npos);
 }
 
+TEST(InstanceEventSource, KeysATableCannotHoldAreIgnoredQuietly) {
+	KIVOTestContext context;
+	KIVOLogMgr::Get()->SetTypeCheckLuaParams(false);
+	TestNode::RegisterLuaType();
+	EXPECT_EQ(context.RunCaptured(
+				  "local node = TestNode.new()\n"
+				  "print(pcall(node.setListener, node, 0/0, print))\n"
+				  "print(pcall(node.setListener, node, nil, print))\n"
+				  "print(node:getListener(0/0))\n"),
+		"true\ntrue\nnil\n");
+}
+
 TEST(InstanceEventSource, ListenersGoWithTheirSourcesUserdata) {
 	KIVOTestContext context;
 	TestNode::RegisterLuaType();
