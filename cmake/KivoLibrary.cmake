@@ -1,10 +1,11 @@
 # One static library per layout folder. Sources are picked up from the folder
-# itself, so adding a class means adding its two files and nothing else.
+# and its area subfolders, so adding a class means adding its two files and
+# nothing else.
 set(KIVO_WARNINGS -Wall -Wextra)
 
 function(kivo_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT sources)
     # a layer whose classes are all header-only (so far)
     add_library(${name} INTERFACE)
@@ -18,11 +19,11 @@ function(kivo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# A test folder mirrors a library folder: every *.cpp in it goes into one test
-# binary, and each test runs in its own process.
+# A test folder mirrors a library folder: every *.cpp in it and its area
+# subfolders goes into one test binary, and each test runs in its own process.
 function(kivo_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
