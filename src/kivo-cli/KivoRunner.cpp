@@ -1,6 +1,7 @@
 #include "kivo-cli/KivoRunner.h"
 
 #include "kivo-core/AKUCore.h"
+#include "kivo-util/AKUUtil.h"
 #include "qx-util/QXFileTools.h"
 
 #include <cstdio>
@@ -42,6 +43,7 @@ int KivoRunner::Main(int argc, char** argv) {
 	AKUInitProcess();
 	AKUNewContext();
 	// the core's set-up runs with the context; later modules add theirs here
+	AKUUtilSetupContext();
 	SetArgTable(argc, argv, scriptIndex);
 	const int status = RunScript(argv[scriptIndex]);
 	AKUShutdownProcess();

@@ -5,11 +5,14 @@
 #include "kivo-core/KIVOLuaFileLib.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOModuleSetup.h"
-#include "kivo-util/KIVODataBuffer.h"
+#include "qx-util/QXBlockCodec.h"
 #include "qx-util/QXFileTools.h"
+#include "qx-util/QXLeanArray.h"
+#include "qx-util/QXMemStream.h"
 #include "qx-util/STLContainers.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -111,29 +114,32 @@ lua_State* AKUCurrentLuaState() {
 }
 
 void AKURunBuffer(const void* data, size_t size, int dataType, int compression) {
-	if (size == 0) return;
+	if (size == 0 || size > UINT32_MAX) return;
 
-	KIVODataBuffer buffer;
-	buffer.AssignBytes(data, size);
-	if (compression == AKU_DATA_DEFLATED) buffer.InflateBytes(kRawDeflateWindowBits);
+	// Inflated straight through the foundation's reader: the data buffer is a
+	// script class of the utility library, which builds on this one.
+	QXLeanArray<uint8_t> inflated;
+	if (compression == AKU_DATA_DEFLATED) {
+		QXMemStream decoded;
+		// corrupt or cut-short data runs nothing rather than a part of the
+		// script (the inflater has said why)
+		if (!QXBlockCodec::Inflate(data, static_cast<uint32_t>(size), kRawDeflateWindowBits, decoded)) return;
+		if (!QXBlockCodec::CopyOut(decoded, inflated)) return;
+		data = inflated.Data();
+		size = inflated.Size();
+	}
 
-	void* bytes = nullptr;
-	size_t byteCount = 0;
-	buffer.LockBytes(&bytes, &byteCount);
-	{
-		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-		if (dataType == AKU_DATA_CHUNK) {
-			state.RunChunk(bytes, byteCount, 0, 0);
-		} else if (dataType == AKU_DATA_STRING) {
-			// the text must end inside the buffer: without a NUL byte the
-			// compiler would read past it, so such bytes are refused
-			const char* text = static_cast<const char*>(bytes);
-			if (text && memchr(text, '\0', byteCount)) {
-				state.CallLoadedChunk(luaL_loadstring(state, text));
-			}
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	if (dataType == AKU_DATA_CHUNK) {
+		if (size) state.RunChunk(data, size, 0, 0);
+	} else if (dataType == AKU_DATA_STRING) {
+		// the text must end inside the bytes: without a NUL byte the
+		// compiler would read past them, so such bytes are refused
+		const char* text = static_cast<const char*>(data);
+		if (text && memchr(text, '\0', size)) {
+			state.CallLoadedChunk(luaL_loadstring(state, text));
 		}
 	}
-	buffer.UnlockBytes();
 }
 
 int AKURunFile(const char* fileName) {

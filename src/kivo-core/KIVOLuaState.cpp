@@ -7,7 +7,7 @@
 #include "qx-util/QXAssert.h"
 #include "qx-util/QXBase64Reader.h"
 #include "qx-util/QXBase64Writer.h"
-#include "qx-util/QXByteStream.h"
+#include "qx-util/QXBlockCodec.h"
 #include "qx-util/QXDeflateReader.h"
 #include "qx-util/QXDeflateWriter.h"
 #include "qx-util/QXHexReader.h"
@@ -399,13 +399,8 @@ bool KIVOLuaState::DecodeWith(int index, QXStreamReader& reader) const {
 	uint32_t length = 0;
 	const char* bytes = CodecInput(mState, index, length);
 	if (!bytes) return false;
-	QXByteStream source;
-	// the reader only reads the Lua string's bytes
-	source.SetBuffer(const_cast<char*>(bytes), length, length);
 	QXMemStream result;
-	reader.Open(&source);
-	result.WriteStream(reader);
-	reader.Close();
+	QXBlockCodec::Decode(bytes, length, reader, result);
 	PushStreamContents(*this, result);
 	return true;
 }
@@ -415,9 +410,7 @@ bool KIVOLuaState::EncodeWith(int index, QXStreamWriter& writer) const {
 	const char* bytes = CodecInput(mState, index, length);
 	if (!bytes) return false;
 	QXMemStream result;
-	writer.Open(&result);
-	writer.WriteBytes(bytes, length);
-	writer.Close();
+	QXBlockCodec::Encode(bytes, length, writer, result);
 	PushStreamContents(*this, result);
 	return true;
 }

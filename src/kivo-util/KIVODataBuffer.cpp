@@ -1,123 +1,344 @@
 #include "kivo-util/KIVODataBuffer.h"
 
-#include "qx-util/QXByteStream.h"
-#include "qx-util/QXDeflateReader.h"
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaClass.h"
+#include "qx-util/QXBase64Reader.h"
+#include "qx-util/QXBase64Writer.h"
+#include "qx-util/QXBlockCodec.h"
+#include "qx-util/QXDataDump.h"
+#include "qx-util/QXDeflateWriter.h"
 #include "qx-util/QXFileStream.h"
+#include "qx-util/QXHexReader.h"
+#include "qx-util/QXHexWriter.h"
 #include "qx-util/QXMemStream.h"
+#include "qx-util/STLString.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <cctype>
 #include <cstring>
+#include <unistd.h>
+
+// Holds the buffer's mutex for one scope, unless this thread holds it already.
+class KIVODataBuffer::Hold {
+public:
+	explicit Hold(KIVODataBuffer& buffer) : mBuffer(buffer), mHeld(buffer.Enter()) {}
+	~Hold() {
+		if (mHeld) mBuffer.Leave();
+	}
+	Hold(const Hold&) = delete;
+	Hold& operator=(const Hold&) = delete;
+
+	explicit operator bool() const { return mHeld; }
+
+private:
+	KIVODataBuffer& mBuffer;
+	bool mHeld;
+};
 
 namespace {
 
-// Holds the buffer's mutex for one scope.
-class ScopedEnter {
-public:
-	explicit ScopedEnter(KIVOLazyMutex& mutex) : mMutex(mutex) { mMutex.Enter(); }
-	~ScopedEnter() { mMutex.Leave(); }
-	ScopedEnter(const ScopedEnter&) = delete;
-	ScopedEnter& operator=(const ScopedEnter&) = delete;
+const uint32_t kDefaultHeaderColumns = 12;
 
-private:
-	KIVOLazyMutex& mMutex;
-};
+bool Refuse(const char* why) {
+	KIVOLogPrintf("KIVODataBuffer: %s\n", why);
+	return false;
+}
+
+// The stream's whole contents as one Lua string; false (nothing pushed) when
+// the memory for it could not be had.
+bool PushContents(KIVOLuaState& state, QXMemStream& stream) {
+	QXLeanArray<uint8_t> bytes;
+	if (!QXBlockCodec::CopyOut(stream, bytes)) return false;
+	state.Push(bytes.Size() ? static_cast<const void*>(bytes.Data()) : "", bytes.Size());
+	return true;
+}
+
+bool IsBase64Character(uint8_t c) {
+	return isalnum(c) || c == '+' || c == '/';
+}
+
+// Text the base64 reader decodes whole: alphabet characters in blocks of
+// four, the last block possibly short or padded with one or two '='. The
+// reader itself takes any character as a digit and stops at the first
+// padding, so anything else would decode to bytes that were never encoded.
+bool IsBase64Text(const uint8_t* text, uint32_t size) {
+	if (size % 4 == 1) return false;
+	for (uint32_t i = 0; i < size; ++i) {
+		if (IsBase64Character(text[i])) continue;
+		if (text[i] != '=' || size % 4 != 0 || i + 2 < size || i % 4 < 2) return false;
+		for (uint32_t j = i; j < size; ++j) {
+			if (text[j] != '=') return false;
+		}
+		return true;
+	}
+	return true;
+}
+
+// Two digits a byte; the reader would take any other character as a digit.
+bool IsHexText(const uint8_t* text, uint32_t size) {
+	if (size % 2) return false;
+	for (uint32_t i = 0; i < size; ++i) {
+		if (!isxdigit(text[i])) return false;
+	}
+	return true;
+}
+
+// One function serves as class function and as method: a string gives a
+// new string, a data buffer is transformed in place.
+int RunScriptCodec(lua_State* L, KIVODataBuffer::Codec codec) {
+	KIVOLuaState state(L);
+	int level = KIVODataBuffer::DEFAULT_LEVEL;
+	int windowBits = KIVODataBuffer::DEFAULT_WINDOW_BITS;
+	if (codec == KIVODataBuffer::DEFLATE) {
+		level = state.ReadValue<int32_t>(2, level);
+		windowBits = state.ReadValue<int32_t>(3, windowBits);
+	} else if (codec == KIVODataBuffer::INFLATE) {
+		windowBits = state.ReadValue<int32_t>(2, windowBits);
+	}
+
+	if (state.HasTypeAt(1, LUA_TSTRING)) {
+		size_t size = 0;
+		const char* bytes = lua_tolstring(L, 1, &size);
+		if (size == 0) return 0;
+		QXMemStream result;
+		if (!KIVODataBuffer::TranscodeBlock(codec, bytes, size, level, windowBits, result)) return 0;
+		return PushContents(state, result) ? 1 : 0;
+	}
+
+	KIVODataBuffer* buffer = state.GetLuaObject<KIVODataBuffer>(1, true);
+	if (!buffer) return 0;
+	const bool takesText = codec != KIVODataBuffer::DEFLATE && codec != KIVODataBuffer::INFLATE;
+	if (takesText && state.HasTypeAt(2, LUA_TSTRING)) {
+		size_t size = 0;
+		const char* bytes = lua_tolstring(L, 2, &size);
+		if (!buffer->AssignBytes(bytes, size)) return 0;
+	}
+	buffer->Transcode(codec, level, windowBits);
+	return 0;
+}
 
 } // namespace
 
-KIVODataBuffer::KIVODataBuffer() {}
+KIVODataBuffer::KIVODataBuffer() {
+	RTTIBase::SimpleRTTI<KIVOLuaObject>(this);
+}
 
 KIVODataBuffer::~KIVODataBuffer() {
-	ScopedEnter lock(mMutex);
+	Hold hold(*this);
 	mBytes.Clear();
 }
 
-void KIVODataBuffer::ReallocBytes(size_t size) {
-	mBytes.Clear();
-	mBytes.Init(static_cast<uint32_t>(size));
+KIVOLuaClass* KIVODataBuffer::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVODataBuffer>::Get();
 }
 
-void KIVODataBuffer::TakeBytes(QXMemStream& stream) {
-	ReallocBytes(stream.GetLength());
-	stream.Seek(0, SEEK_SET);
-	if (mBytes.Size()) stream.ReadBytes(mBytes.Data(), mBytes.Size());
+void KIVODataBuffer::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVODataBuffer>::Get()->FinishRegistration();
 }
 
-void KIVODataBuffer::AssignBytes(const void* bytes, size_t size) {
-	// sizes are 32-bit throughout the streams; refuse what would not fit
-	if (size > UINT32_MAX) return;
+void KIVODataBuffer::FillClassTable(KIVOLuaState& state) {
+	state.SetField(-1, "NO_INFLATE", NO_INFLATE);
+	state.SetField(-1, "FORCE_INFLATE", FORCE_INFLATE);
+	state.SetField(-1, "INFLATE_ON_EXT", INFLATE_ON_EXT);
 
-	ScopedEnter lock(mMutex);
-	ReallocBytes(size);
-	if (size && mBytes.Data()) memcpy(mBytes.Data(), bytes, size);
+	const luaL_Reg functions[] = {
+		{"base64Decode", _base64Decode},
+		{"base64Encode", _base64Encode},
+		{"deflate", _deflate},
+		{"hexDecode", _hexDecode},
+		{"hexEncode", _hexEncode},
+		{"inflate", _inflate},
+		{"toCppHeader", _toCppHeader},
+		{nullptr, nullptr},
+	};
+	state.Reserve(3);
+	luaL_register(state, nullptr, functions);
 }
 
-size_t KIVODataBuffer::LockBytes(void** bytes, size_t* size) {
+void KIVODataBuffer::FillInterfaceTable(KIVOLuaState& state) {
+	const luaL_Reg methods[] = {
+		{"base64Decode", _base64Decode},
+		{"base64Encode", _base64Encode},
+		{"clear", _clear},
+		{"deflate", _deflate},
+		{"getSize", _getSize},
+		{"getString", _getString},
+		{"hexDecode", _hexDecode},
+		{"hexEncode", _hexEncode},
+		{"inflate", _inflate},
+		{"load", _load},
+		{"loadAsync", _loadAsync},
+		{"save", _save},
+		{"saveAsync", _saveAsync},
+		{"setString", _setString},
+		{nullptr, nullptr},
+	};
+	state.Reserve(3);
+	luaL_register(state, nullptr, methods);
+}
+
+bool KIVODataBuffer::Enter() {
+	if (mHolder.load() == std::this_thread::get_id()) {
+		return Refuse("the buffer is held open by a stream on this thread; close the stream first");
+	}
 	mMutex.Enter();
-	if (bytes) *bytes = mBytes.Data();
-	if (size) *size = mBytes.Size();
-	return mBytes.Size();
+	mHolder.store(std::this_thread::get_id());
+	return true;
 }
 
-void KIVODataBuffer::UnlockBytes() {
+void KIVODataBuffer::Leave() {
+	mHolder.store(std::thread::id());
 	mMutex.Leave();
 }
 
-void KIVODataBuffer::Clear() {
-	ScopedEnter lock(mMutex);
+bool KIVODataBuffer::ReallocBytes(size_t size) {
+	// sizes are 32-bit throughout the streams; refuse what would not fit
+	if (size > UINT32_MAX) {
+		mBytes.Clear();
+		return false;
+	}
+	return mBytes.Init(static_cast<uint32_t>(size));
+}
+
+void KIVODataBuffer::TakeBytes(QXMemStream& stream) {
+	QXBlockCodec::CopyOut(stream, mBytes);
+}
+
+bool KIVODataBuffer::AssignBytes(const void* bytes, size_t size) {
+	if (size > UINT32_MAX) return Refuse("more bytes than a buffer holds");
+	Hold hold(*this);
+	if (!hold || !ReallocBytes(size)) return false;
+	if (size) memcpy(mBytes.Data(), bytes, size);
+	return true;
+}
+
+bool KIVODataBuffer::LockBytes(void** bytes, size_t* size) {
+	if (bytes) *bytes = nullptr;
+	if (size) *size = 0;
+	if (!Enter()) return false;
+	if (bytes) *bytes = mBytes.Data();
+	if (size) *size = mBytes.Size();
+	return true;
+}
+
+void KIVODataBuffer::UnlockBytes() {
+	// unlocking a mutex this thread does not hold is undefined
+	if (mHolder.load() != std::this_thread::get_id()) return;
+	Leave();
+}
+
+bool KIVODataBuffer::Clear() {
+	Hold hold(*this);
+	if (!hold) return false;
 	mBytes.Clear();
+	return true;
 }
 
 bool KIVODataBuffer::LoadFromFile(const char* fileName) {
 	QXFileStream in;
 	if (!in.Open(fileName, QXFileStream::READ)) return false;
 
-	ScopedEnter lock(mMutex);
+	Hold hold(*this);
+	if (!hold) return false;
 	const uint32_t length = in.GetLength();
-	ReallocBytes(length);
-	if (length) in.ReadBytes(mBytes.Data(), length);
+	if (!ReallocBytes(length)) return false;
+	const uint32_t read = length ? in.ReadBytes(mBytes.Data(), length) : 0;
+	// a file cut short since it was opened: never lend bytes nobody wrote
+	if (read < length) mBytes.Resize(read);
 	return true;
 }
 
 bool KIVODataBuffer::SaveToFile(const char* fileName) {
-	QXFileStream out;
-	if (!out.Open(fileName, QXFileStream::READ_WRITE_NEW)) return false;
+	if (!fileName || !*fileName) return false;
+	static std::atomic<uint32_t> sSaveCount(0);
+	STLString temporary(fileName);
+	temporary.append_format(".%d-%u.saving", static_cast<int>(getpid()), ++sSaveCount);
 
-	ScopedEnter lock(mMutex);
-	if (mBytes.Size()) out.WriteBytes(mBytes.Data(), mBytes.Size());
+	Hold hold(*this);
+	if (!hold) return false;
+	bool written = false;
+	{
+		QXFileStream out;
+		if (!out.Open(temporary.c_str(), QXFileStream::READ_WRITE_NEW)) return false;
+		const uint32_t size = mBytes.Size();
+		written = size == 0 || out.WriteBytes(mBytes.Data(), size) == size;
+		// buffered bytes that cannot be written out show up only here
+		written = out.Close() && written;
+	}
+	if (written && qx_rename(temporary.c_str(), fileName) == 0) return true;
+	qx_remove(temporary.c_str());
+	return false;
+}
+
+bool KIVODataBuffer::Transcode(Codec codec, int level, int windowBits) {
+	Hold hold(*this);
+	if (!hold) return false;
+	QXMemStream result;
+	if (!TranscodeBlock(codec, mBytes.Data(), mBytes.Size(), level, windowBits, result)) return false;
+	TakeBytes(result);
 	return true;
 }
 
 bool KIVODataBuffer::InflateBytes(int windowBits) {
-	QXDeflateReader inflater;
-	inflater.SetWindowBits(windowBits);
-	return DecodeThrough(inflater);
+	return Transcode(INFLATE, DEFAULT_LEVEL, windowBits);
 }
 
 bool KIVODataBuffer::DecodeThrough(QXStreamReader& reader) {
-	ScopedEnter lock(mMutex);
-
-	QXByteStream source;
-	source.SetBuffer(mBytes.Data(), mBytes.Size(), mBytes.Size());
-	reader.Open(&source);
-
+	Hold hold(*this);
+	if (!hold) return false;
 	QXMemStream decoded;
-	decoded.WriteStream(reader);
-	reader.Close();
-
+	QXBlockCodec::Decode(mBytes.Data(), mBytes.Size(), reader, decoded);
 	TakeBytes(decoded);
 	return true;
 }
 
 bool KIVODataBuffer::EncodeThrough(QXStreamWriter& writer) {
-	ScopedEnter lock(mMutex);
-
+	Hold hold(*this);
+	if (!hold) return false;
 	QXMemStream encoded;
-	writer.Open(&encoded);
-	if (mBytes.Size()) writer.WriteBytes(mBytes.Data(), mBytes.Size());
-	writer.Close();
-
+	QXBlockCodec::Encode(mBytes.Data(), mBytes.Size(), writer, encoded);
 	TakeBytes(encoded);
 	return true;
+}
+
+bool KIVODataBuffer::TranscodeBlock(Codec codec, const void* bytes, size_t size, int level, int windowBits, QXMemStream& out) {
+	if (size > UINT32_MAX) return Refuse("more bytes than a buffer holds");
+	const uint32_t length = static_cast<uint32_t>(size);
+	const uint8_t* text = static_cast<const uint8_t*>(bytes);
+	switch (codec) {
+		case BASE64_DECODE: {
+			if (!IsBase64Text(text, length)) return Refuse("the bytes are not base64 text");
+			QXBase64Reader reader;
+			return QXBlockCodec::Decode(bytes, length, reader, out);
+		}
+		case BASE64_ENCODE: {
+			QXBase64Writer writer;
+			return QXBlockCodec::Encode(bytes, length, writer, out);
+		}
+		case HEX_DECODE: {
+			if (!IsHexText(text, length)) return Refuse("the bytes are not hexadecimal text");
+			QXHexReader reader;
+			return QXBlockCodec::Decode(bytes, length, reader, out);
+		}
+		case HEX_ENCODE: {
+			QXHexWriter writer;
+			return QXBlockCodec::Encode(bytes, length, writer, out);
+		}
+		case DEFLATE: {
+			QXDeflateWriter writer;
+			writer.SetCompressionLevel(level);
+			writer.SetWindowBits(windowBits);
+			if (!QXBlockCodec::Encode(bytes, length, writer, out)) return Refuse("zlib refused the level or window bits");
+			return true;
+		}
+		case INFLATE: {
+			if (!QXBlockCodec::Inflate(bytes, length, windowBits, out)) {
+				return Refuse("the bytes are not whole deflate data for these window bits");
+			}
+			return true;
+		}
+	}
+	return false;
 }
 
 bool KIVODataBuffer::HasCompressedExtension(const char* fileName) {
@@ -131,4 +352,131 @@ bool KIVODataBuffer::HasCompressedExtension(const char* fileName) {
 	}
 	tail[4] = 0;
 	return strcmp(tail, ".zip") == 0 || strcmp(tail + 1, ".gz") == 0;
+}
+
+int KIVODataBuffer::_base64Decode(lua_State* L) {
+	return RunScriptCodec(L, BASE64_DECODE);
+}
+
+int KIVODataBuffer::_base64Encode(lua_State* L) {
+	return RunScriptCodec(L, BASE64_ENCODE);
+}
+
+int KIVODataBuffer::_hexDecode(lua_State* L) {
+	return RunScriptCodec(L, HEX_DECODE);
+}
+
+int KIVODataBuffer::_hexEncode(lua_State* L) {
+	return RunScriptCodec(L, HEX_ENCODE);
+}
+
+int KIVODataBuffer::_deflate(lua_State* L) {
+	return RunScriptCodec(L, DEFLATE);
+}
+
+int KIVODataBuffer::_inflate(lua_State* L) {
+	return RunScriptCodec(L, INFLATE);
+}
+
+int KIVODataBuffer::_toCppHeader(lua_State* L) {
+	KIVOLuaState state(L);
+	const char* name = state.ReadValue<const char*>(2, "");
+	const uint32_t columns = state.ReadValue<uint32_t>(3, kDefaultHeaderColumns);
+	if (!*name) return 0;
+
+	QXMemStream header;
+	if (state.HasTypeAt(1, LUA_TSTRING)) {
+		size_t size = 0;
+		const char* bytes = lua_tolstring(L, 1, &size);
+		if (size > UINT32_MAX) return 0;
+		QXDataDump::ToCppHeader(header, name, bytes, static_cast<uint32_t>(size), columns);
+	} else if (KIVODataBuffer* buffer = state.GetLuaObject<KIVODataBuffer>(1, true)) {
+		void* bytes = nullptr;
+		size_t size = 0;
+		if (!buffer->LockBytes(&bytes, &size)) return 0;
+		QXDataDump::ToCppHeader(header, name, bytes, static_cast<uint32_t>(size), columns);
+		buffer->UnlockBytes();
+	} else {
+		return 0;
+	}
+	return PushContents(state, header) ? 1 : 0;
+}
+
+int KIVODataBuffer::_clear(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "U");
+	if (self) self->Clear();
+	return 0;
+}
+
+int KIVODataBuffer::_getSize(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "U");
+	size_t size = 0;
+	if (!self || !self->LockBytes(nullptr, &size)) return 0;
+	self->UnlockBytes();
+	state.Push(static_cast<uint64_t>(size));
+	return 1;
+}
+
+int KIVODataBuffer::_getString(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "U");
+	void* bytes = nullptr;
+	size_t size = 0;
+	if (!self || !self->LockBytes(&bytes, &size)) return 0;
+	state.Push(size ? bytes : "", size);
+	self->UnlockBytes();
+	return 1;
+}
+
+int KIVODataBuffer::_setString(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "US");
+	if (!self) return 0;
+	size_t size = 0;
+	const char* bytes = lua_tolstring(L, 2, &size);
+	if (bytes) self->AssignBytes(bytes, size);
+	return 0;
+}
+
+int KIVODataBuffer::_load(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "US");
+	if (!self) return 0;
+	const char* fileName = state.ReadValue<const char*>(2, "");
+	const int32_t mode = state.ReadValue<int32_t>(3, NO_INFLATE);
+	const int32_t windowBits = state.ReadValue<int32_t>(4, DEFAULT_WINDOW_BITS);
+
+	bool result = self->LoadFromFile(fileName);
+	if (result && mode != NO_INFLATE && (mode == FORCE_INFLATE || HasCompressedExtension(fileName))) {
+		result = self->InflateBytes(windowBits);
+	}
+	state.Push(result);
+	return 1;
+}
+
+int KIVODataBuffer::_save(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "US");
+	if (!self) return 0;
+	state.Push(self->SaveToFile(state.ReadValue<const char*>(2, "")));
+	return 1;
+}
+
+// Background loads and saves run as tasks on a task queue; until task queues
+// exist, no argument can be one, and the call does what it does for any
+// argument that is not a queue: nothing.
+int KIVODataBuffer::_loadAsync(lua_State* L) {
+	KIVOLuaState state(L);
+	if (!KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "USU")) return 0;
+	KIVOLogPrintf("KIVODataBuffer: loadAsync is not available yet (no task queues)\n");
+	return 0;
+}
+
+int KIVODataBuffer::_saveAsync(lua_State* L) {
+	KIVOLuaState state(L);
+	if (!KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "USU")) return 0;
+	KIVOLogPrintf("KIVODataBuffer: saveAsync is not available yet (no task queues)\n");
+	return 0;
 }

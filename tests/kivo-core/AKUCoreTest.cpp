@@ -222,6 +222,10 @@ TEST_F(HostAPI, RunBufferByDataTypeAndCompression) {
 		{"text up to its NUL", withNul, withNul.size(), AKU_DATA_STRING, 0, "text", ""},
 		{"deflated text", RawDeflate(withNul), 0, AKU_DATA_STRING, AKU_DATA_DEFLATED, "text", ""},
 		{"deflated chunk", RawDeflate("result = 'inflated'"), 0, AKU_DATA_CHUNK, AKU_DATA_DEFLATED, "inflated", ""},
+		// what inflated before the data broke off is never run as the script
+		{"deflated text cut short", RawDeflate(withNul).substr(0, RawDeflate(withNul).size() - 2), 0, AKU_DATA_STRING,
+			AKU_DATA_DEFLATED, "nil", "invalid or incomplete deflate data"},
+		{"not deflate data", "\xff\xff not deflated", 0, AKU_DATA_CHUNK, AKU_DATA_DEFLATED, "nil", "invalid or incomplete deflate data"},
 		{"other data type", "result = 'ran'", 14, 7, 0, "nil", ""},
 		{"other data type deflated", RawDeflate(withNul), 0, 7, AKU_DATA_DEFLATED, "nil", ""},
 		{"other compression", withNul, withNul.size(), AKU_DATA_STRING, 1, "text", ""},

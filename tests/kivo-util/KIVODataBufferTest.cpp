@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -15,7 +19,7 @@ namespace {
 std::string Contents(KIVODataBuffer& buffer) {
 	void* bytes = nullptr;
 	size_t size = 0;
-	buffer.LockBytes(&bytes, &size);
+	EXPECT_TRUE(buffer.LockBytes(&bytes, &size));
 	std::string text(static_cast<const char*>(bytes), size);
 	buffer.UnlockBytes();
 	return text;
@@ -31,7 +35,7 @@ TEST(DataBuffer, AssignsLendsAndClearsBytes) {
 	KIVODataBuffer buffer;
 	void* bytes = reinterpret_cast<void*>(1);
 	size_t size = 99;
-	EXPECT_EQ(buffer.LockBytes(&bytes, &size), 0u);
+	EXPECT_TRUE(buffer.LockBytes(&bytes, &size));
 	EXPECT_EQ(bytes, nullptr);
 	EXPECT_EQ(size, 0u);
 	buffer.UnlockBytes();
@@ -83,10 +87,60 @@ TEST(DataBuffer, DeflatingNothingLeavesAnEmptyFinalBlock) {
 	EXPECT_EQ(Contents(buffer), std::string("\x03\x00", 2));
 }
 
-TEST(DataBuffer, InflatingBytesThatAreNotDeflateDataStillSucceeds) {
-	KIVODataBuffer buffer;
-	Assign(buffer, "\xff\xff\xff not deflate data");
-	EXPECT_TRUE(buffer.InflateBytes(-15));
+TEST(DataBuffer, InputACodecRefusesKeepsTheBytesAndFails) {
+	std::string cutShort;
+	{
+		KIVODataBuffer deflated;
+		Assign(deflated, std::string(3000, 'x') + "tail");
+		ASSERT_TRUE(deflated.Transcode(KIVODataBuffer::DEFLATE, 9, -15));
+		cutShort = Contents(deflated);
+		cutShort.resize(cutShort.size() - 2);
+	}
+	const struct {
+		const char* name;
+		KIVODataBuffer::Codec codec;
+		std::string input;
+		int level;
+	} cases[] = {
+		{ "not deflate data", KIVODataBuffer::INFLATE, "\xff\xff\xff not deflate data", 9 },
+		{ "deflate data cut short", KIVODataBuffer::INFLATE, cutShort, 9 },
+		{ "nothing to inflate", KIVODataBuffer::INFLATE, "", 9 },
+		{ "base64 outside the alphabet", KIVODataBuffer::BASE64_DECODE, "YW55*GNh", 9 },
+		{ "base64 padding inside", KIVODataBuffer::BASE64_DECODE, "YQ==YWJj", 9 },
+		{ "base64 one character over", KIVODataBuffer::BASE64_DECODE, "YWJjY", 9 },
+		{ "base64 lines", KIVODataBuffer::BASE64_DECODE, "YWJj\nYWJj", 9 },
+		{ "hex odd length", KIVODataBuffer::HEX_DECODE, "414", 9 },
+		{ "hex non-digit", KIVODataBuffer::HEX_DECODE, "4g", 9 },
+		{ "deflate level zlib refuses", KIVODataBuffer::DEFLATE, "plain", 42 },
+	};
+	for (const auto& c : cases) {
+		KIVODataBuffer buffer;
+		Assign(buffer, c.input);
+		EXPECT_FALSE(buffer.Transcode(c.codec, c.level, -15)) << c.name;
+		EXPECT_EQ(Contents(buffer), c.input) << c.name;
+	}
+}
+
+TEST(DataBuffer, TextForms) {
+	const struct {
+		KIVODataBuffer::Codec codec;
+		std::string input;
+		std::string output;
+	} cases[] = {
+		{ KIVODataBuffer::BASE64_DECODE, "YQ", "a" },
+		{ KIVODataBuffer::BASE64_DECODE, "YWI=", "ab" },
+		{ KIVODataBuffer::BASE64_DECODE, "+/8=", "\xfb\xff" },
+		{ KIVODataBuffer::BASE64_DECODE, "", "" },
+		{ KIVODataBuffer::HEX_DECODE, "4a6B00", std::string("Jk\0", 3) },
+		{ KIVODataBuffer::HEX_ENCODE, std::string("\xff\0", 2), "ff00" },
+		{ KIVODataBuffer::BASE64_ENCODE, "ab", "YWI=" },
+	};
+	for (const auto& c : cases) {
+		KIVODataBuffer buffer;
+		Assign(buffer, c.input);
+		EXPECT_TRUE(buffer.Transcode(c.codec, 9, -15)) << c.input;
+		EXPECT_EQ(Contents(buffer), c.output) << c.input;
+	}
 }
 
 TEST(DataBuffer, CompressedExtensions) {
@@ -121,6 +175,76 @@ TEST_F(DataBufferFiles, AMissingFileLeavesTheContentsAlone) {
 	Assign(buffer, "keep me");
 	EXPECT_FALSE(buffer.LoadFromFile("no/such/file"));
 	EXPECT_EQ(Contents(buffer), "keep me");
+}
+
+TEST_F(DataBufferFiles, AFailedSaveLeavesTheEarlierFileWhole) {
+	MakeFile("keep.bin", "earlier contents");
+	MakeFolder("folder");
+	MakeFile("folder/inside.txt", "x");
+	KIVODataBuffer buffer;
+	Assign(buffer, std::string(64 * 1024, 'n'));
+
+	// a folder cannot be replaced by a file
+	EXPECT_FALSE(buffer.SaveToFile("folder"));
+	EXPECT_EQ(ReadFile("folder/inside.txt"), "x");
+
+	// the disk fills up (the file size limit stands in): the write comes up short
+	signal(SIGXFSZ, SIG_IGN);
+	const rlimit limit { 1024, 1024 };
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+	EXPECT_FALSE(buffer.SaveToFile("keep.bin"));
+	EXPECT_EQ(ReadFile("keep.bin"), "earlier contents");
+
+	// nothing of the attempts is left beside the files
+	size_t entries = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(mRoot)) {
+		++entries;
+		EXPECT_TRUE(entry.path().filename() == "keep.bin" || entry.path().filename() == "folder") << entry.path();
+	}
+	EXPECT_EQ(entries, 2u);
+}
+
+TEST_F(DataBufferFiles, SavingReplacesAnExistingFile) {
+	MakeFile("out.txt", "a much longer earlier text");
+	KIVODataBuffer buffer;
+	Assign(buffer, "short");
+	EXPECT_TRUE(buffer.SaveToFile("out.txt"));
+	EXPECT_EQ(ReadFile("out.txt"), "short");
+	buffer.Clear();
+	EXPECT_TRUE(buffer.SaveToFile("out.txt"));
+	EXPECT_EQ(ReadFile("out.txt"), "");
+}
+
+TEST(DataBuffer, TheThreadHoldingTheLockIsRefusedInsteadOfHanging) {
+	KIVODataBuffer buffer;
+	Assign(buffer, "held");
+	void* bytes = nullptr;
+	size_t size = 0;
+	ASSERT_TRUE(buffer.LockBytes(&bytes, &size));
+
+	void* again = reinterpret_cast<void*>(1);
+	EXPECT_FALSE(buffer.LockBytes(&again, &size));
+	EXPECT_EQ(again, nullptr);
+	EXPECT_FALSE(buffer.AssignBytes("x", 1));
+	EXPECT_FALSE(buffer.Clear());
+	EXPECT_FALSE(buffer.Transcode(KIVODataBuffer::BASE64_ENCODE, 9, -15));
+	EXPECT_FALSE(buffer.SaveToFile("never-written.bin"));
+
+	// another thread waits for the lock instead
+	std::atomic<bool> assigned(false);
+	std::thread other([&]() {
+		buffer.AssignBytes("next", 4);
+		assigned = true;
+	});
+	EXPECT_EQ(std::string(static_cast<const char*>(bytes), 4), "held");
+	EXPECT_FALSE(assigned);
+	buffer.UnlockBytes();
+	other.join();
+	EXPECT_EQ(Contents(buffer), "next");
+
+	// an unlock without the lock does nothing
+	buffer.UnlockBytes();
+	EXPECT_EQ(Contents(buffer), "next");
 }
 
 TEST(LazyMutex, ConcurrentFirstUseSettlesOnOneNativeMutex) {
