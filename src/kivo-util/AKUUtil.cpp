@@ -2,6 +2,9 @@
 
 #include "kivo-core/KIVOModuleSetup.h"
 #include "kivo-util/KIVODataBuffer.h"
+#include "kivo-util/KIVODataBufferStream.h"
+#include "kivo-util/KIVOFileStream.h"
+#include "kivo-util/KIVOMemStream.h"
 
 void AKUUtilSetupContext() {
 	AKUUtilClasses().Run();
@@ -15,6 +18,9 @@ void AKUUtilSetupContext() {
 // KIVOTaskQueue, KIVOTaskThread, KIVOJsonParser, KIVOParser, KIVOXmlParser.
 const KIVOModuleSetup& AKUUtilClasses() {
 	static const KIVOModuleSetup util = KIVOModuleSetup()
-		.Register<KIVODataBuffer>();
+		.Register<KIVODataBuffer>()
+		.Register<KIVODataBufferStream>()
+		.Register<KIVOFileStream>()
+		.Register<KIVOMemStream>();
 	return util;
 }

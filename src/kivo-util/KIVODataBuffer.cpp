@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-util/KIVOStream.h"
 #include "qx-util/QXBase64Reader.h"
 #include "qx-util/QXBase64Writer.h"
 #include "qx-util/QXBlockCodec.h"
@@ -42,15 +43,6 @@ const uint32_t kDefaultHeaderColumns = 12;
 bool Refuse(const char* why) {
 	KIVOLogPrintf("KIVODataBuffer: %s\n", why);
 	return false;
-}
-
-// The stream's whole contents as one Lua string; false (nothing pushed) when
-// the memory for it could not be had.
-bool PushContents(KIVOLuaState& state, QXMemStream& stream) {
-	QXLeanArray<uint8_t> bytes;
-	if (!QXBlockCodec::CopyOut(stream, bytes)) return false;
-	state.Push(bytes.Size() ? static_cast<const void*>(bytes.Data()) : "", bytes.Size());
-	return true;
 }
 
 bool IsBase64Character(uint8_t c) {
@@ -102,7 +94,7 @@ int RunScriptCodec(lua_State* L, KIVODataBuffer::Codec codec) {
 		if (size == 0) return 0;
 		QXMemStream result;
 		if (!KIVODataBuffer::TranscodeBlock(codec, bytes, size, level, windowBits, result)) return 0;
-		return PushContents(state, result) ? 1 : 0;
+		return KIVOStream::PushWholeStream(state, result) ? 1 : 0;
 	}
 
 	KIVODataBuffer* buffer = state.GetLuaObject<KIVODataBuffer>(1, true);
@@ -399,7 +391,7 @@ int KIVODataBuffer::_toCppHeader(lua_State* L) {
 	} else {
 		return 0;
 	}
-	return PushContents(state, header) ? 1 : 0;
+	return KIVOStream::PushWholeStream(state, header) ? 1 : 0;
 }
 
 int KIVODataBuffer::_clear(lua_State* L) {

@@ -1,0 +1,35 @@
+#ifndef KIVO_MEM_STREAM_H
+#define KIVO_MEM_STREAM_H
+
+#include "kivo-util/KIVOStream.h"
+#include "qx-util/QXMemStream.h"
+
+#include <cstdint>
+
+// A growable in-memory stream for scripts: open it, write and read through
+// the stream methods, take the whole contents with getString.
+class KIVOMemStream : public virtual KIVOStream {
+public:
+	KIVOMemStream();
+	~KIVOMemStream() override;
+
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOMemStream"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	void FillInterfaceTable(KIVOLuaState& state) override;
+	static void RegisterLuaType();
+
+	// Closes first (the contents go), then opens; false for a chunk size of 0,
+	// which leaves the stream closed.
+	bool Open(uint32_t reserve, uint32_t chunkSize);
+	void Close();
+
+private:
+	static int _close(lua_State* L);
+	static int _getString(lua_State* L);
+	static int _open(lua_State* L);
+
+	QXMemStream mMemStream;
+};
+
+#endif
