@@ -4,6 +4,7 @@
 #include "kivo-util/KIVODataBuffer.h"
 #include "kivo-util/KIVODataBufferStream.h"
 #include "kivo-util/KIVOFileStream.h"
+#include "kivo-util/KIVOFileSystem.h"
 #include "kivo-util/KIVOMemStream.h"
 
 void AKUUtilSetupContext() {
@@ -21,6 +22,7 @@ const KIVOModuleSetup& AKUUtilClasses() {
 		.Register<KIVODataBuffer>()
 		.Register<KIVODataBufferStream>()
 		.Register<KIVOFileStream>()
+		.Register<KIVOFileSystem>()
 		.Register<KIVOMemStream>();
 	return util;
 }

@@ -1,15 +1,19 @@
 #include "kivo-util/AKUUtil.h"
 
-#include "kivo-core/KIVOModuleSetup.h"
 #include "kivo-core/KIVOTestContext.h"
 #include "kivo-util/KIVODataBuffer.h"
+#include "kivo-util/KIVOFileSystem.h"
 
 #include <gtest/gtest.h>
 
 TEST(UtilSetup, PublishesTheUtilityClassesAndASecondRunChangesNothing) {
 	KIVOTestContext context;
 	EXPECT_EQ(context.Run("assert(KIVODataBuffer == nil)"), 0);
+	EXPECT_EQ(KIVOFileSystem::Find(), nullptr);
 	AKUUtilSetupContext();
+	// the file system singleton is made by its registration
+	KIVOFileSystem* fileSystem = KIVOFileSystem::Find();
+	EXPECT_NE(fileSystem, nullptr);
 	ASSERT_EQ(context.Run("firstTable = KIVODataBuffer\n"
 						  "buffer = KIVODataBuffer.new()\n"
 						  "assert(buffer ~= KIVODataBuffer.new())\n"
@@ -19,4 +23,6 @@ TEST(UtilSetup, PublishesTheUtilityClassesAndASecondRunChangesNothing) {
 
 	AKUUtilSetupContext();
 	EXPECT_EQ(context.Run("assert(KIVODataBuffer == firstTable)"), 0);
+	EXPECT_EQ(KIVOFileSystem::Find(), fileSystem);
+	EXPECT_EQ(context.Run("assert(KIVOFileSystem.getClassName() == 'KIVOFileSystem')"), 0);
 }

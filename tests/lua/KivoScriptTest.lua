@@ -8,18 +8,22 @@ local lowest = 0
 while arg[lowest - 1] do lowest = lowest - 1 end
 KivoScriptTest.kivo = arg[lowest]
 
-local function readAll(path)
-	local file = assert(io.open(path, "rb"))
+-- A host file's bytes, or nil when it does not open.
+function KivoScriptTest.readFile(path)
+	local file = io.open(path, "rb")
+	if not file then return nil end
 	local text = file:read("*a")
 	file:close()
 	return text
 end
 
-local function writeAll(path, text)
+function KivoScriptTest.writeFile(path, text)
 	local file = assert(io.open(path, "wb"))
 	file:write(text)
 	file:close()
 end
+
+local readAll, writeAll = KivoScriptTest.readFile, KivoScriptTest.writeFile
 
 -- Runs `kivo <commandLine>`; "%s" in the command line stands for a script
 -- file holding scriptText. Returns the exit status, standard output and

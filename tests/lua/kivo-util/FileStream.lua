@@ -3,18 +3,7 @@ local T = require "KivoScriptTest"
 local eq = T.expectEqual
 
 local function count(...) return select("#", ...) end
-local function hostRead(path)
-	local file = io.open(path, "rb")
-	if not file then return nil end
-	local text = file:read("*a")
-	file:close()
-	return text
-end
-local function hostWrite(path, text)
-	local file = assert(io.open(path, "wb"))
-	file:write(text)
-	file:close()
-end
+local hostRead, hostWrite = T.readFile, T.writeFile
 
 local F = KIVOFileStream
 eq(F.APPEND .. F.READ .. F.READ_WRITE .. F.READ_WRITE_AFFIRM .. F.READ_WRITE_NEW .. F.WRITE, "012345", "modes")
