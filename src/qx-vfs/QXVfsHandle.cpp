@@ -3,6 +3,8 @@
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/QXVfsZipReader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 namespace {
@@ -12,6 +14,16 @@ namespace {
 int FailWith(int error) {
 	errno = error;
 	return -1;
+}
+
+// The host opens a folder for reading and then fails every read; a folder is
+// no file, so it is refused at the open as the host refuses it for writing.
+FILE* RefuseFolder(FILE* file) {
+	struct stat info;
+	if (!file || fstat(fileno(file), &info) != 0 || !S_ISDIR(info.st_mode)) return file;
+	fclose(file);
+	errno = EISDIR;
+	return nullptr;
 }
 
 } // namespace
@@ -27,7 +39,7 @@ int QXVfsHandle::Open(const char* path, const char* mode) {
 	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
 	const QXVfsMount* mount = fileSystem.FindMountForPath(absolute);
 	if (!mount) {
-		mHostFile = fopen(absolute.c_str(), mode);
+		mHostFile = RefuseFolder(fopen(absolute.c_str(), mode));
 		return mHostFile ? 0 : -1;
 	}
 	// archives are read-only: any other mode fails, with no fallback to the host
@@ -46,7 +58,7 @@ int QXVfsHandle::Reopen(const char* path, const char* mode) {
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
 	if (fileSystem.FindMountForPath(absolute)) return Open(path, mode);
-	mHostFile = freopen(absolute.c_str(), mode, mHostFile);
+	mHostFile = RefuseFolder(freopen(absolute.c_str(), mode, mHostFile));
 	return mHostFile ? 0 : -1;
 }
 

@@ -43,6 +43,8 @@ TEST_F(FileStream, OpenFailsForMissingFilesWhereTheModeCreatesNone) {
 	EXPECT_FALSE(stream.Open("missing.bin", 6));
 	EXPECT_FALSE(stream.Open("", QXFileStream::READ_WRITE_NEW));
 	EXPECT_FALSE(stream.Open(nullptr, QXFileStream::READ_WRITE_NEW));
+	MakeFolder("folder");
+	EXPECT_FALSE(stream.Open("folder", QXFileStream::READ)) << "a folder is no file";
 	EXPECT_EQ(stream.GetCapabilities(), 0u);
 }
 

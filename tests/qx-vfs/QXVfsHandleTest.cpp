@@ -216,6 +216,27 @@ TEST_F(VfsHandle, OpenEntriesOutliveTheirMount) {
 	qx_fclose(bigFile);
 }
 
+// The host opens a folder for reading and fails only at the first read, so
+// a loader would take the folder for an empty file.
+TEST_F(VfsHandle, AFolderIsNoFileInAnyMode) {
+	mDir.Write("folder/inside.txt", "x");
+	MountArchive("/m", ZipBuilder().Add("dir/in.txt", "archived").Build());
+	const std::string folder = mDir.Path() + "folder";
+	for (const std::string& path : {folder, folder + "/", std::string("/m/dir"), std::string("/m")}) {
+		for (const char* mode : {"r", "rb", "r+", "w", "a+"}) {
+			EXPECT_FALSE(qx_fopen(path.c_str(), mode)) << path << " " << mode;
+		}
+	}
+	errno = 0;
+	EXPECT_FALSE(qx_fopen(folder.c_str(), "rb"));
+	EXPECT_EQ(errno, EISDIR);
+
+	QXVfsHandle* file = qx_fopen(mDir.Write("plain.txt", "plain").c_str(), "r");
+	ASSERT_TRUE(file);
+	EXPECT_EQ(qx_freopen(folder.c_str(), "r", file), nullptr);
+	EXPECT_EQ(qx_fclose(file), 0);
+}
+
 TEST_F(VfsHandle, ReopenKeepsTheMountRules) {
 	MountArchive("/m", ZipBuilder().Add("in.txt", "archived").Build());
 	const std::string hostPath = mDir.Path() + "out.txt";
