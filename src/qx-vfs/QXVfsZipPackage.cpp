@@ -9,18 +9,27 @@
 namespace {
 
 constexpr uint32_t kEndRecordSignature = 0x06054B50;
+constexpr uint32_t kZip64EndRecordSignature = 0x06064B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
 constexpr size_t kEndRecordSize = 22;
+constexpr size_t kZip64EndRecordSize = 56;
+constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kScanWindow = 256;
 
 struct EndRecord {
-	uint16_t disk;
-	uint16_t centralDirDisk;
-	uint16_t recordsOnDisk;
-	uint16_t totalRecords;
-	uint32_t centralDirOffset;
+	uint64_t position;
+	uint32_t disk;
+	uint32_t centralDirDisk;
+	uint64_t recordsOnDisk;
+	uint64_t totalRecords;
+	uint64_t centralDirOffset;
 };
+
+uint64_t QXVfsZipU64(const uint8_t* bytes) {
+	return uint64_t{QXVfsZipU32(bytes)} | uint64_t{QXVfsZipU32(bytes + 4)} << 32;
+}
 
 bool ReadAt(FILE* file, uint64_t offset, void* destination, size_t length) {
 	if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
@@ -44,6 +53,7 @@ bool FindEndRecord(FILE* file, EndRecord& record) {
 			if (QXVfsZipU32(window + i) != kEndRecordSignature) continue;
 			uint8_t bytes[kEndRecordSize];
 			if (!ReadAt(file, start + i, bytes, sizeof bytes)) return false;
+			record.position = start + i;
 			record.disk = QXVfsZipU16(bytes + 4);
 			record.centralDirDisk = QXVfsZipU16(bytes + 6);
 			record.recordsOnDisk = QXVfsZipU16(bytes + 8);
@@ -54,6 +64,30 @@ bool FindEndRecord(FILE* file, EndRecord& record) {
 		if (start == 0) return false;
 		start = start > kScanWindow ? start - (kScanWindow - 4) : 0;
 	}
+}
+
+// An archive of more than 65,535 entries (or past 4 GB) keeps placeholders in
+// the end record and the real values in a ZIP64 end record, which a locator
+// right before the end record points at. Its count replaces the placeholder;
+// a locator that leads nowhere, or a directory that starts past 4 GB, which
+// 32-bit entry offsets cannot reach, refuses the archive.
+bool ReadZip64EndRecord(FILE* file, EndRecord& record) {
+	uint8_t locator[kZip64LocatorSize];
+	if (record.position < sizeof locator || !ReadAt(file, record.position - sizeof locator, locator, sizeof locator) ||
+		QXVfsZipU32(locator) != kZip64LocatorSignature) {
+		return true;
+	}
+	uint8_t bytes[kZip64EndRecordSize];
+	if (QXVfsZipU32(locator + 4) != 0 || QXVfsZipU32(locator + 16) > 1 ||
+		!ReadAt(file, QXVfsZipU64(locator + 8), bytes, sizeof bytes) || QXVfsZipU32(bytes) != kZip64EndRecordSignature) {
+		return false;
+	}
+	record.disk = QXVfsZipU32(bytes + 16);
+	record.centralDirDisk = QXVfsZipU32(bytes + 20);
+	record.recordsOnDisk = QXVfsZipU64(bytes + 24);
+	record.totalRecords = QXVfsZipU64(bytes + 32);
+	record.centralDirOffset = QXVfsZipU64(bytes + 48);
+	return record.centralDirOffset <= UINT32_MAX;
 }
 
 } // namespace
@@ -126,7 +160,7 @@ int QXVfsZipPackage::Open(const char* archivePath) {
 	int result = -1;
 	EndRecord end;
 	// split archives are refused
-	if (FindEndRecord(file, end) && end.disk == 0 && end.centralDirDisk == 0 &&
+	if (FindEndRecord(file, end) && ReadZip64EndRecord(file, end) && end.disk == 0 && end.centralDirDisk == 0 &&
 		end.recordsOnDisk == end.totalRecords &&
 		fseeko(file, static_cast<off_t>(end.centralDirOffset), SEEK_SET) == 0) {
 		mArchivePath = archivePath;
@@ -135,7 +169,7 @@ int QXVfsZipPackage::Open(const char* archivePath) {
 
 		result = 0;
 		std::vector<char> name(256);
-		for (uint32_t i = 0; i < end.totalRecords; ++i) {
+		for (uint64_t i = 0; i < end.totalRecords; ++i) {
 			uint8_t header[kCentralHeaderSize];
 			if (fread(header, 1, sizeof header, file) != sizeof header ||
 				QXVfsZipU32(header) != kCentralHeaderSignature) {
@@ -167,7 +201,6 @@ int QXVfsZipPackage::Open(const char* archivePath) {
 
 bool QXVfsZipPackage::IsPlainEntryName(const char* name, size_t length) {
 	if (length == 0 || name[0] == '/') return false;
-	if (length >= 2 && name[1] == ':') return false;
 	if (memchr(name, '\\', length) || memchr(name, 0, length)) return false;
 	size_t start = 0;
 	while (start < length) {
@@ -183,6 +216,11 @@ bool QXVfsZipPackage::IsPlainEntryName(const char* name, size_t length) {
 }
 
 void QXVfsZipPackage::AddEntry(const char* name, size_t length, const QXVfsZipFileEntry& record) {
+	// one leading '/' is dropped, as lookups drop it
+	if (length > 0 && name[0] == '/') {
+		++name;
+		--length;
+	}
 	if (!IsPlainEntryName(name, length)) return;
 
 	QXVfsZipDirEntry* node = mRoot;

@@ -78,6 +78,7 @@ TEST(ZipHostile, BentArchivesFailClearly) {
 		{"record counts differ", [&](std::string& b) { PutU16(b, end + 8, 1); }, Outcome::MountFails, nullptr},
 		{"split archive disk", [&](std::string& b) { PutU16(b, end + 4, 1); }, Outcome::MountFails, nullptr},
 		{"central directory disk", [&](std::string& b) { PutU16(b, end + 6, 2); }, Outcome::MountFails, nullptr},
+		{"ZIP64 locator pointing at no record", [&](std::string& b) { b.insert(end, std::string("PK\x06\x07\0\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0", 20)); }, Outcome::MountFails, nullptr},
 		{"central directory past the end", [&](std::string& b) { PutU32(b, end + 16, length + 100); }, Outcome::MountFails, nullptr},
 		{"central directory offset at -1", [&](std::string& b) { PutU32(b, end + 16, 0xFFFFFFFF); }, Outcome::MountFails, nullptr},
 		{"central directory pointing at entry data", [&](std::string& b) { PutU32(b, end + 16, 0); }, Outcome::MountFails, nullptr},

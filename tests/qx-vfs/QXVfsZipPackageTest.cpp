@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,11 @@ TEST(ZipFixtures, BuilderArchivesPassUnzipTest) {
 		.Build();
 	const std::string path = dir.Write("built.zip", archive);
 	ASSERT_EQ(RunCommand("unzip -tqq " + path), 0);
+
+	// the ZIP64 tail is read by the tools as they read their own
+	const std::string zip64 = dir.Write("zip64.zip", ZipBuilder().Add("a.txt", "a").Add("b.txt", "b").Zip64().Build());
+	ASSERT_EQ(RunCommand("unzip -tqq " + zip64), 0);
+	ASSERT_EQ(RunCommand("python3 -c \"import sys, zipfile; assert len(zipfile.ZipFile(sys.argv[1]).namelist()) == 2\" " + zip64), 0);
 }
 
 TEST(ZipPackage, ReadsArchivesMadeByPythonZipfile) {
@@ -230,13 +236,14 @@ TEST(ZipPackage, SkipsNamesThatCouldLeaveTheArchiveRoot) {
 	const std::string path = dir.Write("a.zip", ZipBuilder()
 		.Add("../escape.txt", "x")
 		.Add("data/../../escape2.txt", "x")
-		.Add("/etc/absolute.txt", "x")
-		.Add("C:/drive.txt", "x")
-		.Add("c:drive2.txt", "x")
+		.Add("//etc/twice.txt", "x")
 		.Add("win\\back.txt", "x")
 		.Add("./dot.txt", "x")
 		.Add("a//double.txt", "x")
 		.Add(std::string("nul\0.txt", 8), "x")
+		.Add("/rooted/one.txt", "kept")
+		.Add("C:/drive.txt", "kept")
+		.Add("c:drive2.txt", "kept")
 		.Add("ok/fine..name.txt", "kept")
 		.Add("..hidden", "kept")
 		.Build());
@@ -244,13 +251,36 @@ TEST(ZipPackage, SkipsNamesThatCouldLeaveTheArchiveRoot) {
 	ASSERT_TRUE(package);
 
 	const QXVfsZipDirEntry* root = package->GetRoot();
-	std::vector<std::string> dirs;
-	std::vector<std::string> files;
-	for (const QXVfsZipDirEntry* d = root->mChildDirs; d; d = d->mNext) dirs.push_back(d->mName);
-	for (const QXVfsZipFileEntry* f = root->mChildFiles; f; f = f->mNext) files.push_back(f->mName);
-	EXPECT_EQ(dirs, std::vector<std::string>{"ok/"});
-	EXPECT_EQ(files, std::vector<std::string>{"..hidden"});
+	std::set<std::string> dirs;
+	std::set<std::string> files;
+	for (const QXVfsZipDirEntry* d = root->mChildDirs; d; d = d->mNext) dirs.insert(d->mName);
+	for (const QXVfsZipFileEntry* f = root->mChildFiles; f; f = f->mNext) files.insert(f->mName);
+	// one leading '/' is dropped; ':' is an ordinary character
+	EXPECT_EQ(dirs, (std::set<std::string>{"C:/", "ok/", "rooted/"}));
+	EXPECT_EQ(files, (std::set<std::string>{"..hidden", "c:drive2.txt"}));
 	EXPECT_EQ(ReadEntry(*package, "ok/fine..name.txt"), "kept");
+	EXPECT_EQ(ReadEntry(*package, "rooted/one.txt"), "kept");
+	EXPECT_EQ(ReadEntry(*package, "c:/DRIVE.txt"), "kept");
+}
+
+// Past 65,535 entries the end record holds a placeholder count and the real
+// one sits in the ZIP64 end record.
+TEST(ZipPackage, CountsEntriesPast65535FromTheZip64Record) {
+	ZipBuilder builder;
+	char name[16];
+	for (int i = 0; i < 70000; ++i) {
+		snprintf(name, sizeof name, "d/f%05d", i);
+		builder.Add(name, std::to_string(i));
+	}
+	TempDir dir;
+	const std::string path = dir.Write("many.zip", builder.Zip64().Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+	size_t count = 0;
+	for (const QXVfsZipFileEntry* f = package->FindDir("d/")->mChildFiles; f; f = f->mNext) ++count;
+	EXPECT_EQ(count, 70000u);
+	EXPECT_EQ(ReadEntry(*package, "d/f00000"), "0");
+	EXPECT_EQ(ReadEntry(*package, "D/F69999"), "69999");
 }
 
 TEST(ZipReader, SmallEntriesLoadWholeAndLargerOnesStream) {

@@ -49,6 +49,11 @@ void AppendU32(std::string& bytes, uint32_t value) {
 	PutU32(bytes, bytes.size() - 4, value);
 }
 
+void AppendU64(std::string& bytes, uint64_t value) {
+	AppendU32(bytes, static_cast<uint32_t>(value));
+	AppendU32(bytes, static_cast<uint32_t>(value >> 32));
+}
+
 std::string RawDeflate(const std::string& data) {
 	z_stream stream{};
 	if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -82,6 +87,11 @@ ZipBuilder& ZipBuilder::Add(const Entry& entry) {
 
 ZipBuilder& ZipBuilder::Comment(const std::string& comment) {
 	mComment = comment;
+	return *this;
+}
+
+ZipBuilder& ZipBuilder::Zip64() {
+	mZip64 = true;
 	return *this;
 }
 
@@ -143,12 +153,31 @@ std::string ZipBuilder::Build(Layout* layout) const {
 	for (size_t& header : local.centralHeaders) header += local.centralDirectory;
 	archive += central;
 
+	const uint64_t count = mEntries.size();
+	if (mZip64) {
+		const size_t record = archive.size();
+		AppendU32(archive, 0x06064B50);
+		AppendU64(archive, 44);     // size of the rest of the record
+		AppendU16(archive, 0x032D); // made by: unix, 4.5
+		AppendU16(archive, 45);
+		AppendU32(archive, 0);
+		AppendU32(archive, 0);
+		AppendU64(archive, count);
+		AppendU64(archive, count);
+		AppendU64(archive, central.size());
+		AppendU64(archive, local.centralDirectory);
+		AppendU32(archive, 0x07064B50);
+		AppendU32(archive, 0);
+		AppendU64(archive, record);
+		AppendU32(archive, 1);
+	}
+	const uint16_t endCount = mZip64 ? 0xFFFF : static_cast<uint16_t>(count);
 	local.endRecord = archive.size();
 	AppendU32(archive, 0x06054B50);
 	AppendU16(archive, 0);
 	AppendU16(archive, 0);
-	AppendU16(archive, static_cast<uint16_t>(mEntries.size()));
-	AppendU16(archive, static_cast<uint16_t>(mEntries.size()));
+	AppendU16(archive, endCount);
+	AppendU16(archive, endCount);
 	AppendU32(archive, static_cast<uint32_t>(central.size()));
 	AppendU32(archive, static_cast<uint32_t>(local.centralDirectory));
 	AppendU16(archive, static_cast<uint16_t>(mComment.size()));

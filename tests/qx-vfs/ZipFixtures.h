@@ -41,12 +41,16 @@ public:
 	ZipBuilder& Add(const std::string& name, const std::string& data, uint16_t method = kStored);
 	ZipBuilder& Add(const Entry& entry);
 	ZipBuilder& Comment(const std::string& comment);
+	// Ends the archive as tools do past 65,535 entries: placeholder counts in
+	// the end record, the real ones in a ZIP64 end record and its locator.
+	ZipBuilder& Zip64();
 
 	std::string Build(Layout* layout = nullptr) const;
 
 private:
 	std::vector<Entry> mEntries;
 	std::string mComment;
+	bool mZip64 = false;
 };
 
 void PutU16(std::string& bytes, size_t offset, uint16_t value);
