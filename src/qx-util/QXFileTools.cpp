@@ -92,7 +92,8 @@ bool QXFileTools::CopyDirectory(const char* source, const char* destination) {
 	if (destinationDir.compare(0, sourceDir.size(), sourceDir) == 0) return false;
 
 	const STLString workingDirectory = GetWorkingDirectory();
-	AffirmPath(destinationDir);
+	// an empty folder copies nothing else, so this is its whole copy
+	if (!AffirmPath(destinationDir)) return false;
 	// without entering the source, the walk would copy whatever folder we are in
 	if (!SetWorkingDirectory(source)) return false;
 
@@ -112,8 +113,10 @@ bool QXFileTools::CopyDirectory(const char* source, const char* destination) {
 }
 
 bool QXFileTools::CopyFile(const char* source, const char* destination) {
-	// opening the destination truncates it, which would empty the source
+	// Opening the destination truncates it, which would empty the source,
+	// whichever name (a link, a hard link) the destination reaches it by.
 	if (GetAbsoluteFilePath(source) == GetAbsoluteFilePath(destination)) return false;
+	if (QXVfsFileSystem::Get().IsSameHostFile(source, destination)) return false;
 
 	QXFileStream in;
 	if (!in.OpenForRead(source)) return false;
@@ -129,7 +132,8 @@ bool QXFileTools::CopyFile(const char* source, const char* destination) {
 }
 
 bool QXFileTools::DeleteDirectory(const char* path, bool deleteFiles, bool recursive) {
-	if (!CheckPathExists(path)) return true;
+	// nothing there counts as deleted; a file there is no folder to delete
+	if (!CheckPathExists(path)) return !CheckFileExists(path);
 	if (qx_rmdir(path) == 0) return true;
 	if (!deleteFiles && !recursive) return false;
 	if (IsLink(path)) return false;

@@ -99,8 +99,10 @@ int QXVfsFileSystem::ChangeDir(const char* path) {
 	return 0;
 }
 
+// Linux has no drive letters: x:y is a name relative to the working
+// directory, and so goes through the mount lookup like any other.
 bool QXVfsFileSystem::IsAbsolute(const char* path) {
-	return path && (IsSeparator(path[0]) || (path[0] && path[1] == ':'));
+	return path && IsSeparator(path[0]);
 }
 
 std::string QXVfsFileSystem::GetAbsoluteDirPath(const char* path) const {
@@ -143,10 +145,8 @@ int QXVfsFileSystem::AffirmPath(const char* path) {
 		return -1;
 	}
 
-	size_t position = 0;
-	if (dir.size() >= 2 && dir[1] == ':') position = 2;
-	if (position < dir.size() && dir[position] == '/') ++position;
-	for (; position < dir.size(); ++position) {
+	// the path is absolute: the walk starts after its leading '/'
+	for (size_t position = 1; position < dir.size(); ++position) {
 		if (dir[position] != '/') continue;
 		dir[position] = 0;
 		const int made = mkdir(dir.c_str(), 0775);
@@ -160,26 +160,45 @@ int QXVfsFileSystem::Mount(const char* virtualPath, const char* archivePath) {
 	if (!virtualPath) return -1;
 	const std::string dir = GetAbsoluteDirPath(virtualPath);
 
+	const std::string working = GetWorkingPath();
+	// before Init there is no working directory to keep in step
+	const QXVfsMount* workingMount = working.empty() ? nullptr : FindMountForPath(working);
+	bool workingMountRemoved = false;
 	for (QXVfsMount** link = &mMounts; *link;) {
 		QXVfsMount* mount = *link;
 		if (QXVfsSameNameNoCase(mount->mVirtualPath.data(), mount->mVirtualPath.size(), dir.data(), dir.size())) {
+			workingMountRemoved = workingMountRemoved || mount == workingMount;
 			*link = mount->mNext;
 			delete mount;
 		} else {
 			link = &mount->mNext;
 		}
 	}
-	if (!archivePath) return 0;
 
-	QXVfsMount* mount = new QXVfsMount;
-	mount->Init(dir);
-	if (mount->SetArchive(GetAbsoluteFilePath(archivePath).c_str()) != 0) {
-		delete mount;
-		return -1;
+	int result = 0;
+	if (archivePath) {
+		QXVfsMount* mount = new QXVfsMount;
+		mount->Init(dir);
+		if (mount->SetArchive(GetAbsoluteFilePath(archivePath).c_str()) != 0) {
+			delete mount;
+			result = -1;
+		} else {
+			mount->mNext = mMounts;
+			mMounts = mount;
+		}
 	}
-	mount->mNext = mMounts;
-	mMounts = mount;
-	return 0;
+	if (workingMountRemoved) SettleWorkingPath();
+	return result;
+}
+
+// The working directory lay in a mount that is gone or replaced. It moves to
+// the nearest folder on its own path that still exists, itself first (a host
+// folder the mount hid, or the same folder in the new archive), then each
+// parent up to the root, entered as ChangeDir enters it so that the host's
+// working directory follows again outside mounts.
+void QXVfsFileSystem::SettleWorkingPath() {
+	std::string dir = GetWorkingPath();
+	while (ChangeDir(dir.c_str()) != 0 && dir != "/") dir = NormalizeDirPath((dir + "..").c_str());
 }
 
 int QXVfsFileSystem::Remove(const char* path) {
@@ -238,6 +257,17 @@ bool QXVfsFileSystem::IsHostLink(const char* path) const {
 	if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();
 	struct stat info;
 	return lstat(absolute.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool QXVfsFileSystem::IsSameHostFile(const char* path, const char* otherPath) const {
+	if (!path || !otherPath) return false;
+	const std::string absolute = GetAbsoluteFilePath(path);
+	const std::string otherAbsolute = GetAbsoluteFilePath(otherPath);
+	if (FindMountForPath(absolute) || FindMountForPath(otherAbsolute)) return false;
+	struct stat info;
+	struct stat otherInfo;
+	return stat(absolute.c_str(), &info) == 0 && stat(otherAbsolute.c_str(), &otherInfo) == 0 &&
+		info.st_dev == otherInfo.st_dev && info.st_ino == otherInfo.st_ino;
 }
 
 std::string QXVfsFileSystem::CleanSeparators(const char* path) {

@@ -39,6 +39,9 @@ public:
 	// True for a host symbolic link (its last component), whatever it points
 	// at; archives hold no links.
 	bool IsHostLink(const char* path) const;
+	// True when both paths name one host file, through links or hard links
+	// alike; paths inside mounts are never host files.
+	bool IsSameHostFile(const char* path, const char* otherPath) const;
 
 	static bool IsAbsolute(const char* path);
 	static std::string CleanSeparators(const char* path);
@@ -57,6 +60,7 @@ private:
 	QXVfsFileSystem() = default;
 	~QXVfsFileSystem();
 
+	void SettleWorkingPath();
 	static bool HoldsPath(const QXVfsMount& mount, const std::string& absolutePath);
 };
 

@@ -121,6 +121,10 @@ TEST_F(FileTools, DeleteDirectoryRespectsItsFlags) {
 	EXPECT_TRUE(QXFileTools::DeleteDirectory("tree", true, true));
 	EXPECT_FALSE(Exists("tree"));
 	EXPECT_EQ(QXFileTools::GetWorkingDirectory(), mRoot + "/");
+
+	MakeFile("plain.txt", "p");
+	EXPECT_FALSE(QXFileTools::DeleteDirectory("plain.txt", true, true)) << "a file is no folder";
+	EXPECT_TRUE(Exists("plain.txt"));
 }
 
 TEST_F(FileTools, DeleteDirectoryDeletesNothingWhenItCannotEnterTheFolder) {
@@ -199,8 +203,13 @@ TEST_F(FileTools, CopyRefusesAFileOntoItselfAndAFolderIntoItsSubtree) {
 	MakeFolder("src");
 	MakeFile("src/a.txt", "alpha");
 
-	EXPECT_FALSE(QXFileTools::Copy("src/a.txt", "src/../src/a.txt"));
-	EXPECT_EQ(ReadFile("src/a.txt"), "alpha");
+	ASSERT_EQ(symlink(Host("src/a.txt").c_str(), Host("alias.txt").c_str()), 0);
+	ASSERT_EQ(link(Host("src/a.txt").c_str(), Host("hard.txt").c_str()), 0);
+	for (const char* same : {"src/../src/a.txt", "alias.txt", "hard.txt"}) {
+		EXPECT_FALSE(QXFileTools::Copy("src/a.txt", same)) << same;
+		EXPECT_FALSE(QXFileTools::Copy(same, "src/a.txt")) << same;
+		EXPECT_EQ(ReadFile("src/a.txt"), "alpha") << same;
+	}
 
 	EXPECT_FALSE(QXFileTools::Copy("src", "src/inside"));
 	EXPECT_FALSE(QXFileTools::Copy("src", "src"));
@@ -234,6 +243,8 @@ TEST_F(FileTools, CopyOutOfAMountedArchive) {
 
 	MakeFile("host.txt", "h");
 	EXPECT_FALSE(QXFileTools::Copy("host.txt", "mnt/host.txt")) << "archives are read-only";
+	MakeFolder("empty");
+	EXPECT_FALSE(QXFileTools::Copy("empty", "mnt/empty")) << "not even an empty folder goes in";
 	EXPECT_FALSE(QXFileTools::DeleteDirectory("mnt/dir", true, true));
 	EXPECT_TRUE(QXFileTools::CheckFileExists("mnt/dir/inner.txt"));
 }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <set>
 #include <string>
 
 namespace {
@@ -50,7 +51,7 @@ TEST(FileSystemText, CleansAndNormalizesPaths) {
 
 	EXPECT_TRUE(QXVfsFileSystem::IsAbsolute("/x"));
 	EXPECT_TRUE(QXVfsFileSystem::IsAbsolute("\\x"));
-	EXPECT_TRUE(QXVfsFileSystem::IsAbsolute("C:x"));
+	EXPECT_FALSE(QXVfsFileSystem::IsAbsolute("C:x")) << "no drive letters here";
 	EXPECT_FALSE(QXVfsFileSystem::IsAbsolute("x/y"));
 	EXPECT_FALSE(QXVfsFileSystem::IsAbsolute(""));
 }
@@ -99,7 +100,7 @@ TEST_F(FileSystem, ResolvesPathsAgainstTheVirtualWorkingDirectory) {
 	EXPECT_EQ(fileSystem.GetAbsoluteFilePath("/a/ver./x"), "/a/ver./x");
 	EXPECT_EQ(fileSystem.GetAbsoluteDirPath(".."), "/");
 	EXPECT_EQ(fileSystem.GetAbsoluteFilePath("\\a\\\\b\\"), "/a/b/");
-	EXPECT_EQ(fileSystem.GetAbsoluteFilePath("C:\\x\\..\\y"), "C:/y");
+	EXPECT_EQ(fileSystem.GetAbsoluteFilePath("C:\\x\\..\\y"), "/w/C:/y");
 	EXPECT_EQ(fileSystem.GetAbsoluteFilePath("a\\..\\..\\..\\z"), "/z");
 
 	ASSERT_EQ(fileSystem.ChangeDir("A"), 0);
@@ -229,4 +230,83 @@ TEST_F(FileSystem, AffirmPathCreatesEveryMissingHostFolder) {
 	EXPECT_EQ(fileSystem.Remove("file"), 0);
 	EXPECT_FALSE(HostExists(mDir.Path() + "file"));
 	EXPECT_EQ(fileSystem.Remove("file"), -1);
+}
+
+// x:y is a relative name on Linux: inside a read-only mount it is the
+// archive's, and outside mounts it is a file of the working directory.
+TEST_F(FileSystem, ADriveLikeNameIsRelative) {
+	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
+	ASSERT_EQ(fileSystem.ChangeDir(mDir.Path().c_str()), 0);
+	MountArchive("/vm", ZipBuilder().Add("dir/x:in.txt", "archived").Build());
+	ASSERT_EQ(fileSystem.ChangeDir("/vm/dir"), 0);
+
+	EXPECT_FALSE(qx_fopen("x:y.txt", "w"));
+	EXPECT_FALSE(HostExists(mDir.Path() + "x:y.txt"));
+	EXPECT_EQ(fileSystem.AffirmPath("c:folder"), -1);
+	EXPECT_FALSE(HostExists(mDir.Path() + "c:folder"));
+	QXVfsHandle* entry = qx_fopen("X:IN.txt", "r");
+	EXPECT_TRUE(entry);
+	qx_fclose(entry);
+
+	ASSERT_EQ(fileSystem.ChangeDir(mDir.Path().c_str()), 0);
+	QXVfsHandle* host = qx_fopen("x:y.txt", "w");
+	EXPECT_TRUE(host);
+	qx_fclose(host);
+	EXPECT_TRUE(HostExists(mDir.Path() + "x:y.txt"));
+}
+
+namespace {
+
+std::set<std::string> ListWorkingDir() {
+	std::set<std::string> names;
+	QXVfsDirListing* listing = qx_opendir();
+	while (qx_readdir(listing)) names.insert(qx_direntry_name(listing));
+	qx_closedir(listing);
+	names.erase(".");
+	names.erase("..");
+	return names;
+}
+
+} // namespace
+
+// The host's working directory stays behind while the virtual one is inside
+// a mount; once the mount goes, the two must meet again at a folder that exists.
+TEST_F(FileSystem, LosingTheMountOfTheWorkingDirectoryMovesItToTheNearestFolder) {
+	struct Case {
+		const char* label;
+		const char* hostFolder;   // a host folder the mount hid, or none
+		const char* replacement;  // an archive mounted in its place, or none
+		const char* expected;     // the working directory, below the scratch folder
+		std::set<std::string> listed;
+	};
+	const Case cases[] = {
+		{"unmounted", nullptr, nullptr, "", {"elsewhere", "mounted.zip", "other.zip"}},
+		{"unmounted over a hidden host folder", "pack/sub/", nullptr, "pack/sub/", {"hidden.txt"}},
+		{"replaced by an archive that has the folder", nullptr, "sub/deep/y.txt", "pack/sub/deep/", {"y.txt"}},
+		{"replaced by an archive without it", nullptr, "sub/z.txt", "pack/sub/", {"z.txt"}},
+		{"replaced by an archive that fails", nullptr, "", "", {"elsewhere", "mounted.zip", "other.zip"}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		TempDir scratch;
+		const std::string root = scratch.Path();
+		QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
+		if (c.hostFolder) scratch.Write(std::string(c.hostFolder) + "hidden.txt", "h");
+		scratch.Write("elsewhere/unrelated.txt", "u");
+		const std::string pack = scratch.Write("mounted.zip", ZipBuilder().Add("sub/deep/x.txt", "x").Build());
+		ASSERT_EQ(fileSystem.Mount((root + "pack").c_str(), pack.c_str()), 0);
+		// the host stays in an unrelated folder while the working directory is in the archive
+		ASSERT_EQ(fileSystem.ChangeDir((root + "elsewhere").c_str()), 0);
+		ASSERT_EQ(fileSystem.ChangeDir((root + "pack/sub/deep").c_str()), 0);
+
+		const std::string other = scratch.Write("other.zip", c.replacement && *c.replacement ? ZipBuilder().Add(c.replacement, "r").Build() : "no archive");
+		fileSystem.Mount((root + "pack").c_str(), c.replacement ? other.c_str() : nullptr);
+
+		const std::string expected = root + c.expected;
+		EXPECT_EQ(fileSystem.GetWorkingPath(), expected);
+		if (!fileSystem.FindMountForPath(expected)) {
+			EXPECT_EQ(HostWorkingDir(), expected);
+		}
+		EXPECT_EQ(ListWorkingDir(), c.listed);
+	}
 }
