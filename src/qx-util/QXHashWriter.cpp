@@ -34,6 +34,8 @@ uint32_t QXHashWriter::GetChecksum() {
 }
 
 uint32_t QXHashWriter::WriteBytes(const void* buffer, uint32_t size) {
+	// a closed digest is final: later bytes would change what Close reported
+	if (!mOpen) return 0;
 	// only what the target took is digested
 	if (mTarget) size = mTarget->WriteBytes(buffer, size);
 	if (size > 0) UpdateDigest(buffer, size);

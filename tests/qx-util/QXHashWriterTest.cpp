@@ -206,8 +206,9 @@ TEST(HashWriter, PassesBytesToItsTargetAndDigestsOnlyWhatTheTargetTook) {
 	EXPECT_EQ(alone.GetChecksum(), 0xCBF43926u);
 }
 
-TEST(HashWriter, SecondCloseKeepsTheDigestAndOpenStartsAfresh) {
+TEST(HashWriter, ClosedWriterKeepsItsDigestAndRefusesWrites) {
 	QXHashWriterWhirlpool writer;
+	EXPECT_EQ(writer.WriteBytes("abc", 3), 0u) << "never opened";
 	writer.Open(nullptr);
 	writer.SetHMACKey("key", 3);
 	writer.WriteBytes("abc", 3);
@@ -215,6 +216,20 @@ TEST(HashWriter, SecondCloseKeepsTheDigestAndOpenStartsAfresh) {
 	const std::string first = Digest(writer);
 	writer.Close();
 	EXPECT_EQ(Digest(writer), first);
+	EXPECT_EQ(writer.WriteBytes("more", 4), 0u);
+	EXPECT_EQ(Digest(writer), first);
+
+	// the checksums rewrite their digest on every update, and a write after
+	// Close must neither reach the old target nor move the checksum
+	QXMemStream target;
+	QXHashWriterCRC32 crc;
+	crc.Open(&target);
+	crc.WriteBytes("123456789", 9);
+	crc.Close();
+	EXPECT_EQ(crc.WriteBytes("0", 1), 0u);
+	EXPECT_EQ(crc.GetChecksum(), 0xCBF43926u);
+	EXPECT_EQ(Hex(crc.GetHash(), 4), "cbf43926");
+	EXPECT_EQ(target.GetLength(), 9u);
 
 	writer.Open(nullptr);
 	writer.WriteBytes("abc", 3);
