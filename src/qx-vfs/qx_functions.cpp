@@ -45,9 +45,10 @@ void ReleaseHostStream(QXVfsHandle*& handle) {
 
 void qx_startup() {
 	QXVfsFileSystem::Get().Init();
-	qx_stderr = WrapHostStream(stderr);
-	qx_stdin = WrapHostStream(stdin);
-	qx_stdout = WrapHostStream(stdout);
+	// a second start-up keeps the handles it made, which callers may hold
+	if (!qx_stderr) qx_stderr = WrapHostStream(stderr);
+	if (!qx_stdin) qx_stdin = WrapHostStream(stdin);
+	if (!qx_stdout) qx_stdout = WrapHostStream(stdout);
 }
 
 void qx_shutdown() {

@@ -280,6 +280,14 @@ TEST_F(QxFunctions, StandardStreamsAreWrappedUntilShutdown) {
 	EXPECT_EQ(qx_fileno(qx_stderr), 2);
 	EXPECT_GE(qx_fprintf(qx_stdout, "%s", ""), 0);
 
+	// a second start-up neither replaces (and leaks) nor closes the handles
+	QXVfsHandle* const handles[] = { qx_stdin, qx_stdout, qx_stderr };
+	qx_startup();
+	EXPECT_EQ(qx_stdin, handles[0]);
+	EXPECT_EQ(qx_stdout, handles[1]);
+	EXPECT_EQ(qx_stderr, handles[2]);
+	EXPECT_EQ(qx_fileno(qx_stdout), 1);
+
 	MountArchive("/m", ZipBuilder().Build());
 	qx_shutdown();
 	EXPECT_EQ(qx_stdin, nullptr);
