@@ -53,11 +53,17 @@ void QXQuaternion::GetEulerDegrees(float& out1, float& out2, float& out3) const 
 }
 
 void QXQuaternion::SphericalLerp(QXQuaternion q0, QXQuaternion q1, float t) {
+	// rounding can push the dot of unit keys past +-1, where acos has no answer
 	float d = q0.Dot(q1);
 	if (d > 1.0f) d = 1.0f;
+	if (d < -1.0f) d = -1.0f;
 
 	float angle = static_cast<float>(acos(static_cast<double>(d)));
-	if ((angle < 0.001f) && (angle > -0.001f)) {
+	// Opposite keys (q and -q, a full turn apart) are one rotation and the arc
+	// between them has no axis (sin(angle) is 0): take the short way, which is
+	// to stay, as for equal keys. Other arcs stay as given.
+	const float opposite = static_cast<float>(3.141592653589793 - 0.001);
+	if (((angle < 0.001f) && (angle > -0.001f)) || (angle > opposite)) {
 		*this = q0;
 		return;
 	}

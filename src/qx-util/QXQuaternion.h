@@ -53,7 +53,8 @@ public:
 	void GetEulerDegrees(float& out1, float& out2, float& out3) const;
 
 	// Takes the arc from q0 to q1 as given (no flip to the shorter one) and
-	// does not renormalise: animation curves rely on both.
+	// does not renormalise: animation curves rely on both. Only opposite keys,
+	// whose arc has no axis, give q0.
 	void SphericalLerp(QXQuaternion q0, QXQuaternion q1, float t);
 };
 

@@ -131,6 +131,29 @@ TEST(Quaternion, SphericalLerpFollowsTheGivenArcWithoutRenormalising) {
 	ExpectQuat(scaled, 2.0f * between.s, 0.0f, 0.0f, 2.0f * between.z, 1e-6f);
 }
 
+// Keys a full turn apart are one rotation: the result stays on the first key
+// instead of the NaN (dot rounded below -1) or zero quaternion (dot exactly -1)
+// of a degenerate arc.
+TEST(Quaternion, SphericalLerpOfOppositeKeysStaysOnTheFirst) {
+	QXQuaternion yaw8;
+	yaw8.SetEuler(8.0f, 0.0f, 0.0f);
+	QXQuaternion yaw368;
+	yaw368.SetEuler(368.0f, 0.0f, 0.0f);
+	ASSERT_LT(yaw8.Dot(yaw368), -1.0f) << "fixture: the rounded dot lies below -1";
+	QXQuaternion negated = yaw8;
+	negated.Scale(-1.0f);
+
+	const QXQuaternion* farKeys[] = { &yaw368, &negated };
+	for (const QXQuaternion* farKey : farKeys) {
+		for (float t : { 0.0f, 0.25f, 0.5f, 1.0f }) {
+			SCOPED_TRACE(testing::Message() << "far key s " << farKey->s << " at t " << t);
+			QXQuaternion result;
+			result.SphericalLerp(yaw8, *farKey, t);
+			ExpectQuat(result, yaw8.s, yaw8.x, yaw8.y, yaw8.z, 1e-6f);
+		}
+	}
+}
+
 TEST(Quaternion, ComponentArithmetic) {
 	QXQuaternion q = Quat(1.0f, 2.0f, 3.0f, 4.0f);
 	QXQuaternion sum = q + Quat(1.0f, 1.0f, 1.0f, 1.0f);
