@@ -63,9 +63,15 @@ public:
 
 	void Resize(uint32_t count, const T& fill) {
 		const uint32_t oldSize = mSize;
+		if (count <= oldSize) {
+			Resize(count);
+			return;
+		}
+		// fill may be one of our own elements, which Resize frees
+		const T fillCopy = fill;
 		Resize(count);
 		for (uint32_t i = oldSize; i < count; ++i) {
-			mData[i] = fill;
+			mData[i] = fillCopy;
 		}
 	}
 

@@ -14,8 +14,14 @@ public:
 	~QXLeanStack() override {}
 
 	void Push(const T& value) {
-		this->Grow(mTop + 1, CHUNKSIZE);
-		this->mData[mTop] = value;
+		if (this->mSize >= this->ChunkedSize(mTop + 1, CHUNKSIZE)) {
+			this->mData[mTop] = value;
+		} else {
+			// value may be one of our own elements, which growing frees
+			const T copy = value;
+			this->Grow(mTop + 1, CHUNKSIZE);
+			this->mData[mTop] = copy;
+		}
 		++mTop;
 	}
 

@@ -157,6 +157,32 @@ TEST(LeanStack, PushGrowsInChunksAndKeepsStorageOnReset) {
 	EXPECT_EQ(stack.GetTop(), 100u);
 }
 
+// Growth frees the old storage, so a value taken from the container itself
+// must be copied before that (long strings, so the freed bytes are heap).
+TEST(LeanContainers, OwnElementAsValueSurvivesGrowth) {
+	const std::string first = "first element, too long for the small-string buffer";
+	QXLeanStack<std::string, 4> stack;
+	stack.Push(first);
+	stack.Push("second");
+	stack.Push("third");
+	ASSERT_EQ(stack.Size(), 4u);
+	stack.Push(stack.Elem(0));  // top + 1 = 4 asks for 8
+	ASSERT_EQ(stack.Size(), 8u);
+	EXPECT_EQ(stack.Elem(3), first);
+	stack.Push(stack.Elem(3));  // no growth
+	EXPECT_EQ(stack.Elem(4), first);
+
+	QXLeanArray<std::string> array;
+	ASSERT_TRUE(array.Init(2));
+	array.Elem(1) = first;
+	array.Resize(4, array.Elem(1));
+	array.Grow(4, 4, array.Elem(1));
+	ASSERT_EQ(array.Size(), 8u);
+	for (uint32_t i = 1; i < 8; ++i) EXPECT_EQ(array.Elem(i), first) << i;
+	array.Resize(3, array.Elem(2));  // shrinking fills nothing
+	EXPECT_EQ(array.Elem(2), first);
+}
+
 namespace {
 
 struct Item {
