@@ -3,6 +3,9 @@
 
 #include "qx-util/QXMetaVec2D.h"
 #include "qx-util/QXMetaVec3D.h"
+#include "qx-util/QXSaturate.h"
+
+#include <type_traits>
 
 // Axis-aligned rectangle. Memory order is xMin, xMax, yMin, yMax while Init
 // takes (x0, y0, x1, y1). Nothing reorders the values except Bless, so a
@@ -136,22 +139,22 @@ public:
 			Constrain(rect);
 			return;
 		}
-		TYPE aspect = rect.Aspect();
+		Ratio aspect = rect.AspectRatio();
 		TYPE oldXMin = rect.xMin;
 		TYPE oldYMin = rect.yMin;
 		TYPE oldWidth = rect.Width();
 		TYPE oldHeight = rect.Height();
-		if (aspect >= (boundsWidth / boundsHeight)) {
+		if (aspect >= (static_cast<Ratio>(boundsWidth) / boundsHeight)) {
 			rect.xMin = xMin;
 			rect.xMax = xMax;
-			TYPE newHeight = boundsWidth / aspect;
+			TYPE newHeight = FromRatio(boundsWidth / aspect);
 			rect.yMin = oldYMin + (oldHeight * 0.5f) - (newHeight * 0.5f);
 			rect.yMax = rect.yMin + newHeight;
 			ShiftInto(yMin, yMax, rect.yMin, rect.yMax);
 		} else {
 			rect.yMin = yMin;
 			rect.yMax = yMax;
-			TYPE newWidth = boundsHeight * aspect;
+			TYPE newWidth = FromRatio(boundsHeight * aspect);
 			rect.xMin = oldXMin + (oldWidth * 0.5f) - (newWidth * 0.5f);
 			rect.xMax = rect.xMin + newWidth;
 			ShiftInto(xMin, xMax, rect.xMin, rect.xMax);
@@ -161,25 +164,25 @@ public:
 	// Replaces rect by the smallest rectangle of its aspect that covers this
 	// one, centred on it.
 	void FitOutside(QXMetaRect& rect) const {
-		TYPE aspect = rect.Aspect();
+		Ratio aspect = rect.AspectRatio();
 		TYPE width = Width();
 		TYPE height = Height();
-		TYPE fitHeight = width / aspect;
-		TYPE fitWidth = height * aspect;
+		// one side is the bounds' own, the other follows from the aspect
+		bool keepHeight;
 		if ((width == 0) || (height == 0)) {
 			if (width > 0) {
-				fitWidth = width;
+				keepHeight = false;
 			} else if (height > 0) {
-				fitHeight = height;
+				keepHeight = true;
 			} else {
 				rect.Init(0, 0, 0, 0);
 				return;
 			}
-		} else if (aspect >= (width / height)) {
-			fitHeight = height;
 		} else {
-			fitWidth = width;
+			keepHeight = aspect >= (static_cast<Ratio>(width) / height);
 		}
+		TYPE fitWidth = keepHeight ? FromRatio(height * aspect) : width;
+		TYPE fitHeight = keepHeight ? height : FromRatio(width / aspect);
 		rect.xMin = xMin + (width * 0.5f) - (fitWidth * 0.5f);
 		rect.yMin = yMin + (height * 0.5f) - (fitHeight * 0.5f);
 		rect.xMax = rect.xMin + fitWidth;
@@ -237,6 +240,25 @@ private:
 		TYPE held = a;
 		a = b;
 		b = held;
+	}
+
+	// Aspects of integer rectangles are taken in double: integer division would
+	// make every rectangle narrower than tall an aspect of 0, and then a divisor.
+	using Ratio = typename std::conditional<std::is_floating_point<TYPE>::value, TYPE, double>::type;
+
+	Ratio AspectRatio() const {
+		TYPE height = Height();
+		return (height != 0) ? static_cast<Ratio>(Width()) / height : 0;
+	}
+
+	// A template of no height or width has aspect 0: its fitted side is
+	// unbounded, which an integer holds as its largest value.
+	static TYPE FromRatio(Ratio value) {
+		if constexpr (std::is_floating_point<TYPE>::value) {
+			return value;
+		} else {
+			return QXSaturate<TYPE>(value);
+		}
 	}
 
 	static TYPE ClampInto(TYPE value, TYPE lo, TYPE hi) {

@@ -90,6 +90,52 @@ TEST(MetaRect, IntRectangleIntersects) {
 	EXPECT_EQ(b.Area(), 36);
 }
 
+// Integer division would make these templates' aspect 0: a divide by zero
+// (SIGFPE) or a rectangle of no width.
+TEST(MetaRect, IntRectangleFitsByItsTrueAspect) {
+	struct Case {
+		bool fitOutside;
+		int bounds[4];
+		int rect[4];
+		int expected[4];
+	};
+	const Case cases[] = {
+		{ false, { 0, 0, 50, 100 }, { 0, 0, 100, 400 }, { 25, 0, 50, 100 } },    // both narrower than tall
+		{ false, { 0, 0, 100, 50 }, { 0, 0, 20, 200 }, { 7, 0, 12, 50 } },       // 5 wide, not 0
+		{ true, { 0, 0, 100, 100 }, { 0, 0, 1, 2 }, { 0, -50, 100, 150 } },
+		{ true, { 0, 0, 200, 100 }, { 0, 0, 1, 3 }, { 0, -250, 200, 350 } },
+		{ true, { 0, 0, 100, 400 }, { 0, 0, 1, 2 }, { -50, 0, 150, 400 } },     // height decides
+	};
+	for (const Case& c : cases) {
+		QXMetaRect<int> bounds;
+		bounds.Init(c.bounds[0], c.bounds[1], c.bounds[2], c.bounds[3]);
+		QXMetaRect<int> rect;
+		rect.Init(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
+		if (c.fitOutside) {
+			bounds.FitOutside(rect);
+		} else {
+			bounds.ConstrainWithAspect(rect);
+		}
+		SCOPED_TRACE(testing::Message() << (c.fitOutside ? "FitOutside" : "ConstrainWithAspect") << " of a "
+			<< c.rect[2] << " x " << c.rect[3] << " template");
+		EXPECT_EQ(rect.xMin, c.expected[0]);
+		EXPECT_EQ(rect.yMin, c.expected[1]);
+		EXPECT_EQ(rect.xMax, c.expected[2]);
+		EXPECT_EQ(rect.yMax, c.expected[3]);
+	}
+
+	// a template of no height has aspect 0: the fitted height is unbounded
+	QXMetaRect<int> bounds;
+	bounds.Init(0, 0, 200, 100);
+	QXMetaRect<int> flat;
+	flat.Init(0, 0, 4, 0);
+	bounds.FitOutside(flat);
+	EXPECT_EQ(flat.xMin, 0);
+	EXPECT_EQ(flat.xMax, 200);
+	EXPECT_LT(flat.yMin, -1000000);
+	EXPECT_GT(flat.yMax, 1000000);
+}
+
 TEST(MetaRect, MeasuresAndMoves) {
 	QXMetaRect<float> rect = MakeRect(0.0f, 0.0f, 4.0f, 2.0f);
 	EXPECT_EQ(rect.Aspect(), 2.0f);
