@@ -2,11 +2,16 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-sim/input/KIVOButtonSensor.h"
 #include "kivo-sim/input/KIVOCompassSensor.h"
+#include "kivo-sim/input/KIVOJoystickSensor.h"
+#include "kivo-sim/input/KIVOKeyboardSensor.h"
 #include "kivo-sim/input/KIVOLocationSensor.h"
 #include "kivo-sim/input/KIVOMotionSensor.h"
+#include "kivo-sim/input/KIVOPointerSensor.h"
 #include "kivo-sim/input/KIVOSensor.h"
 #include "kivo-sim/input/KIVOTouchSensor.h"
+#include "kivo-sim/input/KIVOWheelSensor.h"
 
 KIVOInputDevice::KIVOInputDevice() {
 	SimpleRTTI<KIVOLuaObject>(this);
@@ -31,10 +36,15 @@ void KIVOInputDevice::FillClassTable(KIVOLuaState& state) {
 
 KIVOSensor* KIVOInputDevice::MakeSensor(uint32_t type) {
 	switch (type) {
+		case KIVOSensor::BUTTON: return new KIVOButtonSensor();
 		case KIVOSensor::COMPASS: return new KIVOCompassSensor();
+		case KIVOSensor::JOYSTICK: return new KIVOJoystickSensor();
+		case KIVOSensor::KEYBOARD: return new KIVOKeyboardSensor();
 		case KIVOSensor::MOTION: return new KIVOMotionSensor();
 		case KIVOSensor::LOCATION: return new KIVOLocationSensor();
+		case KIVOSensor::POINTER: return new KIVOPointerSensor();
 		case KIVOSensor::TOUCH: return new KIVOTouchSensor();
+		case KIVOSensor::WHEEL: return new KIVOWheelSensor();
 		default: return nullptr;
 	}
 }

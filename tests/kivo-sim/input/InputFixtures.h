@@ -9,6 +9,7 @@
 #include "kivo-sim/input/KIVOLocationSensor.h"
 #include "kivo-sim/input/KIVOMotionSensor.h"
 #include "kivo-sim/input/KIVOTouchSensor.h"
+#include "qx-util/QXMemStream.h"
 #include "qx-util/QXSystemClock.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,27 @@
+#include "kivo-sim/input/KIVOPointerSensor.h"
+
+#include "kivo-core/KIVOLogMgr.h"
+
+KIVOPointerSensor::KIVOPointerSensor() {
+	SimpleRTTI<KIVOSensor>(this);
+}
+
+void KIVOPointerSensor::FillInterfaceTable(KIVOLuaState& state) {
+	KIVOSensor::FillInterfaceTable(state);
+	state.SetField(-1, "getLoc", static_cast<lua_CFunction>(_getLoc));
+}
+
+void KIVOPointerSensor::ReadEvent(QXStream& queue) {
+	mX = queue.Read<int32_t>(0);
+	mY = queue.Read<int32_t>(0);
+	InvokeCallback(mX, mY);
+}
+
+int KIVOPointerSensor::_getLoc(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPointerSensor* self = KIVOLogMgr::LuaSetup<KIVOPointerSensor>(state, "U");
+	if (!self) return 0;
+	state.Push(self->mX);
+	state.Push(self->mY);
+	return 2;
+}
