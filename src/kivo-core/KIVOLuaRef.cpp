@@ -96,7 +96,8 @@ void KIVOLuaRef::CaptureInTable(KIVOLuaState& state, int index, bool weak) {
 }
 
 bool KIVOLuaRef::PushValue(KIVOLuaState& state) {
-	if (mRefID == LUA_NOREF) {
+	// another context's table id would name an unrelated slot of this registry
+	if (mRefID == LUA_NOREF || !IsOwnerCurrent()) {
 		state.Push();
 		return false;
 	}
@@ -108,14 +109,16 @@ bool KIVOLuaRef::PushValue(KIVOLuaState& state) {
 	return false;
 }
 
-void KIVOLuaRef::Reset() {
+bool KIVOLuaRef::IsOwnerCurrent() const {
 	// Only the current runtime's tables are touched: a handle that outlived
 	// its context must not reach into a runtime that is gone.
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	const bool ownerAlive = runtime && (mOwner == &runtime->GetStrongRefTable() || mOwner == &runtime->GetWeakRefTable());
-	if (mRefID != LUA_NOREF && ownerAlive && mOwner->IsOpen()) {
-		mOwner->Unref(mRefID);
-	}
+	return ownerAlive && mOwner->IsOpen();
+}
+
+void KIVOLuaRef::Reset() {
+	if (mRefID != LUA_NOREF && IsOwnerCurrent()) mOwner->Unref(mRefID);
 	Forget();
 }
 

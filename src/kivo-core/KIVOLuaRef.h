@@ -61,6 +61,8 @@ public:
 
 protected:
 	void CaptureInTable(KIVOLuaState& state, int index, bool weak);
+	// The owning table is one of the current runtime's, and open.
+	bool IsOwnerCurrent() const;
 
 	KIVOLuaRefTable* mOwner = nullptr;
 	int mRefID = LUA_NOREF;

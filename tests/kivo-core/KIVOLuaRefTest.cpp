@@ -1,5 +1,6 @@
 #include "KIVOTestContext.h"
 
+#include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaRuntime.h"
@@ -127,6 +128,38 @@ TEST(LuaRef, NilLeavesAHandleEmptyAndEmptyPushesNil) {
 	}
 	ref.Reset();
 	EXPECT_FALSE(ref);
+}
+
+// Both contexts issue the same table and value ids: a handle of one pushed
+// while the other is selected would read the other's value.
+TEST(LuaRef, PushedWhileAnotherContextIsSelectedGivesNil) {
+	const auto capture = [](KIVOLuaRef& ref, const char* text) {
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		state.Push(text);
+		ref.Capture(state, -1);
+	};
+	const auto pushed = [](KIVOLuaRef& ref) {
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		const bool live = ref.PushValue(state);
+		return std::string(live ? "" : "dead ") + state.ReadValue<const char*>(-1, "nil");
+	};
+	KIVOTestContext context;
+	KIVOGlobals* first = KIVOGlobalsRegistry::Current();
+	KIVOLuaStrongRef firstRef;
+	capture(firstRef, "first");
+	KIVOGlobals* second = KIVOGlobalsRegistry::Make();
+	AKUCoreSetupContext();
+	KIVOLuaStrongRef secondRef;
+	capture(secondRef, "second");
+
+	EXPECT_EQ(pushed(firstRef), "dead nil");
+	EXPECT_EQ(pushed(secondRef), "second");
+	KIVOGlobalsRegistry::Select(first);
+	EXPECT_EQ(pushed(firstRef), "first");
+	EXPECT_TRUE(firstRef);
+	KIVOGlobalsRegistry::Select(second);
+	KIVOGlobalsRegistry::Destroy(second);
+	KIVOGlobalsRegistry::Select(first);
 }
 
 TEST(LuaRef, HandlesOutlivingTheirContextEmptyQuietly) {
