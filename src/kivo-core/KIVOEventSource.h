@@ -73,7 +73,9 @@ public:
 			return 1;
 		}
 		const uint32_t eventID = state.ReadValue<uint32_t>(idIndex, 0);
-		if (!T::Get()->FetchListener(eventID, state)) state.Push();
+		// the singleton goes before lower ones during teardown, whose listeners may still ask
+		T* source = T::Find();
+		if (!source || !source->FetchListener(eventID, state)) state.Push();
 		return 1;
 	}
 
@@ -82,7 +84,7 @@ public:
 		KIVOLuaState state(L);
 		const int idIndex = ListenerIDIndex(state);
 		if (lua_type(L, idIndex) != LUA_TNUMBER) return 0;
-		T::Get()->StoreListener(L, idIndex);
+		if (T* source = T::Find()) source->StoreListener(L, idIndex);
 		return 0;
 	}
 

@@ -48,12 +48,14 @@ template <typename T>
 class KIVOLuaFactoryClass : public KIVOLuaClass {
 public:
 	// Builds and publishes the class's tables on first use in a context.
+	// Null during teardown once the class object is gone: scripts run by
+	// teardown (listeners of lower singletons) still reach its class table.
 	static KIVOLuaFactoryClass<T>* Get() {
 		KIVOGlobals* globals = KIVOGlobalsRegistry::Current();
 		QX_ASSERT(globals);
 		if (KIVOLuaFactoryClass<T>* typeClass = globals->GetGlobal<KIVOLuaFactoryClass<T>>()) return typeClass;
 		KIVOLuaFactoryClass<T>* typeClass = globals->AffirmGlobal<KIVOLuaFactoryClass<T>>();
-		QX_ASSERT(typeClass);
+		if (!typeClass) return nullptr;
 		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
 		T prototype;
 		typeClass->SetupFactoryTables(prototype, state);
@@ -80,7 +82,10 @@ public:
 
 	static int _new(lua_State* L) {
 		KIVOLuaState state(L);
-		state.Push(static_cast<KIVOLuaObject*>(new T()));
+		T* object = new T();
+		// not bound (the class object went with its context's teardown): nil,
+		// and nobody else holds the object
+		if (!object->PushToLua(state)) delete object;
 		return 1;
 	}
 };

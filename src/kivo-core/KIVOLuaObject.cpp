@@ -21,6 +21,12 @@ uint32_t ReadPinCount(KIVOLuaState& state) {
 	return count;
 }
 
+// The engine userdata at the index holds no object from now on.
+void ForgetAddress(lua_State* L, int index) {
+	void* nothing = nullptr;
+	memcpy(lua_touserdata(L, index), &nothing, sizeof(nothing));
+}
+
 } // namespace
 
 KIVOLuaObject::KIVOLuaObject() {
@@ -42,8 +48,7 @@ KIVOLuaObject::~KIVOLuaObject() {
 			lua_setmetatable(state, -2);
 			// the userdata may outlive us as a script value: it must not
 			// lead back to this address
-			void* nothing = nullptr;
-			memcpy(lua_touserdata(state, -1), &nothing, sizeof(nothing));
+			ForgetAddress(state, -1);
 		}
 	}
 	mFinalizer.Reset();
@@ -108,8 +113,14 @@ bool KIVOLuaObject::PushToLua(KIVOLuaState& state) {
 	// runs the collect handler, so an object once bound counts as gone even
 	// while its handler is still pending. A singleton is never bound; scripts
 	// reach its pointer through a derived singleton's proxy, so this must not
-	// stop.
-	if (mBound || mCollected || IsSingletonObject()) {
+	// stop. During teardown the class object may be gone before the object:
+	// then it cannot be bound either.
+	if (mBound || mCollected) {
+		state.Push();
+		return false;
+	}
+	KIVOLuaClass* type = GetLuaClass();
+	if (!type || type->IsSingleton()) {
 		state.Push();
 		return false;
 	}
@@ -207,7 +218,7 @@ bool KIVOLuaObject::FetchClassTable(KIVOLuaState& state) {
 }
 
 void KIVOLuaObject::SetMemberTable(KIVOLuaState& state, int index) {
-	QX_ASSERT(!this->GetLuaClass ()->IsSingleton ());
+	QX_ASSERT(!IsSingletonObject());
 	index = state.ToAbsoluteIndex(index);
 	// anything else would become the metatable of every value of its type
 	if (!lua_istable(state, index)) return;
@@ -272,11 +283,26 @@ void KIVOLuaObject::UnpinObject(KIVOLuaObject* object) {
 	object->DropRef();
 }
 
+bool KIVOLuaObject::IsAwaitingCollection(KIVOLuaState& state) {
+	if (!mBound || mCollected) return false;
+	// Lua empties weak references to a userdata before it runs the
+	// userdata's collect handler; while the state closes there is no
+	// runtime, and every userdata is collected
+	KIVOScopedLuaState scoped(state);
+	return !mUserdata.PushValue(scoped);
+}
+
 int KIVOLuaObject::_collect(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOLuaObject* self = state.ReadLuaObject(1);
-	if (!self) return 0;
+	// Scripts can call the handler by hand, with any userdata: it acts only
+	// for an object whose userdata Lua is collecting, so never for one still
+	// reachable nor for a singleton (reached through a proxy, never bound).
+	if (!self || !self->IsAwaitingCollection(state)) return 0;
 	self->mCollected = true;
+	// the handler may run again for this userdata, by hand from a finalizer
+	// that reached it: it must find no object there any more
+	ForgetAddress(L, 1);
 
 	if (KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find()) {
 		if (self->mFinalizer) {

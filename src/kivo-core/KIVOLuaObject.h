@@ -41,6 +41,8 @@ public:
 	bool IsCollected() const { return mCollected; }
 	bool HasLuaBinding() const { return static_cast<bool>(mUserdata); }
 	bool IsSingletonObject();
+	// Bound, and its userdata is being collected: not reachable any more.
+	bool IsAwaitingCollection(KIVOLuaState& state);
 	// The class name scripts see for the object's userdata at the index: a
 	// class derived in Lua answers through its getClassName, "" when that
 	// fails or gives no string.

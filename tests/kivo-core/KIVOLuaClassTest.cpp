@@ -172,3 +172,65 @@ TEST(LuaSingletonClass, InstanceOutlivingItsClassObjectLetsItsChildrenGo) {
 	context.Destroy();
 	EXPECT_EQ(TestFactory::sLive, 0);
 }
+
+namespace {
+
+// A singleton that raises event 1 as its context tears it down, as the
+// simulation raises its finalize event.
+class TestFinalizingSingleton : public KIVOGlobalClass<TestFinalizingSingleton, KIVOGlobalEventSource> {
+public:
+	TestFinalizingSingleton() { SimpleRTTI<KIVOGlobalEventSource>(this); }
+
+	KIVOLuaClass* GetLuaClass() override { return KIVOLuaSingletonClass<TestFinalizingSingleton>::Get(); }
+	const char* TypeName() const override { return "TestFinalizingSingleton"; }
+	static void RegisterLuaType() { KIVOLuaSingletonClass<TestFinalizingSingleton>::Get()->FinishRegistration(); }
+
+	void FillClassTable(KIVOLuaState& state) override {
+		state.SetField(-1, "setListener", static_cast<lua_CFunction>(&KIVOGlobalEventSource::_setListener<TestFinalizingSingleton>));
+	}
+
+	void BeforeGlobalsDeleted() override {
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		if (FetchListener(1, state)) state.ProtectedCall(0, 0);
+	}
+};
+
+} // namespace
+
+// Registered first, the finalizing singleton has the lowest ids of the test's
+// classes: its listener runs once the later classes and singletons are gone,
+// and what it asks of them gives nil or nothing.
+TEST(LuaClassTeardown, ListenersRunByTeardownFindLaterClassesGone) {
+	struct Case {
+		const char* listener;
+		const char* output;
+	};
+	const Case cases[] = {
+		{"print(TestFactory.new(), D.new())", "nil\tnil\n"},
+		{"print(holder:getClass(), holder:getClassName(), holder:getValue())", "nil\tTestFactory\t0\n"},
+		{"holder:setMembers({ field = 1 }) print(holder.field)", "1\n"},
+		{"print(pushFresh())", "nil\n"},
+		{"TestEventSingleton.setListener(1, print) print(TestEventSingleton:getListener(1))", "nil\n"},
+	};
+	static TestFactory* fresh = nullptr;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.listener);
+		KIVOTestContext context;
+		TestFinalizingSingleton::RegisterLuaType();
+		TestFactory::RegisterLuaType();
+		TestEventSingleton::RegisterLuaType();
+		fresh = new TestFactory();
+		lua_register(KIVOLuaRuntime::Get()->MainState(), "pushFresh", [](lua_State* L) {
+			KIVOLuaState(L).Push(static_cast<KIVOLuaObject*>(fresh));
+			return 1;
+		});
+		context.Run(std::string("holder = TestFactory.new() TestFactory.extend('D')\n"
+								"TestFinalizingSingleton.setListener(1, function() ") +
+			c.listener + " end)");
+		EXPECT_EQ(CapturedOutput([&] { context.Destroy(); }), c.output);
+		// never bound, the object stays with its creator
+		EXPECT_FALSE(fresh->HasLuaBinding());
+		delete fresh;
+		EXPECT_EQ(TestFactory::sLive, 0);
+	}
+}

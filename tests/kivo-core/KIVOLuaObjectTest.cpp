@@ -90,6 +90,39 @@ TEST(LuaObjectLifetime, FinalizerRunsOnceWhenCollected) {
 	EXPECT_EQ(TestFactory::sLive, 0);
 }
 
+// Scripts reach the collect handler through the metatable: called by hand it
+// must neither free an object that is still reachable nor touch a singleton.
+TEST(LuaObjectLifetime, CollectHandlerCalledByHandFreesNothing) {
+	const char* const calls[] = {
+		"collect(object)",
+		"collect(object) collect(object)",
+		"collect(other)",
+		"collect(S)",
+		"collect(TestSingleton)",
+		"collect(io.stdout)",
+		"collect()",
+	};
+	for (const char* call : calls) {
+		SCOPED_TRACE(call);
+		KIVOTestContext context;
+		TestFactory::RegisterLuaType();
+		TestSingleton::RegisterLuaType();
+		const std::string output = context.RunCaptured(
+			"TestSingleton.extend('S')\n"
+			"object, other = TestFactory.new(), TestFactory.new()\n"
+			"object:setFinalizer('finalized') object:setValue(4)\n"
+			"collect = getmetatable(object).__gc\n" +
+			std::string(call) +
+			"\nprint(object:getValue(), other:getClassName(), S.hello(), S:getClassName())\n");
+		EXPECT_EQ(output, "4\tTestFactory\thello\tS\n");
+		EXPECT_EQ(TestFactory::sLive, 2);
+		// the real collection still frees each object once, finalizer and all
+		EXPECT_EQ(context.RunCaptured("object, other = nil collectgarbage() collectgarbage()"), "finalized\n");
+		EXPECT_EQ(TestFactory::sLive, 0);
+		EXPECT_EQ(TestSingleton::Get()->TypeName(), std::string("TestSingleton"));
+	}
+}
+
 TEST(LuaObjectMethods, ToStringAsksTheMemberTableForTheClassName) {
 	KIVOTestContext context;
 	TestFactory::RegisterLuaType();
