@@ -53,7 +53,8 @@ int KIVODeserializer::_initObject(lua_State* L) {
 	KIVODeserializer* self = KIVOLogMgr::LuaSetup<KIVODeserializer>(state, "UU*T");
 	if (!self) return 0;
 	KIVOLuaObject* object = state.GetLuaObject<KIVOLuaObject>(2, false);
-	if (!object) return 0;
+	// a singleton (a derived singleton's proxy) is no object a file restores
+	if (!object || object->IsSingletonObject()) return 0;
 	if (state.HasTypeAt(3, LUA_TTABLE)) object->SetMemberTable(state, 3);
 	// the init table on top for the object's read hook
 	lua_settop(L, 4);

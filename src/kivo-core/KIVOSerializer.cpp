@@ -129,9 +129,10 @@ uintptr_t KIVOSerializer::AffirmMemberID(KIVOLuaState& state, int index, int dep
 
 	const int type = lua_type(state, index);
 	if (type == LUA_TUSERDATA) {
-		// other libraries' userdata cannot be rebuilt: left out of the file
+		// other libraries' userdata cannot be rebuilt, nor can a singleton
+		// (a derived singleton's proxy) be made with new: left out of the file
 		KIVOLuaObject* object = state.GetLuaObject<KIVOLuaObject>(index, false);
-		if (!object) return id;
+		if (!object || object->IsSingletonObject()) return id;
 
 		// a class derived in Lua answers with its own name, so the file
 		// re-creates it through that class's new

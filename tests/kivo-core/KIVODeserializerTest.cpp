@@ -1,4 +1,5 @@
 #include "KIVOTestContext.h"
+#include "ScriptClassFixtures.h"
 #include "SerializerFixtures.h"
 
 #include "kivo-core/KIVODeserializer.h"
@@ -80,11 +81,13 @@ TEST_F(Deserializing, IdOfACollectedObjectResolvesToNothing) {
 }
 
 TEST_F(Deserializing, MismatchedArgumentsAreReportedAndIgnored) {
+	TestSingleton::RegisterLuaType();
 	const std::string output = mContext.RunCaptured(
 		"local reader = KIVODeserializer.new()\n"
 		"local thing = SavedThing.new()\n"
 		"reader:initObject(thing, nil)\n"
 		"reader:initObject({}, nil, {})\n"
+		"TestSingleton.extend('S') reader:initObject(S, { field = 1 }, {}) assert(S.field == nil)\n"
 		"print(select('#', reader:registerObjectID(5, 1)))\n");
 	EXPECT_EQ(SavedThing::sReads, 0);
 	EXPECT_NE(output.find("at position 4: expected a 'table'"), std::string::npos) << output;

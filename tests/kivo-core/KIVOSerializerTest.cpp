@@ -1,4 +1,5 @@
 #include "KIVOTestContext.h"
+#include "ScriptClassFixtures.h"
 #include "SerializerFixtures.h"
 
 #include "kivo-core/KIVOLuaRuntime.h"
@@ -262,6 +263,18 @@ TEST_F(Serializing, EntriesWithoutALoadableFormAreLeftOut) {
 		"local count = 0 for k in pairs(copy) do count = count + 1 end\n"
 		"assert(copy.keep == 1 and count == 1)\n"
 		"assert(select('#', loadstring(KIVOSerializer.serializeToString(io.stdout))()) == 0)\n");
+}
+
+// A singleton cannot be made with new: a file naming one would not load.
+TEST_F(Serializing, SingletonsReachedThroughAProxyAreLeftOut) {
+	TestSingleton::RegisterLuaType();
+	Check(
+		"TestSingleton.extend('S')\n"
+		"local text = KIVOSerializer.serializeToString({ keep = 1, S, single = S, [2] = { S } })\n"
+		"assert(not text:find('S.new'), text)\n"
+		"local copy = loadstring(text)()\n"
+		"assert(copy.keep == 1 and copy.single == nil and copy[1] == nil and next(copy[2]) == nil)\n"
+		"assert(select('#', loadstring(KIVOSerializer.serializeToString(S))()) == 0)\n");
 }
 
 // Each walk stops at a fixed depth, and writing walks on from where the
