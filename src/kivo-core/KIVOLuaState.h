@@ -97,6 +97,9 @@ public:
 	void Push(uint64_t value) const { Reserve(1); lua_pushnumber(mState, static_cast<lua_Number>(value)); }
 	void Push(KIVOUintPtr value) const;
 	void Push(void* pointer) const { Reserve(1); lua_pushlightuserdata(mState, pointer); }
+	// A const pointer (an engine object's among them) would otherwise
+	// convert to bool and push a boolean.
+	void Push(const void* pointer) const = delete;
 	void Push(lua_CFunction function) const { Reserve(1); lua_pushcfunction(mState, function); }
 	void Push(KIVOLuaObject* object) const;
 	void Push(KIVOLuaRef& ref) const;

@@ -9,9 +9,22 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
+
+template <typename T, typename = void>
+struct IsPushable : std::false_type {};
+template <typename T>
+struct IsPushable<T, std::void_t<decltype(std::declval<const KIVOLuaState&>().Push(std::declval<T>()))>> : std::true_type {};
+
+// A const pointer converts to bool: such a push would quietly give a boolean.
+static_assert(!IsPushable<const KIVOLuaObject*>::value);
+static_assert(!IsPushable<const void*>::value);
+static_assert(!IsPushable<const unsigned char*>::value);
+static_assert(IsPushable<KIVOLuaObject*>::value && IsPushable<void*>::value && IsPushable<const char*>::value);
 
 // A bare Lua state, for the operations that need no context.
 class BareLua : public ::testing::Test {
