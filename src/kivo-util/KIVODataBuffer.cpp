@@ -235,9 +235,11 @@ bool KIVODataBuffer::LoadFromFile(const char* fileName) {
 	const uint32_t length = in.GetLength();
 	if (!ReallocBytes(length)) return false;
 	const uint32_t read = length ? in.ReadBytes(mBytes.Data(), length) : 0;
-	// a file cut short since it was opened: never lend bytes nobody wrote
-	if (read < length) mBytes.Resize(read);
-	return true;
+	// Fewer bytes than the file system promised (a file cut short since it
+	// was opened, a folder): a failed load, and no bytes lent that nobody wrote.
+	if (read == length) return true;
+	mBytes.Resize(read);
+	return false;
 }
 
 bool KIVODataBuffer::SaveToFile(const char* fileName) {

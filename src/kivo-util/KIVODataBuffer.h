@@ -59,8 +59,8 @@ public:
 	void UnlockBytes();
 	bool Clear();
 
-	// Whether the file opened and was read; a file that does not open leaves
-	// the bytes as they were.
+	// Whether the file opened and was read whole; a file that does not open
+	// leaves the bytes as they were.
 	bool LoadFromFile(const char* fileName);
 	// Whether every byte reached the file. The bytes go to a file beside it
 	// that then replaces it, so a failed save leaves an earlier file whole.

@@ -177,6 +177,17 @@ TEST_F(DataBufferFiles, AMissingFileLeavesTheContentsAlone) {
 	EXPECT_EQ(Contents(buffer), "keep me");
 }
 
+TEST_F(DataBufferFiles, AFolderIsNoFileToLoad) {
+	MakeFolder("folder");
+	KIVODataBuffer buffer;
+	EXPECT_FALSE(buffer.LoadFromFile("folder"));
+	void* bytes = nullptr;
+	size_t size = 0;
+	ASSERT_TRUE(buffer.LockBytes(&bytes, &size));
+	buffer.UnlockBytes();
+	EXPECT_EQ(size, 0u) << "no bytes that nobody read";
+}
+
 TEST_F(DataBufferFiles, AFailedSaveLeavesTheEarlierFileWhole) {
 	MakeFile("keep.bin", "earlier contents");
 	MakeFolder("folder");

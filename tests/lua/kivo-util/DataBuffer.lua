@@ -109,3 +109,18 @@ eq(count(buffer:loadAsync("x", buffer, function() end)), 0, "loadAsync without a
 eq(KIVODataBuffer.NO_INFLATE + KIVODataBuffer.FORCE_INFLATE + KIVODataBuffer.INFLATE_ON_EXT, 3, "constants")
 eq(KIVODataBuffer.getClassName(), "KIVODataBuffer", "class name")
 eq(buffer:getClassName(), "KIVODataBuffer", "instance class name")
+
+-- files made by other tools: a gzip file and names with odd characters
+assert(os.execute("python3 -c \"import gzip; open('made by gzip.gz', 'wb').write(gzip.compress(b'gzip text'))\"") == 0)
+eq(loaded:load("made by gzip.gz", KIVODataBuffer.INFLATE_ON_EXT, 31), true, "a gzip file with gzip window bits")
+eq(loaded:getString(), "gzip text", "its text")
+eq(loaded:load("made by gzip.gz", KIVODataBuffer.INFLATE_ON_EXT), false, "the gzip header is no raw deflate data")
+eq(loaded:getString():sub(1, 2), "\31\139", "the file's bytes stay")
+buffer:setString("odd")
+eq(buffer:save("ünï cödé/ with  spaces .bin"), true, "save under odd characters")
+eq(T.readFile("ünï cödé/ with  spaces .bin"), "odd", "the host file")
+eq(loaded:load("ünï cödé/ with  spaces .bin"), true, "load under odd characters")
+eq(loaded:getString(), "odd", "loaded")
+os.execute("mkdir -p folder")
+eq(loaded:load("folder"), false, "a folder is no file to load")
+eq(buffer:save("folder"), false, "nor to save over")
