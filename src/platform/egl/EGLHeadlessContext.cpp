@@ -5,12 +5,11 @@
 
 #include <cstdio>
 
+// The display is never terminated: terminating unloads Mesa's driver, and
+// what the driver keeps for the process (state of its draw paths among it)
+// would then read as leaked.
 EGLHeadlessContext::~EGLHeadlessContext() {
 	Destroy();
-	if (mDisplay) {
-		eglTerminate(static_cast<EGLDisplay>(mDisplay));
-		eglReleaseThread();
-	}
 }
 
 bool EGLHeadlessContext::Create(int width, int height) {

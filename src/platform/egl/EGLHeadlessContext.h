@@ -6,8 +6,8 @@
 // An OpenGL ES 2.0 context that needs no display and no GPU: Mesa's
 // surfaceless EGL platform, software rendered, with a pbuffer of the given
 // size as the default frame buffer (GL name 0). It stands in for the view's
-// context of the original host. Use one at a time: the EGL display is shared
-// by the process and terminated when the helper goes.
+// context of the original host. The EGL display is the process's own and
+// stays initialised until the process ends.
 class EGLHeadlessContext {
 public:
 	EGLHeadlessContext() {}

@@ -1,0 +1,5 @@
+#include "kivo-sim/gfx/KIVOGfxState.h"
+
+KIVOGfxState::KIVOGfxState() {
+	SimpleRTTI<KIVOLuaObject>(this);
+}
