@@ -54,6 +54,15 @@ eq(stream:open("never", -1), false, "a negative mode is no mode")
 eq(hostRead("never"), nil, "and makes no file")
 eq(stream:open("", F.READ_WRITE_NEW), false, "an empty name")
 eq(count(stream:open()), 0, "no name at all")
+os.execute("mkdir -p folder")
+for mode = F.APPEND, F.WRITE do
+	eq(stream:open("folder", mode), false, "a folder in mode " .. mode)
+end
+-- no drive letters here: x:y is a name in the working directory
+eq(stream:open("x:y.txt", F.READ_WRITE_NEW), true, "a name with a colon")
+stream:write("colon")
+stream:close()
+eq(hostRead("x:y.txt"), "colon", "the host file beside the others")
 
 -- reopening closes the first file; closing twice does nothing
 hostWrite("first.txt", "first")
