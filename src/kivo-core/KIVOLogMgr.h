@@ -88,10 +88,15 @@ public:
 	// checking is on) and the method's self of class T, or null.
 	template <typename T>
 	static T* LuaSetup(KIVOLuaState& state, const char* signature) {
+		// an empty signature checks nothing: no need to ask whether checks are on
+		if (*signature && !CheckLuaSignature(state, signature)) return nullptr;
+		return state.GetLuaObject<T>(1, true);
+	}
+	// The signature check of LuaSetup, when type checking is on.
+	static bool CheckLuaSignature(KIVOLuaState& state, const char* signature) {
 		KIVOLogMgr* logMgr = KIVOLogMgr::Find();
 		const bool check = !logMgr || logMgr->IsTypeCheckOn();
-		if (check && !state.MatchSignature(1, signature, true)) return nullptr;
-		return state.GetLuaObject<T>(1, true);
+		return !check || state.MatchSignature(1, signature, true);
 	}
 
 	static bool VerifyFileExists(const char* path, lua_State* L);

@@ -81,6 +81,13 @@ void KIVOLuaObject::FillInterfaceTable(KIVOLuaState& state) {
 	};
 	state.Reserve(3);
 	luaL_register(state, nullptr, methods);
+	// getClassName keeps the class's name as a Lua string, made once: a
+	// fresh push would hash and intern the text on every call
+	const char* name = TypeName();
+	lua_pushlightuserdata(state, const_cast<char*>(name));
+	lua_pushstring(state, name);
+	lua_pushcclosure(state, _getClassName, 2);
+	lua_setfield(state, -2, "getClassName");
 }
 
 void KIVOLuaObject::ReadFromSerializer(KIVOLuaState&, KIVODeserializer&) {
@@ -350,7 +357,13 @@ int KIVOLuaObject::_getClassName(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "");
 	if (!self) return 0;
-	state.Push(self->TypeName());
+	const char* name = self->TypeName();
+	// taken from one class's interface, the method may be called on another's object
+	if (lua_touserdata(L, lua_upvalueindex(1)) == name) {
+		state.PushCopy(lua_upvalueindex(2));
+	} else {
+		state.Push(name);
+	}
 	return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "qx-vfs/qx_functions.h"
 
 #include <cinttypes>
+#include <cstdlib>
 
 namespace {
 
@@ -43,9 +44,14 @@ void KIVOLuaRuntime::FillClassTable(KIVOLuaState& state) {
 
 KIVOScopedLuaState KIVOLuaRuntime::OpenState() {
 	CloseState();
-	lua_State* L = lua_newstate(TrackingAlloc, nullptr);
+	// the state's blocks all come from the allocator installed now, which must also take them back
+	mStatePool = tlsf_pool_slot();
+	mKeepsBooks = true;
+	UpdateAllocPath();
+	lua_State* L = lua_newstate(TrackingAlloc, this);
 	QX_ASSERT(L);
 	mMainState = KIVOLuaState(L);
+	mEngineUserdataMark = mMainState.FindEngineUserdataMark();
 	lua_atpanic(L, PanicHandler);
 	mStrongRefTable.OpenStrong(mMainState);
 	mWeakRefTable.OpenWeak(mMainState);
@@ -56,6 +62,7 @@ void KIVOLuaRuntime::CloseState() {
 	if (!mMainState) return;
 	lua_close(mMainState);
 	mMainState = KIVOLuaState();
+	mEngineUserdataMark = nullptr;
 	mStrongRefTable.Close();
 	mWeakRefTable.Close();
 }
@@ -236,30 +243,52 @@ bool KIVOLuaRuntime::IsIdentifierText(const char* text) {
 	return true;
 }
 
-void* KIVOLuaRuntime::TrackingAlloc(void*, void* block, size_t oldSize, size_t newSize) {
-	// Lua does not say whose state this is: the books are the current context's
-	KIVOLuaRuntime* runtime = Find();
-	if (!runtime) {
-		if (newSize == 0) {
-			qx_free(block);
-			return nullptr;
-		}
-		return qx_realloc(block, newSize);
-	}
+const void* KIVOLuaRuntime::EngineUserdataMarkOf(lua_State* L) {
+	void* userData = nullptr;
+	if (lua_getallocf(L, &userData) != TrackingAlloc || !userData) return nullptr;
+	return static_cast<KIVOLuaRuntime*>(userData)->mEngineUserdataMark;
+}
+
+// Inlined into the allocator, where the short path's constant arguments trim it.
+inline __attribute__((always_inline)) void* KIVOLuaRuntime::Reallocate(KIVOLuaRuntime* books, tlsf_pool_t* pool,
+	void* block, size_t oldSize, size_t newSize) {
 	if (newSize == 0) {
-		runtime->mLuaHeapBytes -= static_cast<uint32_t>(oldSize);
-		qx_free(block);
+		if (books) books->mLuaHeapBytes -= static_cast<uint32_t>(oldSize);
+		if (pool) {
+			tlsf_pool_release(*pool, block);
+		} else {
+			free(block);
+		}
 		return nullptr;
 	}
-	if (runtime->mAllocLogEnabled) {
-		QXLogOut::Print("Lua alloc: %d\n", static_cast<int>(newSize));
-	}
-	void* resized = qx_realloc(block, newSize);
+	if (books && books->mAllocLogEnabled) LogAllocation(newSize);
+	void* resized = pool ? tlsf_pool_resize(*pool, block, newSize) : realloc(block, newSize);
 	// a refused request leaves Lua holding the old block
-	if (resized) {
-		runtime->mLuaHeapBytes = runtime->mLuaHeapBytes - static_cast<uint32_t>(oldSize) + static_cast<uint32_t>(newSize);
-	}
+	if (resized && books) books->mLuaHeapBytes += static_cast<uint32_t>(newSize) - static_cast<uint32_t>(oldSize);
 	return resized;
+}
+
+void* KIVOLuaRuntime::TrackingAlloc(void* userData, void* block, size_t oldSize, size_t newSize) {
+	// The runtime's own state passes the runtime, found once with the pool
+	// the state was opened with; any other caller means the current context
+	// and the pool installed now.
+	KIVOLuaRuntime* owner = static_cast<KIVOLuaRuntime*>(userData);
+	if (owner && owner->mCountsPlainly) return Reallocate(owner, nullptr, block, oldSize, newSize);
+	return ReallocateOtherwise(owner, block, oldSize, newSize);
+}
+
+void* KIVOLuaRuntime::ReallocateOtherwise(KIVOLuaRuntime* owner, void* block, size_t oldSize, size_t newSize) {
+	if (!owner) return Reallocate(Find(), tlsf_pool_slot(), block, oldSize, newSize);
+	// teardown closes the state with the books already shut
+	return Reallocate(owner->mKeepsBooks ? owner : nullptr, owner->mStatePool, block, oldSize, newSize);
+}
+
+void KIVOLuaRuntime::UpdateAllocPath() {
+	mCountsPlainly = mKeepsBooks && !mStatePool && !mAllocLogEnabled;
+}
+
+void KIVOLuaRuntime::LogAllocation(size_t size) {
+	QXLogOut::Print("Lua alloc: %d\n", static_cast<int>(size));
 }
 
 int KIVOLuaRuntime::PanicHandler(lua_State* L) {

@@ -5,6 +5,7 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaState.h"
+#include "qx-util/QXTlsfPool.h"
 #include "qx-util/STLContainers.h"
 #include "qx-util/STLString.h"
 
@@ -23,9 +24,13 @@ public:
 	~KIVOLuaRuntime() override;
 
 	// Runs with the runtime's slot already invalid, so Find gives null while
-	// the state closes: the allocator and the collect handlers then leave the
-	// books alone.
-	void BeforeGlobalsDeleted() override { CloseState(); }
+	// the state closes: the collect handlers then leave the books alone, and
+	// so does the allocator once its books are shut.
+	void BeforeGlobalsDeleted() override {
+		mKeepsBooks = false;
+		UpdateAllocPath();
+		CloseState();
+	}
 
 	KIVOLuaClass* GetLuaClass() override;
 	const char* TypeName() const override { return "KIVOLuaRuntime"; }
@@ -47,7 +52,10 @@ public:
 
 	uint32_t LuaHeapBytes() const { return mLuaHeapBytes; }
 	uint32_t GetObjectCount() const { return mObjectCount; }
-	void SetAllocLogEnabled(bool enabled) { mAllocLogEnabled = enabled; }
+	void SetAllocLogEnabled(bool enabled) {
+		mAllocLogEnabled = enabled;
+		UpdateAllocPath();
+	}
 	bool IsReportingCollections() const { return mReportGC; }
 
 	void TrackLiveObjects(bool track);
@@ -81,11 +89,24 @@ public:
 	static constexpr int kMaxDumpDepth = 32;
 	static void DumpValue(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited);
 
+	// The allocator of the runtime's states; userData is the runtime, or null
+	// for a caller that means the current context's.
 	static void* TrackingAlloc(void* userData, void* block, size_t oldSize, size_t newSize);
+	// The mark table of the engine's userdata in a state a runtime opened;
+	// null for any other state.
+	static const void* EngineUserdataMarkOf(lua_State* L);
 	static int PanicHandler(lua_State* L);
 	static int TracebackHandler(lua_State* L);
 
 private:
+	// One allocator step against the books (none: uncounted) and the pool (none: the system's).
+	static void* Reallocate(KIVOLuaRuntime* books, tlsf_pool_t* pool, void* block, size_t oldSize, size_t newSize);
+	// Kept out of the allocator's short path (counted, from the system, not
+	// logged), which UpdateAllocPath sets up.
+	__attribute__((noinline)) static void* ReallocateOtherwise(KIVOLuaRuntime* owner, void* block, size_t oldSize,
+		size_t newSize);
+	void UpdateAllocPath();
+	__attribute__((noinline, cold)) static void LogAllocation(size_t size);
 	static int _debugCall(lua_State* L);
 	static int _dump(lua_State* L);
 	static int _dumpStack(lua_State* L);
@@ -107,6 +128,10 @@ private:
 	uint32_t mLuaHeapBytes = 0;
 	uint32_t mObjectCount = 0;
 	bool mAllocLogEnabled = false;
+	bool mKeepsBooks = true;
+	bool mCountsPlainly = false;
+	tlsf_pool_t* mStatePool = nullptr;
+	const void* mEngineUserdataMark = nullptr;
 	bool mReportGC = false;
 };
 

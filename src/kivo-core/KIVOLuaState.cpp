@@ -218,10 +218,25 @@ bool KIVOLuaState::IsPtrUserData(int index) const {
 	index = ToAbsoluteIndex(index);
 	Reserve(2);
 	lua_getfenv(mState, index);
-	PushEngineUserdataMark(mState);
-	const bool ours = lua_rawequal(mState, -1, -2) != 0;
-	lua_pop(mState, 2);
+	// a runtime's state knows its mark table; any other looks it up
+	bool ours;
+	if (const void* mark = KIVOLuaRuntime::EngineUserdataMarkOf(mState)) {
+		ours = lua_topointer(mState, -1) == mark;
+	} else {
+		PushEngineUserdataMark(mState);
+		ours = lua_rawequal(mState, -1, -2) != 0;
+		lua_pop(mState, 1);
+	}
+	lua_pop(mState, 1);
 	return ours;
+}
+
+const void* KIVOLuaState::FindEngineUserdataMark() const {
+	Reserve(2);
+	PushEngineUserdataMark(mState);
+	const void* mark = lua_topointer(mState, -1);
+	lua_pop(mState, 1);
+	return mark;
 }
 
 void* KIVOLuaState::ReadPtrUserData(int index) const {

@@ -78,6 +78,8 @@ public:
 	// including the userdata of other libraries (open files, C modules).
 	void* ReadPtrUserData(int index) const;
 	bool IsPtrUserData(int index) const;
+	// The table that marks the engine's userdata in this state, made on first use.
+	const void* FindEngineUserdataMark() const;
 	// The engine object bound to the userdata at the index, cast to T (defined
 	// in KIVOLuaObject.h, where the object base is complete).
 	template <typename T>

@@ -8,18 +8,6 @@ void RTTIRecord::AppendLink(RTTILinkBase* link) {
 	mLinks[mLinkCount++] = link;
 }
 
-void* RTTIRecord::CastTo(RTTIRecord* target, void* object) {
-	if (target == this) return object;
-	if (!mCastTableBuilt) BuildCastTable(object);
-
-	for (uint32_t i = 0; i < mCastCount; ++i) {
-		if (mCastTargets[i] == target) {
-			return static_cast<char*>(object) + mCastOffsets[i];
-		}
-	}
-	return nullptr;
-}
-
 void RTTIRecord::BuildCastTable(void* object) {
 	if (mCastTableBuilt) return;
 	CollectCasts(this, object, 0);

@@ -29,14 +29,22 @@ public:
 	void Seal() { mSealed = true; }
 
 	// object is the address recorded with this record; null when target is not reachable.
-	void* CastTo(RTTIRecord* target, void* object);
+	void* CastTo(RTTIRecord* target, void* object) {
+		if (target == this) return object;
+		if (!mCastTableBuilt) BuildCastTable(object);
+		for (uint32_t i = 0; i < mCastCount; ++i) {
+			if (mCastTargets[i] == target) return static_cast<char*>(object) + mCastOffsets[i];
+		}
+		return nullptr;
+	}
 
 	uint32_t LinkCount() const { return mLinkCount; }
 	uint32_t CastCount() const { return mCastCount; }
 	bool IsCastTableBuilt() const { return mCastTableBuilt; }
 
 private:
-	RTTIRecord() {}
+	// constant: each class's record is ready before any code runs, with no guard to test on each lookup
+	constexpr RTTIRecord() = default;
 	RTTIRecord(const RTTIRecord&) = delete;
 	RTTIRecord& operator=(const RTTIRecord&) = delete;
 

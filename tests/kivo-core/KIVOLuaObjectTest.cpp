@@ -206,6 +206,18 @@ TEST(LuaObjectMethods, CalledOnSomethingElseReturnNothing) {
 	EXPECT_EQ(output, "0\t0\n");
 }
 
+// getClassName keeps its class's name ready made; taken from one class's
+// interface and called on another's object it still answers for the object.
+TEST(LuaObjectMethods, GetClassNameAnswersForTheObjectItIsCalledOn) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	TestNode::RegisterLuaType();
+	EXPECT_EQ(context.RunCaptured(
+				  "local methods = TestFactory.getInterfaceTable()\n"
+				  "print(methods.getClassName(TestNode.new()), methods.getClassName(TestFactory.new()))"),
+		"TestNode\tTestFactory\n");
+}
+
 TEST(LuaObjectBinding, ADeletedObjectsUserdataIsRefusedWithALogLine) {
 	KIVOTestContext context;
 	TestFactory::RegisterLuaType();

@@ -38,6 +38,24 @@ TEST(LuaRuntime, CountsLuaHeapBytesThroughItsAllocator) {
 	runtime->SetAllocLogEnabled(false);
 }
 
+// A state's blocks must go back to the allocator that made them, so a pool
+// installed while the state is open does not serve it; its own blocks are
+// still counted.
+TEST(LuaRuntime, StateKeepsTheAllocatorItWasOpenedWith) {
+	KIVOTestContext context;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
+	static char poolMemory[1 << 16];
+	tlsf_pool_t pool = tlsf_pool_create(poolMemory, sizeof(poolMemory));
+	tlsf_pool_set_slot(&pool);
+	const uint32_t before = runtime->LuaHeapBytes();
+	EXPECT_EQ(context.Run("big = {} for i = 1, 20000 do big[i] = { i } end"), 0);
+	const uint32_t grown = runtime->LuaHeapBytes();
+	context.Run("big = nil collectgarbage() collectgarbage()");
+	tlsf_pool_set_slot(nullptr);
+	EXPECT_GT(grown, before + 20000 * 32);
+	EXPECT_LT(runtime->LuaHeapBytes(), grown);
+}
+
 TEST(LuaRuntime, DebugCallReportsAnErrorAndReturns) {
 	KIVOTestContext context;
 	const std::string output = context.RunCaptured(
