@@ -202,3 +202,13 @@ TEST_F(InputTest, HostTouchIdsOfAnyWidthStayDistinctTouches) {
 	Touch(1, false, 0, 0);
 	EXPECT_EQ(Step(), "0\t0\n0\t1\n1\t1\n0\t2\n2\t2\n0\t3\n2\t0\n");
 }
+
+// A finalizer called by hand leaves the sensor's userdata in the script;
+// once the device lets go of the sensor, the script's reference alone keeps
+// it, and using it reaches no freed memory.
+TEST_F(InputTest, ASensorReleasedByItsDeviceLivesOnWhileTheScriptHoldsIt) {
+	Run("getmetatable(touch).__gc(touch)");
+	mInput->ReserveSensors(0, 4);
+	CollectGarbage();
+	EXPECT_EQ(Run("print(touch:hasTouches(), KIVOInputMgr.device.touch == touch)"), "false\ttrue\n");
+}
