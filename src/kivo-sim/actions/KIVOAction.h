@@ -1,0 +1,95 @@
+#ifndef KIVO_ACTION_H
+#define KIVO_ACTION_H
+
+#include "kivo-core/KIVOEventSource.h"
+#include "kivo-sim/actions/KIVOBlocker.h"
+#include "qx-util/QXLeanList.h"
+#include "qx-util/STLString.h"
+
+#include <cstdint>
+
+// An element of the action tree. The action manager steps the tree once per
+// simulation step; each action does its work in OnStep and stops by itself
+// when IsDone answers true. A plain action does nothing itself: it groups
+// its children and, with auto-stop on, ends when its last child has ended.
+class KIVOAction : public KIVOBlocker, public virtual KIVOInstanceEventSource {
+public:
+	enum : uint32_t {
+		EVENT_STOP = 1,
+	};
+
+	typedef QXLeanLink<KIVOAction*> ChildLink;
+
+	KIVOAction();
+	// Released by RemoveBlocked: new again, due in the next pass.
+	void OnUnblocked() override;
+	~KIVOAction() override;
+	virtual void OnStarted() {}
+	// Raises EVENT_STOP with the action as the listener's only argument.
+	virtual void OnStopped();
+	virtual void OnStep(float) {}
+	virtual STLString GetDebugLabel() const { return TypeName(); }
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOAction"; }
+	virtual bool IsDone();
+	void FillClassTable(KIVOLuaState& state) override;
+	void FillInterfaceTable(KIVOLuaState& state) override;
+
+	// Re-parents the action; null detaches it. An action is never attached
+	// under itself or one of its descendants.
+	void Attach(KIVOAction* parent);
+	// Attaches under the root (made when missing) and unpauses.
+	void Start();
+	void Stop();
+	// One visit of the action and its subtree in a pass of the manager.
+	void Update(float step, uint32_t pass, bool checkPass);
+	void DetachChildren();
+
+	bool IsActive() const { return mParent != nullptr; }
+	bool IsBusy() { return IsActive() && !IsDone(); }
+	bool IsCurrent() const;
+	bool IsPaused() const { return mIsPaused; }
+	void SetPaused(bool paused) { mIsPaused = paused; }
+	bool IsNew() const { return mIsNew; }
+	uint32_t GetPass() const { return mPass; }
+	float GetThrottle() const { return mThrottle; }
+	void SetThrottle(float throttle) { mThrottle = throttle; }
+	bool GetAutoStop() const { return mAutoStop; }
+	void SetAutoStop(bool autoStop) { mAutoStop = autoStop; }
+	KIVOAction* GetParent() const { return mParent; }
+	uint32_t ChildCount() const { return mChildren.Count(); }
+	// Whether the action lies below the given one in the tree.
+	bool IsDescendantOf(const KIVOAction& ancestor) const;
+
+	static void RegisterLuaType();
+
+private:
+	static int _addChild(lua_State* L);
+	static int _attach(lua_State* L);
+	static int _clear(lua_State* L);
+	static int _detach(lua_State* L);
+	static int _isActive(lua_State* L);
+	static int _isBusy(lua_State* L);
+	static int _isDone(lua_State* L);
+	static int _pause(lua_State* L);
+	static int _setAutoStop(lua_State* L);
+	static int _start(lua_State* L);
+	static int _stop(lua_State* L);
+	static int _throttle(lua_State* L);
+
+	void LogProfile(float step, double elapsed) const;
+
+	bool mIsNew = true;
+	uint32_t mPass = 0;
+	KIVOAction* mParent = nullptr;
+	QXLeanList<KIVOAction*> mChildren;
+	ChildLink mChildLink;
+	float mThrottle = 1.0f;
+	bool mIsPaused = false;
+	bool mAutoStop = true;
+	// The next child link of a running visit of the children: a child's step
+	// may stop, move or remove any sibling, and the visit steps past it.
+	ChildLink* mChildCursor = nullptr;
+};
+
+#endif

@@ -1,0 +1,416 @@
+#include "kivo-sim/nodes/KIVONode.h"
+
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-sim/nodes/KIVONodeMgr.h"
+
+namespace {
+
+bool SameAttr(uint32_t a, uint32_t b) {
+	return (a & ATTR_ID_MASK) == (b & ATTR_ID_MASK);
+}
+
+} // namespace
+
+KIVONode::KIVONode() {
+	SimpleRTTI<KIVOInstanceEventSource>(this);
+}
+
+KIVONode::~KIVONode() {
+	while (mPullLinks) DeletePullLink(*mPullLinks);
+	// dependents keep their last values and are not scheduled
+	while (KIVODepLink* link = mPushLinks) {
+		mPushLinks = link->mNextInSource;
+		link->mDependent->RemoveDepLink(*link);
+		delete link;
+	}
+	if (mState != STATE_IDLE) {
+		if (KIVONodeMgr* nodeMgr = KIVONodeMgr::Find()) nodeMgr->Remove(*this);
+	}
+}
+
+KIVOLuaClass* KIVONode::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVONode>::Get();
+}
+
+void KIVONode::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVONode>::Get()->FinishRegistration();
+}
+
+bool KIVONode::HandleAttrOp(uint32_t, KIVOAttrOp&, uint32_t) {
+	return false;
+}
+
+void KIVONode::FillClassTable(KIVOLuaState& state) {
+	KIVOInstanceEventSource::FillClassTable(state);
+	state.SetField(-1, "EVENT_UPDATE", static_cast<uint32_t>(EVENT_UPDATE));
+}
+
+void KIVONode::FillInterfaceTable(KIVOLuaState& state) {
+	KIVOInstanceEventSource::FillInterfaceTable(state);
+	const luaL_Reg methods[] = {
+		{"clearAttrLink", _clearAttrLink},
+		{"clearNodeLink", _clearNodeLink},
+		{"forceUpdate", _forceUpdate},
+		{"getAttr", _getAttr},
+		{"getAttrLink", _getAttrLink},
+		{"scheduleUpdate", _scheduleUpdate},
+		{"setAttr", _setAttr},
+		{"setAttrLink", _setAttrLink},
+		{"setNodeLink", _setNodeLink},
+		{nullptr, nullptr},
+	};
+	state.Reserve(3);
+	luaL_register(state, nullptr, methods);
+}
+
+void KIVONode::ScheduleUpdate() {
+	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
+	if (!nodeMgr) return;
+	if (mState == STATE_SCHEDULED || mState == STATE_UPDATING) return;
+	if (mState == STATE_IDLE) {
+		mState = STATE_SCHEDULED;
+		nodeMgr->PushBack(*this);
+		for (KIVODepLink* link = mPullLinks; link; link = link->mNextInDependent) {
+			link->mSource->ActivateSource(*this);
+		}
+	}
+	mState = STATE_SCHEDULED;
+	ScheduleDependents();
+}
+
+void KIVONode::ForceUpdate() {
+	ScheduleUpdate();
+	ProcessUpdate();
+}
+
+void KIVONode::ActivateSource(KIVONode& dependent) {
+	if (mState != STATE_IDLE || dependent.mState == STATE_IDLE) return;
+	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
+	if (!nodeMgr) return;
+	nodeMgr->InsertBefore(dependent, *this);
+	mState = STATE_ACTIVE;
+	for (KIVODepLink* link = mPullLinks; link; link = link->mNextInDependent) {
+		link->mSource->ActivateSource(*this);
+	}
+}
+
+void KIVONode::ScheduleDependents() {
+	for (KIVODepLink* link = mPushLinks; link; link = link->mNextInSource) {
+		link->mDependent->ScheduleUpdate();
+	}
+}
+
+void KIVONode::ProcessUpdate() {
+	if (mState != STATE_SCHEDULED) {
+		// an idle node is in no list, and must not look as if it were
+		if (mState != STATE_IDLE) mState = STATE_ACTIVE;
+		return;
+	}
+	// Scripts run below may drop every other reference to this node (a
+	// collection from a listener); it goes only once its update is over.
+	AddRef();
+	mState = STATE_UPDATING;
+	PullLinkedAttrs();
+	CallUpdateListener();
+	OnNodeUpdate();
+	mState = STATE_ACTIVE;
+	DropRef();
+}
+
+void KIVONode::PullLinkedAttrs() {
+	KIVODepLink* link = mPullLinks;
+	while (link) {
+		mPullCursor = link;
+		KIVONode* source = link->mSource;
+		if (source->mState == STATE_SCHEDULED) {
+			source->ProcessUpdate();
+			// the source's scripts removed this link: the cursor moved past it
+			if (mPullCursor != link) {
+				link = mPullCursor;
+				continue;
+			}
+		}
+		if (link->mPullAttr && !link->IsNodeLink()) {
+			KIVOAttrOp attrOp;
+			link->mSource->HandleAttrOp(link->mSrcAttrID, attrOp, KIVOAttrOp::OP_GET);
+			HandleAttrOp(link->mDestAttrID, attrOp, KIVOAttrOp::OP_SET);
+		}
+		link = link->mNextInDependent;
+	}
+	mPullCursor = nullptr;
+}
+
+void KIVONode::CallUpdateListener() {
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime) return;
+	KIVOScopedLuaState state = runtime->ScopedState();
+	if (FetchListenerAndSelf(EVENT_UPDATE, state)) state.ProtectedCall(1, 0);
+}
+
+void KIVONode::SetAttrLink(uint32_t attrID, KIVONode* srcNode, uint32_t srcAttrID) {
+	if (SameAttr(attrID, NULL_ATTR_ID)) return;
+	if (srcNode && !srcNode->HasAttribute(srcAttrID)) srcNode = nullptr;
+	if (!srcNode || srcAttrID == NULL_ATTR_ID) {
+		ClearAttrLink(attrID | GetAttrFlags(attrID));
+		return;
+	}
+	const uint32_t destAttrID = attrID | GetAttrFlags(attrID);
+	const uint32_t fullSrcAttrID = srcAttrID | srcNode->GetAttrFlags(srcAttrID);
+
+	KIVODepLink* link = FindAttrLink(destAttrID);
+	if (!link) {
+		link = new KIVODepLink();
+		link->mDependent = this;
+		link->mDestAttrID = destAttrID;
+		link->mNextInDependent = mPullLinks;
+		mPullLinks = link;
+		link->mNextInSource = srcNode->mPushLinks;
+		srcNode->mPushLinks = link;
+	} else if (link->mSource != srcNode) {
+		link->mSource->RemoveDepLink(*link);
+		link->mNextInSource = srcNode->mPushLinks;
+		srcNode->mPushLinks = link;
+	}
+	link->mSource = srcNode;
+	link->mSrcAttrID = fullSrcAttrID;
+	link->Update();
+	FixUpdateOrder(*srcNode);
+}
+
+void KIVONode::SetNodeLink(KIVONode& srcNode) {
+	if (&srcNode == this || FindNodeLink(srcNode)) return;
+	KIVODepLink* link = new KIVODepLink();
+	link->mSource = &srcNode;
+	link->mDependent = this;
+	link->mPullAttr = true;
+	link->mNextInDependent = mPullLinks;
+	mPullLinks = link;
+	link->mNextInSource = srcNode.mPushLinks;
+	srcNode.mPushLinks = link;
+	FixUpdateOrder(srcNode);
+}
+
+void KIVONode::ClearAttrLink(uint32_t attrID) {
+	// node links carry the null id; they are cleared through ClearNodeLink
+	if (SameAttr(attrID, NULL_ATTR_ID)) return;
+	KIVODepLink* link = mPullLinks;
+	while (link) {
+		KIVODepLink* const next = link->mNextInDependent;
+		if (SameAttr(link->mDestAttrID, attrID)) {
+			DeletePullLink(*link);
+			ScheduleUpdate();
+		}
+		link = next;
+	}
+}
+
+void KIVONode::ClearNodeLink(KIVONode& srcNode) {
+	KIVODepLink* link = mPullLinks;
+	while (link) {
+		KIVODepLink* const next = link->mNextInDependent;
+		if (link->mSource == &srcNode && link->IsNodeLink()) DeletePullLink(*link);
+		link = next;
+	}
+}
+
+KIVODepLink* KIVONode::FindAttrLink(uint32_t attrID) {
+	if (SameAttr(attrID, NULL_ATTR_ID)) return nullptr;
+	for (KIVODepLink* link = mPullLinks; link; link = link->mNextInDependent) {
+		if (SameAttr(link->mDestAttrID, attrID)) return link;
+	}
+	return nullptr;
+}
+
+KIVODepLink* KIVONode::FindNodeLink(KIVONode& srcNode) {
+	for (KIVODepLink* link = mPullLinks; link; link = link->mNextInDependent) {
+		if (link->mSource == &srcNode && link->IsNodeLink()) return link;
+	}
+	return nullptr;
+}
+
+bool KIVONode::HasAttribute(uint32_t attrID) {
+	if (attrID == NULL_ATTR_ID) return false;
+	KIVOAttrOp attrOp;
+	HandleAttrOp(attrID, attrOp, KIVOAttrOp::OP_CHECK);
+	return attrOp.IsValid();
+}
+
+uint32_t KIVONode::GetAttrFlags(uint32_t attrID) {
+	KIVOAttrOp attrOp;
+	HandleAttrOp(attrID, attrOp, KIVOAttrOp::OP_CHECK);
+	return attrOp.GetFlags();
+}
+
+bool KIVONode::GetLinkedValue(uint32_t attrID, KIVOAttrOp& attrOp) {
+	for (KIVODepLink* link = mPullLinks; link; link = link->mNextInDependent) {
+		if ((link->mDestAttrID & ATTR_ID_MASK) == attrID && (link->mSrcAttrID & ATTR_FLAG_READ)) {
+			link->mSource->HandleAttrOp(link->mSrcAttrID, attrOp, KIVOAttrOp::OP_GET);
+			return true;
+		}
+	}
+	return false;
+}
+
+void KIVONode::FixUpdateOrder(KIVONode& srcNode) {
+	if (mState == STATE_IDLE) return;
+	if (srcNode.mState == STATE_IDLE) {
+		srcNode.ActivateSource(*this);
+		return;
+	}
+	if (mState != STATE_UPDATING && srcNode.FollowsInUpdateList(*this)) {
+		KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
+		if (!nodeMgr) return;
+		nodeMgr->Remove(*this);
+		nodeMgr->InsertAfter(srcNode, *this);
+	}
+}
+
+bool KIVONode::FollowsInUpdateList(KIVONode& node) {
+	for (KIVONode* cursor = mPrev; cursor; cursor = cursor->mPrev) {
+		if (cursor == &node) return true;
+	}
+	return false;
+}
+
+void KIVONode::RemoveDepLink(KIVODepLink& link) {
+	if (link.mSource == this) {
+		UnlinkPush(link);
+	} else {
+		UnlinkPull(link);
+	}
+	link.Update();
+}
+
+void KIVONode::UnlinkPush(KIVODepLink& link) {
+	for (KIVODepLink** slot = &mPushLinks; *slot; slot = &(*slot)->mNextInSource) {
+		if (*slot == &link) {
+			*slot = link.mNextInSource;
+			break;
+		}
+	}
+	link.mNextInSource = nullptr;
+}
+
+void KIVONode::UnlinkPull(KIVODepLink& link) {
+	for (KIVODepLink** slot = &mPullLinks; *slot; slot = &(*slot)->mNextInDependent) {
+		if (*slot == &link) {
+			*slot = link.mNextInDependent;
+			break;
+		}
+	}
+	if (mPullCursor == &link) mPullCursor = link.mNextInDependent;
+	link.mNextInDependent = nullptr;
+}
+
+void KIVONode::DeletePullLink(KIVODepLink& link) {
+	UnlinkPull(link);
+	link.mSource->UnlinkPush(link);
+	delete &link;
+}
+
+//================================================================//
+// script methods
+//================================================================//
+
+int KIVONode::_clearAttrLink(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVONode* self = KIVOLogMgr::LuaSetup<KIVONode>(state, "UN");
+	if (!self) return 0;
+	self->ClearAttrLink(state.ReadValue<uint32_t>(2, 0));
+	return 0;
+}
+
+int KIVONode::_clearNodeLink(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVONode* self = KIVOLogMgr::LuaSetup<KIVONode>(state, "UU");
+	if (!self) return 0;
+	if (KIVONode* srcNode = state.GetLuaObject<KIVONode>(2, true)) self->ClearNodeLink(*srcNode);
+	return 0;
+}
+
+int KIVONode::_forceUpdate(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVONode* self = KIVOLogMgr::LuaSetup<KIVONode>(state, "U");
+	if (!self) return 0;
+	self->ForceUpdate();
+	return 0;
+}
+
+int KIVONode::_getAttr(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVONode* self = KIVOLogMgr::LuaSetup<KIVONode>(state, "UN");
+	if (!self) return 0;
+	KIVOAttrOp attrOp;
+	self->HandleAttrOp(state.ReadValue<uint32_t>(2, 0), attrOp, KIVOAttrOp::OP_GET);
+	if (!attrOp.IsValid()) {
+		KIVOLogReport(L, KIVONode_AttributeNotFound);
+		return 0;
+	}
+	state.Push(attrOp.GetValue<float>(0.0f));
+	return 1;
+}
+
+int KIVONode::_getAttrLink(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVONode* self = KIVOLogMgr::LuaSetup<KIVONode>(state, "UN");
+	if (!self) return 0;
+	KIVODepLink* link = self->FindAttrLink(state.ReadValue<uint32_t>(2, 0));
+	if (!link || !link->mSource) return 0;
+	state.Push(static_cast<KIVOLuaObject*>(link->mSource));
+	if (link->mSrcAttrID == NULL_ATTR_ID) return 1;
+	state.Push(link->mSrcAttrID);
+	return 2;
+}
+
+int KIVONode::_scheduleUpdate(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVONode* self = KIVOLogMgr::LuaSetup<KIVONode>(state, "U");
+	if (!self) return 0;
+	self->ScheduleUpdate();
+	return 0;
+}
+
+int KIVONode::_setAttr(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVONode* self = KIVOLogMgr::LuaSetup<KIVONode>(state, "UNN");
+	if (!self) return 0;
+	const uint32_t attrID = state.ReadValue<uint32_t>(2, 0);
+	if (!self->HasAttribute(attrID)) {
+		KIVOLogReport(L, KIVONode_AttributeNotFound);
+		return 0;
+	}
+	KIVOAttrOp attrOp;
+	attrOp.SetValue<float>(state.ReadValue<float>(3, 0.0f));
+	// a link left in place would overwrite the value at the next pull
+	self->ClearAttrLink(attrID);
+	self->HandleAttrOp(attrID, attrOp, KIVOAttrOp::OP_SET);
+	self->ScheduleUpdate();
+	return 0;
+}
+
+int KIVONode::_setAttrLink(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVONode* self = KIVOLogMgr::LuaSetup<KIVONode>(state, "UNU");
+	if (!self) return 0;
+	KIVONode* srcNode = state.GetLuaObject<KIVONode>(3, true);
+	if (!srcNode) return 0;
+	const uint32_t attrID = state.ReadValue<uint32_t>(2, 0);
+	const uint32_t srcAttrID = state.ReadValue<uint32_t>(4, attrID);
+	if (!srcNode->HasAttribute(srcAttrID)) {
+		KIVOLogReport(L, KIVONode_AttributeNotFound);
+		return 0;
+	}
+	self->SetAttrLink(attrID, srcNode, srcAttrID);
+	self->ScheduleUpdate();
+	return 0;
+}
+
+int KIVONode::_setNodeLink(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVONode* self = KIVOLogMgr::LuaSetup<KIVONode>(state, "UU");
+	if (!self) return 0;
+	if (KIVONode* srcNode = state.GetLuaObject<KIVONode>(2, true)) self->SetNodeLink(*srcNode);
+	return 0;
+}

@@ -1,0 +1,139 @@
+#ifndef KIVO_NODE_H
+#define KIVO_NODE_H
+
+#include "kivo-core/KIVOEventSource.h"
+#include "kivo-core/KIVOLuaSharedPtr.h"
+#include "kivo-sim/nodes/KIVOAttrOp.h"
+#include "kivo-sim/nodes/KIVODepLink.h"
+
+#include <cstdint>
+
+class KIVONodeMgr;
+
+// A node of the attribute dependency graph. It answers numbered attributes
+// through HandleAttrOp and is brought up to date by the node manager once
+// per step, after the nodes it depends on. Subclasses add attributes by
+// answering their own ids in HandleAttrOp and passing the rest to their base,
+// and add per-update work in OnNodeUpdate.
+class KIVONode : public virtual KIVOInstanceEventSource {
+public:
+	enum : uint32_t {
+		STATE_IDLE = 0,
+		STATE_ACTIVE = 1,
+		STATE_SCHEDULED = 2,
+		STATE_UPDATING = 3,
+	};
+
+	enum : uint32_t {
+		EVENT_UPDATE = 0,
+	};
+
+	KIVONode();
+	~KIVONode() override;
+
+	virtual void OnNodeUpdate() {}
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVONode"; }
+	// True when the node answers the id; see KIVOAttrOp for the operations.
+	virtual bool HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op);
+	void FillClassTable(KIVOLuaState& state) override;
+	void FillInterfaceTable(KIVOLuaState& state) override;
+
+	template <typename T>
+	static uint32_t PackAttrID(uint32_t index) {
+		return ((QXTypeID<T>::GetID() & 0x3fff) << 16) | (index & ATTR_INDEX_MASK);
+	}
+
+	template <typename T>
+	static bool CheckAttrID(uint32_t attrID) {
+		return (attrID & ATTR_CLASS_MASK) >> 16 == QXTypeID<T>::GetID();
+	}
+
+	void ScheduleUpdate();
+	// Brings the node up to date now, after its scheduled sources.
+	void ForceUpdate();
+	// Lists this node, when idle, right before the dependent (which must be
+	// listed), with its own idle sources before it.
+	void ActivateSource(KIVONode& dependent);
+
+	void SetAttrLink(uint32_t attrID, KIVONode* srcNode, uint32_t srcAttrID);
+	void SetNodeLink(KIVONode& srcNode);
+	void ClearAttrLink(uint32_t attrID);
+	void ClearNodeLink(KIVONode& srcNode);
+	KIVODepLink* FindAttrLink(uint32_t attrID);
+	KIVODepLink* FindNodeLink(KIVONode& srcNode);
+
+	bool HasAttribute(uint32_t attrID);
+	uint32_t GetAttrFlags(uint32_t attrID);
+	// Fills the record from the source of the link that feeds the attribute.
+	bool GetLinkedValue(uint32_t attrID, KIVOAttrOp& attrOp);
+
+	template <typename T>
+	T GetAttributeValue(uint32_t attrID, T fallback) {
+		if (attrID == NULL_ATTR_ID) return fallback;
+		KIVOAttrOp attrOp;
+		HandleAttrOp(attrID, attrOp, KIVOAttrOp::OP_GET);
+		return attrOp.GetValue<T>(fallback);
+	}
+
+	template <typename T>
+	T GetLinkedValue(uint32_t attrID, T fallback) {
+		KIVOAttrOp attrOp;
+		if (!GetLinkedValue(attrID, attrOp)) return fallback;
+		return attrOp.GetValue<T>(fallback);
+	}
+
+	// Points a member at another node (a layer, a transform, ...): the old
+	// one stops feeding this node, the new one starts, and this node updates.
+	template <typename T>
+	void SetDependentMember(KIVOLuaSharedPtr<T>& member, T* object) {
+		if (member.Get() == object) return;
+		if (member) ClearNodeLink(*member);
+		member.Set(*this, object);
+		if (object) SetNodeLink(*object);
+		ScheduleUpdate();
+	}
+
+	uint32_t GetState() const { return mState; }
+	KIVONode* GetNextInUpdateList() const { return mNext; }
+
+	static void RegisterLuaType();
+
+protected:
+	static int _clearAttrLink(lua_State* L);
+	static int _clearNodeLink(lua_State* L);
+	static int _forceUpdate(lua_State* L);
+	static int _getAttr(lua_State* L);
+	static int _getAttrLink(lua_State* L);
+	static int _scheduleUpdate(lua_State* L);
+	static int _setAttr(lua_State* L);
+	static int _setAttrLink(lua_State* L);
+	static int _setNodeLink(lua_State* L);
+
+private:
+	friend class KIVONodeMgr;
+
+	void ProcessUpdate();
+	void PullLinkedAttrs();
+	void ScheduleDependents();
+	void FixUpdateOrder(KIVONode& srcNode);
+	bool FollowsInUpdateList(KIVONode& node);
+	// Takes the link out of this node's push list (as its source) or pull list.
+	void RemoveDepLink(KIVODepLink& link);
+	void UnlinkPush(KIVODepLink& link);
+	void UnlinkPull(KIVODepLink& link);
+	// Takes one of this node's pull links out of both its lists and frees it.
+	void DeletePullLink(KIVODepLink& link);
+	void CallUpdateListener();
+
+	KIVODepLink* mPullLinks = nullptr;
+	KIVODepLink* mPushLinks = nullptr;
+	uint32_t mState = STATE_IDLE;
+	KIVONode* mPrev = nullptr;
+	KIVONode* mNext = nullptr;
+	// The pull link being visited while this node pulls: scripts run by a
+	// source's update may delete links, and the walk must step past them.
+	KIVODepLink* mPullCursor = nullptr;
+};
+
+#endif

@@ -1,0 +1,42 @@
+#ifndef KIVO_NODE_MGR_H
+#define KIVO_NODE_MGR_H
+
+#include "kivo-core/KIVOGlobals.h"
+#include "kivo-core/RTTIBase.h"
+
+class KIVONode;
+
+// Keeps the list of nodes that need an update and updates them once per
+// step, sources before dependents. The list runs through the nodes
+// themselves, so a pass allocates nothing.
+class KIVONodeMgr : public KIVOGlobalClass<KIVONodeMgr, RTTIBase> {
+public:
+	KIVONodeMgr() {}
+	// Leaves every listed node idle, so one destroyed later does not reach
+	// into the gone list.
+	~KIVONodeMgr() override;
+
+	const char* TypeName() const override { return "KIVONodeMgr"; }
+
+	// One pass over the update list.
+	void Update();
+
+	void PushBack(KIVONode& node);
+	void PushFront(KIVONode& node);
+	void InsertBefore(KIVONode& next, KIVONode& node);
+	void InsertAfter(KIVONode& prev, KIVONode& node);
+	void Remove(KIVONode& node);
+
+	KIVONode* Head() const { return mHead; }
+
+private:
+	KIVONode* mHead = nullptr;
+	KIVONode* mTail = nullptr;
+	// The walk of a running pass: the node being updated, or, once a script
+	// run by its update has removed it, the node the walk goes on with.
+	KIVONode* mWalkNode = nullptr;
+	KIVONode* mWalkNext = nullptr;
+	bool mWalking = false;
+};
+
+#endif

@@ -1,0 +1,78 @@
+#include "kivo-sim/nodes/KIVOScriptNode.h"
+
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+
+KIVOScriptNode::KIVOScriptNode() {
+	SimpleRTTI<KIVONode>(this);
+}
+
+KIVOScriptNode::~KIVOScriptNode() {
+	mAttributes.Clear();
+	mCallback.Reset();
+}
+
+KIVOLuaClass* KIVOScriptNode::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVOScriptNode>::Get();
+}
+
+void KIVOScriptNode::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVOScriptNode>::Get()->FinishRegistration();
+}
+
+void KIVOScriptNode::OnNodeUpdate() {
+	if (!mCallback) return;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime) return;
+	KIVOScopedLuaState state = runtime->ScopedState();
+	if (!mCallback.PushValue(state)) return;
+	PushToLua(state);
+	state.ProtectedCall(1, 0);
+}
+
+bool KIVOScriptNode::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) {
+	const uint32_t index = attrID & ATTR_INDEX_MASK;
+	if (index >= mAttributes.Size()) return false;
+	mAttributes.Elem(index) = attrOp.Apply<float>(mAttributes.Elem(index), op, ATTR_READ_WRITE);
+	return true;
+}
+
+void KIVOScriptNode::FillClassTable(KIVOLuaState& state) {
+	KIVONode::FillClassTable(state);
+}
+
+void KIVOScriptNode::FillInterfaceTable(KIVOLuaState& state) {
+	KIVONode::FillInterfaceTable(state);
+	const luaL_Reg methods[] = {
+		{"reserveAttrs", _reserveAttrs},
+		{"setCallback", _setCallback},
+		{nullptr, nullptr},
+	};
+	state.Reserve(3);
+	luaL_register(state, nullptr, methods);
+}
+
+void KIVOScriptNode::ReserveAttrs(uint32_t count) {
+	// Values past the addressable ones could never be read; a script asking
+	// for billions must not get them.
+	if (count > kMaxAttrs) count = kMaxAttrs;
+	mAttributes.Init(count);
+	mAttributes.Fill(0.0f);
+}
+
+int KIVOScriptNode::_reserveAttrs(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOScriptNode* self = KIVOLogMgr::LuaSetup<KIVOScriptNode>(state, "UN");
+	if (!self) return 0;
+	self->ReserveAttrs(state.ReadValue<uint32_t>(2, 0));
+	return 0;
+}
+
+int KIVOScriptNode::_setCallback(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOScriptNode* self = KIVOLogMgr::LuaSetup<KIVOScriptNode>(state, "UF");
+	if (!self) return 0;
+	self->mCallback.Capture(*self, state, 2);
+	return 0;
+}

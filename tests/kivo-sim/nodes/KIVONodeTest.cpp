@@ -1,0 +1,226 @@
+#include "kivo-sim/SimTestFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// Runs a script with V = TestAttrNode.ATTR_VALUE and the nodes a, b, c (named
+// after themselves) already made, then one pass; the journal of that pass.
+const char* kNodes =
+	"V = TestAttrNode.ATTR_VALUE\n"
+	"RO = TestAttrNode.ATTR_READ_ONLY\n"
+	"a, b, c = TestAttrNode.new(), TestAttrNode.new(), TestAttrNode.new()\n"
+	"a:setName('a') b:setName('b') c:setName('c')\n";
+
+Journal Pass(SimTestContext& context) {
+	SimJournal().clear();
+	context.Step(0.0f);
+	return SimJournal();
+}
+
+} // namespace
+
+TEST(NodeGraph, ANodeScheduledTwiceUpdatesOnceAndAnEmptyPassDoesNothing) {
+	SimTestContext context;
+	context.Run(kNodes);
+	EXPECT_EQ(Pass(context), Journal {});
+	context.Run("a:scheduleUpdate() a:scheduleUpdate()");
+	EXPECT_EQ(Pass(context), Journal { "a=0" });
+	EXPECT_EQ(Pass(context), Journal {});
+	EXPECT_EQ(GlobalObject<TestAttrNode>("a")->GetState(), KIVONode::STATE_IDLE);
+}
+
+TEST(NodeGraph, AChainPullsItsSourcesFirstAndIdleSourcesOnlyOrderTheList) {
+	SimTestContext context;
+	context.Run(kNodes);
+	context.Run("b:setAttrLink(V, a, V) c:setAttrLink(V, b, V)");
+	Pass(context);
+
+	// c is listed first, its sources go ahead of it; the value crosses the chain in one pass
+	context.Run("c:scheduleUpdate() a:setAttr(V, 5)");
+	EXPECT_EQ(Pass(context), (Journal { "a=5", "b=5", "c=5" }));
+
+	// sources that were not scheduled themselves are not updated
+	context.Run("a.unused = true c:scheduleUpdate()");
+	EXPECT_EQ(Pass(context), Journal { "c=5" });
+}
+
+TEST(NodeGraph, TwoNodesInACycleUpdateOnceAndTheFirstReadsTheOtherFromBefore) {
+	SimTestContext context;
+	context.Run(kNodes);
+	context.Run("a:setAttr(V, 1) b:setAttr(V, 2) a:setAttrLink(V, b, V) b:setAttrLink(V, a, V)");
+	// a runs first, pulls b, and b, finding a updating, reads a's value from before the pass
+	EXPECT_EQ(Pass(context), (Journal { "b=1", "a=1" }));
+	context.Run("a:scheduleUpdate()");
+	EXPECT_EQ(Pass(context).size(), 2u);
+}
+
+TEST(NodeGraph, AttributeLinksAreReplacedRefusedAndRemoved) {
+	SimTestContext context;
+	context.Run(kNodes);
+	const std::string output = context.RunCaptured(
+		"c:setAttrLink(V, a, V) c:setAttrLink(V, b, V)\n"
+		"local source, id = c:getAttrLink(V)\n"
+		"print(source == b, id == V + 0xC0000000)\n"
+		"c:setAttrLink(RO, b, RO)\n"
+		"print(select(2, c:getAttrLink(RO)) == RO + 0x40000000)\n"
+		"c:setAttrLink(V, a, V + 3)\n"
+		"print(c:getAttrLink(V) == b)\n"
+		"print(select('#', a:getAttrLink(V)))\n");
+	EXPECT_EQ(output.substr(0, 10), "true\ttrue\n");
+	EXPECT_NE(output.find("No such attribute"), std::string::npos) << output; // message 17
+	EXPECT_NE(output.find("true\n0\n"), std::string::npos) << output;
+
+	Pass(context);
+	// the replaced source no longer schedules c
+	context.Run("a:setAttr(V, 3)");
+	EXPECT_EQ(Pass(context), Journal { "a=3" });
+	context.Run("b:setAttr(V, 4)");
+	EXPECT_EQ(Pass(context), (Journal { "b=4", "c=4" }));
+
+	// setAttr drops the link, so the value set stays
+	context.Run("c:setAttr(V, 9) b:setAttr(V, 1)");
+	// c stays listed behind b, its source through the read-only link, which moves nothing
+	EXPECT_EQ(Pass(context), (Journal { "b=1", "c=9" }));
+	EXPECT_EQ(context.RunCaptured("print(select('#', c:getAttrLink(V)))"), "0\n");
+
+	// deleting a source removes its links; the dependent keeps its value and is not scheduled
+	context.Run("c:setAttrLink(V, a, V)");
+	EXPECT_EQ(Pass(context), Journal { "c=3" });
+	context.Run("a = nil collectgarbage('collect')");
+	EXPECT_EQ(Pass(context), Journal {});
+	EXPECT_EQ(context.RunCaptured("print(select('#', c:getAttrLink(V)), c:getAttr(V))"), "0\t3\n");
+}
+
+TEST(NodeGraph, NodeLinksOrderAndScheduleButMoveNoValue) {
+	SimTestContext context;
+	context.Run(kNodes);
+	context.Run("b:setNodeLink(a) b:setNodeLink(a) b:setNodeLink(b) a:setAttr(V, 2)");
+	KIVONode* a = GlobalObject<KIVONode>("a");
+	KIVONode* b = GlobalObject<KIVONode>("b");
+	ASSERT_NE(b->FindNodeLink(*a), nullptr);
+	EXPECT_EQ(b->FindNodeLink(*b), nullptr);
+	EXPECT_EQ(Pass(context), (Journal { "a=2", "b=0" }));
+	context.Run("b:clearNodeLink(c) b:clearNodeLink(a) a:setAttr(V, 1)");
+	EXPECT_EQ(b->FindNodeLink(*a), nullptr);
+	EXPECT_EQ(Pass(context), Journal { "a=1" });
+}
+
+TEST(NodeGraph, SchedulingDuringThePass) {
+	SimTestContext context;
+	context.Run(kNodes);
+	// b, idle, is scheduled by a's listener and updated in the same pass; a,
+	// scheduled again by b after its update, is not updated again
+	context.Run(
+		"a:setListener(TestAttrNode.EVENT_UPDATE, function(node) b:scheduleUpdate() end)\n"
+		"b:setListener(TestAttrNode.EVENT_UPDATE, function(node) a:scheduleUpdate() end)\n"
+		"a:scheduleUpdate()\n");
+	EXPECT_EQ(Pass(context), (Journal { "a=0", "b=0" }));
+	EXPECT_EQ(Pass(context), Journal {});
+
+	// a value a listener sets on its own node is kept and reaches the dependents in the same pass
+	context.Run(
+		"a:setListener(TestAttrNode.EVENT_UPDATE, function(node) node:setAttr(V, 42) end)\n"
+		"b:setListener(TestAttrNode.EVENT_UPDATE, nil)\n"
+		"c:setAttrLink(V, a, V) a:scheduleUpdate()\n");
+	EXPECT_EQ(Pass(context), (Journal { "a=42", "c=42" }));
+}
+
+TEST(NodeGraph, ForceUpdateBringsScheduledSourcesFirst) {
+	SimTestContext context;
+	context.Run(kNodes);
+	context.Run("b:setAttrLink(V, a, V)");
+	Pass(context);
+	SimJournal().clear();
+	context.Run("a:setAttr(V, 6) b:forceUpdate()");
+	EXPECT_EQ(SimJournal(), (Journal { "a=6", "b=6" }));
+	EXPECT_EQ(GlobalObject<KIVONode>("b")->GetState(), KIVONode::STATE_ACTIVE);
+	EXPECT_EQ(Pass(context), Journal {});
+}
+
+TEST(NodeGraph, SubclassAndBaseEachAnswerTheirOwnIds) {
+	SimTestContext context;
+	const std::string output = context.RunCaptured(
+		"local d = TestDerivedNode.new()\n"
+		"d:setAttr(TestDerivedNode.ATTR_EXTRA, 2) d:setAttr(TestDerivedNode.ATTR_VALUE, 3)\n"
+		"print(d:getAttr(TestDerivedNode.ATTR_EXTRA), d:getAttr(TestAttrNode.ATTR_VALUE), d:getAttr(TestAttrNode.ATTR_VEC))\n"
+		"print(TestDerivedNode.ATTR_EXTRA ~= TestAttrNode.ATTR_VALUE, TestDerivedNode.ATTR_VALUE == TestAttrNode.ATTR_VALUE)\n"
+		"d:setAttr(TestAttrNode.ATTR_READ_ONLY, 5)\n"
+		"print(d:getAttr(TestAttrNode.ATTR_READ_ONLY), TestAttrNode.EVENT_UPDATE)\n");
+	// a value that is not a float reads as 0; a read-only attribute ignores the set
+	EXPECT_EQ(output, "2\t3\t0\ntrue\ttrue\n7\t0\n");
+}
+
+// Scripts run by a pass may collect the node being updated or delete the link
+// being pulled; the walk must step past both.
+TEST(NodeGraph, NodesAndLinksDeletedWhileAPassRuns) {
+	struct Case {
+		const char* name;
+		const char* script; // makes a cycle in which the walk starts at x
+		Journal journal;
+	};
+	const Case cases[] = {
+		{"node being updated is collected",
+			"x, y = TestAttrNode.new(), TestAttrNode.new() x:setName('x') y:setName('y')\n"
+			"x:setAttrLink(V, y, V) y:setAttrLink(V, x, V)\n"
+			"y:setListener(TestAttrNode.EVENT_UPDATE, function() collectgarbage('collect') end)\n"
+			"x = nil\n",
+			{"y=0", "x=0"}},
+		{"link being pulled is cleared",
+			"x, y = TestAttrNode.new(), TestAttrNode.new() x:setName('x') y:setName('y')\n"
+			"y:setAttr(V, 3) x:setAttrLink(V, y, V) y:setAttrLink(V, x, V)\n"
+			"y:setListener(TestAttrNode.EVENT_UPDATE, function() x:clearAttrLink(V) end)\n",
+			{"y=0", "x=0"}},
+		{"node ahead of the walk is collected",
+			"x, y, z = TestAttrNode.new(), TestAttrNode.new(), TestAttrNode.new()\n"
+			"x:setName('x') y:setName('y') z:setName('z')\n"
+			"x:setListener(TestAttrNode.EVENT_UPDATE, function() collectgarbage('collect') end)\n"
+			"x:scheduleUpdate() y:scheduleUpdate() z:scheduleUpdate() y = nil\n",
+			{"x=0", "z=0"}},
+	};
+	for (const Case& c : cases) {
+		SimTestContext context;
+		context.Run(kNodes);
+		ASSERT_EQ(context.Run(c.script), 0) << c.name;
+		EXPECT_EQ(Pass(context), c.journal) << c.name;
+		EXPECT_EQ(Pass(context), Journal {}) << c.name;
+	}
+}
+
+TEST(NodeGraph, ScriptMistakesAreLoggedAndChangeNothing) {
+	SimTestContext context;
+	context.Run(kNodes);
+	const std::string output = context.RunCaptured(
+		"a:setAttr(V, 1)\n"
+		"a:setAttr('one', 2)\n"
+		"a.setAttr(KIVOAction.new(), V, 3)\n"
+		"a:setAttr(V + 7, 4)\n"
+		"print('results', select('#', a:getAttr(V + 7)))\n"
+		"a:setAttrLink(V, KIVOAction.new(), V)\n"
+		"a:setAttrLink(V, {}, V)\n"
+		"a:setNodeLink(KIVOAction.new())\n"
+		"a:clearNodeLink(42)\n"
+		"a:clearAttrLink(0x3fffffff) a:clearAttrLink(-1) a:clearAttrLink(0/0)\n"
+		"print(a:getAttr(V), select('#', a:getAttrLink(V)))\n");
+	EXPECT_NE(output.find("Param type mismatch"), std::string::npos) << output;
+	EXPECT_NE(output.find("Bad cast at position 1: unexpected 'KIVOAction'"), std::string::npos) << output;
+	EXPECT_NE(output.find("Bad cast at position 3: unexpected 'KIVOAction'"), std::string::npos) << output;
+	EXPECT_NE(output.find("No such attribute"), std::string::npos) << output;
+	EXPECT_NE(output.find("results\t0\n"), std::string::npos) << output;
+	EXPECT_EQ(output.substr(output.size() - 4), "1\t0\n") << output;
+	EXPECT_EQ(GlobalObject<KIVONode>("a")->FindNodeLink(*GlobalObject<KIVONode>("a")), nullptr);
+}
+
+TEST(NodeGraph, NodesOutliveTheirManager) {
+	SimTestContext context;
+	context.Run(kNodes);
+	context.Run("b:setAttrLink(V, a, V) a:setAttr(V, 1)");
+	// the context goes with nodes still listed; they are idled first, then collected
+	context.Destroy();
+	SUCCEED();
+}
