@@ -224,3 +224,17 @@ TEST(NodeGraph, NodesOutliveTheirManager) {
 	context.Destroy();
 	SUCCEED();
 }
+
+// Without a node manager nothing is listed; a forced update must not leave
+// the node looking listed, or it would never be listed once a manager exists.
+TEST(NodeGraph, AForcedUpdateWithoutAManagerLeavesTheNodeIdle) {
+	KIVOTestContext context;
+	TestAttrNode::RegisterLuaType();
+	context.Run("a = TestAttrNode.new() a:setName('a') a:forceUpdate() a:setAttr(TestAttrNode.ATTR_VALUE, 2)");
+	EXPECT_EQ(GlobalObject<KIVONode>("a")->GetState(), KIVONode::STATE_IDLE);
+	KIVONodeMgr::Affirm();
+	SimJournal().clear();
+	context.Run("a:scheduleUpdate()");
+	KIVONodeMgr::Get()->Update();
+	EXPECT_EQ(SimJournal(), Journal { "a=2" });
+}
