@@ -194,18 +194,6 @@ public:
 		KIVOActionMgr::Get()->Update(step);
 		KIVONodeMgr::Get()->Update();
 	}
-
-	// A class constant as the script sees it.
-	uint32_t Constant(const char* className, const char* name) {
-		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-		lua_getglobal(state, className);
-		return state.GetField<uint32_t>(-1, name, 0xdeadbeef);
-	}
 };
-
-// The messages a run printed, one per entry, without the stack traces.
-inline bool Logged(const std::string& output, const char* text) {
-	return output.find(text) != std::string::npos;
-}
 
 #endif
