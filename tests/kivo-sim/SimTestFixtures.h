@@ -31,6 +31,8 @@ inline std::vector<std::string>& SimJournal() {
 // Each update journals "<name>=<value>".
 class TestAttrNode : public virtual KIVONode {
 public:
+	typedef KIVONodeAttr<TestAttrNode> TestAttrNodeAttr;
+
 	enum : uint32_t {
 		ATTR_VALUE,
 		ATTR_READ_ONLY,
@@ -44,7 +46,7 @@ public:
 	static void RegisterLuaType() { KIVOLuaFactoryClass<TestAttrNode>::Get()->FinishRegistration(); }
 
 	bool HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) override {
-		if (!CheckAttrID<TestAttrNode>(attrID)) return KIVONode::HandleAttrOp(attrID, attrOp, op);
+		if (!TestAttrNodeAttr::Check(attrID)) return KIVONode::HandleAttrOp(attrID, attrOp, op);
 		switch (attrID & ATTR_INDEX_MASK) {
 			case ATTR_VALUE:
 				mValue = attrOp.Apply<float>(mValue, op, ATTR_READ_WRITE);
@@ -61,9 +63,9 @@ public:
 
 	void FillClassTable(KIVOLuaState& state) override {
 		KIVONode::FillClassTable(state);
-		state.SetField(-1, "ATTR_VALUE", PackAttrID<TestAttrNode>(ATTR_VALUE));
-		state.SetField(-1, "ATTR_READ_ONLY", PackAttrID<TestAttrNode>(ATTR_READ_ONLY));
-		state.SetField(-1, "ATTR_VEC", PackAttrID<TestAttrNode>(ATTR_VEC));
+		state.SetField(-1, "ATTR_VALUE", TestAttrNodeAttr::Pack(ATTR_VALUE));
+		state.SetField(-1, "ATTR_READ_ONLY", TestAttrNodeAttr::Pack(ATTR_READ_ONLY));
+		state.SetField(-1, "ATTR_VEC", TestAttrNodeAttr::Pack(ATTR_VEC));
 	}
 
 	void FillInterfaceTable(KIVOLuaState& state) override {

@@ -136,4 +136,14 @@ private:
 	KIVODepLink* mPullCursor = nullptr;
 };
 
+// The nested attribute-id helper of a node class T, declared as
+// `typedef KIVONodeAttr<T> TAttr;` (KIVOTimer::KIVOTimerAttr, ...): Pack makes
+// T's ids for the ATTR_ constants, Check tells T's handler which ids are its own.
+template <typename T>
+class KIVONodeAttr {
+public:
+	static uint32_t Pack(uint32_t index) { return KIVONode::PackAttrID<T>(index); }
+	static bool Check(uint32_t attrID) { return KIVONode::CheckAttrID<T>(attrID); }
+};
+
 #endif
