@@ -1,10 +1,18 @@
 #include "kivo-cli/KivoRunner.h"
 
 #include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-sim/sim/AKUSim.h"
 #include "kivo-util/AKUUtil.h"
-#include "qx-util/QXFileTools.h"
+#include "qx-util/QXSystemClock.h"
+#include "qx-util/STLString.h"
+#include "qx-vfs/qx_functions.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -12,10 +20,45 @@ namespace {
 const int kExitScriptFailed = 1;
 const int kExitUsage = 2;
 
+// the screen of the phone the engine was first made for
+const int kScreenWidth = 320;
+const int kScreenHeight = 480;
+const int kScreenDpi = 163;
+
+// whole digits only, within 32 bits
+bool ParseCount(const char* text, uint32_t& value) {
+	if (!text || *text < '0' || *text > '9') return false;
+	char* end = nullptr;
+	errno = 0;
+	const unsigned long long parsed = strtoull(text, &end, 10);
+	if (errno || *end || parsed > 0xFFFFFFFFull) return false;
+	value = static_cast<uint32_t>(parsed);
+	return true;
+}
+
+// a finite number, up to the end or to a separator
+bool ParseNumber(const char* text, char separator, double& value, const char** rest) {
+	if (!text || !*text || isspace(static_cast<unsigned char>(*text))) return false;
+	char* end = nullptr;
+	errno = 0;
+	value = strtod(text, &end);
+	if (end == text || errno || !std::isfinite(value) || *end != separator) return false;
+	*rest = end;
+	return true;
+}
+
+bool ParseField(const char*& text, char separator, double& value) {
+	const char* rest = nullptr;
+	if (!ParseNumber(text, separator, value, &rest)) return false;
+	text = separator ? rest + 1 : rest;
+	return true;
+}
+
 } // namespace
 
 int KivoRunner::Main(int argc, char** argv) {
 	const char* program = argc > 0 ? argv[0] : "kivo";
+	Options options;
 	int scriptIndex = 1;
 	for (; scriptIndex < argc; ++scriptIndex) {
 		const char* option = argv[scriptIndex];
@@ -32,6 +75,10 @@ int KivoRunner::Main(int argc, char** argv) {
 			printf("kivo %s (%s)\n", KIVO_VERSION, LUA_RELEASE);
 			return 0;
 		}
+		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0) {
+			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
+			continue;
+		}
 		fprintf(stderr, "kivo: unrecognized option '%s'\nTry 'kivo --help' for more information.\n", option);
 		return kExitUsage;
 	}
@@ -40,12 +87,17 @@ int KivoRunner::Main(int argc, char** argv) {
 		return kExitUsage;
 	}
 
+	// a stepped run sees only the time it is given, from the moment the
+	// simulation is made
+	if (options.step > 0.0) QXSystemClock::SetTestTime(0.0);
 	AKUInitProcess();
-	AKUNewContext();
-	// the core's set-up runs with the context; later modules add theirs here
-	AKUUtilSetupContext();
+	SetupContext(options);
 	SetArgTable(argc, argv, scriptIndex);
-	const int status = RunScript(argv[scriptIndex]);
+	int status = RunScript(argv[scriptIndex]);
+	if (status == 0) {
+		RunFrames(options);
+		status = CallOnFinish();
+	}
 	AKUShutdownProcess();
 	fflush(stdout);
 	return status == 0 ? 0 : kExitScriptFailed;
@@ -56,16 +108,79 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "Runs script.lua in a new engine context. The global arg table holds the\n"
 		   "script name at 0, the arguments after it at 1, 2, ... and this program\n"
 		   "and its options at negative indices. The script's ... is empty.\n"
+		   "After the script, the simulation is updated for the frames asked for,\n"
+		   "then the script's global onFinish() is called when it defined one.\n"
 		   "\n"
 		   "Options:\n"
+		   "  --frames N     run N simulation updates after the script (default 0)\n"
+		   "  --step S       freeze the clock and move it exactly S seconds before\n"
+		   "                 each update (default: the real clock runs)\n"
 		   "  -h, --help     print this help and exit\n"
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
 		   "\n"
 		   "Exit status: 0 when the script ran, 1 when it could not be loaded or\n"
-		   "raised an error, 2 for a bad command line, or the code the script\n"
-		   "passes to os.exit.\n",
+		   "raised an error (onFinish included), 2 for a bad command line, or the\n"
+		   "code the script passes to os.exit.\n",
 		program);
+}
+
+bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& options) {
+	const char* option = argv[index];
+	if (index + 1 >= argc) {
+		fprintf(stderr, "kivo: option '%s' needs a value\nTry 'kivo --help' for more information.\n", option);
+		return false;
+	}
+	const char* value = argv[++index];
+	bool valid = false;
+	const char* expected = "";
+	if (strcmp(option, "--frames") == 0) {
+		valid = ParseCount(value, options.frames);
+		expected = "a whole number of frames";
+	} else if (strcmp(option, "--step") == 0) {
+		const char* rest = nullptr;
+		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0;
+		expected = "a number of seconds above 0";
+	} else {
+		Touch touch;
+		valid = ParseTouch(value, touch);
+		if (valid) options.touches.push_back(touch);
+		expected = "FRAME:ID:X:Y:DOWN, FRAME from 1, DOWN 1 or 0";
+	}
+	if (!valid) {
+		fprintf(stderr, "kivo: option '%s' needs %s, not '%s'\nTry 'kivo --help' for more information.\n", option,
+			expected, value);
+	}
+	return valid;
+}
+
+bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
+	const char* first = strchr(text, ':');
+	const char* second = first ? strchr(first + 1, ':') : nullptr;
+	if (!first || !second) return false;
+	const STLString frame(text, first - text);
+	const STLString id(first + 1, second - first - 1);
+	if (!ParseCount(frame.c_str(), touch.frame) || touch.frame == 0 || !ParseCount(id.c_str(), touch.id)) return false;
+	const char* rest = second + 1;
+	double x = 0.0;
+	double y = 0.0;
+	if (!ParseField(rest, ':', x) || !ParseField(rest, ':', y)) return false;
+	if ((rest[0] != '0' && rest[0] != '1') || rest[1] != '\0') return false;
+	touch.x = static_cast<float>(x);
+	touch.y = static_cast<float>(y);
+	touch.down = rest[0] == '1';
+	return true;
+}
+
+void KivoRunner::SetupContext(const Options&) {
+	// as a host sets a context up: the core, the simulation library, the
+	// utility library, then what the host knows of its screen
+	AKUNewContext();
+	AKUSimSetupContext();
+	AKUUtilSetupContext();
+	AKUSimSetScreenSize(kScreenWidth, kScreenHeight);
+	AKUSimSetScreenDpi(kScreenDpi);
+	AKUSimSetViewSize(kScreenWidth, kScreenHeight);
 }
 
 void KivoRunner::SetArgTable(int argc, char** argv, int scriptIndex) {
@@ -79,10 +194,44 @@ void KivoRunner::SetArgTable(int argc, char** argv, int scriptIndex) {
 }
 
 int KivoRunner::RunScript(const char* fileName) {
-	// the host API keeps a missing script silent; a command line should not
-	if (!QXFileTools::CheckFileExists(fileName)) {
-		fprintf(stderr, "kivo: cannot open %s\n", fileName);
+	// the host API keeps a missing script silent; a command line says why
+	const char* reason = nullptr;
+	qx_stat_info info;
+	if (qx_stat(fileName, &info) != 0 || !info.exists) {
+		reason = strerror(ENOENT);
+	} else if (info.is_dir) {
+		reason = strerror(EISDIR);
+	} else {
+		errno = 0;
+		QXVfsHandle* file = qx_fopen(fileName, "rb");
+		if (file) {
+			qx_fclose(file);
+		} else {
+			reason = strerror(errno ? errno : EACCES);
+		}
+	}
+	if (reason) {
+		fprintf(stderr, "kivo: cannot open %s: %s\n", fileName, reason);
 		return LUA_ERRFILE;
 	}
 	return AKURunFile(fileName);
+}
+
+void KivoRunner::RunFrames(const Options& options) {
+	double now = 0.0;
+	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
+		if (options.step > 0.0) {
+			now += options.step;
+			QXSystemClock::SetTestTime(now);
+		}
+		AKUSimStep();
+		AKUSimRender();
+	}
+}
+
+int KivoRunner::CallOnFinish() {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	lua_getglobal(state, "onFinish");
+	if (!lua_isfunction(state, -1)) return 0;
+	return state.ProtectedCall(0, 0);
 }

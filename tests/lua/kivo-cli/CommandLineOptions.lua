@@ -13,6 +13,17 @@ local cases = {
 	{ args = "", code = 2, out = "^$", err = "^kivo: no script given\n" },
 	{ args = "--", code = 2, out = "^$", err = "^kivo: no script given\n" },
 	{ args = "%s --version", code = 0, out = "^ran\n$", err = "^$" },
+	{ args = "--help", code = 0, out = "\n  %-%-frames N ", err = "^$" },
+	{ args = "--help", code = 0, out = "\n  %-%-step S ", err = "^$" },
+	-- options with a value: the value is checked before anything runs
+	{ args = "--frames 2 --step 0.5 %s", code = 0, out = "^ran\n$", err = "^$" },
+	{ args = "--frames", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a value\n" },
+	{ args = "--frames x %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames, not 'x'\n" },
+	{ args = "--frames -1 %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number" },
+	{ args = "--frames 4294967296 %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number" },
+	{ args = "--step 0 %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds above 0, not '0'\n" },
+	{ args = "--step nan %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds" },
+	{ args = "--step 1s %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds" },
 }
 
 for _, case in ipairs(cases) do

@@ -18,11 +18,27 @@ for _, case in ipairs(cases) do
 	T.expectMatch(out, case.out, case.name .. ": output")
 end
 
-local code, out, err = T.run("no-such-script.lua")
-T.expectEqual(code, 1, "missing script: exit status")
-T.expectEqual(out, "", "missing script: output")
-T.expectEqual(err, "kivo: cannot open no-such-script.lua\n", "missing script: message")
+-- a script that cannot be opened is named with the reason
+local unreadable = os.tmpname()
+local file = assert(io.open(unreadable, "w"))
+file:write("print('ran')")
+file:close()
+os.execute("chmod 000 " .. unreadable)
+-- whoever may read anything (root) opens it all the same
+local readable = io.open(unreadable, "r")
+if readable then readable:close() end
 
-code, out, err = T.run(".")
-T.expectEqual(code, 1, "directory: exit status")
-T.expectEqual(err, "kivo: cannot open .\n", "directory: message")
+local openCases = {
+	{ path = "no-such-script.lua", err = "^kivo: cannot open no%-such%-script%.lua: No such file or directory\n$" },
+	{ path = ".", err = "^kivo: cannot open %.: Is a directory\n$" },
+	{ path = unreadable, err = "^kivo: cannot open [^\n]+: Permission denied\n$", skip = readable ~= nil },
+}
+for _, case in ipairs(openCases) do
+	if not case.skip then
+		local code, out, err = T.run(case.path)
+		T.expectEqual(code, 1, case.path .. ": exit status")
+		T.expectEqual(out, "", case.path .. ": output")
+		T.expectMatch(err, case.err, case.path .. ": message")
+	end
+end
+os.remove(unreadable)
