@@ -25,6 +25,10 @@ const int kScreenWidth = 320;
 const int kScreenHeight = 480;
 const int kScreenDpi = 163;
 
+// the one input device, and its touch sensor's id
+const int kDevice = 0;
+const int kTouchSensor = 3;
+
 // whole digits only, within 32 bits
 bool ParseCount(const char* text, uint32_t& value) {
 	if (!text || *text < '0' || *text > '9') return false;
@@ -75,7 +79,7 @@ int KivoRunner::Main(int argc, char** argv) {
 			printf("kivo %s (%s)\n", KIVO_VERSION, LUA_RELEASE);
 			return 0;
 		}
-		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0) {
+		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0) {
 			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
 			continue;
 		}
@@ -115,6 +119,9 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "  --frames N     run N simulation updates after the script (default 0)\n"
 		   "  --step S       freeze the clock and move it exactly S seconds before\n"
 		   "                 each update (default: the real clock runs)\n"
+		   "  --touch FRAME:ID:X:Y:DOWN\n"
+		   "                 queue a touch (DOWN 1 or 0) on the touch sensor right\n"
+		   "                 before update FRAME (counted from 1); may be repeated\n"
 		   "  -h, --help     print this help and exit\n"
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
@@ -178,6 +185,16 @@ void KivoRunner::SetupContext(const Options&) {
 	AKUNewContext();
 	AKUSimSetupContext();
 	AKUUtilSetupContext();
+
+	AKUSimSetInputConfigName("iPhone");
+	AKUSimReserveInputDevices(1);
+	AKUSimDefineInputDevice(kDevice, "device");
+	AKUSimReserveDeviceSensors(kDevice, 4);
+	AKUSimDefineCompassSensor(kDevice, 0, "compass");
+	AKUSimDefineLevelSensor(kDevice, 1, "level");
+	AKUSimDefineLocationSensor(kDevice, 2, "location");
+	AKUSimDefineTouchSensor(kDevice, kTouchSensor, "touch");
+
 	AKUSimSetScreenSize(kScreenWidth, kScreenHeight);
 	AKUSimSetScreenDpi(kScreenDpi);
 	AKUSimSetViewSize(kScreenWidth, kScreenHeight);
@@ -223,6 +240,9 @@ void KivoRunner::RunFrames(const Options& options) {
 		if (options.step > 0.0) {
 			now += options.step;
 			QXSystemClock::SetTestTime(now);
+		}
+		for (const Touch& touch : options.touches) {
+			if (touch.frame == frame) AKUSimQueueTouchEvent(kDevice, kTouchSensor, touch.id, touch.down, touch.x, touch.y);
 		}
 		AKUSimStep();
 		AKUSimRender();

@@ -1,6 +1,17 @@
 #include "kivo-sim/sim/AKUSim.h"
 
 #include "kivo-core/KIVOModuleSetup.h"
+#include "kivo-sim/input/KIVOButtonSensor.h"
+#include "kivo-sim/input/KIVOCompassSensor.h"
+#include "kivo-sim/input/KIVOInputDevice.h"
+#include "kivo-sim/input/KIVOInputMgr.h"
+#include "kivo-sim/input/KIVOJoystickSensor.h"
+#include "kivo-sim/input/KIVOKeyboardSensor.h"
+#include "kivo-sim/input/KIVOLocationSensor.h"
+#include "kivo-sim/input/KIVOMotionSensor.h"
+#include "kivo-sim/input/KIVOPointerSensor.h"
+#include "kivo-sim/input/KIVOTouchSensor.h"
+#include "kivo-sim/input/KIVOWheelSensor.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
 
@@ -11,10 +22,26 @@ namespace {
 // from the highest id. A class joins the list at its place when it lands.
 const KIVOModuleSetup& SimSetup() {
 	static const KIVOModuleSetup setup = KIVOModuleSetup()
+		.Affirm<KIVOInputMgr>()
 		.Affirm<KIVOSim>()
+		.Register<KIVOButtonSensor>()
+		.Register<KIVOCompassSensor>()
 		.Register<KIVOEnvironment>()
-		.Register<KIVOSim>();
+		.Register<KIVOInputDevice>()
+		.Register<KIVOInputMgr>()
+		.Register<KIVOJoystickSensor>()
+		.Register<KIVOKeyboardSensor>()
+		.Register<KIVOLocationSensor>()
+		.Register<KIVOMotionSensor>()
+		.Register<KIVOPointerSensor>()
+		.Register<KIVOSim>()
+		.Register<KIVOTouchSensor>()
+		.Register<KIVOWheelSensor>();
 	return setup;
+}
+
+uint8_t LowByte(int value) {
+	return static_cast<uint8_t>(value & 0xFF);
 }
 
 } // namespace
@@ -40,6 +67,60 @@ void AKUSimSetScreenSize(int width, int height) {
 
 void AKUSimSetViewSize(int, int) {
 	// the view size belongs to the graphics device's default frame buffer
+}
+
+void AKUSimSetInputConfigName(const char* name) {
+	KIVOInputMgr::Get()->SetConfigName(name);
+}
+
+void AKUSimReserveInputDevices(int count) {
+	KIVOInputMgr::Get()->ReserveDevices(LowByte(count));
+}
+
+void AKUSimDefineInputDevice(int deviceID, const char* name) {
+	KIVOInputMgr::Get()->DefineDevice(LowByte(deviceID), name);
+}
+
+void AKUSimReserveDeviceSensors(int deviceID, int count) {
+	KIVOInputMgr::Get()->ReserveSensors(LowByte(deviceID), LowByte(count));
+}
+
+void AKUSimDefineCompassSensor(int deviceID, int sensorID, const char* name) {
+	KIVOInputMgr::Get()->DefineSensor(LowByte(deviceID), LowByte(sensorID), name, KIVOSensor::COMPASS);
+}
+
+void AKUSimDefineLevelSensor(int deviceID, int sensorID, const char* name) {
+	KIVOInputMgr::Get()->DefineSensor(LowByte(deviceID), LowByte(sensorID), name, KIVOSensor::MOTION);
+}
+
+void AKUSimDefineLocationSensor(int deviceID, int sensorID, const char* name) {
+	KIVOInputMgr::Get()->DefineSensor(LowByte(deviceID), LowByte(sensorID), name, KIVOSensor::LOCATION);
+}
+
+void AKUSimDefineTouchSensor(int deviceID, int sensorID, const char* name) {
+	KIVOInputMgr::Get()->DefineSensor(LowByte(deviceID), LowByte(sensorID), name, KIVOSensor::TOUCH);
+}
+
+void AKUSimQueueCompassEvent(int deviceID, int sensorID, float heading) {
+	KIVOInputMgr::Get()->QueueCompassEvent(LowByte(deviceID), LowByte(sensorID), heading);
+}
+
+void AKUSimQueueLevelEvent(int deviceID, int sensorID, float x, float y, float z) {
+	KIVOInputMgr::Get()->QueueLevelEvent(LowByte(deviceID), LowByte(sensorID), x, y, z);
+}
+
+void AKUSimQueueLocationEvent(int deviceID, int sensorID, double longitude, double latitude, double altitude,
+	float hAccuracy, float vAccuracy, float speed) {
+	KIVOInputMgr::Get()->QueueLocationEvent(LowByte(deviceID), LowByte(sensorID), longitude, latitude, altitude,
+		hAccuracy, vAccuracy, speed);
+}
+
+void AKUSimQueueTouchEvent(int deviceID, int sensorID, uint32_t touchID, bool down, float x, float y) {
+	KIVOInputMgr::Get()->QueueTouchEvent(LowByte(deviceID), LowByte(sensorID), touchID, down, x, y);
+}
+
+void AKUSimQueueTouchCancel(int deviceID, int sensorID) {
+	KIVOInputMgr::Get()->QueueTouchCancel(LowByte(deviceID), LowByte(sensorID));
 }
 
 void AKUSimStep() {

@@ -3,6 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-sim/input/KIVOInputMgr.h"
 #include "qx-util/QXLogOut.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-vfs/qx_functions.h"
@@ -199,6 +200,7 @@ double KIVOSim::SnapInterval(double interval, double step, double timerError) {
 
 void KIVOSim::RunSteps(double step, uint32_t count) {
 	for (uint32_t i = 0; i < count; ++i) {
+		if (KIVOInputMgr* inputMgr = KIVOInputMgr::Find()) inputMgr->Update();
 		mSimTime += step;
 	}
 }
