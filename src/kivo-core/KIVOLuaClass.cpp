@@ -82,6 +82,7 @@ void KIVOLuaClass::SetupSingletonTable(KIVOLuaObject& instance, KIVOLuaState& st
 
 	scoped.Reserve(3);
 	scoped.PushPtrUserData(&instance);
+	instance.RememberProxy(scoped, -1);
 	lua_pushvalue(scoped, -2);
 	lua_pushcclosure(scoped, ExtendSingletonClosure, 2);
 	lua_setfield(scoped, -2, "extend");
@@ -155,8 +156,10 @@ int KIVOLuaClass::ExtendSingletonClosure(lua_State* L) {
 	lua_settop(L, 2);
 	state.Reserve(8);
 
-	state.PushPtrUserData(state.ReadPtrUserData(lua_upvalueindex(1)));
+	KIVOLuaObject* instance = state.ReadLuaObject(lua_upvalueindex(1));
+	state.PushPtrUserData(instance);
 	const int proxy = state.TopIndex();
+	if (instance) instance->RememberProxy(state, proxy);
 
 	state.PushTableCopy(lua_upvalueindex(2));
 	const int derived = state.TopIndex();

@@ -21,6 +21,29 @@ uint32_t ReadPinCount(KIVOLuaState& state) {
 	return count;
 }
 
+// Registry key of the table that maps an object's address to the weak-keyed
+// set of its proxies.
+char sProxySetsKey;
+
+// Pushes table[key] for the table at the absolute (or pseudo) index, made
+// when missing; with a weak mode the new table gets a metatable of that mode.
+void PushTableAt(lua_State* L, int table, void* key, const char* weakMode) {
+	lua_pushlightuserdata(L, key);
+	lua_rawget(L, table);
+	if (lua_istable(L, -1)) return;
+	lua_pop(L, 1);
+	lua_newtable(L);
+	if (weakMode) {
+		lua_newtable(L);
+		lua_pushstring(L, weakMode);
+		lua_setfield(L, -2, "__mode");
+		lua_setmetatable(L, -2);
+	}
+	lua_pushlightuserdata(L, key);
+	lua_pushvalue(L, -2);
+	lua_rawset(L, table);
+}
+
 // The engine userdata at the index holds no object from now on.
 void ForgetAddress(lua_State* L, int index) {
 	void* nothing = nullptr;
@@ -40,6 +63,7 @@ KIVOLuaObject::~KIVOLuaObject() {
 	if (mBound && !mCollected && runtime) {
 		runtime->ForgetObject(this);
 	}
+	if (mHasProxies && runtime) ForgetProxies(*runtime);
 	if (mUserdata && !mCollected && runtime) {
 		KIVOScopedLuaState state = runtime->ScopedState();
 		if (mUserdata.PushValue(state)) {
@@ -257,6 +281,37 @@ KIVOScopedLuaState KIVOLuaObject::ScopedSelf() {
 void KIVOLuaObject::CaptureSelf(KIVOLuaRef& ref) {
 	KIVOScopedLuaState state = ScopedSelf();
 	ref.Capture(state, -1);
+}
+
+void KIVOLuaObject::RememberProxy(KIVOLuaState& state, int index) {
+	index = state.ToAbsoluteIndex(index);
+	KIVOScopedLuaState scoped(state);
+	scoped.Reserve(6);
+	PushTableAt(scoped, LUA_REGISTRYINDEX, &sProxySetsKey, nullptr);
+	// weak keys: a proxy that scripts let go leaves the set
+	PushTableAt(scoped, scoped.TopIndex(), this, "k");
+	lua_pushvalue(scoped, index);
+	lua_pushboolean(scoped, 1);
+	lua_rawset(scoped, -3);
+	mHasProxies = true;
+}
+
+void KIVOLuaObject::ForgetProxies(KIVOLuaRuntime& runtime) {
+	KIVOScopedLuaState state = runtime.ScopedState();
+	state.Reserve(3);
+	lua_pushlightuserdata(state, &sProxySetsKey);
+	lua_rawget(state, LUA_REGISTRYINDEX);
+	if (!lua_istable(state, -1)) return;
+	const int sets = state.TopIndex();
+	lua_pushlightuserdata(state, this);
+	lua_rawget(state, sets);
+	if (lua_istable(state, -1)) {
+		const int walk = state.BeginTableWalk(-1);
+		while (state.StepTableWalk(walk)) ForgetAddress(state, -2);
+	}
+	lua_pushlightuserdata(state, this);
+	lua_pushnil(state);
+	lua_rawset(state, sets);
 }
 
 void KIVOLuaObject::PinObject(KIVOLuaObject* object) {

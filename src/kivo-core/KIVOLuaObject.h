@@ -8,6 +8,7 @@
 
 class KIVODeserializer;
 class KIVOLuaClass;
+class KIVOLuaRuntime;
 class KIVOSerializer;
 
 // Base of every engine class that scripts can see. An object is bound to a
@@ -65,7 +66,14 @@ public:
 	KIVOScopedLuaState ScopedSelf();
 	void CaptureSelf(KIVOLuaRef& ref);
 
+	// The userdata at the index is a proxy holding this object's address (a
+	// singleton's, for its class table and derived singletons): it is
+	// emptied when the object goes, so later calls find no object in it.
+	void RememberProxy(KIVOLuaState& state, int index);
+
 protected:
+	void ForgetProxies(KIVOLuaRuntime& runtime);
+
 	static int _collect(lua_State* L);
 	static int _tostring(lua_State* L);
 
@@ -81,6 +89,7 @@ protected:
 	bool mCollected = false;
 	// set on binding and never cleared: the object gets one userdata in its life
 	bool mBound = false;
+	bool mHasProxies = false;
 	KIVOLuaWeakRef mUserdata;
 	KIVOLuaStrongRef mFinalizer;
 };

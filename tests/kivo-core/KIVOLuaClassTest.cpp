@@ -211,6 +211,9 @@ TEST(LuaClassTeardown, ListenersRunByTeardownFindLaterClassesGone) {
 		{"holder:setMembers({ field = 1 }) print(holder.field)", "1\n"},
 		{"print(pushFresh())", "nil\n"},
 		{"TestEventSingleton.setListener(1, print) print(TestEventSingleton:getListener(1))", "nil\n"},
+		// a derived singleton's proxy no longer leads to its deleted singleton
+		{"KIVOLogMgr.setLogLevel(KIVOLogMgr.LOG_NONE) print(select('#', methods.getClassName(S)), S:getClassName())",
+			"0\tS\n"},
 	};
 	static TestFactory* fresh = nullptr;
 	for (const Case& c : cases) {
@@ -224,7 +227,8 @@ TEST(LuaClassTeardown, ListenersRunByTeardownFindLaterClassesGone) {
 			KIVOLuaState(L).Push(static_cast<KIVOLuaObject*>(fresh));
 			return 1;
 		});
-		context.Run(std::string("holder = TestFactory.new() TestFactory.extend('D')\n"
+		context.Run(std::string("holder = TestFactory.new() TestFactory.extend('D') TestEventSingleton.extend('S')\n"
+								"methods = TestFactory.getInterfaceTable()\n"
 								"TestFinalizingSingleton.setListener(1, function() ") +
 			c.listener + " end)");
 		EXPECT_EQ(CapturedOutput([&] { context.Destroy(); }), c.output);
