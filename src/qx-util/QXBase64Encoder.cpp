@@ -36,3 +36,27 @@ uint32_t QXBase64Encoder::DecodeBlock(const char* characters, uint8_t* bytes) co
 	bytes[2] = static_cast<uint8_t>(((v2 & 3) << 6) | v3);
 	return 3;
 }
+
+void QXBase64Encoder::EncodeBlocks(const uint8_t* bytes, uint32_t blocks, char* characters) const {
+	for (uint32_t i = 0; i < blocks; ++i, bytes += 3, characters += 4) {
+		const uint32_t v = (static_cast<uint32_t>(bytes[0]) << 16) | (static_cast<uint32_t>(bytes[1]) << 8) | bytes[2];
+		characters[0] = ALPHABET[v >> 18];
+		characters[1] = ALPHABET[(v >> 12) & 63];
+		characters[2] = ALPHABET[(v >> 6) & 63];
+		characters[3] = ALPHABET[v & 63];
+	}
+}
+
+uint32_t QXBase64Encoder::DecodeWholeBlocks(const char* characters, uint32_t blocks, uint8_t* bytes) const {
+	for (uint32_t i = 0; i < blocks; ++i, characters += 4, bytes += 3) {
+		if ((characters[0] == '=') | (characters[2] == '=') | (characters[3] == '=')) return i;
+		const uint32_t v = (static_cast<uint32_t>(mReverse[static_cast<uint8_t>(characters[0])]) << 18) |
+			(static_cast<uint32_t>(mReverse[static_cast<uint8_t>(characters[1])]) << 12) |
+			(static_cast<uint32_t>(mReverse[static_cast<uint8_t>(characters[2])]) << 6) |
+			mReverse[static_cast<uint8_t>(characters[3])];
+		bytes[0] = static_cast<uint8_t>(v >> 16);
+		bytes[1] = static_cast<uint8_t>(v >> 8);
+		bytes[2] = static_cast<uint8_t>(v);
+	}
+	return blocks;
+}

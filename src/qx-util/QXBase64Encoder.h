@@ -14,6 +14,13 @@ public:
 	// up to three bytes from four characters; returns how many the block holds
 	uint32_t DecodeBlock(const char* characters, uint8_t* bytes) const;
 
+	// The bulk forms of the two above, for whole blocks: 4 characters for each 3
+	// bytes. Decoding stops before the first block that holds padding (a
+	// block DecodeBlock would give fewer than 3 bytes) and returns how many
+	// blocks it decoded.
+	void EncodeBlocks(const uint8_t* bytes, uint32_t blocks, char* characters) const;
+	uint32_t DecodeWholeBlocks(const char* characters, uint32_t blocks, uint8_t* bytes) const;
+
 private:
 	static const char ALPHABET[65];
 	uint8_t mReverse[256];

@@ -21,6 +21,14 @@ public:
 	bool Open(QXStream* target) override;
 
 private:
+	// blocks decoded per target read
+	static constexpr uint32_t CHUNK_BLOCKS = 1024;
+	static constexpr uint32_t NOT_SOUGHT = 0xFFFFFFFF;
+
+	int SeekBlock(int index);
+	void MarkFinal();
+	uint32_t ReadWholeBlocks(int index, uint32_t blocks, uint8_t* destination, bool& final);
+
 	QXStream* mTarget;
 	uint32_t mInputBase;
 	uint32_t mCursor;

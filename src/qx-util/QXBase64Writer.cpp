@@ -47,19 +47,39 @@ uint32_t QXBase64Writer::WriteBytes(const void* buffer, uint32_t size) {
 
 	const uint8_t* source = static_cast<const uint8_t*>(buffer);
 	uint32_t remaining = size;
-	while (remaining) {
-		const uint32_t offset = mCursor % 3;
+
+	// first complete the block an earlier write left partial
+	const uint32_t offset = mCursor % 3;
+	if (offset && remaining) {
 		const uint32_t count = std::min(3 - offset, remaining);
 		memcpy(mBlock + offset, source, count);
-
 		if (offset + count == 3) {
 			char characters[4];
 			mEncoder.EncodeBlock(mBlock, 3, characters);
-			if (mTarget->WriteBytes(characters, 4) < 4) break;
+			if (mTarget->WriteBytes(characters, 4) < 4) return 0;
 		}
 		source += count;
 		remaining -= count;
 		mCursor += count;
 	}
-	return size - remaining;
+
+	// Whole blocks go out a chunk at a time. A target that takes only part of
+	// a chunk has taken the blocks before the first one it cut, as it would
+	// have block by block; the bytes of those blocks are what was accepted.
+	char text[CHUNK_BLOCKS * 4];
+	while (remaining >= 3) {
+		const uint32_t blocks = std::min(remaining / 3, CHUNK_BLOCKS);
+		mEncoder.EncodeBlocks(source, blocks, text);
+		const uint32_t written = mTarget->WriteBytes(text, blocks * 4);
+		const uint32_t accepted = std::min(written / 4, blocks) * 3;
+		source += accepted;
+		remaining -= accepted;
+		mCursor += accepted;
+		if (accepted < blocks * 3) return size - remaining;
+	}
+
+	// a tail of one or two bytes waits for the next write or Close
+	memcpy(mBlock, source, remaining);
+	mCursor += remaining;
+	return size;
 }

@@ -19,6 +19,9 @@ public:
 	bool Open(QXStream* target) override;
 
 private:
+	// blocks encoded per target write
+	static constexpr uint32_t CHUNK_BLOCKS = 1024;
+
 	QXStream* mTarget;
 	uint32_t mCursor;
 	QXBase64Encoder mEncoder;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,60 @@ TEST(Base64, RoundTripsEveryShortLengthWithPaddingOnlyAtTheEnd) {
 		}
 		EXPECT_EQ(Decode(text), bytes);
 		EXPECT_EQ(Decode(text, 1), bytes) << "byte by byte";
+	}
+}
+
+// Whole blocks move through the target a chunk at a time (1024 blocks); a
+// byte at a time they move block by block. Both give the same text and bytes,
+// around block and chunk boundaries too.
+TEST(Base64, WholeWritesAndReadsAgreeWithByteWiseOnes) {
+	std::vector<uint32_t> lengths;
+	for (uint32_t n = 0; n <= 64; ++n) lengths.push_back(n);
+	for (uint32_t n = 3069; n <= 3076; ++n) lengths.push_back(n);
+	lengths.push_back(6145);
+	for (uint32_t n : lengths) {
+		std::string bytes(n, '\0');
+		for (uint32_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 97 + (i >> 7));
+		QXMemStream byteWise;
+		QXBase64Writer writer;
+		writer.Open(&byteWise);
+		for (char byte : bytes) writer.WriteBytes(&byte, 1);
+		writer.Close();
+
+		const std::string text = Encode(bytes);
+		ASSERT_EQ(text, Contents(byteWise)) << n << " bytes";
+		EXPECT_EQ(Decode(text), bytes) << n << " bytes";
+		EXPECT_EQ(Decode(text, 1), bytes) << n << " bytes, byte by byte";
+		EXPECT_EQ(Decode(text, 1000), bytes) << n << " bytes, in reads of 1000";
+	}
+}
+
+// Read alone, the final block leaves the target just after it; reading it
+// among many blocks must too, and must not decode what follows the padding.
+TEST(Base64, LongReadStopsAtPaddingInsideTheText) {
+	struct Case {
+		std::string text;
+		std::string bytes;
+		uint32_t targetCursor;
+	};
+	const Case cases[] = {
+		{ "Zm9vYg==Zm9v", "foob", 8 },
+		{ "Zm9v=m9vZm9v", "foo", 8 },       // '=' first: a final block of no bytes
+		{ "Zm9vYmE", "fooba", 7 },           // text ends inside a block
+		{ "Zm9vYmFy", "foobar", 8 },
+	};
+	for (const Case& c : cases) {
+		std::string text = c.text;
+		QXByteStream source;
+		source.SetBuffer(&text[0], static_cast<uint32_t>(text.size()), static_cast<uint32_t>(text.size()));
+		QXBase64Reader reader;
+		reader.Open(&source);
+		char bytes[32];
+		const uint32_t count = reader.ReadBytes(bytes, sizeof(bytes));
+		EXPECT_EQ(std::string(bytes, count), c.bytes) << c.text;
+		EXPECT_EQ(source.GetCursor(), c.targetCursor) << c.text;
+		EXPECT_EQ(reader.GetLength(), c.bytes.size()) << c.text;
+		EXPECT_TRUE(reader.AtEnd()) << c.text;
 	}
 }
 
