@@ -32,7 +32,10 @@ const OpenMode OPEN_MODES[] = {
 QXFileStream::QXFileStream() :
 	mHandle(nullptr),
 	mLength(0),
-	mCaps(0) {
+	mCaps(0),
+	mAppending(false),
+	mCursorKnown(false),
+	mCursor(0) {
 }
 
 QXFileStream::~QXFileStream() {
@@ -60,6 +63,9 @@ bool QXFileStream::Open(const char* fileName, uint32_t mode) {
 
 	mLength = fresh ? 0 : info.size;
 	mCaps = openMode.caps;
+	mAppending = how[0] == 'a';
+	mCursorKnown = !mAppending;
+	mCursor = 0;
 	return true;
 }
 
@@ -76,6 +82,7 @@ bool QXFileStream::Close() {
 	mHandle = nullptr;
 	mLength = 0;
 	mCaps = 0;
+	mCursorKnown = false;
 	return closed;
 }
 
@@ -88,7 +95,7 @@ uint32_t QXFileStream::GetCapabilities() {
 }
 
 uint32_t QXFileStream::GetCursor() {
-	return static_cast<uint32_t>(qx_ftell(mHandle));
+	return mCursorKnown ? mCursor : static_cast<uint32_t>(qx_ftell(mHandle));
 }
 
 uint32_t QXFileStream::GetLength() {
@@ -96,16 +103,23 @@ uint32_t QXFileStream::GetLength() {
 }
 
 uint32_t QXFileStream::ReadBytes(void* buffer, uint32_t size) {
-	return static_cast<uint32_t>(qx_fread(buffer, 1, size, mHandle));
+	const uint32_t read = static_cast<uint32_t>(qx_fread(buffer, 1, size, mHandle));
+	mCursor += read;
+	return read;
 }
 
 int QXFileStream::SetCursor(uint32_t offset) {
-	return qx_fseek(mHandle, static_cast<int32_t>(offset), SEEK_SET);
+	const int result = qx_fseek(mHandle, static_cast<int32_t>(offset), SEEK_SET);
+	mCursorKnown = result == 0 && mHandle && !mAppending;
+	mCursor = offset;
+	return result;
 }
 
 uint32_t QXFileStream::WriteBytes(const void* buffer, uint32_t size) {
 	const uint32_t written = static_cast<uint32_t>(qx_fwrite(buffer, 1, size, mHandle));
+	mCursor += written;
+	if (written < size) mCursorKnown = false;
 	// a failed position report (-1) leaves the length unknown
-	mLength = std::max(mLength, static_cast<uint32_t>(qx_ftell(mHandle)));
+	mLength = std::max(mLength, GetCursor());
 	return written;
 }

@@ -38,6 +38,12 @@ private:
 	QXVfsHandle* mHandle;
 	uint32_t mLength;
 	uint32_t mCaps;
+	// Asking the file for its position costs a system call, so the stream
+	// counts it while it can: not in append mode, where writes land at the
+	// end, nor after a short write or a failed seek, until the next seek.
+	bool mAppending;
+	bool mCursorKnown;
+	uint32_t mCursor;
 };
 
 #endif

@@ -77,6 +77,35 @@ TEST_F(FileStream, WritesGrowTheLengthOnlyPastTheEnd) {
 	EXPECT_EQ(stream.GetCursor(), 3u);
 }
 
+// The stream counts its position rather than asking the file each time; the
+// count must agree with the file through reads, writes, seeks and appends.
+TEST_F(FileStream, CursorFollowsReadsWritesSeeksAndAppends) {
+	MakeFile("data.bin", "0123456789");
+	QXFileStream stream;
+	ASSERT_TRUE(stream.Open("data.bin", QXFileStream::READ_WRITE));
+	char bytes[8];
+	EXPECT_EQ(stream.ReadBytes(bytes, 4), 4u);
+	EXPECT_EQ(stream.GetCursor(), 4u);
+	EXPECT_EQ(stream.Seek(8, SEEK_SET), 0);
+	EXPECT_EQ(stream.WriteBytes("abcd", 4), 4u);
+	EXPECT_EQ(stream.GetCursor(), 12u);
+	EXPECT_EQ(stream.GetLength(), 12u);
+	EXPECT_EQ(stream.Seek(20, SEEK_SET), -1);
+	EXPECT_EQ(stream.GetCursor(), 12u);
+	EXPECT_EQ(stream.Seek(6, SEEK_SET), 0);
+	EXPECT_EQ(stream.ReadBytes(bytes, 8), 6u) << "a read cut short by the end";
+	EXPECT_EQ(std::string(bytes, 6), "67abcd");
+	EXPECT_EQ(stream.GetCursor(), 12u);
+	stream.Close();
+
+	// appending writes land at the end wherever the cursor stood
+	ASSERT_TRUE(stream.Open("data.bin", QXFileStream::APPEND));
+	EXPECT_EQ(stream.Seek(2, SEEK_SET), 0);
+	EXPECT_EQ(stream.WriteBytes("xy", 2), 2u);
+	EXPECT_EQ(stream.GetCursor(), 14u);
+	EXPECT_EQ(stream.GetLength(), 14u);
+}
+
 TEST_F(FileStream, ClosedStreamMovesNothing) {
 	QXFileStream stream;
 	char byte;
