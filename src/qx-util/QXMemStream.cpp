@@ -11,6 +11,7 @@ QXMemStream::QXMemStream() :
 	mGuestSize(0),
 	mChunkSize(DEFAULT_CHUNK_SIZE),
 	mChunkCount(0),
+	mTableSize(0),
 	mChunks(nullptr),
 	mCursor(0),
 	mLength(0) {
@@ -35,6 +36,7 @@ void QXMemStream::FreeChunks() {
 	qx_free(mChunks);
 	mChunks = nullptr;
 	mChunkCount = 0;
+	mTableSize = 0;
 }
 
 void QXMemStream::SetChunkSize(uint32_t chunkSize) {
@@ -46,19 +48,27 @@ void QXMemStream::SetChunkSize(uint32_t chunkSize) {
 bool QXMemStream::AllocChunks(uint32_t count) {
 	if (count <= mChunkCount) return true;
 
-	uint8_t** table = static_cast<uint8_t**>(qx_malloc(sizeof(uint8_t*) * count));
-	if (!table) return false;
-	if (mChunks) memcpy(table, mChunks, sizeof(uint8_t*) * mChunkCount);
+	uint8_t** table = mChunks;
+	uint32_t tableSize = mTableSize;
+	if (count > mTableSize) {
+		tableSize = static_cast<uint32_t>(std::min<uint64_t>(UINT32_MAX, std::max<uint64_t>(count, uint64_t { mTableSize } * 3 / 2)));
+		table = static_cast<uint8_t**>(qx_malloc(sizeof(uint8_t*) * tableSize));
+		if (!table) return false;
+		if (mChunks) memcpy(table, mChunks, sizeof(uint8_t*) * mChunkCount);
+	}
 	for (uint32_t i = mChunkCount; i < count; ++i) {
 		table[i] = static_cast<uint8_t*>(qx_malloc(mChunkSize));
 		if (!table[i]) {
 			for (uint32_t j = mChunkCount; j < i; ++j) qx_free(table[j]);
-			qx_free(table);
+			if (table != mChunks) qx_free(table);
 			return false;
 		}
 	}
-	qx_free(mChunks);
-	mChunks = table;
+	if (table != mChunks) {
+		qx_free(mChunks);
+		mChunks = table;
+		mTableSize = tableSize;
+	}
 	mChunkCount = count;
 	return true;
 }

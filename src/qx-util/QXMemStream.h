@@ -41,6 +41,9 @@ private:
 	uint32_t mGuestSize;
 	uint32_t mChunkSize;
 	uint32_t mChunkCount;
+	// slots in the chunk table: it grows by half again, so a stream written
+	// to a few kilobytes at a time does not copy the table for every chunk
+	uint32_t mTableSize;
 	uint8_t** mChunks;
 	uint32_t mCursor;
 	uint32_t mLength;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -239,6 +240,18 @@ TEST(MemStream, LargeWritesAndReadsSpanChunksInOneCall) {
 	std::string middle(3010, '\0');
 	EXPECT_EQ(stream.ReadBytes(&middle[0], 3010), 3010u);
 	EXPECT_EQ(middle, data.substr(995, 3010));
+	EXPECT_EQ(Contents(stream), data);
+}
+
+// The chunk table grows ahead of the chunks; chunks added into its spare
+// slots keep their order.
+TEST(MemStream, ManySmallWritesKeepTheirChunksInOrder) {
+	std::string data(1000, '\0');
+	for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 29 + (i >> 4));
+	QXMemStream stream;
+	stream.SetChunkSize(16);
+	for (size_t at = 0; at < data.size(); at += 7) stream.WriteBytes(data.data() + at, static_cast<uint32_t>(std::min<size_t>(7, data.size() - at)));
+	EXPECT_EQ(stream.GetChunkCount(), 1000u / 16 + 1);
 	EXPECT_EQ(Contents(stream), data);
 }
 
