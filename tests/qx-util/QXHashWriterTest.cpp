@@ -86,6 +86,23 @@ TEST(HashWriter, ChecksumsMatchZlibOverPiecewiseWrites) {
 	EXPECT_EQ(adler.GetChecksum(), expectedAdler);
 }
 
+// The table variant folds sixteen bytes at a time and the rest one by one:
+// every start and length around that keeps zlib's value.
+TEST(HashWriter, CRC32TableVariantMatchesZlibAtEveryStartAndLength) {
+	std::vector<uint8_t> data(80);
+	for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 151 + 89);
+	for (uint32_t start = 0; start < 16; ++start) {
+		for (uint32_t length = 0; start + length <= data.size(); ++length) {
+			QXHashWriterCRC32 crc;
+			crc.Open(nullptr);
+			crc.WriteBytes(data.data() + start, length);
+			crc.Close();
+			ASSERT_EQ(crc.GetChecksum(), static_cast<uint32_t>(crc32(0, data.data() + start, length)))
+				<< length << " bytes from " << start;
+		}
+	}
+}
+
 // ISO/IEC 10118-3 vectors (the same that `openssl dgst -whirlpool` gives)
 TEST(HashWriter, WhirlpoolMatchesThePublishedVectors) {
 	struct Case {
