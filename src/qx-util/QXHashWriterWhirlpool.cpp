@@ -77,17 +77,43 @@ struct WhirlpoolTables {
 		return static_cast<uint8_t>(product);
 	}
 
-	// substitution, the cyclic column shift and the diffusion in one pass;
-	// row i takes column j's byte from row i - j
-	void Round(const uint64_t in[8], uint64_t out[8]) const {
-		for (int i = 0; i < 8; ++i) {
-			uint64_t row = 0;
-			for (int j = 0; j < 8; ++j) {
-				const uint64_t source = in[(i - j + 8) & 7];
-				row ^= mix[j][static_cast<uint8_t>(source >> (56 - 8 * j))];
-			}
-			out[i] = row;
-		}
+	// Substitution, the cyclic column shift and the diffusion for row i in one
+	// pass: row i takes column j's byte from row i - j.
+	template <int I>
+	uint64_t Row(const uint64_t in[8]) const {
+		return mix[0][in[I] >> 56] ^
+			mix[1][static_cast<uint8_t>(in[(I + 7) & 7] >> 48)] ^
+			mix[2][static_cast<uint8_t>(in[(I + 6) & 7] >> 40)] ^
+			mix[3][static_cast<uint8_t>(in[(I + 5) & 7] >> 32)] ^
+			mix[4][static_cast<uint8_t>(in[(I + 4) & 7] >> 24)] ^
+			mix[5][static_cast<uint8_t>(in[(I + 3) & 7] >> 16)] ^
+			mix[6][static_cast<uint8_t>(in[(I + 2) & 7] >> 8)] ^
+			mix[7][static_cast<uint8_t>(in[(I + 1) & 7])];
+	}
+
+	// One round of the key schedule and of the cipher, written out so both
+	// stay in registers and interleave.
+	void Round(uint64_t key[8], uint64_t cipher[8], uint64_t constant) const {
+		const uint64_t k0 = Row<0>(key) ^ constant;
+		const uint64_t k1 = Row<1>(key);
+		const uint64_t k2 = Row<2>(key);
+		const uint64_t k3 = Row<3>(key);
+		const uint64_t k4 = Row<4>(key);
+		const uint64_t k5 = Row<5>(key);
+		const uint64_t k6 = Row<6>(key);
+		const uint64_t k7 = Row<7>(key);
+		const uint64_t c0 = Row<0>(cipher) ^ k0;
+		const uint64_t c1 = Row<1>(cipher) ^ k1;
+		const uint64_t c2 = Row<2>(cipher) ^ k2;
+		const uint64_t c3 = Row<3>(cipher) ^ k3;
+		const uint64_t c4 = Row<4>(cipher) ^ k4;
+		const uint64_t c5 = Row<5>(cipher) ^ k5;
+		const uint64_t c6 = Row<6>(cipher) ^ k6;
+		const uint64_t c7 = Row<7>(cipher) ^ k7;
+		key[0] = k0; key[1] = k1; key[2] = k2; key[3] = k3;
+		key[4] = k4; key[5] = k5; key[6] = k6; key[7] = k7;
+		cipher[0] = c0; cipher[1] = c1; cipher[2] = c2; cipher[3] = c3;
+		cipher[4] = c4; cipher[5] = c5; cipher[6] = c6; cipher[7] = c7;
 	}
 };
 
@@ -101,21 +127,13 @@ void Transform(QXHashWriterWhirlpool::State& state) {
 	uint64_t block[8];
 	uint64_t key[8];
 	uint64_t cipher[8];
-	uint64_t scratch[8];
 
 	for (int i = 0; i < 8; ++i) {
 		block[i] = QXBigEndian::Load64(state.buffer + 8 * i);
 		key[i] = state.hash[i];
 		cipher[i] = block[i] ^ key[i];
 	}
-	for (int r = 1; r <= ROUNDS; ++r) {
-		tables.Round(key, scratch);
-		for (int i = 0; i < 8; ++i) key[i] = scratch[i];
-		key[0] ^= tables.roundConstants[r];
-
-		tables.Round(cipher, scratch);
-		for (int i = 0; i < 8; ++i) cipher[i] = scratch[i] ^ key[i];
-	}
+	for (int r = 1; r <= ROUNDS; ++r) tables.Round(key, cipher, tables.roundConstants[r]);
 	// Miyaguchi-Preneel
 	for (int i = 0; i < 8; ++i) state.hash[i] ^= cipher[i] ^ block[i];
 }
