@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-util/AKUUtil.h"
+#include "platform/egl/EGLHeadlessContext.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
 #include "qx-vfs/qx_functions.h"
@@ -79,6 +80,10 @@ int KivoRunner::Main(int argc, char** argv) {
 			printf("kivo %s (%s)\n", KIVO_VERSION, LUA_RELEASE);
 			return 0;
 		}
+		if (strcmp(option, "--no-gl") == 0) {
+			options.gl = false;
+			continue;
+		}
 		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0) {
 			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
 			continue;
@@ -94,12 +99,15 @@ int KivoRunner::Main(int argc, char** argv) {
 	// a stepped run sees only the time it is given, from the moment the
 	// simulation is made
 	if (options.step > 0.0) QXSystemClock::SetTestTime(0.0);
+	// outlives the engine context, whose teardown still deletes GL objects
+	EGLHeadlessContext glContext;
 	AKUInitProcess();
 	SetupContext(options);
+	const bool render = options.frames > 0 && options.gl && StartGL(glContext);
 	SetArgTable(argc, argv, scriptIndex);
 	int status = RunScript(argv[scriptIndex]);
 	if (status == 0) {
-		RunFrames(options);
+		RunFrames(options, render);
 		status = CallOnFinish();
 	}
 	AKUShutdownProcess();
@@ -113,7 +121,9 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "script name at 0, the arguments after it at 1, 2, ... and this program\n"
 		   "and its options at negative indices. The script's ... is empty.\n"
 		   "After the script, the simulation is updated for the frames asked for,\n"
-		   "then the script's global onFinish() is called when it defined one.\n"
+		   "each followed by a render into a headless OpenGL ES context (made\n"
+		   "before the script runs; no display or GPU needed), then the script's\n"
+		   "global onFinish() is called when it defined one.\n"
 		   "\n"
 		   "Options:\n"
 		   "  --frames N     run N simulation updates after the script (default 0)\n"
@@ -122,6 +132,7 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "  --touch FRAME:ID:X:Y:DOWN\n"
 		   "                 queue a touch (DOWN 1 or 0) on the touch sensor right\n"
 		   "                 before update FRAME (counted from 1); may be repeated\n"
+		   "  --no-gl        make no GL context and render nothing, even with --frames\n"
 		   "  -h, --help     print this help and exit\n"
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
@@ -234,7 +245,16 @@ int KivoRunner::RunScript(const char* fileName) {
 	return AKURunFile(fileName);
 }
 
-void KivoRunner::RunFrames(const Options& options) {
+bool KivoRunner::StartGL(EGLHeadlessContext& glContext) {
+	if (!glContext.Create(kScreenWidth, kScreenHeight)) {
+		fprintf(stderr, "kivo: no headless GL context (%s); frames are not rendered\n", glContext.Error().c_str());
+		return false;
+	}
+	AKUSimGfxContextReady();
+	return true;
+}
+
+void KivoRunner::RunFrames(const Options& options, bool render) {
 	double now = 0.0;
 	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
 		if (options.step > 0.0) {
@@ -245,7 +265,7 @@ void KivoRunner::RunFrames(const Options& options) {
 			if (touch.frame == frame) AKUSimQueueTouchEvent(kDevice, kTouchSensor, touch.id, touch.down, touch.x, touch.y);
 		}
 		AKUSimStep();
-		AKUSimRender();
+		if (render) AKUSimRender();
 	}
 }
 

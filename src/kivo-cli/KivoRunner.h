@@ -2,6 +2,8 @@
 #define KIVO_RUNNER_H
 
 #include <cstdint>
+
+class EGLHeadlessContext;
 #include <vector>
 
 // `kivo [options] script.lua [args...]`: one engine context with every
@@ -30,6 +32,8 @@ private:
 		uint32_t frames = 0;
 		// seconds the frozen clock moves before each update; 0 runs the real clock
 		double step = 0.0;
+		// stepped frames render into a headless GL context
+		bool gl = true;
 		std::vector<Touch> touches;
 	};
 
@@ -41,7 +45,10 @@ private:
 	static void SetupContext(const Options& options);
 	static void SetArgTable(int argc, char** argv, int scriptIndex);
 	static int RunScript(const char* fileName);
-	static void RunFrames(const Options& options);
+	// Makes the GL context and sets the graphics device up for it; false
+	// (with the reason on standard error) when there is none to be had.
+	static bool StartGL(EGLHeadlessContext& glContext);
+	static void RunFrames(const Options& options, bool render);
 	static int CallOnFinish();
 };
 

@@ -1,6 +1,11 @@
 #include "kivo-sim/sim/AKUSim.h"
 
+#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOModuleSetup.h"
+#include "kivo-sim/gfx/KIVOFrameBuffer.h"
+#include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/gfx/KIVOVertexFormat.h"
+#include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "kivo-sim/input/KIVOButtonSensor.h"
 #include "kivo-sim/input/KIVOCompassSensor.h"
 #include "kivo-sim/input/KIVOInputDevice.h"
@@ -12,8 +17,10 @@
 #include "kivo-sim/input/KIVOPointerSensor.h"
 #include "kivo-sim/input/KIVOTouchSensor.h"
 #include "kivo-sim/input/KIVOWheelSensor.h"
+#include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
+#include "qx-util/QXSaturate.h"
 
 namespace {
 
@@ -22,11 +29,16 @@ namespace {
 // from the highest id. A class joins the list at its place when it lands.
 const KIVOModuleSetup& SimSetup() {
 	static const KIVOModuleSetup setup = KIVOModuleSetup()
+		.Affirm<KIVOGfxDevice>()
 		.Affirm<KIVOInputMgr>()
+		.Affirm<KIVOVertexFormatMgr>()
 		.Affirm<KIVOSim>()
+		.Affirm<KIVORenderMgr>()
 		.Register<KIVOButtonSensor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOEnvironment>()
+		.Register<KIVOFrameBuffer>()
+		.Register<KIVOGfxDevice>()
 		.Register<KIVOInputDevice>()
 		.Register<KIVOInputMgr>()
 		.Register<KIVOJoystickSensor>()
@@ -36,6 +48,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOSim>()
 		.Register<KIVOTouchSensor>()
+		.Register<KIVOVertexFormat>()
+		.Register<KIVOVertexFormatMgr>()
 		.Register<KIVOWheelSensor>();
 	return setup;
 }
@@ -52,7 +66,7 @@ void AKUSimSetupContext() {
 }
 
 void AKUSimGfxContextReady() {
-	// nothing to prepare until there is a graphics device
+	KIVOGfxDevice::Get()->SetupContext();
 }
 
 void AKUSimSetScreenDpi(int dpi) {
@@ -65,8 +79,19 @@ void AKUSimSetScreenSize(int width, int height) {
 	environment->SetValue<int>("verticalResolution", height);
 }
 
-void AKUSimSetViewSize(int, int) {
-	// the view size belongs to the graphics device's default frame buffer
+void AKUSimSetViewSize(int width, int height) {
+	KIVOGfxDevice* device = KIVOGfxDevice::Get();
+	// a size below zero is no size
+	const uint32_t viewWidth = QXSaturate<uint32_t>(width);
+	const uint32_t viewHeight = QXSaturate<uint32_t>(height);
+	if (viewWidth == device->GetViewWidth() && viewHeight == device->GetViewHeight()) return;
+	device->SetDefaultBufferSize(viewWidth, viewHeight);
+
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	if (!device->FetchListener(KIVOGfxDevice::EVENT_RESIZE, state)) return;
+	state.Push(viewWidth);
+	state.Push(viewHeight);
+	state.ProtectedCall(2, 0);
 }
 
 void AKUSimSetInputConfigName(const char* name) {
@@ -128,7 +153,7 @@ void AKUSimStep() {
 }
 
 void AKUSimRender() {
-	// nothing draws until there is a render manager
+	KIVORenderMgr::Get()->RenderFrame();
 }
 
 void AKUSimSetPaused(bool paused) {

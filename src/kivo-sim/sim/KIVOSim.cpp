@@ -3,7 +3,9 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/input/KIVOInputMgr.h"
+#include "kivo-sim/scene/KIVORenderMgr.h"
 #include "qx-util/QXLogOut.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-vfs/qx_functions.h"
@@ -307,8 +309,8 @@ int KIVOSim::_getDeviceTime(lua_State* L) {
 }
 
 int KIVOSim::_getElapsedFrames(lua_State* L) {
-	// frames rendered so far: none while nothing renders
-	KIVOLuaState(L).Push(0.0);
+	KIVORenderMgr* renderMgr = KIVORenderMgr::Find();
+	KIVOLuaState(L).Push(renderMgr ? renderMgr->GetRenderCounter() : 0u);
 	return 1;
 }
 
@@ -347,8 +349,8 @@ int KIVOSim::_getMemoryUsage(lua_State* L) {
 	KIVOLuaState state(L);
 	const double divisor = MemoryUnitDivisor(state, 1);
 	const double luaBytes = runtime->LuaHeapBytes();
-	// no graphics device yet, so no texture memory to account for
-	const double textureBytes = 0.0;
+	KIVOGfxDevice* device = KIVOGfxDevice::Find();
+	const double textureBytes = device ? device->GetTextureMemoryUsage() : 0.0;
 
 	state.Reserve(1);
 	lua_newtable(state);
