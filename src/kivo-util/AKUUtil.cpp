@@ -5,7 +5,11 @@
 #include "kivo-util/KIVODataBufferStream.h"
 #include "kivo-util/KIVOFileStream.h"
 #include "kivo-util/KIVOFileSystem.h"
+#include "kivo-util/KIVOHashWriter.h"
+#include "kivo-util/KIVOMath.h"
 #include "kivo-util/KIVOMemStream.h"
+#include "kivo-util/KIVOStreamReader.h"
+#include "kivo-util/KIVOStreamWriter.h"
 
 void AKUUtilSetupContext() {
 	AKUUtilClasses().Run();
@@ -19,10 +23,15 @@ void AKUUtilSetupContext() {
 // KIVOTaskQueue, KIVOTaskThread, KIVOJsonParser, KIVOParser, KIVOXmlParser.
 const KIVOModuleSetup& AKUUtilClasses() {
 	static const KIVOModuleSetup util = KIVOModuleSetup()
+		.Affirm<KIVOMath>()
 		.Register<KIVODataBuffer>()
 		.Register<KIVODataBufferStream>()
 		.Register<KIVOFileStream>()
 		.Register<KIVOFileSystem>()
-		.Register<KIVOMemStream>();
+		.Register<KIVOHashWriter>()
+		.Register<KIVOMath>()
+		.Register<KIVOMemStream>()
+		.Register<KIVOStreamReader>()
+		.Register<KIVOStreamWriter>();
 	return util;
 }
