@@ -2,6 +2,8 @@
 
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOModuleSetup.h"
+#include "kivo-sim/anim/KIVOEaseType.h"
+#include "kivo-sim/anim/KIVOTimer.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
@@ -37,6 +39,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOButtonSensor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOEnvironment>()
+		.Register<KIVOEaseType>()
 		.Register<KIVOFrameBuffer>()
 		.Register<KIVOGfxDevice>()
 		.Register<KIVOInputDevice>()
@@ -47,6 +50,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOSim>()
+		.Register<KIVOTimer>()
 		.Register<KIVOTouchSensor>()
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
