@@ -103,10 +103,10 @@ void KIVOLuaRuntime::CollectUntilStable() {
 	uint32_t heapBytes;
 	uint32_t objectCount;
 	do {
-		heapBytes = mLuaHeapBytes;
+		heapBytes = LuaHeapBytes();
 		objectCount = mObjectCount;
 		lua_gc(mMainState, LUA_GCCOLLECT, 0);
-	} while (heapBytes != mLuaHeapBytes || objectCount != mObjectCount);
+	} while (heapBytes != LuaHeapBytes() || objectCount != mObjectCount);
 }
 
 STLMap<STLString, uint32_t> KIVOLuaRuntime::BuildObjectHistogram() const {
@@ -272,19 +272,31 @@ void* KIVOLuaRuntime::TrackingAlloc(void* userData, void* block, size_t oldSize,
 	// The runtime's own state passes the runtime, found once with the pool
 	// the state was opened with; any other caller means the current context
 	// and the pool installed now.
+	// Lua counts its own state's bytes (LuaHeapBytes reads them), so that
+	// state's blocks need no counting here.
 	KIVOLuaRuntime* owner = static_cast<KIVOLuaRuntime*>(userData);
-	if (owner && owner->mCountsPlainly) return Reallocate(owner, nullptr, block, oldSize, newSize);
+	if (owner && owner->mAllocatesPlainly) return Reallocate(nullptr, nullptr, block, oldSize, newSize);
 	return ReallocateOtherwise(owner, block, oldSize, newSize);
 }
 
 void* KIVOLuaRuntime::ReallocateOtherwise(KIVOLuaRuntime* owner, void* block, size_t oldSize, size_t newSize) {
 	if (!owner) return Reallocate(Find(), tlsf_pool_slot(), block, oldSize, newSize);
-	// teardown closes the state with the books already shut
-	return Reallocate(owner->mKeepsBooks ? owner : nullptr, owner->mStatePool, block, oldSize, newSize);
+	// teardown closes the state with the log already shut
+	if (newSize != 0 && owner->mKeepsBooks && owner->mAllocLogEnabled) LogAllocation(newSize);
+	return Reallocate(nullptr, owner->mStatePool, block, oldSize, newSize);
 }
 
 void KIVOLuaRuntime::UpdateAllocPath() {
-	mCountsPlainly = mKeepsBooks && !mStatePool && !mAllocLogEnabled;
+	mAllocatesPlainly = !mStatePool && !mAllocLogEnabled;
+}
+
+uint32_t KIVOLuaRuntime::LuaHeapBytes() const {
+	uint32_t bytes = mLuaHeapBytes;
+	if (mMainState) {
+		const uint32_t kilobytes = static_cast<uint32_t>(lua_gc(mMainState, LUA_GCCOUNT, 0));
+		bytes += kilobytes * 1024u + static_cast<uint32_t>(lua_gc(mMainState, LUA_GCCOUNTB, 0));
+	}
+	return bytes;
 }
 
 void KIVOLuaRuntime::LogAllocation(size_t size) {

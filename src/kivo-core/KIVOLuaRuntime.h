@@ -25,10 +25,9 @@ public:
 
 	// Runs with the runtime's slot already invalid, so Find gives null while
 	// the state closes: the collect handlers then leave the books alone, and
-	// so does the allocator once its books are shut.
+	// the allocator logs nothing once its books are shut.
 	void BeforeGlobalsDeleted() override {
 		mKeepsBooks = false;
-		UpdateAllocPath();
 		CloseState();
 	}
 
@@ -50,7 +49,9 @@ public:
 	KIVOLuaRefTable& GetStrongRefTable() { return mStrongRefTable; }
 	KIVOLuaRefTable& GetWeakRefTable() { return mWeakRefTable; }
 
-	uint32_t LuaHeapBytes() const { return mLuaHeapBytes; }
+	// The bytes of the runtime's state, which Lua counts itself, and of the
+	// allocator's calls for the current context by anyone else.
+	uint32_t LuaHeapBytes() const;
 	uint32_t GetObjectCount() const { return mObjectCount; }
 	void SetAllocLogEnabled(bool enabled) {
 		mAllocLogEnabled = enabled;
@@ -101,7 +102,7 @@ public:
 private:
 	// One allocator step against the books (none: uncounted) and the pool (none: the system's).
 	static void* Reallocate(KIVOLuaRuntime* books, tlsf_pool_t* pool, void* block, size_t oldSize, size_t newSize);
-	// Kept out of the allocator's short path (counted, from the system, not
+	// Kept out of the allocator's short path (the system's allocator, not
 	// logged), which UpdateAllocPath sets up.
 	__attribute__((noinline)) static void* ReallocateOtherwise(KIVOLuaRuntime* owner, void* block, size_t oldSize,
 		size_t newSize);
@@ -129,7 +130,7 @@ private:
 	uint32_t mObjectCount = 0;
 	bool mAllocLogEnabled = false;
 	bool mKeepsBooks = true;
-	bool mCountsPlainly = false;
+	bool mAllocatesPlainly = false;
 	tlsf_pool_t* mStatePool = nullptr;
 	const void* mEngineUserdataMark = nullptr;
 	bool mReportGC = false;
