@@ -1,8 +1,12 @@
 #include "qx-vfs/QXVfsZipPackage.h"
 
-#include <sys/types.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +21,7 @@ constexpr size_t kZip64EndRecordSize = 56;
 constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kCentralHeaderSize = 46;
 constexpr size_t kScanWindow = 256;
+constexpr size_t kDirectoryChunk = 64 * 1024;
 
 struct EndRecord {
 	uint64_t position;
@@ -31,28 +36,19 @@ uint64_t QXVfsZipU64(const uint8_t* bytes) {
 	return uint64_t{QXVfsZipU32(bytes)} | uint64_t{QXVfsZipU32(bytes + 4)} << 32;
 }
 
-bool ReadAt(FILE* file, uint64_t offset, void* destination, size_t length) {
-	if (fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
-	return fread(destination, 1, length, file) == length;
-}
-
 // The end record sits behind a comment of up to 64 KB, so it is searched for
 // backwards; windows overlap by 4 bytes so a signature across a seam is seen.
-bool FindEndRecord(FILE* file, EndRecord& record) {
-	if (fseeko(file, 0, SEEK_END) != 0) return false;
-	const off_t end = ftello(file);
-	if (end < 0) return false;
-	const uint64_t length = static_cast<uint64_t>(end);
-
+bool FindEndRecord(const QXVfsZipArchiveFile& file, EndRecord& record) {
+	const uint64_t length = file.GetLength();
 	uint8_t window[kScanWindow];
 	uint64_t start = length > kScanWindow ? length - kScanWindow : 0;
 	for (;;) {
 		const size_t windowLength = static_cast<size_t>(length - start < kScanWindow ? length - start : kScanWindow);
-		if (!ReadAt(file, start, window, windowLength)) return false;
+		if (!file.ReadAllAt(start, window, windowLength)) return false;
 		for (size_t i = windowLength >= 4 ? windowLength - 4 + 1 : 0; i-- > 0;) {
 			if (QXVfsZipU32(window + i) != kEndRecordSignature) continue;
 			uint8_t bytes[kEndRecordSize];
-			if (!ReadAt(file, start + i, bytes, sizeof bytes)) return false;
+			if (!file.ReadAllAt(start + i, bytes, sizeof bytes)) return false;
 			record.position = start + i;
 			record.disk = QXVfsZipU16(bytes + 4);
 			record.centralDirDisk = QXVfsZipU16(bytes + 6);
@@ -71,15 +67,15 @@ bool FindEndRecord(FILE* file, EndRecord& record) {
 // right before the end record points at. Its count replaces the placeholder;
 // a locator that leads nowhere, or a directory that starts past 4 GB, which
 // 32-bit entry offsets cannot reach, refuses the archive.
-bool ReadZip64EndRecord(FILE* file, EndRecord& record) {
+bool ReadZip64EndRecord(const QXVfsZipArchiveFile& file, EndRecord& record) {
 	uint8_t locator[kZip64LocatorSize];
-	if (record.position < sizeof locator || !ReadAt(file, record.position - sizeof locator, locator, sizeof locator) ||
+	if (record.position < sizeof locator || !file.ReadAllAt(record.position - sizeof locator, locator, sizeof locator) ||
 		QXVfsZipU32(locator) != kZip64LocatorSignature) {
 		return true;
 	}
 	uint8_t bytes[kZip64EndRecordSize];
 	if (QXVfsZipU32(locator + 4) != 0 || QXVfsZipU32(locator + 16) > 1 ||
-		!ReadAt(file, QXVfsZipU64(locator + 8), bytes, sizeof bytes) || QXVfsZipU32(bytes) != kZip64EndRecordSignature) {
+		!file.ReadAllAt(QXVfsZipU64(locator + 8), bytes, sizeof bytes) || QXVfsZipU32(bytes) != kZip64EndRecordSignature) {
 		return false;
 	}
 	record.disk = QXVfsZipU32(bytes + 16);
@@ -90,7 +86,69 @@ bool ReadZip64EndRecord(FILE* file, EndRecord& record) {
 	return record.centralDirOffset <= UINT32_MAX;
 }
 
+// Walks the central directory front to back through one large buffer, so a
+// directory of many records costs a few reads instead of a seek per record.
+// Nothing trusts the directory's recorded size: records are read until the
+// count is met or the file ends.
+class DirectoryCursor {
+public:
+	DirectoryCursor(const QXVfsZipArchiveFile& file, uint64_t position) : mFile(file), mPosition(position) {}
+
+	// The next length bytes, or null when the file ends first. They stay
+	// valid until the next call.
+	const uint8_t* Take(size_t length) {
+		if (mPosition < mBufferStart || mPosition - mBufferStart + length > mBufferLength) {
+			mBuffer.resize(std::max(kDirectoryChunk, length));
+			mBufferStart = mPosition;
+			mBufferLength = mFile.ReadAt(mPosition, mBuffer.data(), mBuffer.size());
+			if (length > mBufferLength) return nullptr;
+		}
+		const uint8_t* bytes = mBuffer.data() + (mPosition - mBufferStart);
+		mPosition += length;
+		return bytes;
+	}
+
+	void Skip(size_t length) { mPosition += length; }
+
+private:
+	const QXVfsZipArchiveFile& mFile;
+	uint64_t mPosition;
+	std::vector<uint8_t> mBuffer;
+	uint64_t mBufferStart = 0;
+	size_t mBufferLength = 0;
+};
+
 } // namespace
+
+std::shared_ptr<const QXVfsZipArchiveFile> QXVfsZipArchiveFile::Open(const char* path) {
+	const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+	if (descriptor < 0) return nullptr;
+	std::shared_ptr<QXVfsZipArchiveFile> file(new QXVfsZipArchiveFile);
+	file->mDescriptor = descriptor;
+	struct stat info;
+	// a folder is no archive
+	if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+	file->mLength = static_cast<uint64_t>(info.st_size);
+	return file;
+}
+
+QXVfsZipArchiveFile::~QXVfsZipArchiveFile() {
+	if (mDescriptor >= 0) close(mDescriptor);
+}
+
+size_t QXVfsZipArchiveFile::ReadAt(uint64_t offset, void* destination, size_t length) const {
+	// past this the offset would turn negative as an off_t
+	if (offset > static_cast<uint64_t>(INT64_MAX) - length) return 0;
+	size_t done = 0;
+	while (done < length) {
+		const ssize_t got = pread(mDescriptor, static_cast<uint8_t*>(destination) + done, length - done,
+			static_cast<off_t>(offset + done));
+		if (got < 0 && errno == EINTR) continue;
+		if (got <= 0) break;
+		done += static_cast<size_t>(got);
+	}
+	return done;
+}
 
 char QXVfsLowerAscii(char c) {
 	return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -102,6 +160,44 @@ bool QXVfsSameNameNoCase(const char* a, size_t aLength, const char* b, size_t bL
 		if (QXVfsLowerAscii(a[i]) != QXVfsLowerAscii(b[i])) return false;
 	}
 	return true;
+}
+
+size_t QXVfsNameHashNoCase::operator()(std::string_view name) const {
+	// FNV-1a over the lower-cased bytes
+	uint64_t hash = 14695981039346656037ull;
+	for (char c : name) {
+		hash ^= static_cast<uint8_t>(QXVfsLowerAscii(c));
+		hash *= 1099511628211ull;
+	}
+	return static_cast<size_t>(hash);
+}
+
+template <typename ENTRY>
+void QXVfsZipNameIndex<ENTRY>::PushFront(ENTRY*& first, ENTRY* entry) {
+	entry->mNext = first;
+	first = entry;
+	++mCount;
+	if (mMap) {
+		// the newest entry of a name is the one found, as in the list
+		(*mMap)[entry->mName] = entry;
+		return;
+	}
+	if (mCount < kIndexFrom) return;
+	mMap = std::make_unique<Map>();
+	// newest first: an older entry of the same name does not replace it
+	for (ENTRY* each = first; each; each = each->mNext) mMap->emplace(each->mName, each);
+}
+
+template <typename ENTRY>
+ENTRY* QXVfsZipNameIndex<ENTRY>::Find(ENTRY* first, const char* name, size_t length) const {
+	if (mMap) {
+		const auto found = mMap->find(std::string_view(name, length));
+		return found == mMap->end() ? nullptr : found->second;
+	}
+	for (ENTRY* each = first; each; each = each->mNext) {
+		if (QXVfsSameNameNoCase(each->mName.data(), each->mName.size(), name, length)) return each;
+	}
+	return nullptr;
 }
 
 // Hostile archives can nest folders tens of thousands deep and hold tens of
@@ -125,10 +221,7 @@ QXVfsZipDirEntry::~QXVfsZipDirEntry() {
 }
 
 QXVfsZipDirEntry* QXVfsZipDirEntry::FindSubDir(const char* component, size_t length) const {
-	for (QXVfsZipDirEntry* child = mChildDirs; child; child = child->mNext) {
-		if (QXVfsSameNameNoCase(child->mName.data(), child->mName.size(), component, length)) return child;
-	}
-	return nullptr;
+	return mDirIndex.Find(mChildDirs, component, length);
 }
 
 QXVfsZipDirEntry* QXVfsZipDirEntry::AffirmSubDir(const char* component, size_t length) {
@@ -136,16 +229,16 @@ QXVfsZipDirEntry* QXVfsZipDirEntry::AffirmSubDir(const char* component, size_t l
 	if (child) return child;
 	child = new QXVfsZipDirEntry;
 	child->mName.assign(component, length);
-	child->mNext = mChildDirs;
-	mChildDirs = child;
+	mDirIndex.PushFront(mChildDirs, child);
 	return child;
 }
 
 const QXVfsZipFileEntry* QXVfsZipDirEntry::FindFileEntry(const char* name, size_t length) const {
-	for (const QXVfsZipFileEntry* file = mChildFiles; file; file = file->mNext) {
-		if (QXVfsSameNameNoCase(file->mName.data(), file->mName.size(), name, length)) return file;
-	}
-	return nullptr;
+	return mFileIndex.Find(mChildFiles, name, length);
+}
+
+void QXVfsZipDirEntry::AddFileEntry(QXVfsZipFileEntry* file) {
+	mFileIndex.PushFront(mChildFiles, file);
 }
 
 QXVfsZipPackage::~QXVfsZipPackage() {
@@ -154,49 +247,40 @@ QXVfsZipPackage::~QXVfsZipPackage() {
 
 int QXVfsZipPackage::Open(const char* archivePath) {
 	if (!archivePath) return -1;
-	FILE* file = fopen(archivePath, "rb");
+	std::shared_ptr<const QXVfsZipArchiveFile> file = QXVfsZipArchiveFile::Open(archivePath);
 	if (!file) return -1;
 
-	int result = -1;
 	EndRecord end;
 	// split archives are refused
-	if (FindEndRecord(file, end) && ReadZip64EndRecord(file, end) && end.disk == 0 && end.centralDirDisk == 0 &&
-		end.recordsOnDisk == end.totalRecords &&
-		fseeko(file, static_cast<off_t>(end.centralDirOffset), SEEK_SET) == 0) {
-		mArchivePath = archivePath;
-		delete mRoot;
-		mRoot = new QXVfsZipDirEntry;
-
-		result = 0;
-		std::vector<char> name(256);
-		for (uint64_t i = 0; i < end.totalRecords; ++i) {
-			uint8_t header[kCentralHeaderSize];
-			if (fread(header, 1, sizeof header, file) != sizeof header ||
-				QXVfsZipU32(header) != kCentralHeaderSignature) {
-				result = -1;
-				break;
-			}
-			const size_t nameLength = QXVfsZipU16(header + 28);
-			const long skipLength = static_cast<long>(QXVfsZipU16(header + 30)) + QXVfsZipU16(header + 32);
-			while (name.size() < nameLength + 1) name.resize(name.size() + 256);
-			if (fread(name.data(), 1, nameLength, file) != nameLength || fseek(file, skipLength, SEEK_CUR) != 0) {
-				result = -1;
-				break;
-			}
-			name[nameLength] = 0;
-
-			QXVfsZipFileEntry record;
-			record.mFlags = QXVfsZipU16(header + 8);
-			record.mCompression = QXVfsZipU16(header + 10);
-			record.mCrc32 = QXVfsZipU32(header + 16);
-			record.mCompressedSize = QXVfsZipU32(header + 20);
-			record.mUncompressedSize = QXVfsZipU32(header + 24);
-			record.mLocalHeaderOffset = QXVfsZipU32(header + 42);
-			AddEntry(name.data(), nameLength, record);
-		}
+	if (!FindEndRecord(*file, end) || !ReadZip64EndRecord(*file, end) || end.disk != 0 || end.centralDirDisk != 0 ||
+		end.recordsOnDisk != end.totalRecords) {
+		return -1;
 	}
-	fclose(file);
-	return result;
+	mArchivePath = archivePath;
+	mArchiveFile = file;
+	delete mRoot;
+	mRoot = new QXVfsZipDirEntry;
+
+	DirectoryCursor cursor(*file, end.centralDirOffset);
+	for (uint64_t i = 0; i < end.totalRecords; ++i) {
+		const uint8_t* header = cursor.Take(kCentralHeaderSize);
+		if (!header || QXVfsZipU32(header) != kCentralHeaderSignature) return -1;
+		QXVfsZipFileEntry record;
+		record.mFlags = QXVfsZipU16(header + 8);
+		record.mCompression = QXVfsZipU16(header + 10);
+		record.mCrc32 = QXVfsZipU32(header + 16);
+		record.mCompressedSize = QXVfsZipU32(header + 20);
+		record.mUncompressedSize = QXVfsZipU32(header + 24);
+		record.mLocalHeaderOffset = QXVfsZipU32(header + 42);
+		const size_t nameLength = QXVfsZipU16(header + 28);
+		const size_t skipLength = size_t{QXVfsZipU16(header + 30)} + QXVfsZipU16(header + 32);
+
+		const uint8_t* name = cursor.Take(nameLength);
+		if (!name) return -1;
+		AddEntry(reinterpret_cast<const char*>(name), nameLength, record);
+		cursor.Skip(skipLength);
+	}
+	return 0;
 }
 
 bool QXVfsZipPackage::IsPlainEntryName(const char* name, size_t length) {
@@ -234,8 +318,7 @@ void QXVfsZipPackage::AddEntry(const char* name, size_t length, const QXVfsZipFi
 
 	QXVfsZipFileEntry* file = new QXVfsZipFileEntry(record);
 	file->mName.assign(name + start, length - start);
-	file->mNext = node->mChildFiles;
-	node->mChildFiles = file;
+	node->AddFileEntry(file);
 }
 
 const QXVfsZipDirEntry* QXVfsZipPackage::FindDir(const char* path) const {

@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 // ASCII-only, locale-free comparison: names inside archives and mount paths
 // match without regard to letter case.
@@ -18,6 +21,30 @@ inline uint32_t QXVfsZipU32(const uint8_t* bytes) {
 	return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
 		static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
+
+// The archive file of a mount, opened once and shared by the package and its
+// readers. It is read only at explicit offsets, so readers on several threads
+// need neither a lock nor seeks; it stays open while any reader still uses it,
+// so an open entry outlives its mount.
+class QXVfsZipArchiveFile {
+public:
+	static std::shared_ptr<const QXVfsZipArchiveFile> Open(const char* path);
+
+	QXVfsZipArchiveFile(const QXVfsZipArchiveFile&) = delete;
+	QXVfsZipArchiveFile& operator=(const QXVfsZipArchiveFile&) = delete;
+	~QXVfsZipArchiveFile();
+
+	// The bytes read: fewer at the end of the file or on a failing read.
+	size_t ReadAt(uint64_t offset, void* destination, size_t length) const;
+	bool ReadAllAt(uint64_t offset, void* destination, size_t length) const { return ReadAt(offset, destination, length) == length; }
+	uint64_t GetLength() const { return mLength; }
+
+private:
+	int mDescriptor = -1;
+	uint64_t mLength = 0;
+
+	QXVfsZipArchiveFile() = default;
+};
 
 // One file of an archive, as the central directory records it.
 struct QXVfsZipFileEntry {
@@ -35,8 +62,33 @@ struct QXVfsZipFileEntry {
 	static constexpr uint16_t kFlagEncrypted = 0x0001;
 };
 
-// A folder of an archive. Children and files are singly linked, newest first,
-// so a later entry of the same name hides an earlier one.
+struct QXVfsNameHashNoCase {
+	size_t operator()(std::string_view name) const;
+};
+struct QXVfsNameEqualNoCase {
+	bool operator()(std::string_view a, std::string_view b) const {
+		return QXVfsSameNameNoCase(a.data(), a.size(), b.data(), b.size());
+	}
+};
+
+// Lookup by name among the children of one kind of a folder. The children
+// stay a singly linked list, newest first, so a later entry of the same name
+// hides an earlier one; a long list also gets a case-insensitive hash index
+// whose keys are the entries' own names.
+template <typename ENTRY>
+class QXVfsZipNameIndex {
+public:
+	void PushFront(ENTRY*& first, ENTRY* entry);
+	ENTRY* Find(ENTRY* first, const char* name, size_t length) const;
+
+private:
+	static constexpr size_t kIndexFrom = 8;
+	using Map = std::unordered_map<std::string_view, ENTRY*, QXVfsNameHashNoCase, QXVfsNameEqualNoCase>;
+	size_t mCount = 0;
+	std::unique_ptr<Map> mMap;
+};
+
+// A folder of an archive. Children and files are singly linked, newest first.
 class QXVfsZipDirEntry {
 public:
 	std::string mName;
@@ -53,6 +105,12 @@ public:
 	QXVfsZipDirEntry* FindSubDir(const char* component, size_t length) const;
 	QXVfsZipDirEntry* AffirmSubDir(const char* component, size_t length);
 	const QXVfsZipFileEntry* FindFileEntry(const char* name, size_t length) const;
+	// the entry's name is set and stays as it is
+	void AddFileEntry(QXVfsZipFileEntry* file);
+
+private:
+	QXVfsZipNameIndex<QXVfsZipDirEntry> mDirIndex;
+	QXVfsZipNameIndex<QXVfsZipFileEntry> mFileIndex;
 };
 
 // The central directory of one mounted archive, read once and kept as a tree.
@@ -69,6 +127,7 @@ public:
 	const QXVfsZipFileEntry* FindFile(const char* path) const;
 
 	const std::string& GetArchivePath() const { return mArchivePath; }
+	const std::shared_ptr<const QXVfsZipArchiveFile>& GetArchiveFile() const { return mArchiveFile; }
 	const QXVfsZipDirEntry* GetRoot() const { return mRoot; }
 
 	// Names that could step out of the archive's root or that no normalized
@@ -77,6 +136,7 @@ public:
 
 private:
 	std::string mArchivePath;
+	std::shared_ptr<const QXVfsZipArchiveFile> mArchiveFile;
 	QXVfsZipDirEntry* mRoot = nullptr;
 
 	void AddEntry(const char* name, size_t length, const QXVfsZipFileEntry& record);

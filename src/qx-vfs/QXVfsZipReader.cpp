@@ -19,7 +19,7 @@ QXVfsZipReader* QXVfsZipReader::Open(const QXVfsZipPackage& package, const char*
 	const QXVfsZipFileEntry* entry = package.FindFile(path);
 	if (!entry) return nullptr;
 	QXVfsZipReader* reader = new QXVfsZipReader(*entry);
-	if (!reader->OpenAt(package.GetArchivePath().c_str())) {
+	if (!reader->OpenAt(package.GetArchiveFile())) {
 		delete reader;
 		return nullptr;
 	}
@@ -33,25 +33,22 @@ QXVfsZipReader::~QXVfsZipReader() {
 // Only plain stored and deflated entries are read; anything else, and any
 // entry whose data would run past the archive, fails here rather than
 // delivering bytes that are not the entry's.
-bool QXVfsZipReader::OpenAt(const char* archivePath) {
+bool QXVfsZipReader::OpenAt(std::shared_ptr<const QXVfsZipArchiveFile> archiveFile) {
 	const QXVfsZipFileEntry& entry = mEntry;
 	if (entry.mFlags & QXVfsZipFileEntry::kFlagEncrypted) return false;
 	if (entry.mCompression != QXVfsZipFileEntry::kStored && entry.mCompression != QXVfsZipFileEntry::kDeflated) return false;
 	if (entry.mCompression == QXVfsZipFileEntry::kStored && entry.mCompressedSize != entry.mUncompressedSize) return false;
 
-	mArchiveFile = fopen(archivePath, "rb");
+	mArchiveFile = std::move(archiveFile);
 	if (!mArchiveFile) return false;
 
-	if (fseeko(mArchiveFile, 0, SEEK_END) != 0) return false;
-	const off_t archiveLength = ftello(mArchiveFile);
 	uint8_t header[kLocalHeaderSize];
-	if (archiveLength < 0 || fseeko(mArchiveFile, static_cast<off_t>(entry.mLocalHeaderOffset), SEEK_SET) != 0 ||
-		fread(header, 1, sizeof header, mArchiveFile) != sizeof header || QXVfsZipU32(header) != kLocalHeaderSignature) {
+	if (!mArchiveFile->ReadAllAt(entry.mLocalHeaderOffset, header, sizeof header) ||
+		QXVfsZipU32(header) != kLocalHeaderSignature) {
 		return false;
 	}
 	mDataOffset = uint64_t{entry.mLocalHeaderOffset} + kLocalHeaderSize + QXVfsZipU16(header + 26) + QXVfsZipU16(header + 28);
-	if (mDataOffset + entry.mCompressedSize > static_cast<uint64_t>(archiveLength)) return false;
-	if (fseeko(mArchiveFile, static_cast<off_t>(mDataOffset), SEEK_SET) != 0) return false;
+	if (mDataOffset + entry.mCompressedSize > mArchiveFile->GetLength()) return false;
 
 	mDeflated = entry.mCompression != QXVfsZipFileEntry::kStored;
 	return (entry.mUncompressedSize <= kWholeLimit ? LoadWhole() : InitStreaming()) == 0;
@@ -69,7 +66,7 @@ size_t QXVfsZipReader::Inflate(uint8_t* destination, size_t length, uint8_t* inp
 	while (produced < length) {
 		if (mInflater.avail_in == 0 && mCompressedRead < mEntry.mCompressedSize) {
 			const size_t wanted = std::min<size_t>(inputSize, mEntry.mCompressedSize - mCompressedRead);
-			const size_t got = fread(input, 1, wanted, mArchiveFile);
+			const size_t got = mArchiveFile->ReadAt(mDataOffset + mCompressedRead, input, wanted);
 			if (got == 0) break;
 			mCompressedRead += static_cast<uint32_t>(got);
 			mInflater.next_in = input;
@@ -95,11 +92,9 @@ int QXVfsZipReader::LoadWhole() {
 		inflateEnd(&mInflater);
 		mDeflated = false;
 	} else if (size > 0) {
-		const size_t got = fread(mBuffer, 1, size, mArchiveFile);
-		(void)got;
+		mArchiveFile->ReadAt(mDataOffset, mBuffer, size);
 	}
-	fclose(mArchiveFile);
-	mArchiveFile = nullptr;
+	mArchiveFile.reset();
 	mWhole = true;
 	return 0;
 }
@@ -123,7 +118,6 @@ int QXVfsZipReader::InitStreaming() {
 void QXVfsZipReader::ResetInflater() {
 	// zlib's state points back at its stream record, so the record is reset
 	// in place rather than swapped for a fresh copy
-	if (fseeko(mArchiveFile, static_cast<off_t>(mDataOffset), SEEK_SET) != 0) return;
 	if (inflateReset(&mInflater) != Z_OK) return;
 	mInflater.avail_in = 0;
 	mCompressedRead = 0;
@@ -156,8 +150,20 @@ void QXVfsZipReader::LoadBlock() {
 	}
 	if (block.start >= size) return;
 	const size_t wanted = std::min<size_t>(kBlockSize, size - block.start);
-	if (fseeko(mArchiveFile, static_cast<off_t>(mDataOffset + block.start), SEEK_SET) != 0) return;
-	block.count = static_cast<uint32_t>(fread(block.data, 1, wanted, mArchiveFile));
+	block.count = static_cast<uint32_t>(mArchiveFile->ReadAt(mDataOffset + block.start, block.data, wanted));
+}
+
+// A read of a block or more that starts outside the cached blocks has no use
+// for them: the bytes go straight to the caller, in one read.
+size_t QXVfsZipReader::ReadStoredThrough(uint8_t* destination, size_t length) {
+	const uint32_t size = mEntry.mUncompressedSize;
+	if (mDeflated || length < kBlockSize || mCursor >= size) return 0;
+	const int64_t number = mCursor / kBlockSize;
+	if (mBlocks[number % 2].number == number) return 0;
+	const size_t wanted = std::min<size_t>(length, size - mCursor);
+	const size_t got = mArchiveFile->ReadAt(mDataOffset + mCursor, destination, wanted);
+	mCursor += static_cast<uint32_t>(got);
+	return got;
 }
 
 size_t QXVfsZipReader::Read(void* destination, size_t length) {
@@ -177,6 +183,13 @@ size_t QXVfsZipReader::Read(void* destination, size_t length) {
 		return delivered + count;
 	}
 	while (delivered < length) {
+		const size_t through = ReadStoredThrough(out + delivered, length - delivered);
+		if (through > 0) {
+			delivered += through;
+			// a short read means the archive ends early: nothing more is there
+			if (delivered < length && mCursor < mEntry.mUncompressedSize) break;
+			continue;
+		}
 		LoadBlock();
 		const Block& block = mBlocks[(mCursor / kBlockSize) % 2];
 		const uint32_t into = mCursor - block.start;
@@ -211,10 +224,7 @@ int QXVfsZipReader::UngetChar(int byte) {
 }
 
 void QXVfsZipReader::Close() {
-	if (mArchiveFile) {
-		fclose(mArchiveFile);
-		mArchiveFile = nullptr;
-	}
+	mArchiveFile.reset();
 	if (mDeflated) {
 		inflateEnd(&mInflater);
 		mDeflated = false;

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 // A read-only byte stream over one entry of a mounted archive. Small entries
-// are read whole at open; larger ones stream through two cached blocks.
+// are read whole at open; larger ones stream through two cached blocks, and
+// long reads of stored entries go straight from the archive to the caller.
 class QXVfsZipReader {
 public:
 	static constexpr size_t kBlockSize = 2048;
@@ -43,7 +45,8 @@ private:
 		uint8_t* data = nullptr;
 	};
 
-	FILE* mArchiveFile = nullptr;
+	// shared with the package; released as soon as the entry is in memory
+	std::shared_ptr<const QXVfsZipArchiveFile> mArchiveFile;
 	// a copy: an open file stays readable after its folder is remounted
 	QXVfsZipFileEntry mEntry;
 	uint64_t mDataOffset = 0;
@@ -62,12 +65,13 @@ private:
 
 	explicit QXVfsZipReader(const QXVfsZipFileEntry& entry) : mEntry(entry) { mEntry.mNext = nullptr; }
 
-	bool OpenAt(const char* archivePath);
+	bool OpenAt(std::shared_ptr<const QXVfsZipArchiveFile> archiveFile);
 	bool CreateInflater(z_stream& stream);
 	size_t Inflate(uint8_t* destination, size_t length, uint8_t* input, size_t inputSize);
 	int LoadWhole();
 	int InitStreaming();
 	void LoadBlock();
+	size_t ReadStoredThrough(uint8_t* destination, size_t length);
 	void ResetInflater();
 };
 

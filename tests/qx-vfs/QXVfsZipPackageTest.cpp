@@ -231,6 +231,34 @@ TEST(ZipPackage, BuildsFoldersFromNamesAndMatchesWithoutCase) {
 	EXPECT_FALSE(package->FindFile(nullptr));
 }
 
+// Long folders are looked up through an index: it must answer as the list does.
+TEST(ZipPackage, LargeFoldersFindEntriesAsSmallOnesDo) {
+	ZipBuilder builder;
+	for (int i = 0; i < 40; ++i) {
+		const std::string number = std::to_string(100 + i);
+		builder.Add("many/File" + number + ".txt", "old " + number);
+		builder.Add("many/Dir" + number + "/inner.txt", "inner " + number);
+	}
+	builder.Add("many/FILE107.TXT", "newest");
+	TempDir dir;
+	auto package = OpenPackage(dir.Write("a.zip", builder.Build()));
+	ASSERT_TRUE(package);
+
+	EXPECT_EQ(ReadEntry(*package, "MANY/file139.txt"), "old 139");
+	EXPECT_EQ(ReadEntry(*package, "many/file107.txt"), "newest") << "a later entry of the same name hides an earlier one";
+	EXPECT_EQ(ReadEntry(*package, "many/dir123/INNER.txt"), "inner 123");
+	EXPECT_FALSE(package->FindFile("many/file140.txt"));
+	EXPECT_FALSE(package->FindDir("many/dir140/"));
+	EXPECT_FALSE(package->FindFile("many/file10.txt"));
+
+	// the lists keep their order, newest first
+	const QXVfsZipDirEntry* many = package->FindDir("many/");
+	ASSERT_TRUE(many);
+	EXPECT_EQ(many->mChildFiles->mName, "FILE107.TXT");
+	EXPECT_EQ(many->mChildFiles->mNext->mName, "File139.txt");
+	EXPECT_EQ(many->mChildDirs->mName, "Dir139/");
+}
+
 TEST(ZipPackage, SkipsNamesThatCouldLeaveTheArchiveRoot) {
 	TempDir dir;
 	const std::string path = dir.Write("a.zip", ZipBuilder()
@@ -338,6 +366,15 @@ TEST(ZipReader, SeeksAnywhereInStreamedEntries) {
 			const size_t got = reader->Read(buffer, sizeof buffer);
 			EXPECT_EQ(std::string(buffer, got), text.substr(static_cast<size_t>(position), sizeof buffer)) << position;
 		}
+		// a long read that starts inside a cached block and runs on past it
+		ASSERT_EQ(reader->Seek(2040, SEEK_SET), 0);
+		char small[20];
+		ASSERT_EQ(reader->Read(small, sizeof small), sizeof small);
+		std::string bigRead(9000, '\0');
+		ASSERT_EQ(reader->Read(&bigRead[0], bigRead.size()), bigRead.size());
+		EXPECT_EQ(bigRead, text.substr(2060, 9000));
+		EXPECT_EQ(reader->Tell(), 11060u);
+
 		ASSERT_EQ(reader->Seek(-10, SEEK_END), 0);
 		EXPECT_EQ(reader->Tell(), 29990u);
 		ASSERT_EQ(reader->Seek(-5, SEEK_CUR), 0);
