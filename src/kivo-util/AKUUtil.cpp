@@ -1,8 +1,10 @@
 #include "kivo-util/AKUUtil.h"
 
 #include "kivo-core/KIVOModuleSetup.h"
+#include "kivo-sim/sim/KIVOSim.h"
 #include "kivo-util/KIVODataBuffer.h"
 #include "kivo-util/KIVODataBufferStream.h"
+#include "kivo-util/KIVODataIOTask.h"
 #include "kivo-util/KIVOFileStream.h"
 #include "kivo-util/KIVOFileSystem.h"
 #include "kivo-util/KIVOHashWriter.h"
@@ -10,9 +12,13 @@
 #include "kivo-util/KIVOMemStream.h"
 #include "kivo-util/KIVOStreamReader.h"
 #include "kivo-util/KIVOStreamWriter.h"
+#include "kivo-util/KIVOTask.h"
+#include "kivo-util/KIVOTaskThread.h"
 
 void AKUUtilSetupContext() {
 	AKUUtilClasses().Run();
+	// the simulation update delivers finished background tasks
+	KIVOSim::SetTaskDelivery(KIVOMainThreadTaskSubscriber::DeliverCurrent);
 }
 
 // The globals come first, then the classes in their fixed order; each class
@@ -23,15 +29,19 @@ void AKUUtilSetupContext() {
 // KIVOTaskQueue, KIVOTaskThread, KIVOJsonParser, KIVOParser, KIVOXmlParser.
 const KIVOModuleSetup& AKUUtilClasses() {
 	static const KIVOModuleSetup util = KIVOModuleSetup()
+		.Affirm<KIVOMainThreadTaskSubscriber>()
 		.Affirm<KIVOMath>()
 		.Register<KIVODataBuffer>()
 		.Register<KIVODataBufferStream>()
+		.Register<KIVODataIOTask>()
 		.Register<KIVOFileStream>()
 		.Register<KIVOFileSystem>()
 		.Register<KIVOHashWriter>()
 		.Register<KIVOMath>()
 		.Register<KIVOMemStream>()
 		.Register<KIVOStreamReader>()
-		.Register<KIVOStreamWriter>();
+		.Register<KIVOStreamWriter>()
+		.Register<KIVOTaskQueue>()
+		.Register<KIVOTaskThread>();
 	return util;
 }

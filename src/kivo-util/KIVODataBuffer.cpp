@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-util/KIVODataIOTask.h"
 #include "kivo-util/KIVOStream.h"
 #include "qx-util/QXBase64Reader.h"
 #include "qx-util/QXBase64Writer.h"
@@ -458,19 +459,39 @@ int KIVODataBuffer::_save(lua_State* L) {
 	return 1;
 }
 
-// Background loads and saves run as tasks on a task queue; until task queues
-// exist, no argument can be one, and the call does what it does for any
-// argument that is not a queue: nothing.
-int KIVODataBuffer::_loadAsync(lua_State* L) {
+// Background loads and saves: a task on the script's queue, delivered to
+// the callback at a later simulation update.
+int KIVODataBuffer::StartAsync(lua_State* L, uint32_t action) {
 	KIVOLuaState state(L);
-	if (!KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "USU")) return 0;
-	KIVOLogPrintf("KIVODataBuffer: loadAsync is not available yet (no task queues)\n");
-	return 0;
+	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "USU");
+	if (!self) return 0;
+	KIVOTaskQueue* queue = state.GetLuaObject<KIVOTaskQueue>(3, true);
+	if (!queue) return 0;
+	KIVOMainThreadTaskSubscriber* subscriber = KIVOMainThreadTaskSubscriber::Find();
+	if (!subscriber) return 0;
+
+	KIVODataIOTask* task = new KIVODataIOTask();
+	if (!task->PushToLua(state)) {
+		delete task;
+		return 1;
+	}
+	const char* fileName = state.ReadValue<const char*>(2, "");
+	task->Init(fileName, *self, action);
+	task->SetCallback(state, 4);
+	if (action == KIVODataIOTask::LOAD_ACTION) {
+		const int32_t mode = state.ReadValue<int32_t>(5, NO_INFLATE);
+		if (mode != NO_INFLATE && (mode == FORCE_INFLATE || HasCompressedExtension(fileName))) {
+			task->SetInflateOnLoad(true, state.ReadValue<bool>(6, false), state.ReadValue<int32_t>(7, DEFAULT_WINDOW_BITS));
+		}
+	}
+	task->Submit(*queue, subscriber->Subscriber());
+	return 1;
+}
+
+int KIVODataBuffer::_loadAsync(lua_State* L) {
+	return StartAsync(L, KIVODataIOTask::LOAD_ACTION);
 }
 
 int KIVODataBuffer::_saveAsync(lua_State* L) {
-	KIVOLuaState state(L);
-	if (!KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "USU")) return 0;
-	KIVOLogPrintf("KIVODataBuffer: saveAsync is not available yet (no task queues)\n");
-	return 0;
+	return StartAsync(L, KIVODataIOTask::SAVE_ACTION);
 }

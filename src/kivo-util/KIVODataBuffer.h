@@ -102,6 +102,8 @@ private:
 	static int _setString(lua_State* L);
 	static int _load(lua_State* L);
 	static int _save(lua_State* L);
+	// loadAsync and saveAsync
+	static int StartAsync(lua_State* L, uint32_t action);
 	static int _loadAsync(lua_State* L);
 	static int _saveAsync(lua_State* L);
 

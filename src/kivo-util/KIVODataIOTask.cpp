@@ -1,0 +1,73 @@
+#include "kivo-util/KIVODataIOTask.h"
+
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-util/KIVODataBuffer.h"
+#include "qx-util/QXFileTools.h"
+
+KIVODataIOTask::KIVODataIOTask() {
+	RTTIBase::SimpleRTTI<KIVOTask>(this);
+}
+
+KIVODataIOTask::~KIVODataIOTask() {
+	// the worker may still be on this task's buffer and name
+	Withdraw();
+	mData.Set(*this, nullptr);
+}
+
+KIVOLuaClass* KIVODataIOTask::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVODataIOTask>::Get();
+}
+
+void KIVODataIOTask::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVODataIOTask>::Get()->FinishRegistration();
+}
+
+void KIVODataIOTask::Init(const char* fileName, KIVODataBuffer& buffer, uint32_t action) {
+	mFileName = QXFileTools::GetAbsoluteFilePath(fileName);
+	mResult = false;
+	mData.Set(*this, &buffer);
+	mAction = action;
+}
+
+void KIVODataIOTask::SetCallback(KIVOLuaState& state, int index) {
+	if (lua_isnil(state, index)) {
+		mCallback.Reset();
+		return;
+	}
+	mCallback.Capture(*this, state, index);
+}
+
+void KIVODataIOTask::SetInflateOnLoad(bool inflate, bool onWorker, int windowBits) {
+	mInflate = inflate;
+	mInflateOnWorker = onWorker;
+	mWindowBits = windowBits;
+}
+
+void KIVODataIOTask::RunTask() {
+	if (!mData) return;
+	if (mAction == LOAD_ACTION) {
+		mResult = mData->LoadFromFile(mFileName.c_str());
+		// only bytes that were loaded are inflated; the result is the load's
+		if (mResult && mInflate && mInflateOnWorker) mData->InflateBytes(mWindowBits);
+	} else if (mAction == SAVE_ACTION) {
+		mResult = mData->SaveToFile(mFileName.c_str());
+	}
+}
+
+void KIVODataIOTask::FinishOnMainThread() {
+	if (mAction == LOAD_ACTION && mResult && mInflate && !mInflateOnWorker) {
+		mData->InflateBytes(mWindowBits);
+	}
+	if (!mCallback) return;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime || !runtime->IsOpen()) return;
+	KIVOScopedLuaState state = runtime->ScopedState();
+	if (!mCallback.PushValue(state)) return;
+	if (!mData || !mData->PushToLua(state)) {
+		lua_pop(state, 1);
+		state.Push();
+	}
+	state.Push(mResult);
+	state.ProtectedCall(2, 0);
+}

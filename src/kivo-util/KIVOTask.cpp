@@ -1,0 +1,164 @@
+#include "kivo-util/KIVOTask.h"
+
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+
+namespace {
+// Holds a lazy mutex for one list operation.
+class ScopedEnter {
+public:
+	explicit ScopedEnter(KIVOLazyMutex& mutex) : mMutex(mutex) { mMutex.Enter(); }
+	~ScopedEnter() { mMutex.Leave(); }
+	ScopedEnter(const ScopedEnter&) = delete;
+	ScopedEnter& operator=(const ScopedEnter&) = delete;
+
+private:
+	KIVOLazyMutex& mMutex;
+};
+
+} // namespace
+
+KIVOTaskSubscriber::~KIVOTaskSubscriber() {
+	ScopedEnter hold(mMutex);
+	mFinished.Clear();
+}
+
+void KIVOTaskSubscriber::AddFinished(KIVOTask& task) {
+	ScopedEnter hold(mMutex);
+	mFinished.PushBack(task.mLink);
+}
+
+void KIVOTaskSubscriber::Forget(KIVOTask& task) {
+	ScopedEnter hold(mMutex);
+	mFinished.Remove(task.mLink);
+}
+
+void KIVOTaskSubscriber::DeliverTasks() {
+	// only what had finished when delivery began: a callback that starts a
+	// task that finishes at once is delivered next time
+	uint32_t count;
+	{
+		ScopedEnter hold(mMutex);
+		count = mFinished.Count();
+	}
+	for (; count > 0; --count) {
+		KIVOTask* task;
+		{
+			ScopedEnter hold(mMutex);
+			QXLeanLink<KIVOTask*>* link = mFinished.Head();
+			if (!link) break;
+			mFinished.Remove(*link);
+			task = link->Data();
+		}
+		task->FinishOnMainThread();
+		task->LatchDrop();
+	}
+}
+
+KIVOTask::KIVOTask() {
+	mLink.Data(this);
+}
+
+KIVOTask::~KIVOTask() {
+	Withdraw();
+}
+
+void KIVOTask::Withdraw() {
+	if (KIVOTaskQueue* queue = mQueue.load()) queue->Withdraw(*this);
+	if (mSubscriber) mSubscriber->Forget(*this);
+}
+
+bool KIVOTask::Submit(KIVOTaskQueue& queue, const std::shared_ptr<KIVOTaskSubscriber>& subscriber) {
+	if (IsInFlight()) return false;
+	mSubscriber = subscriber;
+	mQueue = &queue;
+	queue.EnqueueTask(*this);
+	return true;
+}
+
+void KIVOTask::LatchRetain() {
+	QX_ASSERT(!this->mLatch);
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime || !runtime->IsOpen()) return;
+	KIVOLuaState& state = runtime->MainState();
+	if (PushToLua(state)) mLatch.Capture(state, -1);
+	lua_pop(state, 1);
+}
+
+void KIVOTask::LatchDrop() {
+	mLatch.Reset();
+}
+
+KIVOTaskQueue::KIVOTaskQueue() {
+	RTTIBase::SimpleRTTI<KIVOLuaObject>(this);
+}
+
+KIVOTaskQueue::~KIVOTaskQueue() {
+	std::lock_guard<std::mutex> hold(mMutex);
+	while (QXLeanLink<KIVOTask*>* link = mPending.Head()) {
+		link->Data()->mQueue = nullptr;
+		mPending.Remove(*link);
+	}
+}
+
+KIVOLuaClass* KIVOTaskQueue::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVOTaskQueue>::Get();
+}
+
+void KIVOTaskQueue::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVOTaskQueue>::Get()->FinishRegistration();
+}
+
+void KIVOTaskQueue::EnqueueTask(KIVOTask& task) {
+	task.LatchRetain();
+	std::lock_guard<std::mutex> hold(mMutex);
+	mPending.PushBack(task.mLink);
+}
+
+KIVOTask* KIVOTaskQueue::TakeNext() {
+	std::lock_guard<std::mutex> hold(mMutex);
+	QXLeanLink<KIVOTask*>* link = mPending.Head();
+	if (!link) return nullptr;
+	mPending.Remove(*link);
+	mRunning = link->Data();
+	return mRunning;
+}
+
+bool KIVOTaskQueue::RunPendingTasks() {
+	bool ran = false;
+	while (KIVOTask* task = TakeNext()) {
+		task->RunTask();
+		// keeps the subscriber alive through the hand-over
+		std::shared_ptr<KIVOTaskSubscriber> subscriber = task->mSubscriber;
+		{
+			std::lock_guard<std::mutex> hold(mMutex);
+			task->mQueue = nullptr;
+			mRunning = nullptr;
+			if (subscriber) subscriber->AddFinished(*task);
+		}
+		mRunDone.notify_all();
+		ran = true;
+	}
+	return ran;
+}
+
+bool KIVOTaskQueue::HasPending() {
+	std::lock_guard<std::mutex> hold(mMutex);
+	return mPending.Head() != nullptr;
+}
+
+void KIVOTaskQueue::Withdraw(KIVOTask& task) {
+	std::unique_lock<std::mutex> hold(mMutex);
+	mRunDone.wait(hold, [this, &task] { return mRunning != &task; });
+	mPending.Remove(task.mLink);
+	task.mQueue = nullptr;
+}
+
+KIVOMainThreadTaskSubscriber::KIVOMainThreadTaskSubscriber()
+	: mSubscriber(std::make_shared<KIVOTaskSubscriber>()) {
+}
+
+void KIVOMainThreadTaskSubscriber::DeliverCurrent() {
+	KIVOMainThreadTaskSubscriber* global = Find();
+	if (global) global->mSubscriber->DeliverTasks();
+}
