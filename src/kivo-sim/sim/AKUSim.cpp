@@ -2,6 +2,8 @@
 
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOModuleSetup.h"
+#include "kivo-sim/actions/KIVOAction.h"
+#include "kivo-sim/actions/KIVOActionMgr.h"
 #include "kivo-sim/anim/KIVOEaseType.h"
 #include "kivo-sim/anim/KIVOTimer.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
@@ -19,7 +21,10 @@
 #include "kivo-sim/input/KIVOPointerSensor.h"
 #include "kivo-sim/input/KIVOTouchSensor.h"
 #include "kivo-sim/input/KIVOWheelSensor.h"
+#include "kivo-sim/nodes/KIVONodeMgr.h"
+#include "kivo-sim/nodes/KIVOScriptNode.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
+#include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
 #include "qx-util/QXSaturate.h"
@@ -32,12 +37,17 @@ namespace {
 const KIVOModuleSetup& SimSetup() {
 	static const KIVOModuleSetup setup = KIVOModuleSetup()
 		.Affirm<KIVOGfxDevice>()
+		.Affirm<KIVOActionMgr>()
 		.Affirm<KIVOInputMgr>()
+		.Affirm<KIVONodeMgr>()
 		.Affirm<KIVOVertexFormatMgr>()
 		.Affirm<KIVOSim>()
 		.Affirm<KIVORenderMgr>()
+		.Register<KIVOAction>()
+		.Register<KIVOActionMgr>()
 		.Register<KIVOButtonSensor>()
 		.Register<KIVOCompassSensor>()
+		.Register<KIVOCoroutine>()
 		.Register<KIVOEnvironment>()
 		.Register<KIVOEaseType>()
 		.Register<KIVOFrameBuffer>()
@@ -49,6 +59,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOPointerSensor>()
+		.Register<KIVOScriptNode>()
 		.Register<KIVOSim>()
 		.Register<KIVOTimer>()
 		.Register<KIVOTouchSensor>()

@@ -3,8 +3,10 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-sim/actions/KIVOActionMgr.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/input/KIVOInputMgr.h"
+#include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "qx-util/QXLogOut.h"
 #include "qx-util/QXSystemClock.h"
@@ -203,6 +205,8 @@ double KIVOSim::SnapInterval(double interval, double step, double timerError) {
 void KIVOSim::RunSteps(double step, uint32_t count) {
 	for (uint32_t i = 0; i < count; ++i) {
 		if (KIVOInputMgr* inputMgr = KIVOInputMgr::Find()) inputMgr->Update();
+		if (KIVOActionMgr* actionMgr = KIVOActionMgr::Find()) actionMgr->Update(static_cast<float>(step));
+		if (KIVONodeMgr* nodeMgr = KIVONodeMgr::Find()) nodeMgr->Update();
 		mSimTime += step;
 	}
 }

@@ -1,6 +1,8 @@
 #include "SimTestContext.h"
 
+#include "kivo-sim/actions/KIVOActionMgr.h"
 #include "kivo-sim/input/KIVOInputMgr.h"
+#include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-sim/sim/KIVOSim.h"
 
@@ -8,10 +10,13 @@
 
 TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 	SimTestContext context;
+	EXPECT_NE(KIVOActionMgr::Find(), nullptr);
 	EXPECT_NE(KIVOInputMgr::Find(), nullptr);
+	EXPECT_NE(KIVONodeMgr::Find(), nullptr);
 	EXPECT_NE(KIVOSim::Find(), nullptr);
 	EXPECT_EQ(context.RunCaptured(
-				  "for _, name in ipairs { 'KIVOButtonSensor', 'KIVOCompassSensor', 'KIVOEnvironment', 'KIVOInputDevice',\n"
+				  "for _, name in ipairs { 'KIVOAction', 'KIVOActionMgr', 'KIVOButtonSensor', 'KIVOCompassSensor',\n"
+				  "    'KIVOCoroutine', 'KIVOEnvironment', 'KIVOInputDevice', 'KIVOScriptNode',\n"
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
 				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor' } do\n"
 				  "  local class = _G[name]\n"

@@ -232,3 +232,21 @@ TEST(Sim, HistogramAndCounts) {
 				  "KIVOSim.crash() KIVOSim.openWindow('title', 10, 10) KIVOSim.enterFullscreenMode()\n"),
 		"table\tnumber\t0\n");
 }
+
+static int sPumps = 0;
+static int sDeliveries = 0;
+
+TEST(Sim, FrameHooksRunEveryUpdateAndAreSkippedWhenAbsent) {
+	SimTestContext context;
+	context.Step(0.1); // none installed yet
+	KIVOSim::SetTransferPump([] { ++sPumps; });
+	KIVOSim::SetTaskDelivery([] { ++sDeliveries; });
+	context.Step(0.1);
+	AKUSimSetPaused(true);
+	context.Step(0.1);
+	KIVOSim::SetTransferPump(nullptr);
+	KIVOSim::SetTaskDelivery(nullptr);
+	context.Step(0.1);
+	EXPECT_EQ(sPumps, 2);
+	EXPECT_EQ(sDeliveries, 2);
+}
