@@ -26,8 +26,7 @@ void KIVODeserializer::FillInterfaceTable(KIVOLuaState& state) {
 		{"registerObjectID", _registerObjectID},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 uintptr_t KIVODeserializer::ReadMemberID(KIVOLuaState& state, int index) {

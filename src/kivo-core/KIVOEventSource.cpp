@@ -67,8 +67,7 @@ void KIVOInstanceEventSource::FillInterfaceTable(KIVOLuaState& state) {
 		{"setListener", _setListener},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 int KIVOInstanceEventSource::_getListener(lua_State* L) {

@@ -139,8 +139,7 @@ void KIVOLogMgr::FillClassTable(KIVOLuaState& state) {
 		{"setTypeCheckLuaParams", _setTypeCheckLuaParams},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 void KIVOLogMgr::ReportV(lua_State* L, uint32_t messageID, va_list args) {

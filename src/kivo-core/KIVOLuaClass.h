@@ -68,8 +68,7 @@ public:
 			{"new", _new},
 			{nullptr, nullptr},
 		};
-		state.Reserve(3);
-		luaL_register(state, nullptr, functions);
+		state.RegisterFunctions(functions);
 	}
 
 	void FinishRegistration() override {}
@@ -111,8 +110,7 @@ public:
 			{"getClassName", _getClassName},
 			{nullptr, nullptr},
 		};
-		state.Reserve(3);
-		luaL_register(state, nullptr, functions);
+		state.RegisterFunctions(functions);
 	}
 
 	KIVOLuaObject* SingletonInstance() override { return T::Affirm(); }

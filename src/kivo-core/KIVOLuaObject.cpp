@@ -103,8 +103,7 @@ void KIVOLuaObject::FillInterfaceTable(KIVOLuaState& state) {
 		{"unpin", _unpin},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 	// getClassName keeps the class's name as a Lua string, made once: a
 	// fresh push would hash and intern the text on every call
 	const char* name = TypeName();

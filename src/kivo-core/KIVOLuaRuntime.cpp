@@ -38,8 +38,7 @@ void KIVOLuaRuntime::FillClassTable(KIVOLuaState& state) {
 		{"traceback", _traceback},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 KIVOScopedLuaState KIVOLuaRuntime::OpenState() {

@@ -92,6 +92,11 @@ void KIVOLuaState::Reserve(int count) const {
 	QX_ASSERT(hasRoom);
 }
 
+void KIVOLuaState::RegisterFunctions(const luaL_Reg* functions) const {
+	Reserve(3);
+	luaL_register(mState, nullptr, functions);
+}
+
 void KIVOLuaState::PushCopy(int index) const {
 	Reserve(1);
 	lua_pushvalue(mState, index);

@@ -171,6 +171,8 @@ public:
 
 	// Room for count more values; Lua's C API does not check this itself.
 	void Reserve(int count) const;
+	// adds a native function list to the table on top of the stack
+	void RegisterFunctions(const luaL_Reg* functions) const;
 
 protected:
 	template <typename K>

@@ -97,8 +97,7 @@ void KIVOSerializer::FillClassTable(KIVOLuaState& state) {
 		{"serializeToString", _serializeToString},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 void KIVOSerializer::FillInterfaceTable(KIVOLuaState& state) {
@@ -108,8 +107,7 @@ void KIVOSerializer::FillInterfaceTable(KIVOLuaState& state) {
 		{"serialize", _serialize},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 uintptr_t KIVOSerializer::AffirmMemberID(KIVOLuaState& state, int index) {

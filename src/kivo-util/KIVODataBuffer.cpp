@@ -144,8 +144,7 @@ void KIVODataBuffer::FillClassTable(KIVOLuaState& state) {
 		{"toCppHeader", _toCppHeader},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 void KIVODataBuffer::FillInterfaceTable(KIVOLuaState& state) {
@@ -166,8 +165,7 @@ void KIVODataBuffer::FillInterfaceTable(KIVOLuaState& state) {
 		{"setString", _setString},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 bool KIVODataBuffer::Enter() {

@@ -30,8 +30,7 @@ void KIVODataBufferStream::FillInterfaceTable(KIVOLuaState& state) {
 		{"open", _open},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 bool KIVODataBufferStream::Open(KIVODataBuffer* buffer) {

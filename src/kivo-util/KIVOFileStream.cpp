@@ -36,8 +36,7 @@ void KIVOFileStream::FillInterfaceTable(KIVOLuaState& state) {
 		{"open", _open},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 bool KIVOFileStream::Open(const char* fileName, uint32_t mode) {

@@ -52,8 +52,7 @@ void KIVOFileSystem::FillClassTable(KIVOLuaState& state) {
 		{"setWorkingDirectory", _setWorkingDirectory},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 int KIVOFileSystem::PushListing(lua_State* L, bool directories) {

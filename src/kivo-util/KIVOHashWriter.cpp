@@ -49,8 +49,7 @@ void KIVOHashWriter::FillInterfaceTable(KIVOLuaState& state) {
 		{"setHMACKey", _setHMACKey},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 void KIVOHashWriter::Close() {

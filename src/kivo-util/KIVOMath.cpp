@@ -31,8 +31,7 @@ void KIVOMath::FillClassTable(KIVOLuaState& state) {
 		{"seedSFMT", _seedSFMT},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 void KIVOMath::Seed(uint32_t seed) {

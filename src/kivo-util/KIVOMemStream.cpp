@@ -32,8 +32,7 @@ void KIVOMemStream::FillInterfaceTable(KIVOLuaState& state) {
 		{"open", _open},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 bool KIVOMemStream::Open(uint32_t reserve, uint32_t chunkSize) {

@@ -126,8 +126,7 @@ void KIVOStream::FillInterfaceTable(KIVOLuaState& state) {
 		{"writeStream", _writeStream},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 bool KIVOStream::PushWholeStream(KIVOLuaState& state, QXMemStream& stream) {

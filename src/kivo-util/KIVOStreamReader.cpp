@@ -29,8 +29,7 @@ void KIVOStreamReader::FillInterfaceTable(KIVOLuaState& state) {
 		{"openDeflate", _openDeflate},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 int KIVOStreamReader::_close(lua_State* L) {

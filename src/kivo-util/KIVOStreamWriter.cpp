@@ -30,8 +30,7 @@ void KIVOStreamWriter::FillInterfaceTable(KIVOLuaState& state) {
 		{"openDeflate", _openDeflate},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 int KIVOStreamWriter::_close(lua_State* L) {

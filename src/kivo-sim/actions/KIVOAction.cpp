@@ -190,8 +190,7 @@ void KIVOAction::FillInterfaceTable(KIVOLuaState& state) {
 		{"throttle", _throttle},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 //================================================================//

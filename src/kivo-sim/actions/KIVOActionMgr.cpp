@@ -26,8 +26,7 @@ void KIVOActionMgr::FillClassTable(KIVOLuaState& state) {
 		{"setThreadInfoEnabled", _setThreadInfoEnabled},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 void KIVOActionMgr::Update(float step) {

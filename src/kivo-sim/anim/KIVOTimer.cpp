@@ -317,8 +317,7 @@ void KIVOTimer::FillInterfaceTable(KIVOLuaState& state) {
 		{"setTime", _setTime},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 int KIVOTimer::_getSpeed(lua_State* L) {

@@ -71,8 +71,7 @@ void KIVOGfxDevice::FillClassTable(KIVOLuaState& state) {
 		{"setPointSize", _setPointSize},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 // --- context and capabilities

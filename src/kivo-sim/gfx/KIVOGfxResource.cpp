@@ -30,8 +30,7 @@ void KIVOGfxResource::FillInterfaceTable(KIVOLuaState& state) {
 		{"softRelease", _softRelease},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 void KIVOGfxResource::LoadCPUSide() {

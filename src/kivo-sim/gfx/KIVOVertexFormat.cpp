@@ -53,8 +53,7 @@ void KIVOVertexFormat::FillInterfaceTable(KIVOLuaState& state) {
 		{"declareUV", _declareUV},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 void KIVOVertexFormat::DeclareAttribute(uint32_t index, uint32_t type, uint32_t size, uint32_t role, bool normalized) {

@@ -15,8 +15,7 @@ void KIVOButtonSensor::FillInterfaceTable(KIVOLuaState& state) {
 		{"up", _up},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 void KIVOButtonSensor::ReadEvent(QXStream& queue) {

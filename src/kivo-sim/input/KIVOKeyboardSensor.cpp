@@ -25,8 +25,7 @@ void KIVOKeyboardSensor::FillInterfaceTable(KIVOLuaState& state) {
 		{"keyUp", _keyUp},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 void KIVOKeyboardSensor::ReadEvent(QXStream& queue) {

@@ -38,8 +38,7 @@ void KIVOTouchSensor::FillInterfaceTable(KIVOLuaState& state) {
 		{"up", _up},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 void KIVOTouchSensor::WriteEvent(QXStream& queue, uint32_t touchID, bool down, float x, float y, float time) {

@@ -61,8 +61,7 @@ void KIVONode::FillInterfaceTable(KIVOLuaState& state) {
 		{"setNodeLink", _setNodeLink},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 void KIVONode::ScheduleUpdate() {

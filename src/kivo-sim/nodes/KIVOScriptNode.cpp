@@ -49,8 +49,7 @@ void KIVOScriptNode::FillInterfaceTable(KIVOLuaState& state) {
 		{"setCallback", _setCallback},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 }
 
 void KIVOScriptNode::ReserveAttrs(uint32_t count) {

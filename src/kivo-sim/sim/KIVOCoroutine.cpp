@@ -31,8 +31,7 @@ void KIVOCoroutine::FillClassTable(KIVOLuaState& state) {
 		{"currentThread", _currentThread},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 void KIVOCoroutine::FillInterfaceTable(KIVOLuaState& state) {
@@ -41,8 +40,7 @@ void KIVOCoroutine::FillInterfaceTable(KIVOLuaState& state) {
 		{"run", _run},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, methods);
+	state.RegisterFunctions(methods);
 
 	// every coroutine object also offers the library's create and resume
 	const int interfaceTable = state.ToAbsoluteIndex(-1);

@@ -41,8 +41,7 @@ void KIVOEnvironment::FillClassTable(KIVOLuaState& state) {
 		{"setValue", _setValue},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 void KIVOEnvironment::SetValue(lua_State* L) {

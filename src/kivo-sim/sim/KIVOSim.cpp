@@ -151,8 +151,7 @@ void KIVOSim::FillClassTable(KIVOLuaState& state) {
 		{"timeToFrames", _timeToFrames},
 		{nullptr, nullptr},
 	};
-	state.Reserve(3);
-	luaL_register(state, nullptr, functions);
+	state.RegisterFunctions(functions);
 }
 
 void KIVOSim::Update() {
