@@ -158,12 +158,12 @@ TEST(Globals, AffirmOfATornDownSlotStopsTheProcess) {
 			Logged<0>::mDuringHook = [] { G0::Affirm(); };
 			KIVOGlobalsRegistry::Destroy(globals);
 		},
-		"Assertion failed: \\(global\\), function Affirm, file kivo-core/KIVOGlobals\\.h, line ");
+		"Assertion failed: \\(global\\), function Affirm, file (.*/)?kivo-core/KIVOGlobals\\.h, line ");
 }
 
 TEST(Globals, GetWithoutContextOrGlobalStopsTheProcess) {
 	EXPECT_FALSE(G0::IsValid());
-	EXPECT_DEATH(G0::Get(), "Assertion failed: \\(global\\), function Get, file kivo-core/KIVOGlobals\\.h, line ");
+	EXPECT_DEATH(G0::Get(), "Assertion failed: \\(global\\), function Get, file (.*/)?kivo-core/KIVOGlobals\\.h, line ");
 
 	KIVOGlobals* globals = KIVOGlobalsRegistry::Make();
 	EXPECT_DEATH(G0::Get(), "Assertion failed: \\(global\\), function Get");
