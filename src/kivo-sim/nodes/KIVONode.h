@@ -105,7 +105,9 @@ protected:
 	static int _forceUpdate(lua_State* L);
 	static int _getAttr(lua_State* L);
 	static int _getAttrLink(lua_State* L);
+	static int _moveAttr(lua_State* L);
 	static int _scheduleUpdate(lua_State* L);
+	static int _seekAttr(lua_State* L);
 	static int _setAttr(lua_State* L);
 	static int _setAttrLink(lua_State* L);
 	static int _setNodeLink(lua_State* L);

@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOModuleSetup.h"
 #include "kivo-sim/actions/KIVOAction.h"
 #include "kivo-sim/actions/KIVOActionMgr.h"
+#include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/anim/KIVOEaseType.h"
 #include "kivo-sim/anim/KIVOTimer.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
@@ -49,6 +50,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
 		.Register<KIVOEnvironment>()
+		.Register<KIVOEaseDriver>()
 		.Register<KIVOEaseType>()
 		.Register<KIVOFrameBuffer>()
 		.Register<KIVOGfxDevice>()

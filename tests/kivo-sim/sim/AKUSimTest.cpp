@@ -16,7 +16,7 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 	EXPECT_NE(KIVOSim::Find(), nullptr);
 	EXPECT_EQ(context.RunCaptured(
 				  "for _, name in ipairs { 'KIVOAction', 'KIVOActionMgr', 'KIVOButtonSensor', 'KIVOCompassSensor',\n"
-				  "    'KIVOCoroutine', 'KIVOEnvironment', 'KIVOInputDevice', 'KIVOScriptNode',\n"
+				  "    'KIVOCoroutine', 'KIVOEnvironment', 'KIVOEaseDriver', 'KIVOInputDevice', 'KIVOScriptNode',\n"
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
 				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor' } do\n"
 				  "  local class = _G[name]\n"
