@@ -1,6 +1,7 @@
 #include "kivo-util/AKUUtil.h"
 
 #include "kivo-core/KIVOModuleSetup.h"
+#include "kivo-core/KIVOScriptBytes.h"
 #include "kivo-sim/sim/KIVOSim.h"
 #include "kivo-util/KIVODataBuffer.h"
 #include "kivo-util/KIVODataBufferStream.h"
@@ -10,15 +11,53 @@
 #include "kivo-util/KIVOHashWriter.h"
 #include "kivo-util/KIVOMath.h"
 #include "kivo-util/KIVOMemStream.h"
+#include "kivo-util/KIVOStream.h"
 #include "kivo-util/KIVOStreamReader.h"
 #include "kivo-util/KIVOStreamWriter.h"
 #include "kivo-util/KIVOTask.h"
 #include "kivo-util/KIVOTaskThread.h"
+#include "qx-util/QXByteStream.h"
+
+#include <limits>
+
+namespace {
+
+// How the graphics code below this library decodes from data buffers and
+// script streams.
+uint32_t ReadScriptBytes(KIVOLuaState& state, int index, uint32_t kinds, const KIVOScriptBytes::Reader& read) {
+	if (kinds & KIVOScriptBytes::DATA_BUFFER) {
+		if (KIVODataBuffer* buffer = state.GetLuaObject<KIVODataBuffer>(index, false)) {
+			void* bytes = nullptr;
+			size_t size = 0;
+			if (!buffer->LockBytes(&bytes, &size)) return KIVOScriptBytes::NONE;
+			// a byte stream counts in 32 bits
+			const bool fits = size <= std::numeric_limits<uint32_t>::max();
+			if (fits) {
+				QXByteStream stream;
+				stream.SetBuffer(bytes, static_cast<uint32_t>(size), static_cast<uint32_t>(size));
+				read(stream);
+			}
+			buffer->UnlockBytes();
+			return fits ? KIVOScriptBytes::DATA_BUFFER : KIVOScriptBytes::NONE;
+		}
+	}
+	if (kinds & KIVOScriptBytes::STREAM) {
+		KIVOStream* stream = state.GetLuaObject<KIVOStream>(index, false);
+		if (stream && stream->GetQXStream()) {
+			read(*stream->GetQXStream());
+			return KIVOScriptBytes::STREAM;
+		}
+	}
+	return KIVOScriptBytes::NONE;
+}
+
+} // namespace
 
 void AKUUtilSetupContext() {
 	AKUUtilClasses().Run();
 	// the simulation update delivers finished background tasks
 	KIVOSim::SetTaskDelivery(KIVOMainThreadTaskSubscriber::DeliverCurrent);
+	KIVOScriptBytes::SetHook(ReadScriptBytes);
 }
 
 // The globals come first, then the classes in their fixed order; each class

@@ -9,6 +9,7 @@
 #include "kivo-sim/anim/KIVOTimer.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "kivo-sim/input/KIVOButtonSensor.h"
@@ -54,6 +55,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOEaseType>()
 		.Register<KIVOFrameBuffer>()
 		.Register<KIVOGfxDevice>()
+		.Register<KIVOImage>()
 		.Register<KIVOInputDevice>()
 		.Register<KIVOInputMgr>()
 		.Register<KIVOJoystickSensor>()
