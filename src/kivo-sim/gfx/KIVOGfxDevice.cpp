@@ -207,8 +207,15 @@ bool KIVOGfxDevice::BindTexture(uint32_t unit, KIVOTextureBase* texture) {
 
 	FlushBatch();
 	qglActiveTexture(unit);
-	slot = texture;
-	return texture->Activate();
+	if (texture->Activate()) {
+		slot = texture;
+		return true;
+	}
+	// A texture that cannot bind leaves the unit empty, in GL too: neither
+	// the texture bound before it nor a later bind of it may pass for it.
+	slot = nullptr;
+	qglBindTexture(0);
+	return false;
 }
 
 bool KIVOGfxDevice::BindTexture(KIVOTextureBase* texture) {

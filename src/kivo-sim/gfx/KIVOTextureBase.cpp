@@ -1,6 +1,8 @@
 #include "kivo-sim/gfx/KIVOTextureBase.h"
 
+#include "kivo-core/KIVOLogMgr.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/gfx/KIVOPvrHeader.h"
 
 KIVOTextureBase::KIVOTextureBase() {
 	BeginRTTI<KIVOTextureBase>(this);
@@ -9,6 +11,168 @@ KIVOTextureBase::KIVOTextureBase() {
 	EndRTTI();
 }
 
+KIVOTextureBase::~KIVOTextureBase() {
+	// the kinds of texture purge their own CPU side first; this lets go of
+	// whatever GL texture is left
+	Purge();
+}
+
 bool KIVOTextureBase::ApplyGfxState() {
 	return KIVOGfxDevice::Get()->BindTexture(this);
+}
+
+void KIVOTextureBase::FillClassTable(KIVOLuaState& state) {
+	KIVOGfxResource::FillClassTable(state);
+	state.SetField(-1, "GL_LINEAR", static_cast<uint32_t>(QGL_LINEAR));
+	state.SetField(-1, "GL_LINEAR_MIPMAP_LINEAR", static_cast<uint32_t>(QGL_LINEAR_MIPMAP_LINEAR));
+	state.SetField(-1, "GL_LINEAR_MIPMAP_NEAREST", static_cast<uint32_t>(QGL_LINEAR_MIPMAP_NEAREST));
+	state.SetField(-1, "GL_NEAREST", static_cast<uint32_t>(QGL_NEAREST));
+	state.SetField(-1, "GL_NEAREST_MIPMAP_LINEAR", static_cast<uint32_t>(QGL_NEAREST_MIPMAP_LINEAR));
+	state.SetField(-1, "GL_NEAREST_MIPMAP_NEAREST", static_cast<uint32_t>(QGL_NEAREST_MIPMAP_NEAREST));
+	// buffer formats of frame-buffer textures
+	state.SetField(-1, "GL_RGBA4", static_cast<uint32_t>(QGL_RGBA4));
+	state.SetField(-1, "GL_RGB5_A1", static_cast<uint32_t>(QGL_RGB5_A1));
+	state.SetField(-1, "GL_DEPTH_COMPONENT16", static_cast<uint32_t>(QGL_DEPTH_COMPONENT16));
+	state.SetField(-1, "GL_STENCIL_INDEX8", static_cast<uint32_t>(QGL_STENCIL_INDEX8));
+	state.SetField(-1, "GL_RGBA8", static_cast<uint32_t>(QGL_RGBA8));
+}
+
+void KIVOTextureBase::FillInterfaceTable(KIVOLuaState& state) {
+	KIVOGfxResource::FillInterfaceTable(state);
+	const luaL_Reg methods[] = {
+		{"getSize", _getSize},
+		{"release", _release},
+		{"setFilter", _setFilter},
+		{"setWrap", _setWrap},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
+}
+
+void KIVOTextureBase::OnActivate() {
+	if (!mGLTexID) return;
+	qglBindTexture(mGLTexID);
+	if (!mIsDirty) return;
+	qglTexParameteri(QGL_TEXTURE_WRAP_S, mWrap);
+	qglTexParameteri(QGL_TEXTURE_WRAP_T, mWrap);
+	qglTexParameteri(QGL_TEXTURE_MIN_FILTER, mMinFilter);
+	qglTexParameteri(QGL_TEXTURE_MAG_FILTER, mMagFilter);
+	mIsDirty = false;
+}
+
+void KIVOTextureBase::OnFreeCPUData() {
+	SetTextureSize(0, 0);
+}
+
+void KIVOTextureBase::OnQueueGPUDelete() {
+	if (!mGLTexID) return;
+	if (KIVOGfxDevice* device = KIVOGfxDevice::Find()) {
+		device->LogTextureFree(mDebugName.c_str(), mTextureSize);
+		device->QueueGLDelete(KIVOGfxDevice::GL_OBJECT_TEXTURE, mGLTexID);
+	}
+	mGLTexID = 0;
+}
+
+void KIVOTextureBase::OnForgetGPUObject() {
+	if (!mGLTexID) return;
+	// the texture's memory went with its context: the total must not keep
+	// it, or every context loss would count the rebuilt textures twice
+	if (KIVOGfxDevice* device = KIVOGfxDevice::Find()) device->LogTextureFree(mDebugName.c_str(), mTextureSize);
+	mGLTexID = 0;
+}
+
+void KIVOTextureBase::OnDeactivate() {
+	qglBindTexture(0);
+}
+
+void KIVOTextureBase::SetFilterModes(uint32_t minFilter, uint32_t magFilter) {
+	mMinFilter = minFilter;
+	mMagFilter = magFilter;
+	mIsDirty = true;
+}
+
+void KIVOTextureBase::DiscardFailedTexture() {
+	mTextureSize = 0;
+	if (mGLTexID) qglDeleteTexture(mGLTexID);
+	mGLTexID = 0;
+	Purge();
+}
+
+void KIVOTextureBase::CreateFromPVR(const void* data, size_t size) {
+	KIVOGfxDevice* device = KIVOGfxDevice::Get();
+	if (!device->GetHasContext()) return;
+	device->ClearGLErrors();
+
+	KIVOPvrHeader header;
+	if (!KIVOPvrHeader::GetHeader(data, size, header)) return;
+	const KIVOPvrFormat* format = header.GetFormat();
+	if (!format) return;
+	const bool compressed = format->mBytesPerPixel == 0;
+	if (compressed) {
+		mGLInternalFormat = header.mAlphaBitMask ? format->mCompressedRGBA : format->mCompressedRGB;
+	} else {
+		mGLInternalFormat = format->mGLFormat;
+		mGLPixelType = format->mGLType;
+	}
+
+	mGLTexID = qglCreateTexture();
+	if (!mGLTexID) return;
+	qglBindTexture(mGLTexID);
+	mTextureSize = 0;
+
+	const uint8_t* pixels = KIVOPvrHeader::GetFileData(data);
+	uint32_t level = 0;
+	for (const KIVOPvrLevel& pvrLevel : header.GetLevels()) {
+		const int width = static_cast<int>(pvrLevel.mWidth);
+		const int height = static_cast<int>(pvrLevel.mHeight);
+		const uint8_t* levelPixels = pixels + pvrLevel.mOffset;
+		if (compressed) {
+			qglCompressedTexImage2D(level, mGLInternalFormat, width, height, static_cast<int>(pvrLevel.mSize), levelPixels);
+		} else {
+			qglTexImage2D(level, mGLInternalFormat, width, height, mGLInternalFormat, mGLPixelType, levelPixels);
+		}
+		mTextureSize += pvrLevel.mSize;
+		if (device->LogGLErrors()) {
+			DiscardFailedTexture();
+			return;
+		}
+		++level;
+	}
+
+	device->LogTextureAlloc(mDebugName.c_str(), mTextureSize);
+	mIsDirty = true;
+}
+
+int KIVOTextureBase::_getSize(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTextureBase* self = KIVOLogMgr::LuaSetup<KIVOTextureBase>(state, "U");
+	if (!self) return 0;
+	state.Push(self->GetTexWidth());
+	state.Push(self->GetTexHeight());
+	return 2;
+}
+
+int KIVOTextureBase::_release(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTextureBase* self = KIVOLogMgr::LuaSetup<KIVOTextureBase>(state, "U");
+	if (!self) return 0;
+	self->Purge();
+	return 0;
+}
+
+int KIVOTextureBase::_setFilter(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTextureBase* self = KIVOLogMgr::LuaSetup<KIVOTextureBase>(state, "UN");
+	if (!self) return 0;
+	const uint32_t minFilter = state.ReadValue<uint32_t>(2, QGL_LINEAR);
+	self->SetFilterModes(minFilter, state.ReadValue<uint32_t>(3, minFilter));
+	return 0;
+}
+
+int KIVOTextureBase::_setWrap(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTextureBase* self = KIVOLogMgr::LuaSetup<KIVOTextureBase>(state, "UB");
+	if (!self) return 0;
+	self->SetWrap(state.ReadValue<bool>(2, false));
+	return 0;
 }

@@ -1,0 +1,135 @@
+#include "kivo-sim/gfx/KIVOPvrHeader.h"
+#include "kivo-sim/gfx/TextureTestSupport.h"
+#include "qx-util/QXByteStream.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::vector<std::pair<uint32_t, uint32_t>> LevelSides(const KIVOPvrHeader& header) {
+	std::vector<std::pair<uint32_t, uint32_t>> sides;
+	for (const KIVOPvrLevel& level : header.GetLevels()) sides.emplace_back(level.mWidth, level.mHeight);
+	return sides;
+}
+
+} // namespace
+
+TEST(KIVOPvrHeader, LevelsHalveUntilASideReachesZeroWhateverTheCountSays) {
+	struct Case {
+		const char* name;
+		uint32_t width, height, mipMapCount, pixelType, bitCount;
+		std::vector<uint32_t> sizes;
+	};
+	const Case cases[] = {
+		{"no mip-maps: level 0 only", 8, 8, 0, 0x12, 32, {256}},
+		{"4x4 PVRTC 4 counts the 32-byte minimum", 4, 4, 0, 0x19, 4, {32}},
+		{"256x256 with any count walks 9 levels", 256, 256, 1, 0x13, 16, {131072, 32768, 8192, 2048, 512, 128, 32, 32, 32}},
+		{"8x2 ends when the short side reaches 0", 8, 2, 5, 0x16, 8, {32, 32}},
+		{"PVRTC 2 at 16x16", 16, 16, 3, 0x18, 2, {64, 32, 32, 32, 32}},
+	};
+	for (const Case& c : cases) {
+		uint32_t total = 0;
+		for (uint32_t size : c.sizes) total += size;
+		PvrSpec spec;
+		spec.mWidth = c.width;
+		spec.mHeight = c.height;
+		spec.mMipMapCount = c.mipMapCount;
+		spec.mPixelType = c.pixelType;
+		spec.mBitCount = c.bitCount;
+		spec.mPixels = CountingBytes(total);
+		const std::vector<uint8_t> file = MakePvrFile(spec);
+
+		KIVOPvrHeader header;
+		ASSERT_TRUE(KIVOPvrHeader::GetHeader(file.data(), file.size(), header)) << c.name;
+		EXPECT_EQ(header.mWidth, c.width) << c.name;
+		EXPECT_EQ(header.mHeight, c.height) << c.name;
+		EXPECT_EQ(header.GetTotalSize(), file.size()) << c.name;
+		std::vector<uint32_t> sizes;
+		uint32_t expectedOffset = 0;
+		for (const KIVOPvrLevel& level : header.GetLevels()) {
+			sizes.push_back(level.mSize);
+			EXPECT_EQ(level.mOffset, expectedOffset) << c.name;
+			expectedOffset += level.mSize;
+		}
+		EXPECT_EQ(sizes, c.sizes) << c.name;
+		EXPECT_EQ(KIVOPvrHeader::GetFileData(file.data())[0], 0) << c.name;
+	}
+
+	PvrSpec oblong;
+	oblong.mWidth = 4;
+	oblong.mHeight = 1;
+	oblong.mMipMapCount = 1;
+	oblong.mPixels = CountingBytes(32);
+	const std::vector<uint8_t> file = MakePvrFile(oblong);
+	KIVOPvrHeader header;
+	ASSERT_TRUE(KIVOPvrHeader::GetHeader(file.data(), file.size(), header));
+	EXPECT_EQ(LevelSides(header), (std::vector<std::pair<uint32_t, uint32_t>> {{4, 1}}));
+}
+
+// Headers that would have an upload read past the bytes are no PVR data at all.
+TEST(KIVOPvrHeader, HeadersThatRunPastTheirDataAreRefused) {
+	struct Case {
+		const char* name;
+		PvrSpec spec;
+		size_t cutOff;
+	};
+	auto spec = [](uint32_t width, uint32_t height, uint32_t mipMapCount, uint32_t type, uint32_t bits, size_t bytes, int64_t announced) {
+		PvrSpec pvr;
+		pvr.mWidth = width;
+		pvr.mHeight = height;
+		pvr.mMipMapCount = mipMapCount;
+		pvr.mPixelType = type;
+		pvr.mBitCount = bits;
+		pvr.mPixels = CountingBytes(bytes);
+		pvr.mAnnouncedSize = announced;
+		return pvr;
+	};
+	PvrSpec wrongMagic = spec(4, 4, 0, 0x12, 32, 64, -1);
+	wrongMagic.mMagic = 0x21525651;
+	const Case cases[] = {
+		{"wrong magic", wrongMagic, 0},
+		{"data size past the file", spec(4, 4, 0, 0x12, 32, 64, 65), 0},
+		{"data size near 2^32", spec(4, 4, 0, 0x12, 32, 64, 0xFFFFFFFF), 0},
+		{"file cut inside the data", spec(4, 4, 0, 0x12, 32, 64, -1), 1},
+		{"file cut inside the header", spec(4, 4, 0, 0x12, 32, 0, 0), 1},
+		{"mip-maps past the data", spec(4, 4, 1, 0x12, 32, 64, -1), 0},
+		{"level 0 past the data", spec(16, 16, 0, 0x12, 32, 64, -1), 0},
+		{"bit count below what GL reads", spec(4, 4, 0, 0x12, 8, 32, -1), 0},
+		{"sides whose product overflows", spec(0xFFFFFFFF, 0xFFFFFFFF, 0, 0x12, 32, 64, -1), 0},
+		{"bit count that overflows", spec(0x20000, 0x20000, 0, 0x19, 0xFFFFFFFF, 64, -1), 0},
+		{"a zero side leaves mip-maps no level", spec(0, 4, 1, 0x12, 32, 64, -1), 0},
+	};
+	for (const Case& c : cases) {
+		std::vector<uint8_t> file = MakePvrFile(c.spec);
+		file.resize(file.size() - c.cutOff);
+		KIVOPvrHeader header;
+		EXPECT_FALSE(KIVOPvrHeader::GetHeader(file.data(), file.size(), header)) << c.name;
+	}
+	KIVOPvrHeader header;
+	EXPECT_FALSE(KIVOPvrHeader::GetHeader(nullptr, 0, header));
+}
+
+TEST(KIVOPvrHeader, LoadPeeksTheHeaderWithoutConsumingIt) {
+	PvrSpec spec;
+	spec.mPixels = CountingBytes(64);
+	spec.mAlphaMask = 0xFF000000;
+	std::vector<uint8_t> file = MakePvrFile(spec);
+	file.insert(file.begin(), 3, 0xEE);
+
+	QXByteStream stream;
+	stream.SetBuffer(file.data(), static_cast<uint32_t>(file.size()), static_cast<uint32_t>(file.size()));
+	stream.SetCursor(3);
+	KIVOPvrHeader header;
+	ASSERT_TRUE(header.Load(stream));
+	EXPECT_TRUE(header.IsValid());
+	EXPECT_EQ(stream.GetCursor(), 3u);
+	EXPECT_EQ(header.GetPixelType(), 0x12u);
+	EXPECT_EQ(header.mAlphaBitMask, 0xFF000000u);
+	EXPECT_EQ(header.GetTotalSize(), 52u + 64u);
+
+	stream.SetCursor(static_cast<uint32_t>(file.size()) - 51);
+	EXPECT_FALSE(header.Load(stream));
+}

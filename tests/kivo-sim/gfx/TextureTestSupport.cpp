@@ -1,0 +1,39 @@
+#include "kivo-sim/gfx/TextureTestSupport.h"
+
+#include <GLES2/gl2.h>
+
+std::vector<uint8_t> MakePvrFile(const PvrSpec& spec) {
+	const uint32_t dataSize = spec.mAnnouncedSize < 0 ? static_cast<uint32_t>(spec.mPixels.size()) : static_cast<uint32_t>(spec.mAnnouncedSize);
+	const uint32_t fields[13] = {52, spec.mHeight, spec.mWidth, spec.mMipMapCount, spec.mPixelType, dataSize, spec.mBitCount,
+		0x000000FF, 0x0000FF00, 0x00FF0000, spec.mAlphaMask, spec.mMagic, 1};
+	std::vector<uint8_t> file;
+	for (uint32_t field : fields) {
+		for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<uint8_t>(field >> shift));
+	}
+	file.insert(file.end(), spec.mPixels.begin(), spec.mPixels.end());
+	return file;
+}
+
+std::vector<uint8_t> CountingBytes(size_t size) {
+	std::vector<uint8_t> bytes(size);
+	for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i);
+	return bytes;
+}
+
+uint32_t ReadTexel(uint32_t texture, int x, int y) {
+	GLint previous = 0;
+	glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+	GLuint frameBuffer = 0;
+	glGenFramebuffers(1, &frameBuffer);
+	glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+	uint8_t rgba[4] = {0, 0, 0, 0};
+	if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+	glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+	glDeleteFramebuffers(1, &frameBuffer);
+	return rgba[0] | (rgba[1] << 8) | (rgba[2] << 16) | (static_cast<uint32_t>(rgba[3]) << 24);
+}
+
+std::string BytesOf(const std::vector<uint8_t>& bytes) {
+	return std::string(bytes.begin(), bytes.end());
+}
