@@ -2,6 +2,7 @@
 
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-http-client/AKUHttpClient.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-util/AKUUtil.h"
 #include "platform/egl/EGLHeadlessContext.h"
@@ -191,9 +192,10 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 }
 
 void KivoRunner::SetupContext(const Options&) {
-	// as a host sets a context up: the core, the simulation library, the
-	// utility library, then what the host knows of its screen
+	// as a host sets a context up: the core, the HTTP client, the simulation
+	// library, the utility library, then what the host knows of its screen
 	AKUNewContext();
+	AKUHttpClientSetupContext();
 	AKUSimSetupContext();
 	AKUUtilSetupContext();
 
