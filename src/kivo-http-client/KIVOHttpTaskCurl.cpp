@@ -242,7 +242,7 @@ void KIVOHttpTaskCurl::SetCookieFile(const char* path) {
 
 void KIVOHttpTaskCurl::SetCookieJar(const char* path) {
 	// "-" would print every cookie to standard output
-	const STLString file = QXFileTools::GetAbsoluteFilePath(path);
+	const STLString file = *path ? QXFileTools::GetAbsoluteFilePath(path) : STLString();
 	SetOption(CURLOPT_COOKIEJAR, file.c_str());
 }
 
