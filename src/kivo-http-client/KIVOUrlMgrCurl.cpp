@@ -18,7 +18,11 @@ void ReportMultiError(CURLMcode result) {
 KIVOUrlMgrCurl::KIVOUrlMgrCurl() {
 	// libcurl's global set-up is not thread-safe: once, before any handle
 	static std::once_flag initialised;
-	std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+	std::call_once(initialised, [] {
+		const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+		if (result != CURLE_OK) QXLogOut::Print("%s\n", curl_easy_strerror(result));
+	});
+	// without one every transfer completes as failed
 	mMultiHandle = curl_multi_init();
 }
 
@@ -83,7 +87,6 @@ void KIVOUrlMgrCurl::CompleteTask(KIVOHttpTaskCurl& task, CURLcode result) {
 void KIVOUrlMgrCurl::PumpTransfers() {
 	if (!mPending) return;
 	mPending = false;
-	if (!mMultiHandle) return;
 
 	// only those that failed before this pump: a callback that starts a
 	// task that cannot run sees it completed next time
@@ -92,6 +95,7 @@ void KIVOUrlMgrCurl::PumpTransfers() {
 		mFailedStarts.erase(mFailedStarts.begin());
 		CompleteTask(*task, CURLE_FAILED_INIT);
 	}
+	if (!mMultiHandle) return;
 
 	int running = 0;
 	CURLMcode performed;

@@ -105,11 +105,11 @@ local function done(name)
 		events[#events + 1] = name .. " " .. code .. " " .. task:getSize()
 		finished = finished + 1
 		if finished < 2 then return end
+		-- every transfer ends (at the latest by its time-out): say how, and stop
 		table.sort(events)
-		assert(events[1] == "dropped 200 5", events[1])
-		assert(events[2] == "kept 200 3", events[2])
-		print("completed")
-		os.exit(0)
+		local expected = events[1] == "dropped 200 5" and events[2] == "kept 200 3"
+		print(expected and "completed" or table.concat(events, ", "))
+		os.exit(expected and 0 or 1)
 	end
 end
 local kept = KIVOHttpTaskCurl.new()
