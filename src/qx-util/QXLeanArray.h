@@ -93,6 +93,17 @@ public:
 		}
 	}
 
+	// Trades storage with another array, so a replacement can be allocated
+	// in full before the old elements are given up.
+	void Swap(QXLeanArray& other) {
+		const uint32_t size = mSize;
+		T* const data = mData;
+		mSize = other.mSize;
+		mData = other.mData;
+		other.mSize = size;
+		other.mData = data;
+	}
+
 	void Fill(const T& value) {
 		for (uint32_t i = 0; i < mSize; ++i) {
 			mData[i] = value;

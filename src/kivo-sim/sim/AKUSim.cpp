@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOModuleSetup.h"
 #include "kivo-sim/actions/KIVOAction.h"
 #include "kivo-sim/actions/KIVOActionMgr.h"
+#include "kivo-sim/anim/KIVOAnimCurve.h"
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/anim/KIVOEaseType.h"
 #include "kivo-sim/anim/KIVOTimer.h"
@@ -47,6 +48,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Affirm<KIVORenderMgr>()
 		.Register<KIVOAction>()
 		.Register<KIVOActionMgr>()
+		.Register<KIVOAnimCurve>()
 		.Register<KIVOButtonSensor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
