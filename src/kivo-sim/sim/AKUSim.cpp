@@ -5,6 +5,8 @@
 #include "kivo-sim/actions/KIVOAction.h"
 #include "kivo-sim/actions/KIVOActionMgr.h"
 #include "kivo-sim/anim/KIVOAnimCurve.h"
+#include "kivo-sim/anim/KIVOAnimCurveQuat.h"
+#include "kivo-sim/anim/KIVOAnimCurveVec.h"
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/anim/KIVOEaseType.h"
 #include "kivo-sim/anim/KIVOTimer.h"
@@ -49,6 +51,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOAction>()
 		.Register<KIVOActionMgr>()
 		.Register<KIVOAnimCurve>()
+		.Register<KIVOAnimCurveQuat>()
+		.Register<KIVOAnimCurveVec>()
 		.Register<KIVOButtonSensor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
