@@ -23,6 +23,10 @@ KIVOTimer::KIVOTimer() {
 	EndRTTI();
 }
 
+KIVOTimer::~KIVOTimer() {
+	mCurve.Set(*this, nullptr);
+}
+
 KIVOLuaClass* KIVOTimer::GetLuaClass() {
 	return KIVOLuaFactoryClass<KIVOTimer>::Get();
 }
@@ -248,6 +252,56 @@ void KIVOTimer::PingPong() {
 	}
 }
 
+void KIVOTimer::SetCurve(KIVOAnimCurve* curve) {
+	mCurve.Set(*this, curve);
+	ScheduleUpdate();
+}
+
+// The keys are visited from the one at t0 in the direction of the step and
+// the scan stops at the first key at or past t1. A listener may change or
+// drop the curve, or its keys: the scan then stops, or stays inside the keys.
+void KIVOTimer::ScanKeyFrames(float t0, float t1, bool reachedEnd) {
+	if (t0 == t1 || !mCurve) return;
+	KIVOAnimCurve* const curve = mCurve.Get();
+	if (!curve->GetKeyCount()) return;
+
+	const uint32_t start = curve->FindKeyID(t0);
+	if (t0 < t1) {
+		for (uint32_t id = start == KIVOAnimCurveBase::NO_KEY ? 0 : start; id < curve->GetKeyCount(); ++id) {
+			const float keyTime = curve->GetKey(id).mTime;
+			const bool past = keyTime >= t1;
+			if ((t0 <= keyTime && keyTime < t1) || (reachedEnd && past)) {
+				RaiseKeyFrame(*curve, id);
+				if (mCurve.Get() != curve) return;
+			}
+			if (past) return;
+		}
+	} else {
+		uint32_t id = start == KIVOAnimCurveBase::NO_KEY ? curve->GetKeyCount() - 1 : start;
+		for (; id < curve->GetKeyCount(); --id) {
+			const float keyTime = curve->GetKey(id).mTime;
+			const bool past = keyTime <= t1;
+			if ((t1 < keyTime && keyTime <= t0) || (reachedEnd && past)) {
+				RaiseKeyFrame(*curve, id);
+				if (mCurve.Get() != curve) return;
+			}
+			if (past) return;
+		}
+	}
+}
+
+void KIVOTimer::RaiseKeyFrame(KIVOAnimCurve& curve, uint32_t keyID) {
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime) return;
+	KIVOScopedLuaState state = runtime->ScopedState();
+	if (!FetchListenerAndSelf(EVENT_TIMER_KEYFRAME, state)) return;
+	state.Push(keyID + 1);
+	state.Push(mTimesExecuted);
+	state.Push(curve.GetKey(keyID).mTime);
+	state.Push(curve.GetSample(keyID));
+	state.ProtectedCall(5, 0);
+}
+
 void KIVOTimer::RaiseEndSpan() {
 	if (KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find()) {
 		KIVOScopedLuaState state = runtime->ScopedState();
@@ -311,6 +365,7 @@ void KIVOTimer::FillInterfaceTable(KIVOLuaState& state) {
 		{"getSpeed", _getSpeed},
 		{"getTime", _getTime},
 		{"getTimesExecuted", _getTimesExecuted},
+		{"setCurve", _setCurve},
 		{"setMode", _setMode},
 		{"setSpan", _setSpan},
 		{"setSpeed", _setSpeed},
@@ -342,6 +397,16 @@ int KIVOTimer::_getTimesExecuted(lua_State* L) {
 	if (!self) return 0;
 	state.Push(self->mTimesExecuted);
 	return 1;
+}
+
+// Anything but a scalar curve clears the curve; another engine object is
+// reported as a bad cast first.
+int KIVOTimer::_setCurve(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTimer* self = KIVOLogMgr::LuaSetup<KIVOTimer>(state, "U");
+	if (!self) return 0;
+	self->SetCurve(state.GetLuaObject<KIVOAnimCurve>(2, true));
+	return 0;
 }
 
 int KIVOTimer::_setMode(lua_State* L) {

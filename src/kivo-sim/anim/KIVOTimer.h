@@ -1,7 +1,9 @@
 #ifndef KIVO_TIMER_H
 #define KIVO_TIMER_H
 
+#include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-sim/actions/KIVOAction.h"
+#include "kivo-sim/anim/KIVOAnimCurve.h"
 #include "kivo-sim/nodes/KIVONode.h"
 
 #include <cstdint>
@@ -39,7 +41,7 @@ public:
 	static const uint32_t kMaxWrapsPerStep = 1024;
 
 	KIVOTimer();
-	~KIVOTimer() override {}
+	~KIVOTimer() override;
 
 	void OnStarted() override;
 	void OnStep(float step) override;
@@ -65,6 +67,9 @@ public:
 	float GetTimesExecuted() const { return mTimesExecuted; }
 	float GetStartTime() const { return mStartTime; }
 	float GetEndTime() const { return mEndTime; }
+	KIVOAnimCurve* GetCurve() { return mCurve.Get(); }
+	// Its keys raise EVENT_TIMER_KEYFRAME as the time passes them; null for none.
+	void SetCurve(KIVOAnimCurve* curve);
 	void AdvanceTime(float step);
 
 	static void RegisterLuaType();
@@ -73,6 +78,7 @@ protected:
 	static int _getSpeed(lua_State* L);
 	static int _getTime(lua_State* L);
 	static int _getTimesExecuted(lua_State* L);
+	static int _setCurve(lua_State* L);
 	static int _setMode(lua_State* L);
 	static int _setSpan(lua_State* L);
 	static int _setSpeed(lua_State* L);
@@ -87,9 +93,12 @@ private:
 	// The end of one span and the beginning of the next: end, loop, begin.
 	void RaiseSpanEnd();
 	void RaiseBeginSpan();
-	// Key frames come from a key-frame curve; none can be set yet.
-	void ScanKeyFrames(float, float, bool) {}
+	// Raises EVENT_TIMER_KEYFRAME for the curve's keys from t0 towards t1;
+	// with reachedEnd, also for the first key at or past t1.
+	void ScanKeyFrames(float t0, float t1, bool reachedEnd);
+	void RaiseKeyFrame(KIVOAnimCurve& curve, uint32_t keyID);
 
+	KIVOLuaSharedPtr<KIVOAnimCurve> mCurve;
 	float mTime = 0.0f;
 	float mCycle = 0.0f;
 	float mSpeed = 1.0f;

@@ -1,5 +1,6 @@
 #include "../SimTestFixtures.h"
 
+#include "kivo-sim/anim/KIVOAnimCurve.h"
 #include "kivo-sim/anim/KIVOTimer.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 // one update of the tree after the timer's first (zero) step.
 const char* const kTimerScript =
 	"events = {}\n"
-	"local function record(name)\n"
+	"function record(name)\n"
 	"  return function(self, ...)\n"
 	"    local parts = { name }\n"
 	"    for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end\n"
@@ -33,6 +34,7 @@ const char* const kTimerScript =
 class TimerTest : public ::testing::Test {
 protected:
 	TimerTest() {
+		KIVOAnimCurve::RegisterLuaType();
 		KIVOTimer::RegisterLuaType();
 		mContext.Run(kTimerScript);
 	}
@@ -214,6 +216,92 @@ TEST_F(TimerTest, WrapLoopAlwaysEnds) {
 		mContext.Step(c.step);
 		EXPECT_EQ(Eval("timer:getTime(), timer:getTimesExecuted()"), std::string(c.time) + "\t" + c.executed + "\n")
 			<< c.setup;
+		Journal();
+	}
+}
+
+namespace {
+
+// Keys at 0, 0.25, 0.5, the span end 1 and past it at 1.5, valued 10 to 50;
+// key frames are journalled as "key <index> <times executed> <time> <value>".
+const char* const kKeyFrameCurve =
+	"curve = KIVOAnimCurve.new() curve:reserveKeys(5)\n"
+	"for i, t in ipairs({0, 0.25, 0.5, 1, 1.5}) do curve:setKey(i, t, i * 10) end\n"
+	"timer:setCurve(curve)\n"
+	"timer:setListener(KIVOTimer.EVENT_TIMER_KEYFRAME, record('key'))\n";
+
+} // namespace
+
+TEST_F(TimerTest, KeyFramesAsTheTimePassesKeys) {
+	struct Case {
+		const char* setup;
+		std::vector<float> steps;
+		const char* events;  // of the last step
+	};
+	const Case cases[] = {
+		// a key at the previous time fires, one at the new time waits
+		{"", {0.25f}, "key 1 0 0 10"},
+		{"", {0.25f, 0.25f}, "key 2 0 0.25 20"},
+		// reaching the end fires the first key at or past it, and only that one
+		{"", {0.75f, 0.5f}, "key 4 0 1 40, end 0, stop"},
+		// a looping timer crossing the end: the end's key, the span events,
+		// then the keys of the new span up to the new time
+		{"timer:setMode(KIVOTimer.LOOP)", {0.875f, 0.5f}, "key 4 0 1 40, end 0, loop, begin 1, key 1 1 0 10, key 2 1 0.25 20"},
+		// a large jump: every key of every span crossed, in order
+		{"timer:setMode(KIVOTimer.LOOP)", {2.375f},
+			"key 1 0 0 10, key 2 0 0.25 20, key 3 0 0.5 30, key 4 0 1 40, end 0, loop, begin 1, "
+			"key 1 1 0 10, key 2 1 0.25 20, key 3 1 0.5 30, key 4 1 1 40, end 1, loop, begin 2, "
+			"key 1 2 0 10, key 2 2 0.25 20"},
+		// backwards: the keys in falling order
+		{"timer:setMode(KIVOTimer.LOOP_REVERSE)", {0.625f}, "key 4 0 1 40, key 3 0 0.5 30"},
+		{"timer:setMode(KIVOTimer.REVERSE)", {0.625f, 0.5f}, "key 2 0 0.25 20, key 1 0 0 10, end 0, stop"},
+		// reflected at the end: only the keys of the way back, before the span events
+		{"timer:setMode(KIVOTimer.PING_PONG)", {0.875f, 0.5f}, "key 4 0 1 40, end 0, loop, begin 1"},
+		{"timer:setSpan(2, 3)", {0.5f}, ""},
+	};
+	for (const Case& c : cases) {
+		mContext.Run(std::string("timer:stop() timer:setMode(KIVOTimer.NORMAL) timer:setSpan(0, 1)") + kKeyFrameCurve);
+		Start(c.setup);
+		for (float step : c.steps) {
+			Journal();
+			mContext.Step(step);
+		}
+		EXPECT_EQ(Journal(), std::string(c.events) + "\n") << c.setup << " " << c.steps.size();
+	}
+}
+
+// The timer keeps its curve alive; anything but a scalar curve clears it.
+TEST_F(TimerTest, SetCurveTakesScalarCurvesOnly) {
+	mContext.Run(kKeyFrameCurve);
+	mContext.Run("curve = nil");
+	CollectGarbage();
+	Start("");
+	mContext.Step(0.25f);
+	EXPECT_EQ(Journal(), "begin 0, key 1 0 0 10\n");
+	const std::string output = mContext.RunCaptured("timer:setCurve(KIVOScriptNode.new()) timer:setCurve(3)");
+	EXPECT_NE(output.find("Bad cast"), std::string::npos) << output;
+	EXPECT_EQ(GlobalObject<KIVOTimer>("timer")->GetCurve(), nullptr);
+	mContext.Run(kKeyFrameCurve);
+	mContext.Run("timer:setCurve()");
+	mContext.Step(0.5f);
+	EXPECT_EQ(Journal(), "\n");
+}
+
+// Listeners that drop the curve, collect it or empty its keys end the scan.
+TEST_F(TimerTest, KeyFrameListenersMayChangeTheCurve) {
+	const char* const listeners[] = {
+		"function(self, i) timer:setCurve(nil) curve = nil collectgarbage('collect') record('key')(self, i) end",
+		"function(self, i) curve:reserveKeys(0) record('key')(self, i) end",
+		"function(self, i) curve:reserveKeys(1) record('key')(self, i) end",
+	};
+	for (const char* listener : listeners) {
+		mContext.Run(std::string("timer:stop()") + kKeyFrameCurve +
+			"timer:setListener(KIVOTimer.EVENT_TIMER_KEYFRAME, " + listener + ")\n");
+		Start("timer:setMode(KIVOTimer.LOOP)");
+		Journal();
+		mContext.Step(0.875f);
+		EXPECT_EQ(Journal(), "key 1\n") << listener;
+		mContext.Step(2.0f);
 		Journal();
 	}
 }
