@@ -40,9 +40,13 @@ void KIVOEaseDriver::ReleaseLinks() {
 	mLinks.Clear();
 }
 
-void KIVOEaseDriver::ReserveLinks(uint32_t count) {
+bool KIVOEaseDriver::ReserveLinks(uint32_t count) {
+	if (count > kMaxLinks) {
+		KIVOLogPrintf("%s: cannot reserve %u links\n", TypeName(), count);
+		return false;
+	}
 	ReleaseLinks();
-	mLinks.Init(count);
+	return mLinks.Init(count);
 }
 
 void KIVOEaseDriver::SetLink(uint32_t index, KIVONode* dest, uint32_t destAttrID, float change, uint32_t mode) {
@@ -88,8 +92,7 @@ uint32_t KIVOEaseDriver::MakeLinks(KIVONode& target, uint32_t mode, const uint32
 		if (changes[i] != 0.0f) ++linkCount;
 	}
 	// nothing moves: the driver keeps whatever links it had
-	if (linkCount == 0) return 0;
-	ReserveLinks(linkCount);
+	if (linkCount == 0 || !ReserveLinks(linkCount)) return 0;
 	uint32_t next = 0;
 	for (uint32_t i = 0; i < count; ++i) {
 		if (changes[i] != 0.0f) SetLink(next++, &target, attrIDs[i], changes[i], mode);

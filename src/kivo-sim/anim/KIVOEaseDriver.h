@@ -43,6 +43,9 @@ struct KIVOEaseSeekArg {
 // parsers, or ReserveLinks and SetLink), SetSpan with the length, Start.
 class KIVOEaseDriver : public KIVOTimer {
 public:
+	// Far more than any move needs, and few enough to allocate.
+	static const uint32_t kMaxLinks = 1u << 20;
+
 	KIVOEaseDriver();
 	~KIVOEaseDriver() override;
 
@@ -52,7 +55,8 @@ public:
 	void FillInterfaceTable(KIVOLuaState& state) override;
 
 	// Releases the nodes of the links there were, then makes count empty ones.
-	void ReserveLinks(uint32_t count);
+	// A count past kMaxLinks is logged and changes nothing.
+	bool ReserveLinks(uint32_t count);
 	// A plain link; ignored for an index past the links or a missing node.
 	void SetLink(uint32_t index, KIVONode* dest, uint32_t destAttrID, float change, uint32_t mode);
 	// A source link; ignored for an index past the links or a missing node.

@@ -220,6 +220,7 @@ TEST_F(EaseDriverTest, MisusedMethodsChangeNothing) {
 		"driver.setLink(node, 1, node, V, 5)\n"
 		"driver.reserveLinks(node, 0)\n"
 		"driver:reserveLinks('none')\n"
+		"driver:reserveLinks(2^32 - 1)\n"
 		// an attribute the node does not have is simply not moved
 		"driver:setLink(2, node, V + 1000, 5)\n"
 		"driver:start()\n"
