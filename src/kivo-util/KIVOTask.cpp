@@ -52,6 +52,7 @@ void KIVOTaskSubscriber::DeliverTasks() {
 		}
 		task->FinishOnMainThread();
 		task->LatchDrop();
+		task->mInFlight = false;
 	}
 }
 
@@ -69,7 +70,7 @@ void KIVOTask::Withdraw() {
 }
 
 bool KIVOTask::Submit(KIVOTaskQueue& queue, const std::shared_ptr<KIVOTaskSubscriber>& subscriber) {
-	if (IsInFlight()) return false;
+	if (mInFlight.exchange(true)) return false;
 	mSubscriber = subscriber;
 	mQueue = &queue;
 	queue.EnqueueTask(*this);
@@ -97,6 +98,7 @@ KIVOTaskQueue::~KIVOTaskQueue() {
 	std::lock_guard<std::mutex> hold(mMutex);
 	while (QXLeanLink<KIVOTask*>* link = mPending.Head()) {
 		link->Data()->mQueue = nullptr;
+		link->Data()->mInFlight = false;
 		mPending.Remove(*link);
 	}
 }
@@ -134,7 +136,11 @@ bool KIVOTaskQueue::RunPendingTasks() {
 			std::lock_guard<std::mutex> hold(mMutex);
 			task->mQueue = nullptr;
 			mRunning = nullptr;
-			if (subscriber) subscriber->AddFinished(*task);
+			if (subscriber) {
+				subscriber->AddFinished(*task);
+			} else {
+				task->mInFlight = false; // nobody to deliver it to
+			}
 		}
 		mRunDone.notify_all();
 		ran = true;

@@ -46,7 +46,8 @@ public:
 
 	// Main thread. False, changing nothing, while the task is still in flight.
 	bool Submit(KIVOTaskQueue& queue, const std::shared_ptr<KIVOTaskSubscriber>& subscriber);
-	bool IsInFlight() const { return static_cast<bool>(mLatch); }
+	// From Submit until delivered, or let go undelivered.
+	bool IsInFlight() const { return mInFlight.load(); }
 
 	virtual void RunTask() = 0;
 	virtual void FinishOnMainThread() {}
@@ -68,6 +69,8 @@ private:
 	std::shared_ptr<KIVOTaskSubscriber> mSubscriber;
 	// set while pending or running
 	std::atomic<KIVOTaskQueue*> mQueue{nullptr};
+	// not the latch: without a script runtime a task takes none
+	std::atomic<bool> mInFlight{false};
 	KIVOLuaStrongRef mLatch;
 	QXLeanLink<KIVOTask*> mLink;
 };

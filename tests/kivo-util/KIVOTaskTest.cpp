@@ -1,0 +1,148 @@
+#include "kivo-util/KIVOTask.h"
+#include "kivo-util/KIVOTaskThread.h"
+
+#include "kivo-core/KIVOTestContext.h"
+#include "kivo-util/AKUUtil.h"
+#include "qx-util/FileFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A task that holds its worker inside RunTask until the test lets it go.
+class GatedTask : public KIVOTask {
+public:
+	GatedTask() { RTTIBase::SimpleRTTI<KIVOTask>(this); }
+	~GatedTask() override { Withdraw(); }
+
+	void RunTask() override {
+		std::unique_lock<std::mutex> hold(mMutex);
+		++mRuns;
+		mStarted.notify_all();
+		mGate.wait(hold, [this] { return mOpen; });
+	}
+	void FinishOnMainThread() override { ++mFinishes; }
+
+	void WaitUntilRunning() {
+		std::unique_lock<std::mutex> hold(mMutex);
+		mStarted.wait(hold, [this] { return mRuns > 0; });
+	}
+	void Open() {
+		{
+			std::lock_guard<std::mutex> hold(mMutex);
+			mOpen = true;
+		}
+		mGate.notify_all();
+	}
+	int Runs() {
+		std::lock_guard<std::mutex> hold(mMutex);
+		return mRuns;
+	}
+
+	int mFinishes = 0;
+
+private:
+	std::mutex mMutex;
+	std::condition_variable mStarted;
+	std::condition_variable mGate;
+	bool mOpen = false;
+	int mRuns = 0;
+};
+
+} // namespace
+
+// No script runtime here, so the task takes no latch: the in-flight state
+// alone must keep a second submission out of the queue.
+TEST(Task, ASecondSubmitWhileRunningIsRefusedAndLeavesTheRunningTaskAlone) {
+	auto subscriber = std::make_shared<KIVOTaskSubscriber>();
+	GatedTask task;
+	{
+		KIVOTaskThread worker;
+		ASSERT_TRUE(task.Submit(worker, subscriber));
+		task.WaitUntilRunning();
+		EXPECT_FALSE(task.Submit(worker, subscriber));
+		EXPECT_FALSE(worker.HasPending());
+		EXPECT_TRUE(task.IsInFlight());
+		task.Open();
+	} // the worker joins here, the task finished
+	EXPECT_EQ(task.Runs(), 1);
+	// finished but not yet delivered: still in flight
+	EXPECT_FALSE(task.Submit(*std::make_unique<KIVOTaskQueue>(), subscriber));
+	subscriber->DeliverTasks();
+	EXPECT_EQ(task.mFinishes, 1);
+	EXPECT_FALSE(task.IsInFlight());
+}
+
+TEST(Task, APendingTaskIsQueuedOnceAndMaySubmitAgainOnceDelivered) {
+	auto subscriber = std::make_shared<KIVOTaskSubscriber>();
+	GatedTask task;
+	task.Open();
+	KIVOTaskQueue queue;
+	ASSERT_TRUE(task.Submit(queue, subscriber));
+	EXPECT_FALSE(task.Submit(queue, subscriber));
+	EXPECT_TRUE(queue.RunPendingTasks());
+	EXPECT_FALSE(queue.RunPendingTasks());
+	EXPECT_EQ(task.Runs(), 1);
+	subscriber->DeliverTasks();
+	EXPECT_EQ(task.mFinishes, 1);
+	EXPECT_TRUE(task.Submit(queue, subscriber));
+	EXPECT_TRUE(queue.RunPendingTasks());
+	EXPECT_EQ(task.Runs(), 2);
+}
+
+TEST(Task, ATaskLetGoUndeliveredMaySubmitAgain) {
+	GatedTask task;
+	task.Open();
+	{
+		KIVOTaskQueue dropped;
+		ASSERT_TRUE(task.Submit(dropped, std::make_shared<KIVOTaskSubscriber>()));
+	}
+	EXPECT_FALSE(task.IsInFlight());
+	EXPECT_EQ(task.Runs(), 0);
+	KIVOTaskQueue queue;
+	ASSERT_TRUE(task.Submit(queue, std::make_shared<KIVOTaskSubscriber>()));
+	queue.RunPendingTasks();
+	EXPECT_EQ(task.Runs(), 1);
+}
+
+using TaskFiles = FileTest;
+
+// Loads and saves on a task thread while the main thread delivers whatever
+// has finished: the latch, the queue, the subscriber and the buffers are
+// shared across the two threads (the thread sanitizer run checks this one).
+TEST_F(TaskFiles, ScriptLoadsAndSavesFinishWhileTheMainThreadDelivers) {
+	KIVOTestContext context;
+	AKUUtilSetupContext();
+	ASSERT_EQ(context.Run("worker = KIVOTaskThread.new()\n"
+						  "done = {}\n"
+						  "for i = 1, 20 do\n"
+						  "  local buffer = KIVODataBuffer.new()\n"
+						  "  buffer:setString(string.rep('x', i))\n"
+						  "  buffer:saveAsync('out' .. i .. '.txt', worker, function(_, ok)\n"
+						  "    KIVODataBuffer.new():loadAsync('out' .. i .. '.txt', worker, function(loaded, ok)\n"
+						  "      done[#done + 1] = ok and loaded:getSize() == i\n"
+						  "    end)\n"
+						  "  end)\n"
+						  "end\n"),
+		0);
+	KIVOLuaState& state = context.State();
+	auto delivered = [&state] {
+		KIVOScopedLuaState scoped(state);
+		lua_getglobal(scoped, "done");
+		return static_cast<int>(lua_objlen(scoped, -1));
+	};
+	while (delivered() < 20) {
+		KIVOMainThreadTaskSubscriber::DeliverCurrent();
+		CollectGarbage();
+		std::this_thread::yield();
+	}
+	EXPECT_EQ(context.Run("for i = 1, 20 do assert(done[i] == true) end\n"
+						  "worker = nil"),
+		0);
+	CollectGarbage();
+}
