@@ -1,6 +1,7 @@
 #include "qx-util/QXFileStream.h"
 
 #include "qx-util/QXFileTools.h"
+#include "qx-vfs/QXVfsHandle.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <algorithm>
@@ -60,6 +61,13 @@ bool QXFileStream::Open(const char* fileName, uint32_t mode) {
 
 	mHandle = qx_fopen(fileName, how);
 	if (!mHandle) return false;
+	// an archive entry opens for reading whatever follows the 'r', so a
+	// writing mode must be refused here rather than come back read-only
+	if ((openMode.caps & CAPS_WRITE) && mHandle->IsArchiveEntry()) {
+		qx_fclose(mHandle);
+		mHandle = nullptr;
+		return false;
+	}
 
 	mLength = fresh ? 0 : info.size;
 	mCaps = openMode.caps;

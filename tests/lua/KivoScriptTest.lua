@@ -25,6 +25,13 @@ end
 
 local readAll, writeAll = KivoScriptTest.readFile, KivoScriptTest.writeFile
 
+-- A zip archive made by python's zipfile from a Python literal of (name, bytes) pairs.
+function KivoScriptTest.makeZip(path, entries)
+	local command = "python3 -c \"import zipfile, sys; z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED); "
+		.. "[z.writestr(n, d) for n, d in " .. entries .. "]; z.close()\" " .. path
+	assert(os.execute(command) == 0, command)
+end
+
 -- Runs `kivo <commandLine>`; "%s" in the command line stands for a script
 -- file holding scriptText. Returns the exit status, standard output and
 -- standard error.

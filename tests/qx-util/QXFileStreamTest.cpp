@@ -137,6 +137,27 @@ TEST_F(FileStream, ReadsInsideAMountedArchive) {
 	EXPECT_FALSE(stream.OpenForWrite("mnt/pack/dir/new.txt")) << "archives are read-only";
 }
 
+TEST_F(FileStream, AnArchiveEntryOpensOnlyForReading) {
+	MakeZip("pack.zip", "[('entry.txt', 'abcd')]");
+	ASSERT_TRUE(QXFileTools::MountVirtualDirectory("mnt", "pack.zip"));
+	const struct {
+		uint32_t mode;
+		bool opens;
+	} cases[] = {
+		{ QXFileStream::APPEND, false },
+		{ QXFileStream::READ, true },
+		{ QXFileStream::READ_WRITE, false },
+		{ QXFileStream::READ_WRITE_AFFIRM, false },
+		{ QXFileStream::READ_WRITE_NEW, false },
+		{ QXFileStream::WRITE, false },
+	};
+	for (const auto& c : cases) {
+		QXFileStream stream;
+		EXPECT_EQ(stream.Open("mnt/entry.txt", c.mode), c.opens) << "mode " << c.mode;
+		EXPECT_EQ(stream.GetCapabilities() != 0, c.opens) << "mode " << c.mode << ": a refused open holds no file";
+	}
+}
+
 TEST_F(FileStream, LogOutPrintsToAHandleOrToStandardOutput) {
 	QXVfsHandle* log = qx_fopen("log.txt", "wb");
 	ASSERT_NE(log, nullptr);

@@ -11,12 +11,7 @@ local function sorted(list)
 	table.sort(list)
 	return table.concat(list, ",")
 end
--- a zip archive made by python's zipfile from a Python literal of (name, bytes) pairs
-local function makeZip(path, entries)
-	local command = "python3 -c \"import zipfile, sys; z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED); "
-		.. "[z.writestr(n, d) for n, d in " .. entries .. "]; z.close()\" " .. path
-	assert(os.execute(command) == 0, command)
-end
+local makeZip = T.makeZip
 
 os.execute("rm -rf fs && mkdir fs")
 eq(FS.setWorkingDirectory("fs"), true, "into the scratch folder")
@@ -103,10 +98,12 @@ eq(stream:open("mnt/data/numbers.bin"), true, "a stream over an entry")
 eq(stream:getLength(), 4, "its length")
 local low, high, total = stream:readU16(2)
 eq(low .. "," .. high .. "," .. total, "513,1027,4", "its bytes")
--- whether an entry opens in a read-and-write mode is the file system's
--- call; nothing written reaches it
-stream:open("mnt/readme.txt", KIVOFileStream.READ_WRITE)
-eq(stream:write("changed"), 0, "an entry is not written")
+-- an entry opens only for reading: every writing mode is refused, not
+-- turned into a read-only stream
+for _, mode in ipairs({ "APPEND", "READ_WRITE", "READ_WRITE_AFFIRM", "READ_WRITE_NEW", "WRITE" }) do
+	eq(stream:open("mnt/readme.txt", KIVOFileStream[mode]), false, "an entry opened " .. mode)
+	eq(stream:read(), nil, "an entry refused in " .. mode .. " reads nothing")
+end
 stream:close()
 eq(stream:open("mnt/new.txt", KIVOFileStream.READ_WRITE_NEW), false, "nor is a file made in the archive")
 local buffer = KIVODataBuffer.new()

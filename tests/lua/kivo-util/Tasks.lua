@@ -81,3 +81,51 @@ collectgarbage()
 ]])
 eq(code, 0, "relative name: exit status")
 eq(out, "true\tfalse\n", "relative name: saved where the script stood")
+
+-- loads out of a mounted zip archive and saves into it: the archive is
+-- read-only, so a save into it fails and leaves the entry as it was
+T.makeZip("pack.zip", "[('in/entry.txt', 'zipped'), ('packed.dat', __import__('zlib').compress(b'x' * 50)[2:-4])]")
+code, out = T.run("--frames 2 %s", [[
+assert(KIVOFileSystem.mountVirtualDirectory("mnt", "pack.zip"))
+-- a task thread collected runs what is pending before it goes (once the
+-- simulation runs, collecting is KIVOSim's)
+local function collect()
+	KIVOSim.forceGC()
+	KIVOSim.forceGC()
+end
+local worker = KIVOTaskThread.new()
+KIVODataBuffer.new():loadAsync("mnt/in/entry.txt", worker, function(buffer, ok)
+	print("load", ok, buffer:getString())
+	-- out again onto the host, from the main thread's callback
+	local out = KIVOTaskThread.new()
+	buffer:saveAsync("copied/entry.txt", out, function(_, saved) print("save out", saved) end)
+	out = nil
+	collect()
+end)
+KIVODataBuffer.new():loadAsync("mnt/packed.dat", worker, function(buffer, ok)
+	print("inflated", ok, buffer:getString() == string.rep("x", 50))
+end, KIVODataBuffer.FORCE_INFLATE, true)
+KIVODataBuffer.new():loadAsync("mnt/in/missing.txt", worker, function(_, ok) print("missing", ok) end)
+local replacement = KIVODataBuffer.new()
+replacement:setString("replaced")
+replacement:saveAsync("mnt/in/entry.txt", worker, function(_, ok) print("save over entry", ok) end)
+KIVODataBuffer.new():saveAsync("mnt/in/new/file.txt", worker, function(_, ok) print("save new", ok) end)
+worker = nil
+collect()
+function onFinish()
+	local check = KIVODataBuffer.new()
+	print("entry", check:load("mnt/in/entry.txt") and check:getString())
+	print("copied", check:load("copied/entry.txt") and check:getString())
+	print("made", KIVOFileSystem.checkFileExists("mnt/in/new/file.txt"))
+end
+]])
+eq(code, 0, "archive: exit status")
+eq(out, "load\ttrue\tzipped\n" ..
+	"inflated\ttrue\ttrue\n" ..
+	"missing\tfalse\n" ..
+	"save over entry\tfalse\n" ..
+	"save new\tfalse\n" ..
+	"save out\ttrue\n" ..
+	"entry\tzipped\n" ..
+	"copied\tzipped\n" ..
+	"made\tfalse\n", "archive: deliveries and what stands afterwards")
