@@ -11,6 +11,7 @@
 #include "kivo-util/KIVOHashWriter.h"
 #include "kivo-util/KIVOMath.h"
 #include "kivo-util/KIVOMemStream.h"
+#include "kivo-util/KIVOParser.h"
 #include "kivo-util/KIVOStream.h"
 #include "kivo-util/KIVOStreamReader.h"
 #include "kivo-util/KIVOStreamWriter.h"
@@ -81,6 +82,7 @@ const KIVOModuleSetup& AKUUtilClasses() {
 		.Register<KIVOStreamReader>()
 		.Register<KIVOStreamWriter>()
 		.Register<KIVOTaskQueue>()
-		.Register<KIVOTaskThread>();
+		.Register<KIVOTaskThread>()
+		.Register<KIVOParser>();
 	return util;
 }
