@@ -9,6 +9,7 @@
 #include "kivo-util/KIVOFileStream.h"
 #include "kivo-util/KIVOFileSystem.h"
 #include "kivo-util/KIVOHashWriter.h"
+#include "kivo-util/KIVOJsonParser.h"
 #include "kivo-util/KIVOMath.h"
 #include "kivo-util/KIVOMemStream.h"
 #include "kivo-util/KIVOParser.h"
@@ -83,6 +84,7 @@ const KIVOModuleSetup& AKUUtilClasses() {
 		.Register<KIVOStreamWriter>()
 		.Register<KIVOTaskQueue>()
 		.Register<KIVOTaskThread>()
+		.Register<KIVOJsonParser>()
 		.Register<KIVOParser>();
 	return util;
 }

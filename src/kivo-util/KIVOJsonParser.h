@@ -1,0 +1,38 @@
+#ifndef KIVO_JSON_PARSER_H
+#define KIVO_JSON_PARSER_H
+
+#include "kivo-core/KIVOGlobals.h"
+#include "kivo-core/KIVOLuaObject.h"
+
+#include <cstddef>
+
+typedef struct json_t json_t;
+
+// JSON text to Lua values and Lua tables to JSON text, through jansson.
+class KIVOJsonParser : public KIVOGlobalClass<KIVOJsonParser, KIVOLuaObject> {
+public:
+	// Levels of arrays and objects taken in either direction, as deep as
+	// jansson reads; each level holds a few slots of the script stack and a
+	// native call level.
+	static constexpr int MAX_DEPTH = 2048;
+
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOJsonParser"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	static void RegisterLuaType();
+
+	// Pushes the Lua value of the JSON value; false (the stack as it was)
+	// when the document nests deeper than MAX_DEPTH or the stack cannot grow.
+	static bool PushJson(KIVOLuaState& state, json_t* value);
+	// The JSON value of the table at the index: arrays and objects no deeper
+	// than MAX_DEPTH and no table inside itself; null when refused. When an
+	// __index metamethod raises an error, status is its Lua status and the
+	// error value is on top of the stack.
+	static json_t* ConvertTable(lua_State* L, int index, int& status);
+
+private:
+	static int _decode(lua_State* L);
+	static int _encode(lua_State* L);
+};
+
+#endif
