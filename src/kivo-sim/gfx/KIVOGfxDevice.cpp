@@ -5,6 +5,7 @@
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxResource.h"
 #include "kivo-sim/gfx/KIVOShader.h"
+#include "kivo-sim/gfx/KIVOTexture.h"
 #include "kivo-sim/gfx/KIVOTextureBase.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
@@ -203,7 +204,9 @@ bool KIVOGfxDevice::BindTexture(uint32_t unit, KIVOTextureBase* texture) {
 		slot = nullptr;
 		return false;
 	}
-	if (slot == texture) return true;
+	// a texture that has to build again (a new source, a soft release, an
+	// update scheduled in place) is not the texture the unit holds in GL
+	if (slot == texture && texture->GetState() == KIVOGfxResource::STATE_READY) return true;
 
 	FlushBatch();
 	qglActiveTexture(unit);
@@ -236,6 +239,12 @@ void KIVOGfxDevice::UnbindTexturesFrom(uint32_t first) {
 bool KIVOGfxDevice::UnbindTextures() {
 	UnbindTexturesFrom(0);
 	return true;
+}
+
+void KIVOGfxDevice::ForgetTexture(KIVOTextureBase* texture) {
+	for (uint32_t unit = 0; unit < mTextureUnits.Size(); ++unit) {
+		if (mTextureUnits.Data()[unit] == texture) mTextureUnits.Data()[unit] = nullptr;
+	}
 }
 
 KIVOTextureBase* KIVOGfxDevice::GetBoundTexture(uint32_t unit) const {
@@ -729,12 +738,20 @@ int KIVOGfxDevice::_isProgrammable(lua_State* L) {
 	return 1;
 }
 
-// Takes a texture object; loading one from an image, data or a file name is
-// the textures' own business, and anything else stores no texture.
+// A texture, or any value a texture loads from; anything else stores none.
 int KIVOGfxDevice::_setDefaultTexture(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOGfxDevice* device = Get();
 	KIVOTextureBase* texture = state.GetLuaObject<KIVOTextureBase>(1, false);
+	if (!texture) {
+		KIVOGfxState* loaded = KIVOTexture::AffirmFromLua(state, 1);
+		texture = loaded ? loaded->AsType<KIVOTextureBase>() : nullptr;
+		// a value that loads nothing (a missing file) stores no texture
+		if (texture && texture->GetState() == KIVOGfxResource::STATE_EMPTY) {
+			delete texture;
+			texture = nullptr;
+		}
+	}
 	device->SetDefaultTexture(texture);
 	if (!texture) return 0;
 	state.Push(static_cast<KIVOLuaObject*>(texture));

@@ -120,6 +120,9 @@ public:
 	bool BindTexture(KIVOTextureBase* texture);
 	void UnbindTexturesFrom(uint32_t first);
 	bool UnbindTextures();
+	// Clears the units that hold a texture about to go (no GL call), so a
+	// later texture at the same address is not taken for it.
+	void ForgetTexture(KIVOTextureBase* texture);
 	KIVOTextureBase* GetBoundTexture(uint32_t unit) const;
 	uint32_t GetTextureUnitCount() const { return mTextureUnits.Size(); }
 	uint32_t GetActiveTextureUnits() const { return mActiveTextureUnits; }

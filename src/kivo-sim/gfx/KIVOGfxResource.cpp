@@ -74,11 +74,14 @@ void KIVOGfxResource::Purge() {
 	mState = STATE_EMPTY;
 }
 
+void KIVOGfxResource::ScheduleRebuild() {
+	if (mState == STATE_READY) mState = STATE_CPU_LOADED;
+}
+
 void KIVOGfxResource::LoseContext() {
-	if (mState == STATE_READY) {
+	// a CPU-loaded resource may still hold the GL objects of a scheduled rebuild
+	if (mState == STATE_READY || mState == STATE_CPU_LOADED) {
 		OnForgetGPUObject();
-		mState = STATE_EMPTY;
-	} else if (mState == STATE_CPU_LOADED) {
 		mState = STATE_EMPTY;
 	}
 }

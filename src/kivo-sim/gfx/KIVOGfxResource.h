@@ -49,6 +49,9 @@ public:
 	// context or when building fails.
 	bool Activate();
 	void Deactivate();
+	// A READY resource whose GL objects can take new CPU data in place: it
+	// builds again at its next bind, keeping them until then.
+	void ScheduleRebuild();
 	// Gives up both sides; nothing reaches GL once the device is gone.
 	void Purge();
 	void LoseContext();

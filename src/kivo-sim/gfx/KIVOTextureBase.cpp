@@ -2,7 +2,35 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOPvrHeader.h"
+#include "qx-util/QXPackedColor.h"
+#include "qx-util/ZKPixel.h"
+
+#include <vector>
+
+namespace {
+
+bool IsMipmapFilter(uint32_t filter) {
+	return filter == QGL_LINEAR_MIPMAP_LINEAR || filter == QGL_LINEAR_MIPMAP_NEAREST || filter == QGL_NEAREST_MIPMAP_LINEAR ||
+		filter == QGL_NEAREST_MIPMAP_NEAREST;
+}
+
+// The GL format and type of a truecolour picture; false for the colour
+// formats GL ES takes no plain upload of here.
+bool GetImageUpload(const KIVOImage& image, uint32_t& format, uint32_t& type) {
+	if (image.GetPixelFormat() != ZKPixel::TRUECOLOR) return false;
+	switch (image.GetColorFormat()) {
+		case QXPackedColor::A_8: format = QGL_ALPHA, type = QGL_PIXEL_TYPE_UNSIGNED_BYTE; return true;
+		case QXPackedColor::RGB_888: format = QGL_RGB, type = QGL_PIXEL_TYPE_UNSIGNED_BYTE; return true;
+		case QXPackedColor::RGB_565: format = QGL_RGB, type = QGL_UNSIGNED_SHORT_5_6_5; return true;
+		case QXPackedColor::RGBA_4444: format = QGL_RGBA, type = QGL_UNSIGNED_SHORT_4_4_4_4; return true;
+		case QXPackedColor::RGBA_8888: format = QGL_RGBA, type = QGL_PIXEL_TYPE_UNSIGNED_BYTE; return true;
+		default: return false;
+	}
+}
+
+} // namespace
 
 KIVOTextureBase::KIVOTextureBase() {
 	BeginRTTI<KIVOTextureBase>(this);
@@ -15,6 +43,7 @@ KIVOTextureBase::~KIVOTextureBase() {
 	// the kinds of texture purge their own CPU side first; this lets go of
 	// whatever GL texture is left
 	Purge();
+	if (KIVOGfxDevice* device = KIVOGfxDevice::Find()) device->ForgetTexture(this);
 }
 
 bool KIVOTextureBase::ApplyGfxState() {
@@ -96,6 +125,77 @@ void KIVOTextureBase::DiscardFailedTexture() {
 	if (mGLTexID) qglDeleteTexture(mGLTexID);
 	mGLTexID = 0;
 	Purge();
+}
+
+void KIVOTextureBase::CreateFromImage(const KIVOImage& image) {
+	KIVOGfxDevice* device = KIVOGfxDevice::Get();
+	if (!image.HasBitmap() || !device->GetHasContext()) return;
+	device->ClearGLErrors();
+	SetTextureSize(image.GetWidth(), image.GetHeight());
+	if (!image.IsPow2()) {
+		KIVOLogReport(nullptr, KIVOTexture_NonPowerOfTwo_SDD, mDebugName.c_str(), static_cast<int>(mWidth), static_cast<int>(mHeight));
+	}
+	// A texture object without pixels would pass for a built texture and
+	// draw nothing: these pictures fail the build instead.
+	uint32_t format = 0;
+	uint32_t type = 0;
+	if (!GetImageUpload(image, format, type)) return;
+
+	mGLTexID = qglCreateTexture();
+	if (!mGLTexID) return;
+	qglBindTexture(mGLTexID);
+	mGLInternalFormat = format;
+	mGLPixelType = type;
+
+	qglTexImage2D(0, format, static_cast<int>(mWidth), static_cast<int>(mHeight), format, type, image.GetBitmap());
+	mTextureSize = image.GetBitmapSize();
+	bool failed = device->LogGLErrors() != 0;
+	if (!failed && IsMipmapFilter(mMinFilter)) {
+		KIVOImage level;
+		level.Copy(image);
+		for (int index = 1; !failed && level.MipReduce(); ++index) {
+			qglTexImage2D(index, format, static_cast<int>(level.GetWidth()), static_cast<int>(level.GetHeight()), format, type, level.GetBitmap());
+			mTextureSize += level.GetBitmapSize();
+			failed = device->LogGLErrors() != 0;
+		}
+	}
+	if (failed) {
+		DiscardFailedTexture();
+		return;
+	}
+	device->LogTextureAlloc(mDebugName.c_str(), mTextureSize);
+	mIsDirty = true;
+}
+
+void KIVOTextureBase::UpdateFromImage(const KIVOImage& image, QXMetaRect<int> rect) {
+	// A sub-image upload reads the picture in the texture's format: a picture
+	// that changed size or format needs a texture of its own.
+	uint32_t format = 0;
+	uint32_t type = 0;
+	const bool sameUpload = GetImageUpload(image, format, type) && format == mGLInternalFormat && type == mGLPixelType;
+	if (image.GetWidth() != mWidth || image.GetHeight() != mHeight || !sameUpload) OnQueueGPUDelete();
+	if (!mGLTexID) {
+		CreateFromImage(image);
+		return;
+	}
+	qglBindTexture(mGLTexID);
+	rect.Bless();
+	QXMetaRect<int> bounds;
+	bounds.Init(0, 0, static_cast<int>(mWidth), static_cast<int>(mHeight));
+	bounds.Clip(rect);
+	const int width = rect.Width();
+	const int height = rect.Height();
+	if (width == 0 || height == 0) return;
+
+	const void* pixels = image.GetBitmap();
+	std::vector<uint8_t> packed;
+	if (width != static_cast<int>(mWidth) || height != static_cast<int>(mHeight)) {
+		packed.resize(image.GetSubImageSize(rect));
+		image.GetSubImage(rect, packed.data());
+		pixels = packed.data();
+	}
+	qglTexSubImage2D(0, rect.xMin, rect.yMin, width, height, mGLInternalFormat, mGLPixelType, pixels);
+	KIVOGfxDevice::Get()->LogGLErrors();
 }
 
 void KIVOTextureBase::CreateFromPVR(const void* data, size_t size) {

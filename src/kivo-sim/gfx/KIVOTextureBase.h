@@ -3,10 +3,13 @@
 
 #include "kivo-sim/gfx/KIVOGfxResource.h"
 #include "qx-gfx/qgl.h"
+#include "qx-util/QXMetaRect.h"
 #include "qx-util/STLString.h"
 
 #include <cstddef>
 #include <cstdint>
+
+class KIVOImage;
 
 // Base of every GL texture: one GL texture object with its size, filters,
 // wrap mode, upload format and the memory it occupies. Filters and wrap go
@@ -31,6 +34,13 @@ public:
 	void OnDeactivate() override;
 	bool HasGPUObject() override { return mGLTexID != 0; }
 
+	// Creates the GL texture from a truecolour picture, with a mip-map chain
+	// when the minification filter asks for one. Pictures GL cannot take as
+	// they are (RGBA 5551, indexed) create nothing, so the build fails.
+	void CreateFromImage(const KIVOImage& image);
+	// Sends a rectangle of the picture into the GL texture; a picture of
+	// another size or format makes a new texture from the whole of it.
+	void UpdateFromImage(const KIVOImage& image, QXMetaRect<int> rect);
 	// Creates the GL texture from PVR file bytes held in memory. Bytes that
 	// are not a consistent PVR file, and pixel types GL has no upload for,
 	// create nothing; a GL error during the upload purges the resource.

@@ -13,6 +13,8 @@
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
+#include "kivo-sim/gfx/KIVOImageTexture.h"
+#include "kivo-sim/gfx/KIVOTexture.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "kivo-sim/input/KIVOButtonSensor.h"
@@ -62,6 +64,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOFrameBuffer>()
 		.Register<KIVOGfxDevice>()
 		.Register<KIVOImage>()
+		.Register<KIVOImageTexture>()
 		.Register<KIVOInputDevice>()
 		.Register<KIVOInputMgr>()
 		.Register<KIVOJoystickSensor>()
@@ -71,6 +74,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOScriptNode>()
 		.Register<KIVOSim>()
+		.Register<KIVOTexture>()
 		.Register<KIVOTimer>()
 		.Register<KIVOTouchSensor>()
 		.Register<KIVOVertexFormat>()

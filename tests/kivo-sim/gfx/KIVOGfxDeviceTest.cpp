@@ -3,6 +3,7 @@
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "qx-gfx/qgl.h"
+#include "qx-util/QXFileTools.h"
 
 #include <GLES2/gl2.h>
 #include <gmock/gmock.h>
@@ -329,8 +330,9 @@ TEST_F(KIVOGfxDeviceStateTest, ScriptsReachTheDeviceThroughItsClassFunctions) {
 		"KIVOGfxDevice.setListener(KIVOGfxDevice.EVENT_RESIZE, function() end)\n"
 		"print(type(KIVOGfxDevice:getListener(0)), KIVOGfxDevice.getListener(1))\n"
 		"print(KIVOGfxDevice.setDefaultTexture('no such file.png'))\n");
+	// a file that does not load is reported and stores no texture
 	EXPECT_EQ(output, std::to_string(units) + "\ttrue\n" + std::to_string(kWidth) + "\t" + std::to_string(kHeight) +
-		"\nKIVOFrameBuffer\t0\nfunction\tnil\n\n");
+		"\nKIVOFrameBuffer\t0\nfunction\tnil\nFile not found: " + QXFileTools::GetAbsoluteFilePath("no such file.png") + "\n\n");
 	EXPECT_FLOAT_EQ(Device().GetPenColor().r, 0.5f);
 	EXPECT_FLOAT_EQ(Device().GetPenColor().g, 1);
 	GLfloat width = 0;

@@ -56,10 +56,6 @@ std::vector<uint8_t> Rgba8888Pvr(uint32_t width, uint32_t height, uint32_t mipMa
 	return MakePvrFile(spec);
 }
 
-std::vector<double> Args(std::initializer_list<double> values) {
-	return values;
-}
-
 } // namespace
 
 using KIVOTextureBaseTest = GfxDeviceTest;
@@ -260,7 +256,7 @@ TEST_F(KIVOTextureBaseTest, AContextLossTakesTheTextureMemoryWithIt) {
 
 // A texture that fails to bind must not draw with whatever was bound before
 // it, nor count as bound the next time.
-TEST_F(KIVOTextureBaseTest, AFailedTextureLeavesNothingBound) {
+TEST_F(KIVOTextureBaseTest, AFailedOrDestroyedTextureLeavesNothingBound) {
 	PvrTexture good;
 	good.Load(Rgba8888Pvr(2, 2, 0, CountingBytes(32)));
 	PvrTexture bad;
@@ -284,4 +280,16 @@ TEST_F(KIVOTextureBaseTest, AFailedTextureLeavesNothingBound) {
 	GLint bound = 0;
 	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
 	EXPECT_EQ(static_cast<uint32_t>(bound), good.GetGLTexID());
+
+	// a texture bound and then destroyed leaves its unit: another texture at
+	// the same address is bound for real, not taken for it
+	for (int round = 0; round < 2; ++round) {
+		PvrTexture scoped;
+		scoped.Load(Rgba8888Pvr(2, 2, 0, CountingBytes(32)));
+		ASSERT_TRUE(scoped.Activate()) << round;
+		QGLCallRecorder recorder;
+		ASSERT_TRUE(Device().BindTexture(1, &scoped)) << round;
+		EXPECT_EQ(recorder.Of("qglBindTexture").at(0).mArgs, Args({static_cast<double>(scoped.GetGLTexID())})) << round;
+	}
+	EXPECT_EQ(Device().GetBoundTexture(1), nullptr);
 }

@@ -2,6 +2,7 @@
 #define TEXTURE_TEST_SUPPORT_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,10 @@ std::vector<uint8_t> CountingBytes(size_t size);
 uint32_t ReadTexel(uint32_t texture, int x, int y);
 
 std::string BytesOf(const std::vector<uint8_t>& bytes);
+
+// The arguments of a recorded GL call, written as a list.
+inline std::vector<double> Args(std::initializer_list<double> values) {
+	return values;
+}
 
 #endif
