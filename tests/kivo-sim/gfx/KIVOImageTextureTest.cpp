@@ -91,6 +91,20 @@ TEST_F(KIVOImageTextureTest, InvalidatedRegionsReachTheTextureInPlace) {
 		EXPECT_EQ(recorder.Of("qglTexImage2D").at(0).mArgs, Args({0, QGL_RGB, 8, 8, QGL_RGB, QGL_PIXEL_TYPE_UNSIGNED_BYTE}));
 	}
 	EXPECT_EQ(Device().GetTextureMemoryUsage(), 192u);
+	// the same size in another format: a sub-image upload in the old format
+	// would read past the new picture
+	texture.InitBlank(8, 8, QXPackedColor::A_8, ZKPixel::TRUECOLOR);
+	texture.MarkDirty(Rect(0, 0, 8, 8));
+	{
+		QGLCallRecorder recorder;
+		ASSERT_TRUE(Device().BindTexture(&texture));
+		EXPECT_EQ(recorder.Of("qglTexImage2D").at(0).mArgs, Args({0, QGL_ALPHA, 8, 8, QGL_ALPHA, QGL_PIXEL_TYPE_UNSIGNED_BYTE}));
+		EXPECT_EQ(recorder.Count("qglTexSubImage2D"), 0u);
+	}
+	texture.InitBlank(8, 8, QXPackedColor::RGB_888, ZKPixel::TRUECOLOR);
+	texture.MarkDirty();
+	ASSERT_TRUE(Device().BindTexture(&texture));
+	EXPECT_EQ(Device().GetTextureMemoryUsage(), 192u);
 
 	// a lost context keeps the picture for the next bind
 	texture.FillRect(Rect(0, 0, 8, 8), kGreen);

@@ -80,6 +80,12 @@ TEST_F(KIVOTextureTest, FileTexturesLoadFromAMountedZipAndDecodeAgainAfterAConte
 		EXPECT_EQ(ReadTexel(texture.GetGLTexID(), 0, 1), 0xFFFE0000u) << when;
 		EXPECT_EQ(ReadTexel(texture.GetGLTexID(), 1, 1), 0u) << when;
 		EXPECT_EQ(Device().GetTextureMemoryUsage(), 16u) << when;
+		// and drawn from the unit the device bound it to: the left half of the
+		// bottom rows shows texel (0, 0), the top right texel (1, 1)
+		ASSERT_TRUE(DrawBoundTextureFullScreen()) << when;
+		EXPECT_EQ(ReadPixel(kWidth / 4, kHeight / 4), 0xFF0000FEu) << when;
+		EXPECT_EQ(ReadPixel(kWidth / 4, kHeight * 3 / 4), 0xFFFE0000u) << when;
+		EXPECT_EQ(ReadPixel(kWidth * 3 / 4, kHeight * 3 / 4), 0u) << when;
 	};
 	expectTile("first bind");
 

@@ -34,6 +34,56 @@ uint32_t ReadTexel(uint32_t texture, int x, int y) {
 	return rgba[0] | (rgba[1] << 8) | (rgba[2] << 16) | (static_cast<uint32_t>(rgba[3]) << 24);
 }
 
+namespace {
+
+GLuint CompileShader(GLenum type, const char* source) {
+	GLuint shader = glCreateShader(type);
+	glShaderSource(shader, 1, &source, nullptr);
+	glCompileShader(shader);
+	GLint compiled = 0;
+	glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+	return compiled ? shader : 0;
+}
+
+} // namespace
+
+bool DrawBoundTextureFullScreen() {
+	const GLuint vertex = CompileShader(GL_VERTEX_SHADER,
+		"attribute vec2 position;\n"
+		"varying vec2 uv;\n"
+		"void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }\n");
+	const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER,
+		"precision mediump float;\n"
+		"varying vec2 uv;\n"
+		"uniform sampler2D sampler;\n"
+		"void main() { gl_FragColor = texture2D(sampler, uv); }\n");
+	if (!vertex || !fragment) return false;
+	const GLuint program = glCreateProgram();
+	glAttachShader(program, vertex);
+	glAttachShader(program, fragment);
+	glBindAttribLocation(program, 0, "position");
+	glLinkProgram(program);
+	GLint linked = 0;
+	glGetProgramiv(program, GL_LINK_STATUS, &linked);
+	if (linked) {
+		GLint previousProgram = 0;
+		glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
+		const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+		glUseProgram(program);
+		glUniform1i(glGetUniformLocation(program, "sampler"), 0);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+		glEnableVertexAttribArray(0);
+		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+		glDisableVertexAttribArray(0);
+		glUseProgram(static_cast<GLuint>(previousProgram));
+	}
+	glDeleteProgram(program);
+	glDeleteShader(vertex);
+	glDeleteShader(fragment);
+	return linked != 0;
+}
+
 std::string BytesOf(const std::vector<uint8_t>& bytes) {
 	return std::string(bytes.begin(), bytes.end());
 }

@@ -30,6 +30,12 @@ std::vector<uint8_t> CountingBytes(size_t size);
 // through a frame buffer of our own; the current frame buffer is restored.
 uint32_t ReadTexel(uint32_t texture, int x, int y);
 
+// Draws the texture bound on unit 0 over the whole default frame buffer
+// with a program of the test's own (texture row 0 at the bottom, so
+// ReadPixel's window rows follow texture rows), then puts GL back as the
+// device left it. False when the program does not build.
+bool DrawBoundTextureFullScreen();
+
 std::string BytesOf(const std::vector<uint8_t>& bytes);
 
 // The arguments of a recorded GL call, written as a list.
