@@ -5,9 +5,13 @@
 #include "kivo-util/AKUUtil.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 void HttpTaskTest::SetUp() {
+	// every request goes to the local server, never through a proxy of the environment
+	setenv("NO_PROXY", "*", 1);
+	setenv("no_proxy", "*", 1);
 	ASSERT_TRUE(mServer.IsRunning());
 	AKUUtilSetupContext();
 	AKUHttpClientSetupContext();
