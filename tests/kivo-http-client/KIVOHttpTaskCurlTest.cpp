@@ -85,6 +85,24 @@ TEST_F(HttpTaskTest, ACallbackMayStartTransfersThatRunFromTheNextPump) {
 	EXPECT_EQ(Value("t:isBusy()"), "false");
 }
 
+TEST_F(HttpTaskTest, ACallbackErrorIsReportedAndTheOtherTransfersStillComplete) {
+	Run(R"(
+		completed = 0
+		for i = 1, 3 do
+			local t = KIVOHttpTaskCurl.new()
+			t:setUrl(url .. "/bytes/" .. i)
+			t:setCallback(function(task)
+				completed = completed + 1
+				if task:getSize() == 2 then error("callback broke") end
+			end)
+			t:performAsync()
+		end
+	)");
+	const std::string output = CapturedOutput([this] { PumpUntilIdle(); });
+	EXPECT_NE(output.find("callback broke"), std::string::npos) << output;
+	EXPECT_EQ(Value("completed"), "3");
+}
+
 TEST_F(HttpTaskTest, AStartWhileATransferIsInFlightIsRefusedAndChangesNothing) {
 	Run(R"(
 		t = KIVOHttpTaskCurl.new()
