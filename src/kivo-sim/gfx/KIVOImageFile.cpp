@@ -164,7 +164,7 @@ Decode DecodePng(PngJob& job) {
 		if (!image.InitForDecode(width, height, colorFmt, pixelFmt, job.transform)) {
 			png_error(png, "the picture is too large");
 		}
-		if (image.GetRowSize() < rowBytes) {
+		if (direct && image.GetRowSize() < rowBytes) {
 			image.Clear();
 			return Decode::STOPPED;
 		}
