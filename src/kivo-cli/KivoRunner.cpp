@@ -3,6 +3,9 @@
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClient.h"
+#include "kivo-sim/gfx/KIVOFrameBuffer.h"
+#include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-util/AKUUtil.h"
 #include "platform/egl/EGLHeadlessContext.h"
@@ -85,7 +88,8 @@ int KivoRunner::Main(int argc, char** argv) {
 			options.gl = false;
 			continue;
 		}
-		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0) {
+		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0 ||
+			strcmp(option, "--screenshot") == 0) {
 			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
 			continue;
 		}
@@ -109,7 +113,9 @@ int KivoRunner::Main(int argc, char** argv) {
 	int status = RunScript(argv[scriptIndex]);
 	if (status == 0) {
 		RunFrames(options, render);
+		const bool shot = options.screenshot.empty() || WriteScreenshot(options.screenshot.c_str(), render);
 		status = CallOnFinish();
+		if (!shot) status = kExitScriptFailed;
 	}
 	AKUShutdownProcess();
 	fflush(stdout);
@@ -134,13 +140,16 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "                 queue a touch (DOWN 1 or 0) on the touch sensor right\n"
 		   "                 before update FRAME (counted from 1); may be repeated\n"
 		   "  --no-gl        make no GL context and render nothing, even with --frames\n"
+		   "  --screenshot FILE\n"
+		   "                 write the screen as a PNG after the last frame, before\n"
+		   "                 onFinish; fails (status 1) when no frame was rendered\n"
 		   "  -h, --help     print this help and exit\n"
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
 		   "\n"
-		   "Exit status: 0 when the script ran, 1 when it could not be loaded or\n"
-		   "raised an error (onFinish included), 2 for a bad command line, or the\n"
-		   "code the script passes to os.exit.\n",
+		   "Exit status: 0 when the script ran, 1 when it could not be loaded,\n"
+		   "raised an error (onFinish included) or its screenshot failed, 2 for a\n"
+		   "bad command line, or the code the script passes to os.exit.\n",
 		program);
 }
 
@@ -156,6 +165,10 @@ bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& opt
 	if (strcmp(option, "--frames") == 0) {
 		valid = ParseCount(value, options.frames);
 		expected = "a whole number of frames";
+	} else if (strcmp(option, "--screenshot") == 0) {
+		valid = *value != '\0';
+		if (valid) options.screenshot = value;
+		expected = "a file name";
 	} else if (strcmp(option, "--step") == 0) {
 		const char* rest = nullptr;
 		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0;
@@ -269,6 +282,23 @@ void KivoRunner::RunFrames(const Options& options, bool render) {
 		AKUSimStep();
 		if (render) AKUSimRender();
 	}
+}
+
+bool KivoRunner::WriteScreenshot(const char* fileName, bool rendered) {
+	if (!rendered) {
+		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", fileName);
+		return false;
+	}
+	KIVOImage screen;
+	if (!KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(screen)) {
+		fprintf(stderr, "kivo: the screen could not be read for %s\n", fileName);
+		return false;
+	}
+	if (!screen.WritePNG(fileName)) {
+		fprintf(stderr, "kivo: the screenshot could not be written to %s\n", fileName);
+		return false;
+	}
+	return true;
 }
 
 int KivoRunner::CallOnFinish() {

@@ -1,10 +1,12 @@
 #ifndef KIVO_RUNNER_H
 #define KIVO_RUNNER_H
 
+#include "qx-util/STLString.h"
+
 #include <cstdint>
+#include <vector>
 
 class EGLHeadlessContext;
-#include <vector>
 
 // `kivo [options] script.lua [args...]`: one engine context with every
 // module built so far, set up as a host sets it up, the script run in it
@@ -13,9 +15,9 @@ class EGLHeadlessContext;
 class KivoRunner {
 public:
 	// The process exit status: 0 when the script ran, 1 when it could not be
-	// loaded or raised an error (in its main chunk or in onFinish), 2 for a
-	// bad command line; a script that calls os.exit ends the process with
-	// its own code.
+	// loaded, raised an error (in its main chunk or in onFinish) or its
+	// screenshot was not written, 2 for a bad command line; a script that
+	// calls os.exit ends the process with its own code.
 	static int Main(int argc, char** argv);
 
 private:
@@ -35,6 +37,8 @@ private:
 		// stepped frames render into a headless GL context
 		bool gl = true;
 		std::vector<Touch> touches;
+		// where the last frame goes as a PNG; empty for none
+		STLString screenshot;
 	};
 
 	static void PrintUsage(const char* program);
@@ -49,6 +53,9 @@ private:
 	// (with the reason on standard error) when there is none to be had.
 	static bool StartGL(EGLHeadlessContext& glContext);
 	static void RunFrames(const Options& options, bool render);
+	// Writes the default frame buffer as a PNG; false, with the reason on
+	// standard error, when there is no rendered frame or the file fails.
+	static bool WriteScreenshot(const char* fileName, bool rendered);
 	static int CallOnFinish();
 };
 

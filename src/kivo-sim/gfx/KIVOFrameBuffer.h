@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class KIVOImage;
+
 // A render target: its size and the GL frame buffer that binding it binds
 // (0, GL's default, for the view's own). Window rectangles (y down) become
 // GL device rectangles (y up) against its height.
@@ -29,6 +31,10 @@ public:
 	uint32_t GetBufferHeight() const { return mBufferHeight; }
 	uint32_t GetLastDrawCount() const { return mLastDrawCount; }
 	QXMetaRect<float> GetBufferRect() const;
+	// Binds the target and reads its pixels into the image as RGBA_8888,
+	// top row first; false (the image empty) without a GL frame buffer to
+	// read or a size.
+	bool GrabImage(KIVOImage& image);
 	QXMetaRect<float> WindowRectToDevice(QXMetaRect<float> rect) const;
 
 protected:
