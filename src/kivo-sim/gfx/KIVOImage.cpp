@@ -908,8 +908,11 @@ int KIVOImage::_init(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOImage* self = KIVOLogMgr::LuaSetup<KIVOImage>(state, "UNN");
 	if (!self) return 0;
-	self->InitBlank(state.ReadValue<uint32_t>(2, 0), state.ReadValue<uint32_t>(3, 0),
-		state.ReadValue<uint32_t>(4, QXPackedColor::RGBA_8888), ZKPixel::TRUECOLOR);
+	const uint32_t width = state.ReadValue<uint32_t>(2, 0);
+	const uint32_t height = state.ReadValue<uint32_t>(3, 0);
+	if (!self->InitBlank(width, height, state.ReadValue<uint32_t>(4, QXPackedColor::RGBA_8888), ZKPixel::TRUECOLOR)) {
+		KIVOLogPrintf("KIVOImage: no picture of %u x %u: it is too large\n", width, height);
+	}
 	return 0;
 }
 
