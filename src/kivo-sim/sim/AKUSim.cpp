@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOModuleSetup.h"
 #include "kivo-sim/actions/KIVOAction.h"
 #include "kivo-sim/actions/KIVOActionMgr.h"
+#include "kivo-sim/anim/KIVOAnim.h"
 #include "kivo-sim/anim/KIVOAnimCurve.h"
 #include "kivo-sim/anim/KIVOAnimCurveQuat.h"
 #include "kivo-sim/anim/KIVOAnimCurveVec.h"
@@ -52,6 +53,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Affirm<KIVORenderMgr>()
 		.Register<KIVOAction>()
 		.Register<KIVOActionMgr>()
+		.Register<KIVOAnim>()
 		.Register<KIVOAnimCurve>()
 		.Register<KIVOAnimCurveQuat>()
 		.Register<KIVOAnimCurveVec>()

@@ -15,7 +15,7 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 	EXPECT_NE(KIVONodeMgr::Find(), nullptr);
 	EXPECT_NE(KIVOSim::Find(), nullptr);
 	EXPECT_EQ(context.RunCaptured(
-				  "for _, name in ipairs { 'KIVOAction', 'KIVOActionMgr', 'KIVOButtonSensor', 'KIVOCompassSensor',\n"
+				  "for _, name in ipairs { 'KIVOAction', 'KIVOActionMgr', 'KIVOAnim', 'KIVOButtonSensor', 'KIVOCompassSensor',\n"
 				  "    'KIVOCoroutine', 'KIVOEnvironment', 'KIVOEaseDriver', 'KIVOInputDevice', 'KIVOScriptNode',\n"
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
 				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor' } do\n"
