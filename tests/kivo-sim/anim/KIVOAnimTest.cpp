@@ -2,6 +2,7 @@
 
 #include "kivo-sim/anim/KIVOAnim.h"
 #include "kivo-sim/anim/KIVOAnimCurve.h"
+#include "kivo-sim/anim/KIVOAnimCurveVec.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ protected:
 	AnimTest() {
 		KIVOTimer::RegisterLuaType();
 		KIVOAnimCurve::RegisterLuaType();
+		KIVOAnimCurveVec::RegisterLuaType();
 		KIVOAnim::RegisterLuaType();
 		mContext.Run(kAnimScript);
 	}
@@ -65,6 +67,23 @@ TEST_F(AnimTest, ApplySetsAbsoluteAndMovesRelativeLinks) {
 		mContext.Run(c.apply);
 		EXPECT_EQ(Eval("values()"), std::string(c.values) + "\n") << c.apply;
 	}
+}
+
+// Any kind of curve drives an attribute of its value type.
+TEST_F(AnimTest, VectorCurvesApplyLikeScalarOnes) {
+	mContext.Run("local c = KIVOAnimCurveVec.new() c:reserveKeys(2)\n"
+				 "c:setKey(1, 0, 0, 0, 0, 3) c:setKey(2, 2, 2, 4, 6, 3)\n"
+				 "local vec = TestAttrNode.ATTR_VEC\n"
+				 "relative:setAttr(V, 1)\n"
+				 "moves = KIVOAnim.new() moves:reserveLinks(2)\n"
+				 "moves:setLink(1, c, absolute, vec) moves:setLink(2, c, relative, vec, true)\n"
+				 "moves:apply(0, 1) moves:apply(0, 1)\n");
+	const QXMetaVec3D<float> set = GlobalObject<TestAttrNode>("absolute")->mVec;
+	const QXMetaVec3D<float> moved = GlobalObject<TestAttrNode>("relative")->mVec;
+	EXPECT_EQ(std::vector<float>({ set.x, set.y, set.z }), std::vector<float>({ 1.0f, 2.0f, 3.0f }));
+	EXPECT_EQ(std::vector<float>({ moved.x, moved.y, moved.z }), std::vector<float>({ 2.0f, 4.0f, 6.0f }));
+	// a float attribute takes nothing from a vector
+	EXPECT_EQ(Eval("relative:getAttr(V)"), "1\n");
 }
 
 // Played as an action: the first (zero) update sets the absolute link at
