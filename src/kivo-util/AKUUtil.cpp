@@ -18,6 +18,7 @@
 #include "kivo-util/KIVOStreamWriter.h"
 #include "kivo-util/KIVOTask.h"
 #include "kivo-util/KIVOTaskThread.h"
+#include "kivo-util/KIVOXmlParser.h"
 #include "qx-util/QXByteStream.h"
 
 #include <limits>
@@ -72,6 +73,7 @@ const KIVOModuleSetup& AKUUtilClasses() {
 	static const KIVOModuleSetup util = KIVOModuleSetup()
 		.Affirm<KIVOMainThreadTaskSubscriber>()
 		.Affirm<KIVOMath>()
+		.Affirm<KIVOXmlParser>()
 		.Register<KIVODataBuffer>()
 		.Register<KIVODataBufferStream>()
 		.Register<KIVODataIOTask>()
@@ -85,6 +87,7 @@ const KIVOModuleSetup& AKUUtilClasses() {
 		.Register<KIVOTaskQueue>()
 		.Register<KIVOTaskThread>()
 		.Register<KIVOJsonParser>()
-		.Register<KIVOParser>();
+		.Register<KIVOParser>()
+		.Register<KIVOXmlParser>();
 	return util;
 }

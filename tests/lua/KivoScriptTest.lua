@@ -51,6 +51,19 @@ function KivoScriptTest.run(commandLine, scriptText)
 	return math.floor(status / 256), out, err, scriptPath
 end
 
+-- A value in one line, table keys sorted, so nested tables compare as text.
+function KivoScriptTest.show(value)
+	if type(value) ~= "table" then
+		return type(value) == "string" and string.format("%q", value) or tostring(value)
+	end
+	local keys = {}
+	for key in pairs(value) do keys[#keys + 1] = key end
+	table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+	local parts = {}
+	for _, key in ipairs(keys) do parts[#parts + 1] = tostring(key) .. "=" .. KivoScriptTest.show(value[key]) end
+	return "{" .. table.concat(parts, ",") .. "}"
+end
+
 function KivoScriptTest.expectEqual(actual, expected, what)
 	if actual ~= expected then
 		error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)

@@ -6,18 +6,7 @@ local J = KIVOJsonParser
 
 local function count(...) return select("#", ...) end
 
--- a value in one line, keys sorted, so decoded tables compare as text
-local function show(value)
-	if type(value) ~= "table" then
-		return type(value) == "string" and string.format("%q", value) or tostring(value)
-	end
-	local keys = {}
-	for key in pairs(value) do keys[#keys + 1] = key end
-	table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
-	local parts = {}
-	for _, key in ipairs(keys) do parts[#parts + 1] = tostring(key) .. "=" .. show(value[key]) end
-	return "{" .. table.concat(parts, ",") .. "}"
-end
+local show = T.show
 
 eq(J.JSON_INDENT .. J.JSON_COMPACT .. J.JSON_ENSURE_ASCII .. J.JSON_SORT_KEYS .. J.JSON_PRESERVE_ORDER .. J.JSON_ENCODE_ANY,
 	"43264128256512", "the encoder flags")

@@ -1,0 +1,48 @@
+#ifndef KIVO_XML_PARSER_H
+#define KIVO_XML_PARSER_H
+
+#include "kivo-core/KIVOGlobals.h"
+#include "kivo-core/KIVOLuaObject.h"
+#include "qx-util/STLString.h"
+
+class TiXmlDocument;
+class TiXmlElement;
+
+// XML documents into nested Lua tables, one table per element, read by
+// TinyXML with its default settings.
+class KIVOXmlParser : public KIVOGlobalClass<KIVOXmlParser, KIVOLuaObject> {
+public:
+	// Element levels taken: TinyXML reads elements by recursion, and each
+	// level holds a few slots of the script stack while it is converted.
+	static constexpr int MAX_DEPTH = 512;
+
+	KIVOXmlParser();
+
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOXmlParser"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	static void RegisterLuaType();
+
+	// Parses the text (up to its first zero byte) once its elements are
+	// known to nest no deeper than MAX_DEPTH; false with the reason when
+	// the document is too deep or not well-formed.
+	static bool ParseDocument(TiXmlDocument& document, const char* text, STLString& error);
+	// The results of a parse for scripts: the root element's table; nil and
+	// the reason when refused; nothing when there is no root element.
+	static int PushDocument(KIVOLuaState& state, const char* text);
+	// Pushes exactly one value, the element's table (nil when the element
+	// nests deeper than MAX_DEPTH or the stack cannot grow); false then.
+	static bool PushElementTable(KIVOLuaState& state, const TiXmlElement& element);
+
+	// How deep the elements of the text nest, as TinyXML will read them;
+	// counting stops past MAX_DEPTH.
+	static int ElementDepth(const char* text);
+
+private:
+	static bool PushElementTable(KIVOLuaState& state, const TiXmlElement& element, int depth);
+
+	static int _parseFile(lua_State* L);
+	static int _parseString(lua_State* L);
+};
+
+#endif
