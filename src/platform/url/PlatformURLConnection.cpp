@@ -22,6 +22,10 @@ std::shared_ptr<PlatformURLConnection> PlatformURLConnection::Create() {
 	return connection;
 }
 
+void PlatformURLConnection::SetTrustStore(const char* caFile) {
+	PlatformURLTransfer::SetTrustStore(caFile);
+}
+
 void PlatformURLConnection::FailNextCreations(uint32_t count) {
 	sFailingCreations = count;
 }

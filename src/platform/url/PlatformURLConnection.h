@@ -42,6 +42,11 @@ public:
 	static bool SendSynchronousRequest(const PlatformURLRequest& request, std::vector<uint8_t>& data,
 		PlatformURLResponse& response, PlatformURLError& error);
 
+	// The certificate authorities trusted in place of the system's, as on a
+	// device with an installed profile (tests trust their own server's);
+	// null or empty goes back to the system's. Verification stays on.
+	static void SetTrustStore(const char* caFile);
+
 	// Test seam: the next count calls of Create fail as when the loader is
 	// out of resources.
 	static void FailNextCreations(uint32_t count);

@@ -12,6 +12,9 @@ namespace {
 
 const char* const kLoadedSchemes = "http,https";
 
+// empty: the system's authorities
+std::string sTrustStore;
+
 bool IsBlank(char c) {
 	return c == ' ' || c == '\t';
 }
@@ -115,6 +118,7 @@ bool PlatformURLTransfer::Configure(const PlatformURLRequest& request, BodySink 
 	set(CURLOPT_MAXREDIRS, kMaxRedirections);
 	set(CURLOPT_SSL_VERIFYPEER, 1L);
 	set(CURLOPT_SSL_VERIFYHOST, 2L);
+	if (!sTrustStore.empty()) set(CURLOPT_CAINFO, sTrustStore.c_str());
 	set(CURLOPT_NOSIGNAL, 1L);
 	set(CURLOPT_ERRORBUFFER, mErrorText);
 	const long timeout = TimeoutMilliseconds(request.TimeoutSeconds());
@@ -161,6 +165,10 @@ bool PlatformURLTransfer::Configure(const PlatformURLRequest& request, BodySink 
 	if (!request.ValueForField("Expect")) append("Expect:");
 	set(CURLOPT_HTTPHEADER, mHeaderLines);
 	return result == CURLE_OK && listOK;
+}
+
+void PlatformURLTransfer::SetTrustStore(const char* caFile) {
+	sTrustStore = caFile ? caFile : "";
 }
 
 size_t PlatformURLTransfer::OnHeaderLine(char* bytes, size_t size, size_t count, void* transfer) {

@@ -39,6 +39,8 @@ public:
 	bool HasResponse() const { return mResponseComplete; }
 	const PlatformURLResponse& Response() const { return mResponse; }
 
+	static void SetTrustStore(const char* caFile);
+
 	PlatformURLError ErrorFor(CURLcode result) const;
 	static PlatformURLError MakeError(PlatformURLError::Code code, const std::string& url, const char* reason);
 

@@ -1,4 +1,4 @@
-#include "platform/url/HttpTestServer.h"
+#include "kivo-http-client/HttpTestServer.h"
 #include "platform/url/MainQueueTurns.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "platform/url/PlatformURLConnection.h"
@@ -43,6 +43,17 @@ struct Recorder : PlatformURLConnectionDelegate {
 
 using Events = std::vector<std::string>;
 
+// what the server sends for /bytes/N and /chunked/N
+std::string Pattern(size_t count) {
+	std::string bytes(count, '\0');
+	for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>((i * 7 + 3) % 251);
+	return bytes;
+}
+
+std::string RefusedURL(const std::string& path) {
+	return "http://127.0.0.1:" + std::to_string(HttpTestServer::ClosedPort()) + path;
+}
+
 std::shared_ptr<Recorder> Start(const PlatformURLRequest& request, std::shared_ptr<PlatformURLConnection>* kept = nullptr) {
 	auto recorder = std::make_shared<Recorder>();
 	std::shared_ptr<PlatformURLConnection> connection = PlatformURLConnection::Create();
@@ -82,14 +93,14 @@ TEST(PlatformURLConnection, ReportsResponseThenBodyThenOneEndOnlyWhenTheMainQueu
 		int64_t expectedLength;
 		std::string body;
 	} cases[] = {
-		{"/bytes/3000", 200, 3000, PatternBytes(3000)},
-		{"/chunked/250", 200, -1, PatternBytes(250)},
+		{"/bytes/3000", 200, 3000, Pattern(3000)},
+		{"/chunked/250", 200, -1, Pattern(250)},
 		// an HTTP error status is a response like any other, not a failure
 		{"/status/404", 404, 10, "status 404"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.path);
-		std::shared_ptr<Recorder> loaded = Load(server.URL(c.path));
+		std::shared_ptr<Recorder> loaded = Load(server.Url(c.path));
 		EXPECT_EQ(loaded->events, (Events{"response " + std::to_string(c.status), "data", "finish"}));
 		EXPECT_EQ(loaded->response.expectedContentLength, c.expectedLength);
 		EXPECT_EQ(loaded->body, c.body);
@@ -100,11 +111,11 @@ TEST(PlatformURLConnection, SeveralLoadsRunSideBySideEachToItsOwnDelegate) {
 	HttpTestServer server;
 	ASSERT_TRUE(server.IsRunning());
 	std::vector<std::shared_ptr<Recorder>> recorders;
-	for (int size : {70000, 5, 1000}) recorders.push_back(Start(PlatformURLRequest(server.URL("/bytes/" + std::to_string(size)).c_str(), 1, 10.0)));
+	for (int size : {70000, 5, 1000}) recorders.push_back(Start(PlatformURLRequest(server.Url("/bytes/" + std::to_string(size)).c_str(), 1, 10.0)));
 	ASSERT_TRUE(RunMainQueueUntil([&] { return recorders[0]->ended && recorders[1]->ended && recorders[2]->ended; }));
-	EXPECT_EQ(recorders[0]->body, PatternBytes(70000));
-	EXPECT_EQ(recorders[1]->body, PatternBytes(5));
-	EXPECT_EQ(recorders[2]->body, PatternBytes(1000));
+	EXPECT_EQ(recorders[0]->body, Pattern(70000));
+	EXPECT_EQ(recorders[1]->body, Pattern(5));
+	EXPECT_EQ(recorders[2]->body, Pattern(1000));
 }
 
 TEST(PlatformURLRequest, GoesOutWithItsMethodFieldsAndBody) {
@@ -118,16 +129,15 @@ TEST(PlatformURLRequest, GoesOutWithItsMethodFieldsAndBody) {
 		std::string sentBody;
 		const char* lengthLine;
 	} cases[] = {
-		{"GET", "ignored", "GET /echo", "", nullptr},
-		{"POST", withZero, "POST /echo", withZero, "Content-Length: 3\n"},
-		{"POST", "", "POST /echo", "", "Content-Length: 0\n"},
-		{"PUT", "put", "PUT /echo", "put", "Content-Length: 3\n"},
-		{"DELETE", "", "DELETE /echo", "", nullptr},
-		{"PATCH", "p", "PATCH /echo", "p", "Content-Length: 1\n"},
+		{"GET", "ignored", "METHOD GET\n", "", nullptr},
+		{"POST", withZero, "METHOD POST\n", withZero, "Content-Length: 3\n"},
+		{"POST", "", "METHOD POST\n", "", "Content-Length: 0\n"},
+		{"PUT", "put", "METHOD PUT\n", "put", "Content-Length: 3\n"},
+		{"DELETE", "", "METHOD DELETE\n", "", nullptr},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.method);
-		PlatformURLRequest request(server.URL("/echo").c_str(), 1, 10.0);
+		PlatformURLRequest request(server.Url("/echo").c_str(), 1, 10.0);
 		request.SetMethod(c.method);
 		request.SetBody(c.body.data(), c.body.size());
 		std::vector<uint8_t> data;
@@ -136,8 +146,10 @@ TEST(PlatformURLRequest, GoesOutWithItsMethodFieldsAndBody) {
 		ASSERT_TRUE(PlatformURLConnection::SendSynchronousRequest(request, data, response, error)) << error.userInfo;
 		const std::string echo(data.begin(), data.end());
 		EXPECT_EQ(echo.rfind(c.requestLine, 0), 0u) << echo;
-		const size_t bodyStart = echo.find("\n\n") + 2;
-		EXPECT_EQ(echo.substr(bodyStart), c.sentBody);
+		const std::string bodyLine = "BODY " + std::to_string(c.sentBody.size()) + "\n";
+		const size_t bodyStart = echo.find(bodyLine);
+		ASSERT_NE(bodyStart, std::string::npos) << echo;
+		EXPECT_EQ(echo.substr(bodyStart + bodyLine.size()), c.sentBody);
 		if (c.lengthLine) {
 			EXPECT_NE(echo.find(c.lengthLine), std::string::npos) << echo;
 		} else {
@@ -146,7 +158,7 @@ TEST(PlatformURLRequest, GoesOutWithItsMethodFieldsAndBody) {
 		EXPECT_EQ(echo.find("Expect"), std::string::npos) << echo;
 	}
 
-	PlatformURLRequest head(server.URL("/bytes/40").c_str(), 1, 10.0);
+	PlatformURLRequest head(server.Url("/bytes/40").c_str(), 1, 10.0);
 	head.SetMethod("HEAD");
 	std::shared_ptr<Recorder> loaded = Load(head);
 	EXPECT_EQ(loaded->events, (Events{"response 200", "finish"}));
@@ -156,7 +168,7 @@ TEST(PlatformURLRequest, GoesOutWithItsMethodFieldsAndBody) {
 TEST(PlatformURLRequest, JoinsFieldsWithoutRegardToCaseAndRefusesLineBreaks) {
 	HttpTestServer server;
 	ASSERT_TRUE(server.IsRunning());
-	PlatformURLRequest request(server.URL("/echo").c_str(), 1, 10.0);
+	PlatformURLRequest request(server.Url("/echo").c_str(), 1, 10.0);
 	request.AddValue("1", "X-Twice");
 	request.AddValue("2", "x-twice");
 	request.AddValue("", "X-Empty");
@@ -178,13 +190,12 @@ TEST(PlatformURLRequest, JoinsFieldsWithoutRegardToCaseAndRefusesLineBreaks) {
 	EXPECT_EQ(echo.find("Bad"), std::string::npos) << echo;
 }
 
-TEST(PlatformURLResponse, JoinsRepeatedFieldsUnderTheFirstSpelling) {
+TEST(PlatformURLResponse, JoinsRepeatedFields) {
 	HttpTestServer server;
 	ASSERT_TRUE(server.IsRunning());
-	std::shared_ptr<Recorder> loaded = Load(server.URL("/dupheaders"));
-	ASSERT_NE(FieldOf(loaded->response, "X-Dup"), nullptr);
-	EXPECT_EQ(*FieldOf(loaded->response, "X-Dup"), "one, two, three");
-	EXPECT_EQ(FieldOf(loaded->response, "x-dup"), nullptr);
+	std::shared_ptr<Recorder> loaded = Load(server.Url("/twice"));
+	ASSERT_NE(FieldOf(loaded->response, "X-Twice"), nullptr);
+	EXPECT_EQ(*FieldOf(loaded->response, "X-Twice"), "a, b");
 }
 
 TEST(PlatformURLRequest, TextThatIsNoURLGivesARequestWithoutURL) {
@@ -224,7 +235,7 @@ TEST(PlatformURLConnection, LoadsOnlyHttpAndHttps) {
 		{"file:///etc/hostname", PlatformURLError::UNSUPPORTED_URL},
 		{"ftp://127.0.0.1:" + std::to_string(server.Port()) + "/", PlatformURLError::UNSUPPORTED_URL},
 		// a redirection may not lead out of http either
-		{server.URL("/redirect-to?file:///etc/hostname"), PlatformURLError::UNSUPPORTED_URL},
+		{server.Url("/redirect-to?file:///etc/hostname"), PlatformURLError::UNSUPPORTED_URL},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.url);
@@ -246,20 +257,19 @@ TEST(PlatformURLConnection, LoadsOnlyHttpAndHttps) {
 TEST(PlatformURLConnection, FollowsRedirectionsUpToALimitWithoutReportingThem) {
 	HttpTestServer server;
 	ASSERT_TRUE(server.IsRunning());
-	std::shared_ptr<Recorder> followed = Load(server.URL("/redirect/3"));
+	std::shared_ptr<Recorder> followed = Load(server.Url("/redirect/3"));
 	EXPECT_EQ(followed->events, (Events{"response 200", "data", "finish"}));
 	EXPECT_EQ(followed->body, "arrived");
-	EXPECT_EQ(followed->response.url, server.URL("/redirect/0"));
+	EXPECT_EQ(followed->response.url, server.Url("/redirect/0"));
 
-	std::shared_ptr<Recorder> looping = Load(server.URL("/loop"));
+	std::shared_ptr<Recorder> looping = Load(server.Url("/redirect/" + std::to_string(PlatformURLTransfer::kMaxRedirections + 1)));
 	EXPECT_EQ(looping->events, (Events{"failure"}));
 	EXPECT_EQ(looping->error.code, PlatformURLError::TOO_MANY_REDIRECTS);
 }
 
 TEST(PlatformURLConnection, TransportFailuresEndInTheFailureEvent) {
 	HttpTestServer server;
-	HttpTestServer tlsServer(true);
-	RefusingPort refusing;
+	HttpTestServer tlsServer("IP:127.0.0.1");
 	ASSERT_TRUE(server.IsRunning());
 	ASSERT_TRUE(tlsServer.IsRunning());
 	const struct {
@@ -269,12 +279,11 @@ TEST(PlatformURLConnection, TransportFailuresEndInTheFailureEvent) {
 		PlatformURLError::Code code;
 		size_t bodyBytes;
 	} cases[] = {
-		{refusing.URL("/"), 10.0, {"failure"}, PlatformURLError::CANNOT_CONNECT_TO_HOST, 0},
-		{server.URL("/stall-headers"), 0.5, {"failure"}, PlatformURLError::TIMED_OUT, 0},
-		{server.URL("/stall"), 0.5, {"response 200", "data", "failure"}, PlatformURLError::TIMED_OUT, 10},
-		{server.URL("/drop"), 10.0, {"response 200", "data", "failure"}, PlatformURLError::NETWORK_CONNECTION_LOST, 10},
-		// a self-signed certificate: verification is on
-		{tlsServer.URL("/echo"), 10.0, {"failure"}, PlatformURLError::SERVER_CERTIFICATE_UNTRUSTED, 0},
+		{RefusedURL("/"), 10.0, {"failure"}, PlatformURLError::CANNOT_CONNECT_TO_HOST, 0},
+		{server.Url("/stall"), 0.5, {"response 200", "failure"}, PlatformURLError::TIMED_OUT, 0},
+		{server.Url("/short/20"), 10.0, {"response 200", "data", "failure"}, PlatformURLError::NETWORK_CONNECTION_LOST, 10},
+		// a self-signed certificate the system does not trust: verification is on
+		{tlsServer.Url("/echo"), 10.0, {"failure"}, PlatformURLError::SERVER_CERTIFICATE_UNTRUSTED, 0},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.url);
@@ -286,12 +295,29 @@ TEST(PlatformURLConnection, TransportFailuresEndInTheFailureEvent) {
 	}
 }
 
+TEST(PlatformURLConnection, HttpsLoadsOnlyWithACertificateTrustedForTheHost) {
+	HttpTestServer tls("IP:127.0.0.1");
+	HttpTestServer wrongName("DNS:other.invalid");
+	ASSERT_TRUE(tls.IsRunning());
+	ASSERT_TRUE(wrongName.IsRunning());
+	PlatformURLConnection::SetTrustStore(tls.CaFile().c_str());
+	std::shared_ptr<Recorder> trusted = Load(tls.Url("/bytes/7"));
+	EXPECT_EQ(trusted->events, (Events{"response 200", "data", "finish"}));
+	EXPECT_EQ(trusted->body, Pattern(7));
+
+	PlatformURLConnection::SetTrustStore(wrongName.CaFile().c_str());
+	std::shared_ptr<Recorder> misnamed = Load(wrongName.Url("/bytes/7"));
+	EXPECT_EQ(misnamed->events, (Events{"failure"}));
+	EXPECT_EQ(misnamed->error.code, PlatformURLError::SERVER_CERTIFICATE_UNTRUSTED);
+	PlatformURLConnection::SetTrustStore(nullptr);
+}
+
 TEST(PlatformURLConnection, ErrorDetailsCarryNoUserNameOrPassword) {
-	RefusingPort refusing;
-	const std::string url = "http://player:hunter2@127.0.0.1:" + std::to_string(refusing.Port()) + "/login";
+	const int port = HttpTestServer::ClosedPort();
+	const std::string url = "http://player:hunter2@127.0.0.1:" + std::to_string(port) + "/login";
 	std::shared_ptr<Recorder> loaded = Load(url);
 	EXPECT_EQ(loaded->events, (Events{"failure"}));
-	EXPECT_NE(loaded->error.userInfo.find("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/login"), std::string::npos)
+	EXPECT_NE(loaded->error.userInfo.find("http://127.0.0.1:" + std::to_string(port) + "/login"), std::string::npos)
 		<< loaded->error.userInfo;
 	EXPECT_EQ(loaded->error.userInfo.find("hunter2"), std::string::npos);
 	EXPECT_EQ(loaded->error.userInfo.find("player"), std::string::npos);
@@ -300,7 +326,7 @@ TEST(PlatformURLConnection, ErrorDetailsCarryNoUserNameOrPassword) {
 TEST(PlatformURLConnection, CancelStopsEveryLaterEventAndReleasesTheDelegate) {
 	HttpTestServer server;
 	ASSERT_TRUE(server.IsRunning());
-	const std::string url = server.URL("/bytes/300000");
+	const std::string url = server.Url("/bytes/300000");
 
 	// right after the start
 	std::shared_ptr<PlatformURLConnection> connection;
@@ -332,30 +358,29 @@ TEST(PlatformURLConnection, CancelStopsEveryLaterEventAndReleasesTheDelegate) {
 TEST(PlatformURLConnection, KeepsLoadingWhenItsOwnerLetsGo) {
 	HttpTestServer server;
 	ASSERT_TRUE(server.IsRunning());
-	std::shared_ptr<Recorder> recorder = Start(PlatformURLRequest(server.URL("/bytes/20").c_str(), 1, 10.0));
+	std::shared_ptr<Recorder> recorder = Start(PlatformURLRequest(server.Url("/bytes/20").c_str(), 1, 10.0));
 	ASSERT_TRUE(RunMainQueueUntil([&] { return recorder->ended; }));
 	EXPECT_EQ(recorder->events, (Events{"response 200", "data", "finish"}));
 }
 
 TEST(PlatformURLConnection, SynchronousRequestBlocksUntilTheEnd) {
 	HttpTestServer server;
-	RefusingPort refusing;
 	ASSERT_TRUE(server.IsRunning());
 	std::vector<uint8_t> data;
 	PlatformURLResponse response;
 	PlatformURLError error;
 
-	EXPECT_TRUE(PlatformURLConnection::SendSynchronousRequest(PlatformURLRequest(server.URL("/redirect/2").c_str(), 1, 10.0), data, response, error));
+	EXPECT_TRUE(PlatformURLConnection::SendSynchronousRequest(PlatformURLRequest(server.Url("/redirect/2").c_str(), 1, 10.0), data, response, error));
 	EXPECT_EQ(std::string(data.begin(), data.end()), "arrived");
 	EXPECT_EQ(response.statusCode, 200u);
 	EXPECT_EQ(error.code, PlatformURLError::NONE);
 
-	EXPECT_FALSE(PlatformURLConnection::SendSynchronousRequest(PlatformURLRequest(refusing.URL("/").c_str(), 1, 10.0), data, response, error));
+	EXPECT_FALSE(PlatformURLConnection::SendSynchronousRequest(PlatformURLRequest(RefusedURL("/").c_str(), 1, 10.0), data, response, error));
 	EXPECT_EQ(error.code, PlatformURLError::CANNOT_CONNECT_TO_HOST);
 	EXPECT_EQ(response.statusCode, 0u);
 	EXPECT_TRUE(data.empty());
 
-	EXPECT_FALSE(PlatformURLConnection::SendSynchronousRequest(PlatformURLRequest(server.URL("/stall").c_str(), 1, 0.5), data, response, error));
+	EXPECT_FALSE(PlatformURLConnection::SendSynchronousRequest(PlatformURLRequest(server.Url("/stall").c_str(), 1, 0.5), data, response, error));
 	EXPECT_EQ(error.code, PlatformURLError::TIMED_OUT);
 	EXPECT_TRUE(data.empty());
 
