@@ -3,12 +3,14 @@
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClient.h"
+#include "kivo-http-client/AKUHttpClientPlatform.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-util/AKUUtil.h"
 #include "platform/egl/EGLHeadlessContext.h"
+#include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
 #include "qx-vfs/qx_functions.h"
@@ -88,6 +90,10 @@ int KivoRunner::Main(int argc, char** argv) {
 			options.gl = false;
 			continue;
 		}
+		if (strcmp(option, "--platform-url") == 0) {
+			options.platformUrl = true;
+			continue;
+		}
 		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0 ||
 			strcmp(option, "--screenshot") == 0) {
 			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
@@ -143,6 +149,9 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "  --screenshot FILE\n"
 		   "                 write the screen as a PNG after the last frame, before\n"
 		   "                 onFinish; fails (status 1) when no frame was rendered\n"
+		   "  --platform-url also offer the platform URL back end (KIVOHttpTaskNSURL),\n"
+		   "                 whose transfers report between frames; without it\n"
+		   "                 scripts have the curl back end alone\n"
 		   "  -h, --help     print this help and exit\n"
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
@@ -204,13 +213,14 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 	return true;
 }
 
-void KivoRunner::SetupContext(const Options&) {
+void KivoRunner::SetupContext(const Options& options) {
 	// as a host sets a context up: the core, the HTTP client, the simulation
 	// library, the utility library, then what the host knows of its screen
 	AKUNewContext();
 	AKUHttpClientSetupContext();
 	AKUSimSetupContext();
 	AKUUtilSetupContext();
+	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
 
 	AKUSimSetInputConfigName("iPhone");
 	AKUSimReserveInputDevices(1);
@@ -281,6 +291,8 @@ void KivoRunner::RunFrames(const Options& options, bool render) {
 		}
 		AKUSimStep();
 		if (render) AKUSimRender();
+		// the platform's run loop turns between frames
+		if (options.platformUrl) PlatformMainQueue::RunPending();
 	}
 }
 

@@ -36,6 +36,8 @@ private:
 		double step = 0.0;
 		// stepped frames render into a headless GL context
 		bool gl = true;
+		// the platform URL back end is offered too, its queue run after each frame
+		bool platformUrl = false;
 		std::vector<Touch> touches;
 		// where the last frame goes as a PNG; empty for none
 		STLString screenshot;
