@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// every request goes to the local server, never through a proxy of the
+// environment: set before any test runs
+const bool kNoProxy = setenv("NO_PROXY", "*", 1) == 0 && setenv("no_proxy", "*", 1) == 0;
 
 // Keeps what a connection reports; runs of body blocks show as one "data".
 struct Recorder : PlatformURLConnectionDelegate {
