@@ -240,3 +240,22 @@ TEST_F(AnimCurveTest, TimeAndValueAttributes) {
 	EXPECT_NE(output.find("No such attribute"), std::string::npos) << output;
 	EXPECT_EQ(output.substr(output.size() - 4), "0\t0\n") << output;
 }
+
+// Times no key can hold (NaN, infinities, huge values) still land on a key
+// of the curve in every wrap mode; sanitizers watch the indices.
+TEST_F(AnimCurveTest, OddTimesStayInsideTheKeys) {
+	const std::vector<Key> keys = {{0, 0, QXEase::LINEAR, 1}, {1, 5, QXEase::SMOOTH, 1}, {1, 9, QXEase::LINEAR, 1},
+		{2, 0, QXEase::LINEAR, 1}};
+	const float times[] = {NAN, INFINITY, -INFINITY, 3e38f, -3e38f, 1e-45f};
+	for (uint32_t mode = 0; mode <= 4; ++mode) {
+		const KIVOAnimCurve& curve = Curve(keys, mode);
+		for (float time : times) {
+			const KIVOAnimSpan span = curve.GetSpan(time);
+			EXPECT_LT(span.mKeyID, 4u) << mode << " " << time;
+			const float value = curve.GetValue(time);
+			if (mode != KIVOAnimCurveBase::APPEND && !std::isnan(time)) {
+				EXPECT_TRUE(std::isfinite(value)) << mode << " " << time;
+			}
+		}
+	}
+}
