@@ -4,9 +4,11 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-util/KIVODataBuffer.h"
 #include "kivo-util/KIVOStream.h"
+#include "kivo-util/KIVOXmlParser.h"
 
 #include <algorithm>
 #include <cstring>
+#include <tinyxml.h>
 
 namespace {
 
@@ -68,6 +70,7 @@ void KIVOHttpTaskBase::FillInterfaceTable(KIVOLuaState& state) {
 		{"httpGet", _httpGet},
 		{"httpPost", _httpPost},
 		{"isBusy", _isBusy},
+		{"parseXml", _parseXml},
 		{"performAsync", _performAsync},
 		{"performSync", _performSync},
 		{"setCallback", _setCallback},
@@ -238,6 +241,25 @@ int KIVOHttpTaskBase::_isBusy(lua_State* L) {
 	KIVOHttpTaskBase* self = KIVOLogMgr::LuaSetup<KIVOHttpTaskBase>(state, "U");
 	if (!self) return 0;
 	state.Push(self->mBusy);
+	return 1;
+}
+
+int KIVOHttpTaskBase::_parseXml(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOHttpTaskBase* self = KIVOLogMgr::LuaSetup<KIVOHttpTaskBase>(state, "U");
+	if (!self || self->mResponseBytes.Size() == 0) return 0;
+	// the response bytes are not terminated: TinyXML reads a terminated copy
+	const STLString text(reinterpret_cast<const char*>(self->mResponseBytes.Data()), self->mResponseBytes.Size());
+	TiXmlDocument document;
+	STLString error;
+	if (!KIVOXmlParser::ParseDocument(document, text.c_str(), error)) return 0;
+	const TiXmlElement* root = document.RootElement();
+	if (!root) return 0;
+	// nil for a document nested too deeply: no value then
+	if (!KIVOXmlParser::PushElementTable(state, *root) && lua_isnil(state, -1)) {
+		lua_pop(state, 1);
+		return 0;
+	}
 	return 1;
 }
 

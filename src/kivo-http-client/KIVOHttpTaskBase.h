@@ -110,6 +110,7 @@ private:
 	static int _httpGet(lua_State* L);
 	static int _httpPost(lua_State* L);
 	static int _isBusy(lua_State* L);
+	static int _parseXml(lua_State* L);
 	static int _performAsync(lua_State* L);
 	static int _performSync(lua_State* L);
 	static int _setCallback(lua_State* L);

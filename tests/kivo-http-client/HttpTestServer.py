@@ -10,6 +10,7 @@ subject alternative name SAN (for example "IP:127.0.0.1").
 Paths:
   /echo                 the request back: "METHOD m", each header line as
                         received, "BODY n" and the body bytes
+  /body                 the request body alone, as the response body
   /bytes/N              N bytes of a fixed pattern, Content-Length sent
   /lower/N              the same with the length line spelled "content-length"
   /short/N              announces N (lower case) and sends N/2 bytes, then closes
@@ -83,6 +84,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             text += "".join("%s: %s\n" % item for item in self.headers.items())
             out = text.encode() + b"BODY %d\n" % len(body) + body
             self.raw(200, ["Content-Length: %d" % len(out)], out)
+        elif name == "body":
+            self.raw(200, ["Content-Length: %d" % len(body)], body)
         elif name == "bytes":
             self.raw(200, ["Content-Length: %d" % number], pattern(number))
         elif name == "lower":

@@ -1,7 +1,7 @@
 -- The HTTP task as scripts see it, against the tests' own local server:
 -- a new task's state, the verbs, argument checks with type checking on and
--- off, bodies with zero bytes, and asynchronous transfers completed by the
--- runner's simulation updates.
+-- off, bodies with zero bytes, XML bodies, and asynchronous transfers
+-- completed by the runner's simulation updates.
 local T = require "KivoScriptTest"
 local Server = require "HttpTestServer"
 local eq = T.expectEqual
@@ -92,6 +92,17 @@ for _, name in ipairs(methods) do
 	eq(select("#", task[name]()), 0, name .. " without a task")
 	eq(select("#", task[name](stream)), 0, name .. " on a stream")
 end
+
+-- XML bodies become element tables; an empty or plain-text body gives no value
+local xml = KIVOHttpTaskCurl.new()
+eq(select("#", xml:parseXml()), 0, "parseXml without a response")
+xml:httpPost(url .. "/body", "plain text, no markup", nil, false, true)
+eq(select("#", xml:parseXml()), 0, "parseXml of plain text")
+xml:httpPost(url .. "/body", '<root kind="test"><child>inside</child></root>', nil, false, true)
+local root = xml:parseXml()
+eq(root.type, "root", "root element")
+eq(root.attributes.kind, "test", "root attribute")
+eq(root.children.child[1].value, "inside", "child element")
 
 -- Asynchronous transfers need simulation updates: the runner's frames pump
 -- them. The callback never runs inside the call that started the transfer,
