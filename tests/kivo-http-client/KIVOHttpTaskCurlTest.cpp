@@ -425,5 +425,6 @@ TEST_F(HttpTaskTest, TeardownWithTransfersInFlightLeavesNothingBehind) {
 	)");
 	KIVOUrlMgrCurl::Get()->PumpTransfers();
 	EXPECT_EQ(KIVOUrlMgrCurl::Get()->GetTaskCount(), 3u);
-	mContext.Destroy();
+	const std::string output = CapturedOutput([this] { mContext.Destroy(); });
+	EXPECT_EQ(output.find("no callback during teardown"), std::string::npos) << output;
 }
