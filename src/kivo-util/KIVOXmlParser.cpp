@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <set>
 #include <string>
 
@@ -44,6 +45,69 @@ const char* SkipTag(const char* p, bool& empty) {
 	}
 	empty = false;
 	return p + strlen(p);
+}
+
+bool IsSpace(char c) {
+	return isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// As TinyXML starts an element name: a letter, '_', or any byte from 127 up.
+bool StartsName(char c) {
+	const unsigned char byte = static_cast<unsigned char>(c);
+	return isalpha(byte) || c == '_' || byte >= 0x7F;
+}
+
+// A declaration ("<?xml") as TinyXML reads it: it ends at the first '>'
+// outside the quoted values of its version, encoding and standalone
+// attributes. Null where TinyXML gives up on the document.
+const char* SkipDeclaration(const char* p) {
+	p += 5;
+	while (*p) {
+		if (*p == '>') return p + 1;
+		while (IsSpace(*p)) ++p;
+		if (strncasecmp(p, "version", 7) == 0 || strncasecmp(p, "encoding", 8) == 0
+			|| strncasecmp(p, "standalone", 10) == 0) {
+			while (*p && (StartsName(*p) || isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.' || *p == ':')) ++p;
+			while (IsSpace(*p)) ++p;
+			if (*p != '=') return nullptr;
+			++p;
+			while (IsSpace(*p)) ++p;
+			if (*p == '\'' || *p == '"') {
+				const char* close = strchr(p + 1, *p);
+				if (!close) return nullptr;
+				p = close + 1;
+			} else {
+				for (; *p && !IsSpace(*p) && *p != '/' && *p != '>'; ++p) {
+					if (*p == '\'' || *p == '"') return nullptr;
+				}
+			}
+		} else {
+			while (*p && *p != '>' && !IsSpace(*p)) ++p;
+		}
+	}
+	return nullptr;
+}
+
+// Read as UTF-8, TinyXML takes a lead byte and the bytes its sequence
+// should have as one character, whatever they are: a sequence cut short by
+// an ASCII byte swallows that byte (a '<', a quote), and the text no longer
+// reads as it does byte by byte. Every lead byte is looked at, so the finding
+// does not hang on where TinyXML's characters begin.
+bool HasCutSequence(const char* p) {
+	for (; *p; ++p) {
+		const unsigned char lead = static_cast<unsigned char>(*p);
+		const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+		for (int i = 1; i < length; ++i) {
+			if (static_cast<unsigned char>(p[i]) < 0x80) return true;
+		}
+	}
+	return false;
+}
+
+// TinyXML reads as UTF-8 a text that begins with the UTF-8 byte order mark
+// or (from there on) one that declares itself.
+bool MayReadAsUtf8(const char* text) {
+	return strncmp(text, "\xEF\xBB\xBF", 3) == 0 || strcasestr(text, "<?xml") != nullptr;
 }
 
 // Newlines as TinyXML's own file loader leaves them: CR LF and a lone CR
@@ -88,9 +152,17 @@ void KIVOXmlParser::FillClassTable(KIVOLuaState& state) {
 // TinyXML recurses once per element level and has no limit of its own, so
 // the text is measured first. The count follows how TinyXML tells nodes
 // apart: comments, CDATA sections, declarations and other "<?" or "<!"
-// nodes open no element; '<' then a letter, '_' or a non-ASCII byte does.
+// nodes open no element; '<' then a letter, '_' or a byte from 127 up does.
 // Where the two could read a malformed text apart, this counts deeper.
 int KIVOXmlParser::ElementDepth(const char* text) {
+	if (MayReadAsUtf8(text) && HasCutSequence(text)) {
+		// no byte-wise scan follows such a reading: every element start counts
+		int starts = 0;
+		for (const char* p = text; *p && starts <= MAX_DEPTH; ++p) {
+			if (*p == '<' && StartsName(p[1])) ++starts;
+		}
+		return starts;
+	}
 	int depth = 0;
 	int deepest = 0;
 	const char* p = text;
@@ -106,14 +178,16 @@ int KIVOXmlParser::ElementDepth(const char* text) {
 		} else if (p[1] == '/') {
 			if (depth > 0) --depth;
 			p = SkipPast(p + 2, ">");
-		} else if (isalpha(static_cast<unsigned char>(p[1])) || p[1] == '_' || static_cast<unsigned char>(p[1]) >= 0x80) {
+		} else if (StartsName(p[1])) {
 			bool empty = false;
 			p = SkipTag(p + 1, empty);
 			if (!empty && ++depth > deepest) deepest = depth;
-		} else if (p[1] == '?' || p[1] == '!') {
-			p = SkipPast(p + 2, ">");
+		} else if (strncasecmp(p, "<?xml", 5) == 0) {
+			p = SkipDeclaration(p);
+			if (!p) break;
 		} else {
-			++p;
+			// anything else TinyXML passes over up to the next '>'
+			p = SkipPast(p + 1, ">");
 		}
 	}
 	return deepest;

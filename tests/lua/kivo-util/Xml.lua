@@ -64,12 +64,26 @@ while deep do
 	deep = deep.children and deep.children.e[1]
 end
 eq(levels, 512, "512 levels")
-local refused = { nested(513), nested(200000), nested(200000, "<e a='>'>"), "<r>" .. string.rep("<e>", 200000) }
+local refused = { nested(513), nested(200000), nested(200000, "<e a='>'>"), "<r>" .. string.rep("<e>", 200000),
+	-- texts that read apart for a plain scan: a DEL byte starts a name, a
+	-- declaration's quoted value may hold '>', '<' then a digit or a space is
+	-- skipped up to the next '>', and as UTF-8 a lead byte takes the '<' after it
+	string.rep("<\127>", 200000),
+	"<?xml version='><!--'?>" .. string.rep("<e>", 200000),
+	"<r>" .. string.rep("<e><1</e>", 200000),
+	"<?xml version='1.0'?>" .. string.rep("<e>\240</e>", 200000),
+	"\239\187\191" .. string.rep("<e>\240</e>", 200000) }
 for i, text in ipairs(refused) do
 	local element, message = X.parseString(text)
 	eq(element, nil, "too deep " .. i)
 	eq(message, "Elements nested deeper than 512 levels.", "too deep " .. i .. ": the reason")
 end
+-- text read byte by byte (no declaration) keeps its own nesting count, so
+-- 8-bit text beside the tags does not make a long document too deep
+local latin = X.parseString("<r>" .. string.rep("<e>caf\233</e>", 1000) .. "</r>")
+eq(latin and #latin.children.e, 1000, "8-bit text next to tags")
+eq(#X.parseString("<?xml version='1.0'?><r>" .. string.rep("<e>caf\195\169</e>", 1000) .. "</r>").children.e, 1000,
+	"UTF-8 text next to tags")
 -- what opens no element does not count
 eq(show(X.parseString("<r><!--" .. string.rep("<e>", 1000) .. "--><![CDATA[" .. string.rep("<e>", 1000) .. "]]>"
 	.. string.rep("<e/>", 1000) .. "</r>").type), '"r"', "comments, CDATA and empty elements")
