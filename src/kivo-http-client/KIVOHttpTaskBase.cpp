@@ -2,8 +2,8 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-core/KIVOStream.h"
 #include "kivo-util/KIVODataBuffer.h"
-#include "kivo-util/KIVOStream.h"
 #include "kivo-util/KIVOXmlParser.h"
 
 #include <algorithm>

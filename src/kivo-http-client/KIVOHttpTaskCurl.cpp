@@ -2,8 +2,8 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOStream.h"
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
-#include "kivo-util/KIVOStream.h"
 #include "qx-util/QXFileTools.h"
 #include "qx-util/QXLogOut.h"
 

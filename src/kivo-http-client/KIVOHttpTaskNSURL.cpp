@@ -1,9 +1,9 @@
 #include "kivo-http-client/KIVOHttpTaskNSURL.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOStream.h"
 #include "kivo-http-client/KIVOHttpTaskNSURLDelegate.h"
 #include "kivo-http-client/KIVOUrlMgrNSURL.h"
-#include "kivo-util/KIVOStream.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "platform/url/PlatformURLConnection.h"
 #include "platform/url/PlatformURLRequest.h"

@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOModuleSetup.h"
 #include "kivo-core/KIVOScriptBytes.h"
+#include "kivo-core/KIVOStream.h"
 #include "kivo-sim/sim/KIVOSim.h"
 #include "kivo-util/KIVODataBuffer.h"
 #include "kivo-util/KIVODataBufferStream.h"
@@ -13,7 +14,6 @@
 #include "kivo-util/KIVOMath.h"
 #include "kivo-util/KIVOMemStream.h"
 #include "kivo-util/KIVOParser.h"
-#include "kivo-util/KIVOStream.h"
 #include "kivo-util/KIVOStreamReader.h"
 #include "kivo-util/KIVOStreamWriter.h"
 #include "kivo-util/KIVOTask.h"

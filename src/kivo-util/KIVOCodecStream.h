@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
-#include "kivo-util/KIVOStream.h"
+#include "kivo-core/KIVOStream.h"
 #include "kivo-util/KIVOStreamLink.h"
 #include "qx-util/QXStream.h"
 

@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-util/KIVODataIOTask.h"
-#include "kivo-util/KIVOStream.h"
+#include "kivo-core/KIVOStream.h"
 #include "qx-util/QXBase64Reader.h"
 #include "qx-util/QXBase64Writer.h"
 #include "qx-util/QXBlockCodec.h"

@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-util/KIVODataBuffer.h"
-#include "kivo-util/KIVOStream.h"
+#include "kivo-core/KIVOStream.h"
 #include "qx-util/QXByteStream.h"
 
 // Stream access to the bytes of a data buffer: reads walk them, writes

@@ -1,7 +1,7 @@
 #ifndef KIVO_FILE_STREAM_H
 #define KIVO_FILE_STREAM_H
 
-#include "kivo-util/KIVOStream.h"
+#include "kivo-core/KIVOStream.h"
 #include "qx-util/QXFileStream.h"
 
 #include <cstdint>

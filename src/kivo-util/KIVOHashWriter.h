@@ -2,7 +2,7 @@
 #define KIVO_HASH_WRITER_H
 
 #include "kivo-core/KIVOLuaSharedPtr.h"
-#include "kivo-util/KIVOStream.h"
+#include "kivo-core/KIVOStream.h"
 #include "kivo-util/KIVOStreamLink.h"
 
 class QXHashWriter;

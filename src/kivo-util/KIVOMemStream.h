@@ -1,7 +1,7 @@
 #ifndef KIVO_MEM_STREAM_H
 #define KIVO_MEM_STREAM_H
 
-#include "kivo-util/KIVOStream.h"
+#include "kivo-core/KIVOStream.h"
 #include "qx-util/QXMemStream.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "kivo-util/KIVOStreamLink.h"
 
-#include "kivo-util/KIVOStream.h"
+#include "kivo-core/KIVOStream.h"
 
 #include <algorithm>
 

@@ -15,7 +15,9 @@
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOImageTexture.h"
+#include "kivo-sim/gfx/KIVOIndexBuffer.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
+#include "kivo-sim/gfx/KIVOVertexBuffer.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "kivo-sim/input/KIVOButtonSensor.h"
@@ -67,6 +69,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOGfxDevice>()
 		.Register<KIVOImage>()
 		.Register<KIVOImageTexture>()
+		.Register<KIVOIndexBuffer>()
 		.Register<KIVOInputDevice>()
 		.Register<KIVOInputMgr>()
 		.Register<KIVOJoystickSensor>()
@@ -79,6 +82,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOTexture>()
 		.Register<KIVOTimer>()
 		.Register<KIVOTouchSensor>()
+		.Register<KIVOVertexBuffer>()
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
 		.Register<KIVOWheelSensor>();

@@ -1,4 +1,4 @@
-#include "kivo-util/KIVOStream.h"
+#include "kivo-core/KIVOStream.h"
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "qx-util/QXBlockCodec.h"

@@ -1,0 +1,182 @@
+#include "kivo-sim/gfx/GfxTestFixtures.h"
+
+#include "kivo-sim/gfx/KIVOIndexBuffer.h"
+#include "kivo-sim/gfx/KIVOVertexBuffer.h"
+#include "kivo-sim/gfx/KIVOVertexFormat.h"
+#include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
+#include "qx-gfx/qgl.h"
+
+#include <GLES2/gl2.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class KIVOBufferTest : public GfxDeviceTest {
+protected:
+	void SetUp() override {
+		GfxDeviceTest::SetUp();
+		KIVOVertexBuffer::RegisterLuaType();
+		KIVOIndexBuffer::RegisterLuaType();
+	}
+};
+
+// The GL buffer names that took data, in upload order.
+std::vector<double> UploadTargets(const QGLCallRecorder& recorder) {
+	std::vector<double> names;
+	double bound = 0;
+	for (const QGLCall& call : recorder.Calls()) {
+		if (call.mFunction == "qglBindBuffer") bound = call.mArgs[1];
+		if (call.mFunction == "qglBufferSubData") names.push_back(bound);
+	}
+	return names;
+}
+
+} // namespace
+
+TEST_F(KIVOBufferTest, ScriptsWriteVerticesAndBlessCountsWholeOnes) {
+	// XYZWC: four floats and a packed colour, 20 bytes
+	const std::string output = mContext->RunCaptured(
+		"local xyzwc = KIVOVertexFormatMgr.getFormat(KIVOVertexFormatMgr.XYZWC)\n"
+		"vb = KIVOVertexBuffer.new()\n"
+		"vb:reserveVerts(10)\n"                                   // no format: nothing
+		"print(vb:write('abc'))\n"
+		"vb:setFormat(xyzwc)\n"
+		"vb:reserveVerts(10)\n"
+		"print(vb:write(string.rep('x', 250)))\n"                 // room for exactly 200 bytes
+		"vb:reset()\n"
+		"for i = 1, 5 do vb:writeFloat(i, -i, 2, 1) vb:writeColor32(1, 0.5, 0, 1) end\n"
+		"vb:bless()\n"
+		"vb:seek(16) print(vb:readU32())\n");
+	EXPECT_EQ(output, "0\n200\n" + std::to_string(0xFF007FFFu) + "\t4\n");
+	KIVOVertexBuffer* buffer = GlobalObject<KIVOVertexBuffer>("vb");
+	ASSERT_NE(buffer, nullptr);
+	EXPECT_EQ(buffer->GetVertexCount(), 5u);
+	EXPECT_FLOAT_EQ(buffer->GetBounds().min.x, 1);
+	EXPECT_FLOAT_EQ(buffer->GetBounds().max.x, 5);
+	EXPECT_FLOAT_EQ(buffer->GetBounds().min.y, -5);
+
+	// 30 bytes hold one whole vertex
+	ASSERT_EQ(mContext->Run("vb:reset() vb:write(string.rep('\\0', 30)) vb:bless()"), 0);
+	EXPECT_EQ(buffer->GetVertexCount(), 1u);
+
+	// a format whose vertices do not divide the 30 bytes written is refused
+	KIVOVertexFormat* xyzwc = &KIVOVertexFormatMgr::Get()->GetFormat(KIVOVertexFormatMgr::XYZWC);
+	ASSERT_EQ(mContext->Run("vb:setFormat(KIVOVertexFormatMgr.getFormat(KIVOVertexFormatMgr.XYZWUVC))"), 0);
+	EXPECT_EQ(buffer->ResolveFormat(), xyzwc);
+	ASSERT_EQ(mContext->Run("vb:setFormat(KIVOVertexFormat.new())"), 0);  // no attributes: 0 bytes a vertex
+	EXPECT_EQ(buffer->ResolveFormat(), xyzwc);
+	ASSERT_EQ(mContext->Run("vb:setFormat(nil)"), 0);
+	EXPECT_EQ(buffer->ResolveFormat(), nullptr);
+	EXPECT_EQ(buffer->GetVertexCount(), 0u);
+
+	// a format grown after the bless never counts vertices past the bytes
+	ASSERT_EQ(mContext->Run(
+		"grown = KIVOVertexFormat.new() grown:declareCoord(1, KIVOVertexFormat.GL_FLOAT, 2)\n"  // 8 bytes
+		"vb:reserve(16) vb:setFormat(grown) vb:writeFloat(0, 0, 1, 1) vb:bless()\n"),
+		0);
+	EXPECT_EQ(buffer->GetVertexCount(), 2u);
+	ASSERT_EQ(mContext->Run("grown:declareColor(2, KIVOVertexFormat.GL_UNSIGNED_BYTE)"), 0);  // 12 bytes
+	EXPECT_EQ(buffer->GetVertexCount(), 1u);
+	// new bytes forget the vertices of the old ones
+	ASSERT_EQ(mContext->Run("vb:reserve(4)"), 0);
+	EXPECT_EQ(buffer->GetVertexCount(), 0u);
+
+	// misuse: wrong kinds of arguments change nothing and raise nothing
+	EXPECT_EQ(mContext->Run(
+		"vb.bless(42) vb.reserve('x') vb:setFormat(vb) vb:writeColor32('red')\n"
+		"getmetatable(vb).__index.release(vb) vb:release() vb:bless()\n"),
+		0);
+	EXPECT_EQ(buffer->ResolveFormat(), nullptr);
+}
+
+TEST_F(KIVOBufferTest, ARingOfBuffersTakesUploadsInTurnAndIsRebuiltAfterContextLoss) {
+	KIVOVertexBuffer buffer;
+	KIVOVertexFormat& xyzc = KIVOVertexFormatMgr::Get()->GetFormat(KIVOVertexFormatMgr::XYZC);
+	ASSERT_TRUE(buffer.SetFormat(&xyzc));
+	buffer.ReserveVBOs(2);
+	buffer.ReserveBytes(48);
+	const float vertex[4] = {0.5f, 0.5f, 0, 0};
+	for (int i = 0; i < 3; ++i) buffer.GetQXStream()->WriteBytes(vertex, sizeof(vertex));
+
+	QGLCallRecorder recorder;
+	for (int cycle = 0; cycle < 3; ++cycle) {
+		buffer.Bless();
+		ASSERT_TRUE(buffer.Activate());
+		buffer.Deactivate();
+	}
+	ASSERT_EQ(recorder.Count("qglCreateBuffer"), 2u);
+	const uint32_t first = buffer.GetRingName(0);
+	const uint32_t second = buffer.GetRingName(1);
+	EXPECT_NE(first, second);
+	EXPECT_THAT(UploadTargets(recorder), ElementsAre(first, second, first));
+	// each buffer was sized at build time to the 48 bytes written
+	for (const QGLCall& call : recorder.Of("qglBufferData")) EXPECT_EQ(call.mArgs[1], 48);
+	EXPECT_EQ(qglGetError(), QGL_ERROR_NONE);
+
+	// a new context: the old names are forgotten, not deleted; the next bind
+	// builds the ring again, and uploads only after a new bless
+	recorder.Clear();
+	RecreateGLContext();
+	EXPECT_EQ(buffer.GetState(), KIVOGfxResource::STATE_CPU_LOADED);
+	ASSERT_TRUE(buffer.Activate());
+	buffer.Deactivate();
+	EXPECT_EQ(recorder.Count("qglDeleteBuffer"), 0u);
+	EXPECT_EQ(recorder.Count("qglCreateBuffer"), 2u);
+	EXPECT_EQ(recorder.Count("qglBufferSubData"), 0u);
+	EXPECT_TRUE(glIsBuffer(buffer.GetRingName(0)));
+
+	// giving up the ring deletes its buffers
+	recorder.Clear();
+	buffer.ReserveVBOs(0);
+	EXPECT_EQ(recorder.Count("qglDeleteBuffer"), 2u);
+	EXPECT_FALSE(buffer.UsesBuffers());
+}
+
+TEST_F(KIVOBufferTest, IndexBuffersRefuseWritesPastTheirReservedCount) {
+	ASSERT_EQ(mContext->Run(
+		"ib = KIVOIndexBuffer.new()\n"
+		"ib:setIndex(1, 9)\n"          // nothing reserved yet
+		"ib:reserve(3)\n"
+		"ib:setIndex(1, 1)\n"          // both 1-based: 0 at position 0
+		"ib:setIndex(2, 5)\n"
+		"ib:setIndex(3, 0)\n"          // vertex 0 wraps to the largest index
+		"ib:setIndex(0, 5)\n"          // position 0 wraps past any count
+		"ib:setIndex(4, 7)\n"
+		"ib:setIndex(-1, 7)\n"
+		"ib:setIndex(1e12, 7)\n"
+		"ib:setIndex(0/0, 7)\n"        // NaN reads as position 0 and wraps too
+		"print(ib.getAge, ib.softRelease)\n"),
+		0);
+	KIVOIndexBuffer* buffer = GlobalObject<KIVOIndexBuffer>("ib");
+	ASSERT_NE(buffer, nullptr);
+	ASSERT_EQ(buffer->GetIndexCount(), 3u);
+	EXPECT_THAT(std::vector<uint16_t>(buffer->GetIndices(), buffer->GetIndices() + 3), ElementsAre(0, 4, 0xFFFF));
+
+	// the first bind uploads the six bytes of the list and leaves it bound
+	QGLCallRecorder recorder;
+	ASSERT_TRUE(buffer->Activate());
+	ASSERT_EQ(recorder.Count("qglBufferData"), 1u);
+	const QGLCall upload = recorder.Of("qglBufferData")[0];
+	EXPECT_EQ(upload.mArgs[0], QGL_ELEMENT_ARRAY_BUFFER);
+	EXPECT_EQ(upload.mArgs[1], 6);
+	EXPECT_EQ(upload.mArgs[2], QGL_STATIC_DRAW);
+	int bound = 0;
+	glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+	EXPECT_NE(bound, 0);
+	buffer->Deactivate();
+
+	// after release nothing is stored and the GL buffer is gone
+	recorder.Clear();
+	ASSERT_EQ(mContext->Run("ib:release() ib:setIndex(1, 3)"), 0);
+	EXPECT_EQ(recorder.Count("qglDeleteBuffer"), 1u);
+	EXPECT_EQ(buffer->GetIndexCount(), 0u);
+	EXPECT_EQ(buffer->GetIndices(), nullptr);
+	EXPECT_EQ(buffer->GetState(), KIVOGfxResource::STATE_EMPTY);
+}
