@@ -5,6 +5,7 @@
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxResource.h"
 #include "kivo-sim/gfx/KIVOShader.h"
+#include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
 #include "kivo-sim/gfx/KIVOTextureBase.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
@@ -269,7 +270,11 @@ void KIVOGfxDevice::BindShader(KIVOShader* shader) {
 	if (!mIsProgrammable || shader == mShader) return;
 	FlushBatch();
 	mShader = shader;
-	if (shader) shader->Activate();
+	mShaderActive = !shader || shader->Activate();
+}
+
+void KIVOGfxDevice::BindShaderPreset(uint32_t presetID) {
+	KIVOShaderMgr::Get()->BindShader(presetID);
 }
 
 // --- vertex format
@@ -387,6 +392,7 @@ void KIVOGfxDevice::RestoreDefaultState() {
 
 	ReleaseVertexFormat();
 	mShader = nullptr;
+	mShaderActive = true;
 
 	mPenWidth = 1;
 	qglLineWidth(1);
@@ -480,7 +486,7 @@ void KIVOGfxDevice::FlushBatch() {
 }
 
 void KIVOGfxDevice::DrawBatch() {
-	if (!mVertexFormat) return;
+	if (!mVertexFormat || !mShaderActive) return;
 	const uint32_t vertexSize = mVertexFormat->GetVertexSize();
 	if (!vertexSize) return;
 	const uint32_t count = mVerticesPerPrimitive ? mVerticesPerPrimitive * mPrimitiveCount : mWritePosition / vertexSize;

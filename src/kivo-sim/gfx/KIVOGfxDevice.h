@@ -132,6 +132,8 @@ public:
 
 	// --- shader
 	void BindShader(KIVOShader* shader);
+	// one of the built-in shaders, by its id
+	void BindShaderPreset(uint32_t presetID);
 	KIVOShader* GetShader() const { return mShader; }
 
 	// --- vertex format
@@ -273,6 +275,9 @@ private:
 	float mPenWidth = 1;
 
 	KIVOShader* mShader = nullptr;
+	// False while the bound shader could not be activated (it failed to
+	// build): GL still runs the previous program, so nothing is drawn.
+	bool mShaderActive = true;
 	QXLeanArray<KIVOTextureBase*> mTextureUnits;
 	uint32_t mActiveTextureUnits = 0;
 	uint32_t mTextureMemory = 0;

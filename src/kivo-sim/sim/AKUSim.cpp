@@ -16,6 +16,8 @@
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOImageTexture.h"
 #include "kivo-sim/gfx/KIVOIndexBuffer.h"
+#include "kivo-sim/gfx/KIVOShader.h"
+#include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
 #include "kivo-sim/gfx/KIVOVertexBuffer.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
@@ -51,6 +53,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Affirm<KIVOInputMgr>()
 		.Affirm<KIVONodeMgr>()
 		.Affirm<KIVOVertexFormatMgr>()
+		.Affirm<KIVOShaderMgr>()
 		.Affirm<KIVOSim>()
 		.Affirm<KIVORenderMgr>()
 		.Register<KIVOAction>()
@@ -78,6 +81,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOScriptNode>()
+		.Register<KIVOShader>()
+		.Register<KIVOShaderMgr>()
 		.Register<KIVOSim>()
 		.Register<KIVOTexture>()
 		.Register<KIVOTimer>()

@@ -1,6 +1,7 @@
 #include "kivo-sim/gfx/GfxTestFixtures.h"
 
 #include "kivo-sim/gfx/KIVOIndexBuffer.h"
+#include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/gfx/KIVOVertexBuffer.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
@@ -179,4 +180,48 @@ TEST_F(KIVOBufferTest, IndexBuffersRefuseWritesPastTheirReservedCount) {
 	EXPECT_EQ(buffer->GetIndexCount(), 0u);
 	EXPECT_EQ(buffer->GetIndices(), nullptr);
 	EXPECT_EQ(buffer->GetState(), KIVOGfxResource::STATE_EMPTY);
+}
+
+TEST_F(KIVOBufferTest, IndexedTrianglesFromBuffersCoverExactlyTheirPixels) {
+	KIVOShaderMgr::Affirm();
+	// four corners of the rectangle x 16..32, y 8..24 of the 64x32 view, in
+	// clip space, red; and a fifth vertex no index names
+	ASSERT_EQ(mContext->Run(
+		"vb = KIVOVertexBuffer.new()\n"
+		"vb:setFormat(KIVOVertexFormatMgr.getFormat(KIVOVertexFormatMgr.XYZWC))\n"
+		"vb:reserveVerts(5)\n"
+		"for _, corner in ipairs { { -0.5, -0.5 }, { 0, -0.5 }, { 0, 0.5 }, { -0.5, 0.5 }, { 1, 1 } } do\n"
+		"  vb:writeFloat(corner [ 1 ], corner [ 2 ], 0, 1) vb:writeColor32(1, 0, 0, 1)\n"
+		"end\n"
+		"vb:bless()\n"
+		"ib = KIVOIndexBuffer.new() ib:reserve(6)\n"
+		"for i, v in ipairs { 1, 2, 3, 1, 3, 4 } do ib:setIndex(i, v) end\n"),
+		0);
+	KIVOVertexBuffer* vertices = GlobalObject<KIVOVertexBuffer>("vb");
+	KIVOIndexBuffer* indices = GlobalObject<KIVOIndexBuffer>("ib");
+	ASSERT_TRUE(vertices && indices);
+	ASSERT_EQ(vertices->GetVertexCount(), 5u);
+
+	QXMetaRect<float> whole;
+	whole.Init(0, 0, kWidth, kHeight);
+	Device().ApplyViewport(whole);
+	qglClearColor(0, 0, 0, 1);
+	qglClear(QGL_CLEAR_COLOR_BUFFER_BIT);
+	Device().BindShaderPreset(KIVOShaderMgr::LINE_SHADER);
+	ASSERT_TRUE(vertices->Activate());
+	ASSERT_TRUE(indices->Activate());
+	qglDrawElements(QGL_TRIANGLES, static_cast<int>(indices->GetIndexCount()), QGL_UNSIGNED_SHORT, nullptr);
+	indices->Deactivate();
+	vertices->Deactivate();
+	ASSERT_EQ(qglGetError(), QGL_ERROR_NONE);
+
+	// every pixel inside the rectangle is red, every one outside stays black
+	std::string wrong;
+	for (int y = 0; y < kHeight; ++y) {
+		for (int x = 0; x < kWidth; ++x) {
+			const bool inside = x >= 16 && x < 32 && y >= 8 && y < 24;
+			if (ReadPixel(x, y) != (inside ? 0xFF0000FFu : 0xFF000000u)) wrong += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+		}
+	}
+	EXPECT_EQ(wrong, "");
 }
