@@ -263,6 +263,19 @@ TEST_F(KIVOShaderTest, UniformValuesReachTheProgramAsTheirTypes) {
 	EXPECT_EQ(probe.GetFlags(), ATTR_FLAG_WRITE);
 	EXPECT_EQ(mContext->RunCaptured("print(shader:getAttr(2))"), "0.75\n");
 	Device().BindShader(nullptr);
+
+	// a new context: the next bind builds a new program, looks the names up
+	// again and sends every value anew
+	RecreateGLContext();
+	EXPECT_EQ(shader->GetState(), KIVOGfxResource::STATE_CPU_LOADED);
+	Device().BindShader(shader);
+	ASSERT_EQ(shader->GetState(), KIVOGfxResource::STATE_READY);
+	const uint32_t rebuilt = shader->GetProgram();
+	EXPECT_FLOAT_EQ(UniformFloat(rebuilt, "level"), 0.75f);
+	EXPECT_EQ(UniformInt(rebuilt, "steps"), 12);
+	EXPECT_FLOAT_EQ(UniformFloat(rebuilt, "tint", 0), 0.125f);
+	EXPECT_FLOAT_EQ(UniformFloat(rebuilt, "model", 12), 0.5f);
+	Device().BindShader(nullptr);
 }
 
 TEST_F(KIVOShaderTest, AShaderThatFailsToBuildLogsTheDriverAndDrawsNothing) {
@@ -301,9 +314,13 @@ TEST_F(KIVOShaderTest, AShaderThatFailsToBuildLogsTheDriverAndDrawsNothing) {
 		Device().BindShader(nullptr);
 	}
 
-	// scripts get the same: a log line, and the next shader draws again
+	// scripts misusing shaders and the manager raise nothing; the next shader draws again
 	const std::string output = mContext->RunCaptured(
 		"local broken = KIVOShader.new() broken:load('void main () { oops }', 'void main () { }')\n"
+		// misuse changes nothing and raises nothing
+		"broken:load(nil, 'x') broken.reserveUniforms('x') broken:declareUniform({}, 1, 2)\n"
+		"getmetatable(broken).__index.clearUniform(broken, 5) broken:setVertexAttribute(0/0, 'p')\n"
+		"broken:setAttr(0, 1) broken:getAttr(70000)\n"
 		"print(select('#', KIVOShaderMgr.getShader(5)), KIVOShaderMgr.getShader(0) == KIVOShaderMgr.getShader(0))\n"
 		"print(KIVOShader.UNIFORM_WORLD_VIEW_PROJ_INVERSE, KIVOShaderMgr.MESH_SHADER)\n");
 	EXPECT_THAT(output, HasSubstr("0\ttrue\n13\t4\n"));
