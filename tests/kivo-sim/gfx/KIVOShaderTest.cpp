@@ -314,6 +314,18 @@ TEST_F(KIVOShaderTest, AShaderThatFailsToBuildLogsTheDriverAndDrawsNothing) {
 		Device().BindShader(nullptr);
 	}
 
+	// a shader never loaded builds nothing; the pen colour it is handed waits
+	// instead of landing in the program GL still runs
+	KIVOShader unloaded;
+	unloaded.ReserveUniforms(1);
+	unloaded.DeclareUniform(0, "shade", KIVOShaderUniform::UNIFORM_PEN_COLOR);
+	Device().BindShader(&unloaded);
+	QGLCallRecorder recorder;
+	Device().SetPenRGBA(1, 0, 1, 1);
+	EXPECT_EQ(recorder.Count("qglUniform4fv"), 0u);
+	EXPECT_TRUE(unloaded.GetUniform(0)->mIsDirty);
+	Device().BindShader(nullptr);
+
 	// scripts misusing shaders and the manager raise nothing; the next shader draws again
 	const std::string output = mContext->RunCaptured(
 		"local broken = KIVOShader.new() broken:load('void main () { oops }', 'void main () { }')\n"
