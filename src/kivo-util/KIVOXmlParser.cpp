@@ -198,7 +198,12 @@ bool KIVOXmlParser::ParseDocument(TiXmlDocument& document, const char* text, STL
 		error = STLString("Elements nested deeper than ") + std::to_string(MAX_DEPTH) + " levels.";
 		return false;
 	}
-	document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+	// Read as UTF-8, TinyXML steps over a lead byte's whole sequence even
+	// where the text ends inside it, and reads on past the end: zero bytes
+	// enough for the longest sequence keep it inside the text.
+	std::string padded(text);
+	padded.append(3, '\0');
+	document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
 	if (!document.Error()) return true;
 	error = document.ErrorDesc();
 	// TinyXML knows no place for some errors (an element left open)

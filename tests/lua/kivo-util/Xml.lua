@@ -48,6 +48,11 @@ local malformed = {
 	{ "<a>", "Error reading Element value." },
 	{ "<a x='1' x='2'/>", "Error parsing Element. (line 1, column 10)" },
 }
+-- read as UTF-8, TinyXML steps over a whole sequence even where the text
+-- ends inside it: the text stops at its first zero byte all the same
+for _, text in ipairs({ "<?xml version='1.0'?><a>\240\0ab</a>", "<?xml version='1.0'?><a b='\240\0ab'/>" }) do
+	eq(X.parseString(text), nil, "a sequence cut by the end of the text")
+end
 for _, case in ipairs(malformed) do
 	local element, message = X.parseString(case[1])
 	eq(element, nil, case[1] .. ": refused")
