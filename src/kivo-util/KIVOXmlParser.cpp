@@ -24,6 +24,32 @@ const char* SkipPast(const char* p, const char* mark) {
 	return found ? found + strlen(mark) : p + strlen(p);
 }
 
+// Past a character reference as TinyXML reads one: it looks for the ';'
+// anywhere ahead and takes everything up to it when only digits stand
+// between that ';' and a '#' (or an 'x' for the hexadecimal form), so
+// "&#" and a later "#;" hold markup between them. Else past the '&' alone.
+const char* SkipEntity(const char* p) {
+	if (p[1] != '#' || !p[2]) return p + 1;
+	const bool hex = p[2] == 'x';
+	if (hex && !p[3]) return p + 1;
+	const char* end = strchr(p + (hex ? 3 : 2), ';');
+	if (!end) return p + 1;
+	const char* q = end - 1;
+	while (hex ? isxdigit(static_cast<unsigned char>(*q)) && *q != 'x' : isdigit(static_cast<unsigned char>(*q))) --q;
+	return *q == (hex ? 'x' : '#') ? end + 1 : p + 1;
+}
+
+// The closing quote of a quoted value that starts after p, as TinyXML reads
+// the value (character references included); null when there is none.
+const char* FindClosingQuote(const char* p) {
+	const char quote = *p;
+	for (++p; *p; ) {
+		if (*p == quote) return p;
+		p = *p == '&' ? SkipEntity(p) : p + 1;
+	}
+	return nullptr;
+}
+
 // An element tag from its name on: past its closing '>', noting whether it
 // ends in "/>". A quoted attribute value (a quote after '=') may hold '>'.
 const char* SkipTag(const char* p, bool& empty) {
@@ -35,7 +61,7 @@ const char* SkipTag(const char* p, bool& empty) {
 			return p + 1;
 		}
 		if ((c == '"' || c == '\'') && previous == '=') {
-			const char* close = strchr(p + 1, c);
+			const char* close = FindClosingQuote(p);
 			if (!close) break;
 			p = close;
 			previous = 0;
@@ -73,7 +99,7 @@ const char* SkipDeclaration(const char* p) {
 			++p;
 			while (IsSpace(*p)) ++p;
 			if (*p == '\'' || *p == '"') {
-				const char* close = strchr(p + 1, *p);
+				const char* close = FindClosingQuote(p);
 				if (!close) return nullptr;
 				p = close + 1;
 			} else {
@@ -168,7 +194,7 @@ int KIVOXmlParser::ElementDepth(const char* text) {
 	const char* p = text;
 	while (*p && deepest <= MAX_DEPTH) {
 		if (*p != '<') {
-			++p;
+			p = *p == '&' ? SkipEntity(p) : p + 1;
 			continue;
 		}
 		if (StartsWith(p, "<!--")) {

@@ -77,7 +77,12 @@ local refused = { nested(513), nested(200000), nested(200000, "<e a='>'>"), "<r>
 	"<?xml version='><!--'?>" .. string.rep("<e>", 200000),
 	"<r>" .. string.rep("<e><1</e>", 200000),
 	"<?xml version='1.0'?>" .. string.rep("<e>\240</e>", 200000),
-	"\239\187\191" .. string.rep("<e>\240</e>", 200000) }
+	"\239\187\191" .. string.rep("<e>\240</e>", 200000),
+	-- a character reference runs to the next ';' when only digits stand
+	-- before it back to a '#' (or an 'x'), over any markup between
+	"<r>" .. string.rep("<e>&#</e>#;", 200000),
+	"<r>" .. string.rep("<e>&#x</e>x;", 200000),
+	"<r>" .. string.rep("<e a='&#'></e>#;'>", 200000) }
 for i, text in ipairs(refused) do
 	local element, message = X.parseString(text)
 	eq(element, nil, "too deep " .. i)
