@@ -355,7 +355,10 @@ boolean JpegFillInput(j_decompress_ptr decoder) {
 	JpegSource* source = reinterpret_cast<JpegSource*>(decoder->src);
 	uint32_t count = source->stream->ReadBytes(source->buffer, JPEG_BUFFER_SIZE);
 	if (count == 0) {
-		// an end-of-image marker, so the library never reads past the buffer
+		// An end-of-image marker, so the library never reads past the buffer.
+		// The file ended before its own: a progressive file cut between scans
+		// would otherwise decode, blurred, as if whole.
+		reinterpret_cast<JpegErrors*>(decoder->err)->endedEarly = true;
 		WARNMS(decoder, JWRN_JPEG_EOF);
 		source->buffer[0] = 0xFF;
 		source->buffer[1] = JPEG_EOI;
@@ -442,7 +445,12 @@ Decode DecodeJpeg(JpegJob& job) {
 		snprintf(job.errors.reason, sizeof(job.errors.reason), "the data ends early");
 		return Decode::FAILED;
 	}
+	// reads on to the end-of-image marker, which may be missing
 	jpeg_finish_decompress(&decoder);
+	if (job.errors.endedEarly) {
+		snprintf(job.errors.reason, sizeof(job.errors.reason), "the data ends early");
+		return Decode::FAILED;
+	}
 	return Decode::LOADED;
 }
 

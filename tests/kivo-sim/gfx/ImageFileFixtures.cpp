@@ -86,7 +86,7 @@ std::string MakePng(const PngSpec& spec) {
 	return bytes;
 }
 
-std::string MakeJpeg(uint32_t width, uint32_t height, bool grey, const SampleAt& sample, size_t appBytes) {
+std::string MakeJpeg(uint32_t width, uint32_t height, bool grey, const SampleAt& sample, size_t appBytes, bool progressive) {
 	jpeg_compress_struct encoder;
 	JpegErrorJump errors;
 	encoder.err = jpeg_std_error(&errors.manager);
@@ -107,6 +107,7 @@ std::string MakeJpeg(uint32_t width, uint32_t height, bool grey, const SampleAt&
 	jpeg_set_defaults(&encoder);
 	// the best quality, so flat colours come back within a step or two
 	jpeg_set_quality(&encoder, 100, TRUE);
+	if (progressive) jpeg_simple_progression(&encoder);
 	jpeg_start_compress(&encoder, TRUE);
 	if (appBytes) {
 		const std::string filler(appBytes, 'k');

@@ -27,8 +27,10 @@ struct PngSpec {
 std::string MakePng(const PngSpec& spec);
 
 // A baseline JPEG of RGB or grey samples; appBytes > 0 adds an APP15
-// marker of that many bytes ahead of the picture, which readers skip.
-std::string MakeJpeg(uint32_t width, uint32_t height, bool grey, const SampleAt& sample, size_t appBytes = 0);
+// marker of that many bytes ahead of the picture, which readers skip; a
+// progressive file holds its picture in several scans.
+std::string MakeJpeg(uint32_t width, uint32_t height, bool grey, const SampleAt& sample, size_t appBytes = 0,
+	bool progressive = false);
 
 // The PNG with the named chunk's data replaced and its CRC made right again.
 std::string ReplacePngChunk(const std::string& png, const char* type, const std::string& data);

@@ -284,6 +284,12 @@ TEST_F(ImageFiles, DamagedFilesLoadNothingAndAreReported) {
 	badCrc[png.size() - 20] ^= 0x55;
 	std::string badHuffman = jpeg;
 	for (size_t i = jpeg.size() / 2; i < jpeg.size() / 2 + 40; ++i) badHuffman[i] = static_cast<char>(0xFF);
+	// a progressive file cut where a scan begins: the scans before it make a
+	// blurred picture, which must not pass for the file's
+	const std::string progressive = MakeJpeg(40, 30, false, Pattern, 0, true);
+	const size_t firstScan = progressive.find("\xFF\xDA");
+	const size_t secondScan = progressive.find("\xFF\xDA", firstScan + 2);
+	ASSERT_NE(secondScan, std::string::npos);
 	const struct {
 		const char* what;
 		std::string bytes;
@@ -301,6 +307,8 @@ TEST_F(ImageFiles, DamagedFilesLoadNothingAndAreReported) {
 		{"JPEG cut in its header", jpeg.substr(0, 30), "JPEG data not loaded"},
 		{"JPEG cut in its data", jpeg.substr(0, jpeg.size() * 2 / 3), "JPEG data not loaded"},
 		{"JPEG with damaged data", badHuffman, "JPEG data not loaded"},
+		{"progressive JPEG without its later scans", progressive.substr(0, secondScan), "JPEG data not loaded"},
+		{"JPEG without its end", jpeg.substr(0, jpeg.size() - 2), "JPEG data not loaded"},
 	};
 	for (const auto& c : cases) {
 		KIVOImage image;
@@ -313,6 +321,8 @@ TEST_F(ImageFiles, DamagedFilesLoadNothingAndAreReported) {
 	KIVOImage image;
 	Load(image, png, 0);
 	EXPECT_EQ(image.GetColor32(39, 29), Pattern(39, 29));
+	EXPECT_EQ(LoadLogged(image, progressive, 0), "");
+	EXPECT_EQ(image.GetWidth(), 40u);
 }
 
 TEST_F(ImageFiles, JpegsLoadAsRgbOrGrey) {
