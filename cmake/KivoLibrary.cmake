@@ -21,6 +21,9 @@ endfunction()
 
 # A test folder mirrors a library folder: every *.cpp in it and its area
 # subfolders goes into one test binary, and each test runs in its own process.
+# Test code is compiled without optimisation: its large test bodies halve the
+# sanitizer build's compile time that way, and the engine code under test keeps
+# the build's own level.
 function(kivo_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -29,7 +32,7 @@ function(kivo_test name)
   endif()
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${KIVO_WARNINGS})
+  target_compile_options(${name} PRIVATE ${KIVO_WARNINGS} -O0)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
