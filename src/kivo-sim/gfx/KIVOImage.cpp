@@ -775,6 +775,15 @@ uint32_t KIVOImage::QuantizedFormat(uint32_t colorFmt, uint32_t transform) {
 	return colorFmt;
 }
 
+bool KIVOImage::DecodeFits(uint32_t width, uint32_t height, uint32_t colorFmt, uint32_t pixelFmt, uint32_t transform) {
+	if (transform & POW_TWO) {
+		width = NextPow2(width);
+		height = NextPow2(height);
+	}
+	const uint64_t rowBytes = RowBytes(width, colorFmt, pixelFmt);
+	return rowBytes <= MAX_BYTES && rowBytes * height <= MAX_BYTES;
+}
+
 bool KIVOImage::InitForDecode(uint32_t width, uint32_t height, uint32_t colorFmt, uint32_t pixelFmt, uint32_t transform) {
 	if (transform & POW_TWO) {
 		width = NextPow2(width);

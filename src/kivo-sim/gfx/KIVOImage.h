@@ -108,6 +108,8 @@ public:
 	// and a blank image of a file's size, raised to powers of two by POW_TWO.
 	static uint32_t QuantizedFormat(uint32_t colorFmt, uint32_t transform);
 	bool InitForDecode(uint32_t width, uint32_t height, uint32_t colorFmt, uint32_t pixelFmt, uint32_t transform);
+	// Whether InitForDecode could take a file of the size, without allocating.
+	static bool DecodeFits(uint32_t width, uint32_t height, uint32_t colorFmt, uint32_t pixelFmt, uint32_t transform);
 
 private:
 	void FillCircleSpan(int64_t x0, int64_t x1, int64_t y, uint32_t color);

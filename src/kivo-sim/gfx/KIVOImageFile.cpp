@@ -402,7 +402,7 @@ Decode DecodeJpeg(JpegJob& job) {
 	jpeg_create_decompress(&decoder);
 	decoder.src = &job.source.manager;
 	jpeg_read_header(&decoder, TRUE);
-	jpeg_start_decompress(&decoder);
+	jpeg_calc_output_dimensions(&decoder);
 
 	const uint32_t width = decoder.output_width;
 	const uint32_t height = decoder.output_height;
@@ -416,6 +416,14 @@ Decode DecodeJpeg(JpegJob& job) {
 	}
 	const uint32_t decodedFmt = colorFmt;
 	colorFmt = KIVOImage::QuantizedFormat(colorFmt, job.transform);
+	// Refused before decoding starts: a progressive file's decoder takes
+	// memory for the whole picture it declares, which a few bytes can make
+	// gigabytes.
+	if (!KIVOImage::DecodeFits(width, height, colorFmt, ZKPixel::TRUECOLOR, job.transform)) {
+		snprintf(job.errors.reason, sizeof(job.errors.reason), "the picture is too large");
+		return Decode::FAILED;
+	}
+	jpeg_start_decompress(&decoder);
 	if (!image.InitForDecode(width, height, colorFmt, ZKPixel::TRUECOLOR, job.transform)) {
 		snprintf(job.errors.reason, sizeof(job.errors.reason), "the picture is too large");
 		return Decode::FAILED;

@@ -290,6 +290,12 @@ TEST_F(ImageFiles, DamagedFilesLoadNothingAndAreReported) {
 	const size_t firstScan = progressive.find("\xFF\xDA");
 	const size_t secondScan = progressive.find("\xFF\xDA", firstScan + 2);
 	ASSERT_NE(secondScan, std::string::npos);
+	// the same file claiming 60000 x 60000: its decoder would ask for
+	// gigabytes before the first scan
+	std::string hugeProgressive = progressive;
+	const size_t frame = hugeProgressive.find("\xFF\xC2");
+	ASSERT_NE(frame, std::string::npos);
+	hugeProgressive.replace(frame + 5, 4, std::string("\xEA\x60\xEA\x60", 4));
 	const struct {
 		const char* what;
 		std::string bytes;
@@ -309,6 +315,7 @@ TEST_F(ImageFiles, DamagedFilesLoadNothingAndAreReported) {
 		{"JPEG with damaged data", badHuffman, "JPEG data not loaded"},
 		{"progressive JPEG without its later scans", progressive.substr(0, secondScan), "JPEG data not loaded"},
 		{"JPEG without its end", jpeg.substr(0, jpeg.size() - 2), "JPEG data not loaded"},
+		{"progressive JPEG of 60000 x 60000", hugeProgressive, "JPEG data not loaded: the picture is too large"},
 	};
 	for (const auto& c : cases) {
 		KIVOImage image;
