@@ -18,26 +18,26 @@ void AppendBytes(png_structp png, png_bytep data, size_t length) {
 void FlushNothing(png_structp) {}
 
 // one file row in the PNG's own packing: sub-byte samples from the high bits
-std::vector<uint8_t> FileRow(const PngSpec& spec, uint32_t y) {
-	const int channels = spec.colorType == 2 ? 3 : spec.colorType == 6 ? 4 : spec.colorType == 4 ? 2 : 1;
+std::vector<uint8_t> FileRow(const PngPicture& picture, uint32_t y) {
+	const int channels = picture.colorType == 2 ? 3 : picture.colorType == 6 ? 4 : picture.colorType == 4 ? 2 : 1;
 	std::vector<uint8_t> row;
-	if (spec.bitDepth < 8) {
-		row.assign((spec.width * spec.bitDepth + 7) / 8, 0);
-		for (uint32_t x = 0; x < spec.width; ++x) {
-			const uint32_t bit = x * spec.bitDepth;
-			const uint32_t value = spec.sample(x, y) & ((1u << spec.bitDepth) - 1);
-			row[bit / 8] |= static_cast<uint8_t>(value << (8 - spec.bitDepth - bit % 8));
+	if (picture.bitDepth < 8) {
+		row.assign((picture.width * picture.bitDepth + 7) / 8, 0);
+		for (uint32_t x = 0; x < picture.width; ++x) {
+			const uint32_t bit = x * picture.bitDepth;
+			const uint32_t value = picture.sample(x, y) & ((1u << picture.bitDepth) - 1);
+			row[bit / 8] |= static_cast<uint8_t>(value << (8 - picture.bitDepth - bit % 8));
 		}
 		return row;
 	}
-	for (uint32_t x = 0; x < spec.width; ++x) {
-		const uint32_t sample = spec.sample(x, y);
+	for (uint32_t x = 0; x < picture.width; ++x) {
+		const uint32_t sample = picture.sample(x, y);
 		for (int channel = 0; channel < channels; ++channel) {
 			// grey and alpha files take the grey level and alpha from red and alpha
-			const int source = (spec.colorType == 4 && channel == 1) ? 3 : channel;
+			const int source = (picture.colorType == 4 && channel == 1) ? 3 : channel;
 			const uint8_t value = static_cast<uint8_t>(channels == 1 ? sample : sample >> (source * 8));
 			row.push_back(value);
-			if (spec.bitDepth == 16) row.push_back(value);
+			if (picture.bitDepth == 16) row.push_back(value);
 		}
 	}
 	return row;
@@ -54,12 +54,12 @@ void JpegFixtureError(j_common_ptr info) {
 
 } // namespace
 
-std::string MakePng(const PngSpec& spec) {
+std::string MakePng(const PngPicture& picture) {
 	std::string bytes;
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	png_infop info = png_create_info_struct(png);
 	std::vector<std::vector<uint8_t>> rows;
-	for (uint32_t y = 0; y < spec.height; ++y) rows.push_back(FileRow(spec, y));
+	for (uint32_t y = 0; y < picture.height; ++y) rows.push_back(FileRow(picture, y));
 	std::vector<png_bytep> rowPointers;
 	for (auto& row : rows) rowPointers.push_back(row.data());
 	if (setjmp(png_jmpbuf(png))) {
@@ -67,17 +67,17 @@ std::string MakePng(const PngSpec& spec) {
 		throw std::runtime_error("libpng refused the fixture");
 	}
 	png_set_write_fn(png, &bytes, AppendBytes, FlushNothing);
-	png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-		spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	if (!spec.palette.empty()) {
+	png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth, picture.colorType,
+		picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	if (!picture.palette.empty()) {
 		std::vector<png_color> colors;
 		std::vector<png_byte> alphas;
-		for (uint32_t entry : spec.palette) {
+		for (uint32_t entry : picture.palette) {
 			colors.push_back({static_cast<png_byte>(entry), static_cast<png_byte>(entry >> 8), static_cast<png_byte>(entry >> 16)});
 			alphas.push_back(static_cast<png_byte>(entry >> 24));
 		}
 		png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
-		if (spec.transparency) png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+		if (picture.transparency) png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
 	}
 	png_write_info(png, info);
 	png_write_image(png, rowPointers.data());

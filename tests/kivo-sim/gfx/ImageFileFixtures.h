@@ -12,7 +12,7 @@
 // for RGB and RGBA files; 16-bit files store each 8-bit value twice.
 using SampleAt = std::function<uint32_t(uint32_t x, uint32_t y)>;
 
-struct PngSpec {
+struct PngPicture {
 	uint32_t width = 1;
 	uint32_t height = 1;
 	int colorType = 6; // 0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA
@@ -24,7 +24,7 @@ struct PngSpec {
 	SampleAt sample;
 };
 
-std::string MakePng(const PngSpec& spec);
+std::string MakePng(const PngPicture& picture);
 
 // A baseline JPEG of RGB or grey samples; appBytes > 0 adds an APP15
 // marker of that many bytes ahead of the picture, which readers skip; a

@@ -108,7 +108,7 @@ TEST_F(ImageFiles, PngKindsLoadIntoTheirFormats) {
 	const auto indices = [](uint32_t x, uint32_t y) { return (x + 3 * y) % 16; };
 	const struct {
 		const char* what;
-		PngSpec spec;
+		PngPicture picture;
 		uint32_t transform;
 		uint32_t pixelFmt;
 		uint32_t colorFmt;
@@ -151,14 +151,14 @@ TEST_F(ImageFiles, PngKindsLoadIntoTheirFormats) {
 	};
 	for (const auto& c : cases) {
 		KIVOImage image;
-		EXPECT_EQ(LoadLogged(image, MakePng(c.spec), c.transform), "") << c.what;
+		EXPECT_EQ(LoadLogged(image, MakePng(c.picture), c.transform), "") << c.what;
 		ASSERT_TRUE(image.HasBitmap()) << c.what;
-		EXPECT_EQ(image.GetWidth(), c.spec.width) << c.what;
-		EXPECT_EQ(image.GetHeight(), c.spec.height) << c.what;
+		EXPECT_EQ(image.GetWidth(), c.picture.width) << c.what;
+		EXPECT_EQ(image.GetHeight(), c.picture.height) << c.what;
 		EXPECT_EQ(image.GetPixelFormat(), c.pixelFmt) << c.what;
 		EXPECT_EQ(image.GetColorFormat(), c.colorFmt) << c.what;
-		for (uint32_t y = 0; y < c.spec.height; ++y) {
-			for (uint32_t x = 0; x < c.spec.width; ++x) {
+		for (uint32_t y = 0; y < c.picture.height; ++y) {
+			for (uint32_t x = 0; x < c.picture.width; ++x) {
 				EXPECT_EQ(image.GetColor32(x, y), c.expected(x, y)) << c.what << " at " << x << "," << y;
 			}
 		}

@@ -33,14 +33,14 @@ TEST(KIVOPvrHeader, LevelsHalveUntilASideReachesZeroWhateverTheCountSays) {
 	for (const Case& c : cases) {
 		uint32_t total = 0;
 		for (uint32_t size : c.sizes) total += size;
-		PvrSpec spec;
-		spec.mWidth = c.width;
-		spec.mHeight = c.height;
-		spec.mMipMapCount = c.mipMapCount;
-		spec.mPixelType = c.pixelType;
-		spec.mBitCount = c.bitCount;
-		spec.mPixels = CountingBytes(total);
-		const std::vector<uint8_t> file = MakePvrFile(spec);
+		PvrLayout layout;
+		layout.mWidth = c.width;
+		layout.mHeight = c.height;
+		layout.mMipMapCount = c.mipMapCount;
+		layout.mPixelType = c.pixelType;
+		layout.mBitCount = c.bitCount;
+		layout.mPixels = CountingBytes(total);
+		const std::vector<uint8_t> file = MakePvrFile(layout);
 
 		KIVOPvrHeader header;
 		ASSERT_TRUE(KIVOPvrHeader::GetHeader(file.data(), file.size(), header)) << c.name;
@@ -58,7 +58,7 @@ TEST(KIVOPvrHeader, LevelsHalveUntilASideReachesZeroWhateverTheCountSays) {
 		EXPECT_EQ(KIVOPvrHeader::GetFileData(file.data())[0], 0) << c.name;
 	}
 
-	PvrSpec oblong;
+	PvrLayout oblong;
 	oblong.mWidth = 4;
 	oblong.mHeight = 1;
 	oblong.mMipMapCount = 1;
@@ -73,11 +73,11 @@ TEST(KIVOPvrHeader, LevelsHalveUntilASideReachesZeroWhateverTheCountSays) {
 TEST(KIVOPvrHeader, HeadersThatRunPastTheirDataAreRefused) {
 	struct Case {
 		const char* name;
-		PvrSpec spec;
+		PvrLayout layout;
 		size_t cutOff;
 	};
-	auto spec = [](uint32_t width, uint32_t height, uint32_t mipMapCount, uint32_t type, uint32_t bits, size_t bytes, int64_t announced) {
-		PvrSpec pvr;
+	auto layout = [](uint32_t width, uint32_t height, uint32_t mipMapCount, uint32_t type, uint32_t bits, size_t bytes, int64_t announced) {
+		PvrLayout pvr;
 		pvr.mWidth = width;
 		pvr.mHeight = height;
 		pvr.mMipMapCount = mipMapCount;
@@ -87,23 +87,23 @@ TEST(KIVOPvrHeader, HeadersThatRunPastTheirDataAreRefused) {
 		pvr.mAnnouncedSize = announced;
 		return pvr;
 	};
-	PvrSpec wrongMagic = spec(4, 4, 0, 0x12, 32, 64, -1);
+	PvrLayout wrongMagic = layout(4, 4, 0, 0x12, 32, 64, -1);
 	wrongMagic.mMagic = 0x21525651;
 	const Case cases[] = {
 		{"wrong magic", wrongMagic, 0},
-		{"data size past the file", spec(4, 4, 0, 0x12, 32, 64, 65), 0},
-		{"data size near 2^32", spec(4, 4, 0, 0x12, 32, 64, 0xFFFFFFFF), 0},
-		{"file cut inside the data", spec(4, 4, 0, 0x12, 32, 64, -1), 1},
-		{"file cut inside the header", spec(4, 4, 0, 0x12, 32, 0, 0), 1},
-		{"mip-maps past the data", spec(4, 4, 1, 0x12, 32, 64, -1), 0},
-		{"level 0 past the data", spec(16, 16, 0, 0x12, 32, 64, -1), 0},
-		{"bit count below what GL reads", spec(4, 4, 0, 0x12, 8, 32, -1), 0},
-		{"sides whose product overflows", spec(0xFFFFFFFF, 0xFFFFFFFF, 0, 0x12, 32, 64, -1), 0},
-		{"bit count that overflows", spec(0x20000, 0x20000, 0, 0x19, 0xFFFFFFFF, 64, -1), 0},
-		{"a zero side leaves mip-maps no level", spec(0, 4, 1, 0x12, 32, 64, -1), 0},
+		{"data size past the file", layout(4, 4, 0, 0x12, 32, 64, 65), 0},
+		{"data size near 2^32", layout(4, 4, 0, 0x12, 32, 64, 0xFFFFFFFF), 0},
+		{"file cut inside the data", layout(4, 4, 0, 0x12, 32, 64, -1), 1},
+		{"file cut inside the header", layout(4, 4, 0, 0x12, 32, 0, 0), 1},
+		{"mip-maps past the data", layout(4, 4, 1, 0x12, 32, 64, -1), 0},
+		{"level 0 past the data", layout(16, 16, 0, 0x12, 32, 64, -1), 0},
+		{"bit count below what GL reads", layout(4, 4, 0, 0x12, 8, 32, -1), 0},
+		{"sides whose product overflows", layout(0xFFFFFFFF, 0xFFFFFFFF, 0, 0x12, 32, 64, -1), 0},
+		{"bit count that overflows", layout(0x20000, 0x20000, 0, 0x19, 0xFFFFFFFF, 64, -1), 0},
+		{"a zero side leaves mip-maps no level", layout(0, 4, 1, 0x12, 32, 64, -1), 0},
 	};
 	for (const Case& c : cases) {
-		std::vector<uint8_t> file = MakePvrFile(c.spec);
+		std::vector<uint8_t> file = MakePvrFile(c.layout);
 		file.resize(file.size() - c.cutOff);
 		KIVOPvrHeader header;
 		EXPECT_FALSE(KIVOPvrHeader::GetHeader(file.data(), file.size(), header)) << c.name;
@@ -113,10 +113,10 @@ TEST(KIVOPvrHeader, HeadersThatRunPastTheirDataAreRefused) {
 }
 
 TEST(KIVOPvrHeader, LoadPeeksTheHeaderWithoutConsumingIt) {
-	PvrSpec spec;
-	spec.mPixels = CountingBytes(64);
-	spec.mAlphaMask = 0xFF000000;
-	std::vector<uint8_t> file = MakePvrFile(spec);
+	PvrLayout layout;
+	layout.mPixels = CountingBytes(64);
+	layout.mAlphaMask = 0xFF000000;
+	std::vector<uint8_t> file = MakePvrFile(layout);
 	file.insert(file.begin(), 3, 0xEE);
 
 	QXByteStream stream;

@@ -48,12 +48,12 @@ public:
 };
 
 std::vector<uint8_t> Rgba8888Pvr(uint32_t width, uint32_t height, uint32_t mipMapCount, const std::vector<uint8_t>& pixels) {
-	PvrSpec spec;
-	spec.mWidth = width;
-	spec.mHeight = height;
-	spec.mMipMapCount = mipMapCount;
-	spec.mPixels = pixels;
-	return MakePvrFile(spec);
+	PvrLayout layout;
+	layout.mWidth = width;
+	layout.mHeight = height;
+	layout.mMipMapCount = mipMapCount;
+	layout.mPixels = pixels;
+	return MakePvrFile(layout);
 }
 
 } // namespace
@@ -84,14 +84,14 @@ TEST_F(KIVOTextureBaseTest, PvrLevelsUploadInTheirGLFormatAndCountTheirBytes) {
 
 	// a mip chain of a 16-bit type: every level down to 1x1
 	PvrTexture chain;
-	PvrSpec spec;
-	spec.mWidth = 8;
-	spec.mHeight = 8;
-	spec.mMipMapCount = 1;
-	spec.mPixelType = 0x13;
-	spec.mBitCount = 16;
-	spec.mPixels = CountingBytes(128 + 32 + 32 + 32);
-	chain.Load(MakePvrFile(spec));
+	PvrLayout layout;
+	layout.mWidth = 8;
+	layout.mHeight = 8;
+	layout.mMipMapCount = 1;
+	layout.mPixelType = 0x13;
+	layout.mBitCount = 16;
+	layout.mPixels = CountingBytes(128 + 32 + 32 + 32);
+	chain.Load(MakePvrFile(layout));
 	{
 		QGLCallRecorder recorder;
 		ASSERT_TRUE(Device().BindTexture(&chain));
@@ -119,13 +119,13 @@ TEST_F(KIVOTextureBaseTest, PvrLevelsUploadInTheirGLFormatAndCountTheirBytes) {
 // Mesa has no PVRTC: the upload's GL error must end in a clean failure, with
 // nothing counted and no GL texture left behind.
 TEST_F(KIVOTextureBaseTest, CompressedPvrFailsCleanlyWhereGLLacksTheFormat) {
-	PvrSpec spec;
-	spec.mPixelType = 0x19;
-	spec.mBitCount = 4;
-	spec.mAlphaMask = 0;
-	spec.mPixels = CountingBytes(32);
+	PvrLayout layout;
+	layout.mPixelType = 0x19;
+	layout.mBitCount = 4;
+	layout.mAlphaMask = 0;
+	layout.mPixels = CountingBytes(32);
 	PvrTexture texture;
-	texture.Load(MakePvrFile(spec));
+	texture.Load(MakePvrFile(layout));
 
 	QGLCallRecorder recorder;
 	std::string log;
@@ -153,8 +153,8 @@ TEST_F(KIVOTextureBaseTest, CompressedPvrFailsCleanlyWhereGLLacksTheFormat) {
 	EXPECT_EQ(qglGetError(), QGL_ERROR_NONE);
 
 	// the RGBA form is chosen by a non-zero alpha mask
-	spec.mAlphaMask = 1;
-	texture.Load(MakePvrFile(spec));
+	layout.mAlphaMask = 1;
+	texture.Load(MakePvrFile(layout));
 	recorder.Clear();
 	Device().BindTexture(&texture);
 	EXPECT_EQ(recorder.Of("qglCompressedTexImage2D").at(0).mArgs[1], QGL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG);
@@ -162,16 +162,16 @@ TEST_F(KIVOTextureBaseTest, CompressedPvrFailsCleanlyWhereGLLacksTheFormat) {
 
 // Neither inconsistent headers nor pixel types without a GL upload reach GL.
 TEST_F(KIVOTextureBaseTest, PvrDataThatCannotUploadCreatesNoTexture) {
-	PvrSpec rgb555;
+	PvrLayout rgb555;
 	rgb555.mPixelType = 0x14;
 	rgb555.mBitCount = 16;
 	rgb555.mPixels = CountingBytes(32);
-	PvrSpec pastTheData;
+	PvrLayout pastTheData;
 	pastTheData.mMipMapCount = 1;
 	pastTheData.mPixels = CountingBytes(64);
-	for (const PvrSpec& spec : {rgb555, pastTheData}) {
+	for (const PvrLayout& layout : {rgb555, pastTheData}) {
 		PvrTexture texture;
-		texture.Load(MakePvrFile(spec));
+		texture.Load(MakePvrFile(layout));
 		QGLCallRecorder recorder;
 		EXPECT_FALSE(texture.Activate());
 		EXPECT_EQ(recorder.Count("qglCreateTexture"), 0u);
@@ -260,11 +260,11 @@ TEST_F(KIVOTextureBaseTest, AFailedOrDestroyedTextureLeavesNothingBound) {
 	PvrTexture good;
 	good.Load(Rgba8888Pvr(2, 2, 0, CountingBytes(32)));
 	PvrTexture bad;
-	PvrSpec spec;
-	spec.mPixelType = 0x14;
-	spec.mBitCount = 16;
-	spec.mPixels = CountingBytes(32);
-	bad.Load(MakePvrFile(spec));
+	PvrLayout layout;
+	layout.mPixelType = 0x14;
+	layout.mBitCount = 16;
+	layout.mPixels = CountingBytes(32);
+	bad.Load(MakePvrFile(layout));
 
 	ASSERT_TRUE(Device().BindTexture(&good));
 	for (int attempt = 0; attempt < 2; ++attempt) {

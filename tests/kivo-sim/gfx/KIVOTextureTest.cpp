@@ -25,7 +25,7 @@ namespace {
 const uint32_t kTile[4] = {0xFF0000FF, 0x80FFFFFF, 0xFFFF0000, 0x00000000};
 
 std::string TilePng() {
-	PngSpec png;
+	PngPicture png;
 	png.width = 2;
 	png.height = 2;
 	png.sample = [](uint32_t x, uint32_t y) { return kTile[y * 2 + x]; };
@@ -33,7 +33,7 @@ std::string TilePng() {
 }
 
 std::string PalettePng() {
-	PngSpec png;
+	PngPicture png;
 	png.width = 4;
 	png.height = 4;
 	png.colorType = 3;
@@ -51,7 +51,7 @@ using KIVOTextureTest = GfxDeviceTest;
 // and a new context decodes the file again, here from inside an archive.
 TEST_F(KIVOTextureTest, FileTexturesLoadFromAMountedZipAndDecodeAgainAfterAContextLoss) {
 	TempDir dir;
-	PvrSpec pvr;
+	PvrLayout pvr;
 	pvr.mWidth = 2;
 	pvr.mHeight = 2;
 	pvr.mPixels = CountingBytes(32);

@@ -2,15 +2,15 @@
 
 #include <GLES2/gl2.h>
 
-std::vector<uint8_t> MakePvrFile(const PvrSpec& spec) {
-	const uint32_t dataSize = spec.mAnnouncedSize < 0 ? static_cast<uint32_t>(spec.mPixels.size()) : static_cast<uint32_t>(spec.mAnnouncedSize);
-	const uint32_t fields[13] = {52, spec.mHeight, spec.mWidth, spec.mMipMapCount, spec.mPixelType, dataSize, spec.mBitCount,
-		0x000000FF, 0x0000FF00, 0x00FF0000, spec.mAlphaMask, spec.mMagic, 1};
+std::vector<uint8_t> MakePvrFile(const PvrLayout& layout) {
+	const uint32_t dataSize = layout.mAnnouncedSize < 0 ? static_cast<uint32_t>(layout.mPixels.size()) : static_cast<uint32_t>(layout.mAnnouncedSize);
+	const uint32_t fields[13] = {52, layout.mHeight, layout.mWidth, layout.mMipMapCount, layout.mPixelType, dataSize, layout.mBitCount,
+		0x000000FF, 0x0000FF00, 0x00FF0000, layout.mAlphaMask, layout.mMagic, 1};
 	std::vector<uint8_t> file;
 	for (uint32_t field : fields) {
 		for (int shift = 0; shift < 32; shift += 8) file.push_back(static_cast<uint8_t>(field >> shift));
 	}
-	file.insert(file.end(), spec.mPixels.begin(), spec.mPixels.end());
+	file.insert(file.end(), layout.mPixels.begin(), layout.mPixels.end());
 	return file;
 }
 

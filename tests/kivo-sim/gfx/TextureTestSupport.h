@@ -7,7 +7,7 @@
 #include <vector>
 
 // The fields of a version 2 PVR header that the engine reads.
-struct PvrSpec {
+struct PvrLayout {
 	uint32_t mWidth = 4;
 	uint32_t mHeight = 4;
 	uint32_t mMipMapCount = 0;
@@ -22,7 +22,7 @@ struct PvrSpec {
 };
 
 // A PVR file as a tool writes it: 52 little-endian header bytes, then the pixels.
-std::vector<uint8_t> MakePvrFile(const PvrSpec& spec);
+std::vector<uint8_t> MakePvrFile(const PvrLayout& layout);
 // Pixel data of the given size, each byte its offset's low byte.
 std::vector<uint8_t> CountingBytes(size_t size);
 
