@@ -128,6 +128,19 @@ void KIVOHttpTaskBase::LatchDrop() {
 	mLatch.Reset();
 }
 
+void KIVOHttpTaskBase::DropLatchAndComplete(const std::function<void()>& complete) {
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (runtime && runtime->IsOpen()) {
+		KIVOScopedLuaState state = runtime->ScopedState();
+		mLatch.PushValue(state);
+		LatchDrop();
+		complete();
+	} else {
+		LatchDrop();
+		complete();
+	}
+}
+
 void KIVOHttpTaskBase::SetTargetStream(KIVOStream* stream) {
 	mTargetStream.Set(*this, stream);
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class KIVOStream;
 
@@ -63,6 +64,10 @@ public:
 	void LatchRetain();
 	void LatchDrop();
 	bool IsInFlight() const { return static_cast<bool>(mLatch); }
+	// Drops the latch, then runs the back end's completion: its callback may
+	// start the task again, and a stack slot keeps the task alive until it
+	// has returned.
+	void DropLatchAndComplete(const std::function<void()>& complete);
 
 	uint32_t GetResponseCode() const { return mResponseCode; }
 	bool IsBusy() const { return mBusy; }

@@ -1,6 +1,5 @@
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
 
-#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/KIVOHttpTaskCurl.h"
 #include "qx-util/QXLogOut.h"
 
@@ -70,18 +69,7 @@ void KIVOUrlMgrCurl::DetachTask(KIVOHttpTaskCurl& task) {
 
 void KIVOUrlMgrCurl::CompleteTask(KIVOHttpTaskCurl& task, CURLcode result) {
 	task.mManager = nullptr;
-	// The latch is freed before the callback, so the callback may start the
-	// task again; a stack slot keeps the task alive until it returns.
-	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
-	if (runtime && runtime->IsOpen()) {
-		KIVOScopedLuaState state = runtime->ScopedState();
-		task.mLatch.PushValue(state);
-		task.LatchDrop();
-		task.CompleteCurlTransfer(result);
-	} else {
-		task.LatchDrop();
-		task.CompleteCurlTransfer(result);
-	}
+	task.DropLatchAndComplete([&task, result] { task.CompleteCurlTransfer(result); });
 }
 
 void KIVOUrlMgrCurl::PumpTransfers() {

@@ -1,6 +1,5 @@
 #include "kivo-http-client/KIVOUrlMgrNSURL.h"
 
-#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/KIVOHttpTaskNSURL.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "platform/url/PlatformURLConnection.h"
@@ -76,18 +75,6 @@ void KIVOUrlMgrNSURL::CompleteFailedStarts(size_t count) {
 }
 
 void KIVOUrlMgrNSURL::Complete(KIVOHttpTaskNSURL& task, bool failed) {
-	// The latch goes before the callback, so the callback may start the task
-	// again (as with the curl back end); a stack slot keeps the task alive
-	// until the callback has returned.
 	task.mManager = nullptr;
-	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
-	if (runtime && runtime->IsOpen()) {
-		KIVOScopedLuaState state = runtime->ScopedState();
-		task.mLatch.PushValue(state);
-		task.LatchDrop();
-		task.CompleteNSURLTransfer(failed);
-	} else {
-		task.LatchDrop();
-		task.CompleteNSURLTransfer(failed);
-	}
+	task.DropLatchAndComplete([&task, failed] { task.CompleteNSURLTransfer(failed); });
 }
