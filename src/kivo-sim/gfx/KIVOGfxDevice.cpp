@@ -273,6 +273,13 @@ void KIVOGfxDevice::BindShader(KIVOShader* shader) {
 	mShaderActive = !shader || shader->Activate();
 }
 
+void KIVOGfxDevice::ForgetShader(KIVOShader* shader) {
+	if (shader != mShader) return;
+	FlushBatch();
+	mShader = nullptr;
+	mShaderActive = true;
+}
+
 void KIVOGfxDevice::BindShaderPreset(uint32_t presetID) {
 	KIVOShaderMgr::Get()->BindShader(presetID);
 }

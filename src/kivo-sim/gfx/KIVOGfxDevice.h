@@ -134,6 +134,10 @@ public:
 	void BindShader(KIVOShader* shader);
 	// one of the built-in shaders, by its id
 	void BindShaderPreset(uint32_t presetID);
+	// Unbinds a shader about to go (no GL call), so the device never hands
+	// it the pen colour or transforms, nor takes a later shader at the same
+	// address for it.
+	void ForgetShader(KIVOShader* shader);
 	KIVOShader* GetShader() const { return mShader; }
 
 	// --- vertex format

@@ -158,6 +158,7 @@ KIVOShader::KIVOShader() {
 }
 
 KIVOShader::~KIVOShader() {
+	if (KIVOGfxDevice* device = KIVOGfxDevice::Find()) device->ForgetShader(this);
 	Purge();
 }
 

@@ -326,6 +326,17 @@ TEST_F(KIVOShaderTest, AShaderThatFailsToBuildLogsTheDriverAndDrawsNothing) {
 	EXPECT_TRUE(unloaded.GetUniform(0)->mIsDirty);
 	Device().BindShader(nullptr);
 
+	// a shader destroyed while bound is unbound: the pen colour set after it
+	// reaches no freed shader
+	{
+		KIVOShader gone;
+		gone.ReserveUniforms(1);
+		gone.DeclareUniform(0, "shade", KIVOShaderUniform::UNIFORM_PEN_COLOR);
+		Device().BindShader(&gone);
+	}
+	EXPECT_EQ(Device().GetShader(), nullptr);
+	Device().SetPenRGBA(1, 1, 0, 1);
+
 	// scripts misusing shaders and the manager raise nothing; the next shader draws again
 	const std::string output = mContext->RunCaptured(
 		"local broken = KIVOShader.new() broken:load('void main () { oops }', 'void main () { }')\n"
