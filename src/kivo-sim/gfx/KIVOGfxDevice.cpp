@@ -309,6 +309,10 @@ void KIVOGfxDevice::ReleaseVertexFormat() {
 	mVertexFormatData = nullptr;
 }
 
+void KIVOGfxDevice::ForgetVertexFormat(const KIVOVertexFormat* format) {
+	if (format == mVertexFormat) ReleaseVertexFormat();
+}
+
 // --- frame buffer, viewport, scissor
 
 void KIVOGfxDevice::BindFrameBuffer(KIVOFrameBuffer* frameBuffer) {

@@ -145,6 +145,8 @@ public:
 	void UseVertexFormat(const KIVOVertexFormat& format);
 	void UseVertexPreset(uint32_t presetID);
 	void ReleaseVertexFormat();
+	// Lets go of a format about to go, so no later release or draw reaches it.
+	void ForgetVertexFormat(const KIVOVertexFormat* format);
 	const KIVOVertexFormat* GetVertexFormat() const { return mVertexFormat; }
 
 	// --- frame buffer, viewport, scissor (rectangles in window coordinates)

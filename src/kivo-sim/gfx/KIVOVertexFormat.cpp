@@ -28,6 +28,10 @@ KIVOVertexFormat::KIVOVertexFormat() {
 	for (uint32_t& role : mRoles) role = NO_ATTRIBUTE;
 }
 
+KIVOVertexFormat::~KIVOVertexFormat() {
+	if (KIVOGfxDevice* device = KIVOGfxDevice::Find()) device->ForgetVertexFormat(this);
+}
+
 KIVOLuaClass* KIVOVertexFormat::GetLuaClass() {
 	return KIVOLuaFactoryClass<KIVOVertexFormat>::Get();
 }

@@ -32,7 +32,7 @@ public:
 	static const uint32_t NO_ATTRIBUTE = 0xFFFFFFFF;
 
 	KIVOVertexFormat();
-	~KIVOVertexFormat() override {}
+	~KIVOVertexFormat() override;
 
 	KIVOLuaClass* GetLuaClass() override;
 	const char* TypeName() const override { return "KIVOVertexFormat"; }

@@ -138,6 +138,14 @@ TEST_F(KIVOBufferTest, ARingOfBuffersTakesUploadsInTurnAndIsRebuiltAfterContextL
 	buffer.ReserveVBOs(0);
 	EXPECT_EQ(recorder.Count("qglDeleteBuffer"), 2u);
 	EXPECT_FALSE(buffer.UsesBuffers());
+
+	// a format destroyed while in use is let go first: the next release
+	// reaches no freed format
+	{
+		KIVOVertexFormat gone;
+		Device().UseVertexFormat(gone);
+	}
+	Device().ReleaseVertexFormat();
 }
 
 TEST_F(KIVOBufferTest, IndexBuffersRefuseWritesPastTheirReservedCount) {
