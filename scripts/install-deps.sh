@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config python3 gettext zip unzip
+  build-essential cmake ninja-build ccache pkg-config python3 gettext zip unzip
   liblua5.1-0-dev lua-socket-dev lua-filesystem-dev lua-sql-sqlite3-dev libsqlite3-dev
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev
   libcurl4-openssl-dev libjansson-dev libtinyxml-dev libpolyclipping-dev
