@@ -42,7 +42,9 @@ public:
 
 	// rand() rounded to float and scaled by 2^31: 0 to 1 inclusive, as the
 	// largest results of rand() round up to exactly 2^31.
-	static float Rand() { return static_cast<float>(rand()) / 2147483648.0f; }
+	// The top 24 bits of the draw fit a float exactly: the largest draws,
+	// converted whole, would round up to 2^31 and give 1.
+	static float Rand() { return static_cast<float>(rand() >> 7) / 16777216.0f; }
 	static float Rand(float x) { return x * Rand(); }
 	static float Rand(float a, float b) {
 		if (a == b) return a;

@@ -62,13 +62,20 @@ TEST(Float, RandStaysWithinRange) {
 	for (int i = 0; i < 1000; ++i) {
 		float unit = QXFloat::Rand();
 		EXPECT_GE(unit, 0.0f);
-		EXPECT_LE(unit, 1.0f);
+		EXPECT_LT(unit, 1.0f);
 		float ranged = QXFloat::Rand(-2.0f, 3.0f);
 		EXPECT_GE(ranged, -2.0f);
 		EXPECT_LE(ranged, 3.0f);
 	}
 	EXPECT_EQ(QXFloat::Rand(4.0f, 4.0f), 4.0f);
 	EXPECT_EQ(QXFloat::Rand(0.0f), 0.0f);
-	// the largest results of rand() round up to 2^31 and give exactly 1
-	EXPECT_EQ(static_cast<float>(RAND_MAX) / 2147483648.0f, 1.0f);
+}
+
+TEST(Float, RandNeverReturnsOneForTheLargestDraws) {
+	// glibc's first draw after this seed is 2147483636, which as a float
+	// rounds up to 2^31
+	srand(22100322);
+	EXPECT_LT(QXFloat::Rand(), 1.0f);
+	srand(22100322);
+	EXPECT_EQ(rand(), 2147483636);
 }
