@@ -12,6 +12,8 @@
 #include "qx-util/QXSystemClock.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unistd.h>
 
@@ -188,7 +190,24 @@ void KIVOSim::Update() {
 
 	mSimDuration = QXSystemClock::GetSeconds() - updateStart;
 
-	if (mGCActive) lua_gc(state, LUA_GCSTEP, static_cast<int>(mGCStep));
+	if (mGCActive) {
+		lua_gc(state, LUA_GCSTEP, CollectionStepSize(state));
+		mHeapBytesAfterStep = LuaHeapBytes(state);
+	}
+}
+
+size_t KIVOSim::LuaHeapBytes(lua_State* L) {
+	return static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
+}
+
+int KIVOSim::CollectionStepSize(lua_State* L) const {
+	if (mGCStep != 0) return static_cast<int>(std::min<uint32_t>(mGCStep, INT_MAX));
+	// A step of what was allocated since the last one does the work the
+	// stopped automatic collector would have done meanwhile, so a steady
+	// rate of garbage cannot outrun it.
+	const size_t heapBytes = LuaHeapBytes(L);
+	if (heapBytes <= mHeapBytesAfterStep) return 0;
+	return static_cast<int>(std::min<size_t>((heapBytes - mHeapBytesAfterStep) / 1024, INT_MAX));
 }
 
 double KIVOSim::SnapInterval(double interval, double step, double timerError) {
@@ -236,6 +255,12 @@ void KIVOSim::Resume() {
 }
 
 void KIVOSim::SetStep(double step) {
+	// an infinite or NaN step would turn snapped intervals, and with them
+	// the elapsed time, into NaN for good
+	if (!std::isfinite(step)) {
+		KIVOLogPrintf("KIVOSim: refused the step %g: it is not a finite number\n", step);
+		return;
+	}
 	if (step == mStep) return;
 	mStep = step;
 	if (mStepChangedFunc) mStepChangedFunc(step);

@@ -5,6 +5,7 @@
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaRef.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The per-context simulation: turns the host's once-per-refresh update into
@@ -100,6 +101,9 @@ public:
 
 private:
 	void RaiseEvent(uint32_t eventID);
+	static size_t LuaHeapBytes(lua_State* L);
+	// The size of the update's incremental collection step, in kilobytes.
+	int CollectionStepSize(lua_State* L) const;
 	void ReplaceCollectGarbage(KIVOLuaState& state);
 
 	static int _collectgarbageReplacement(lua_State* L);
@@ -157,7 +161,9 @@ private:
 	OpenWindowHook mOpenWindowFunc = nullptr;
 	StepChangedHook mStepChangedFunc = nullptr;
 	bool mGCActive = true;
+	// 0: each step is sized by what scripts allocated since the last one
 	uint32_t mGCStep = 0;
+	size_t mHeapBytesAfterStep = 0;
 	bool mFullCollectionPending = true;
 	// A singleton has no userdata and so no ref table of its own: the
 	// replaced function is held in the runtime's strong table.

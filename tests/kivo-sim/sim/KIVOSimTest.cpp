@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -68,6 +70,28 @@ TEST(Sim, EachUpdateStopsTheCollector) {
 		lua_pop(L, 1);
 	}
 	EXPECT_GT(lua_gc(L, LUA_GCCOUNT, 0), before + 500);
+}
+
+// 200 small tables of garbage a frame, made inside the step where the
+// collector is stopped: each update's collection step does
+// the work of what was allocated since the last, so the heap stays near the
+// live set instead of growing by some 20 KB a frame.
+TEST(Sim, TheDefaultCollectionStepKeepsUpWithSteadyGarbage) {
+	SimTestContext context;
+	context.Run(
+		"live = {} for i = 1, 1000 do live[i] = { i } end\n"
+		"KIVOCoroutine.new():run(function()\n"
+		"  while true do for i = 1, 200 do local t = { i, i } end coroutine.yield() end\n"
+		"end)\n");
+	context.Step(1.0 / 60.0);
+	lua_State* L = context.State();
+	const int liveKB = lua_gc(L, LUA_GCCOUNT, 0);
+	int peakKB = liveKB;
+	for (int frame = 0; frame < 20000; ++frame) {
+		context.Step(1.0 / 60.0);
+		peakKB = std::max(peakKB, lua_gc(L, LUA_GCCOUNT, 0));
+	}
+	EXPECT_LT(peakKB, liveKB + 4 * 1024) << "live " << liveKB << " KB";
 }
 
 TEST(Sim, PausedHostThatStopsUpdatingGetsTheWholeGapOnResume) {
@@ -150,6 +174,22 @@ TEST(Sim, TimerErrorSnapsIntervalsNearWholeSteps) {
 		const double before = ElapsedTime();
 		context.Step(c.steps * step);
 		EXPECT_NEAR(ElapsedTime() - before, c.expected, 1e-12) << c.steps << " steps";
+	}
+}
+
+TEST(Sim, NonFiniteStepsAreRefused) {
+	const double step = 1.0 / 60.0;
+	for (const char* value : {"math.huge", "-math.huge", "0 / 0"}) {
+		SimTestContext context;
+		context.Step(1.0);
+		// with a timer error, an infinite step made every interval NaN
+		context.Run("KIVOSim.setTimerError(0.1)");
+		const std::string output = context.RunCaptured(std::string("KIVOSim.setStep(") + value + ")");
+		EXPECT_NE(output.find("refused the step"), std::string::npos) << value << ": " << output;
+		EXPECT_EQ(KIVOSim::Get()->GetStep(), step) << value;
+		const double before = ElapsedTime();
+		context.Step(2.0 * step);
+		EXPECT_NEAR(ElapsedTime() - before, 2.0 * step, 1e-12) << value;
 	}
 }
 
