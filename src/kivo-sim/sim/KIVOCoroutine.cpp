@@ -60,10 +60,11 @@ void KIVOCoroutine::ReleaseThread() {
 }
 
 void KIVOCoroutine::OnStopped() {
-	KIVOAction::OnStopped();
-	// a thread stopped from its own body is still running: OnStep lets it go
-	// once the resume has returned
+	// A thread stopped from its own body is still running: OnStep lets it go
+	// once the resume has returned. Any other is let go before the listener
+	// runs, which may give this coroutine a new body with run.
 	if (!IsCurrent()) ReleaseThread();
+	KIVOAction::OnStopped();
 }
 
 void KIVOCoroutine::OnStep(float step) {

@@ -135,6 +135,25 @@ TEST(Coroutine, RunAgainAndStartAgainNeverResumeAThreadThatCannotRun) {
 	EXPECT_EQ(context.RunCaptured("print(finished:isActive(), again:isActive())"), "false\tfalse\n");
 }
 
+// Stopped from outside, the coroutine's old thread goes before its stop
+// listener runs, so a body the listener gives it with run is kept and runs.
+TEST(Coroutine, ABodyGivenByTheStopListenerOfAnOutsideStopRuns) {
+	SimTestContext context;
+	context.Run(kLog);
+	context.Run(
+		"restarted = false\n"
+		"co = KIVOCoroutine.new()\n"
+		"co:run(function() note('first') while true do coroutine.yield() end end)\n"
+		"co:setListener(KIVOAction.EVENT_STOP, function()\n"
+		"  if restarted then return end\n"
+		"  restarted = true\n"
+		"  co:run(function() note('second') coroutine.yield() note('second on') end)\n"
+		"end)\n");
+	context.Step(0.1);
+	context.Run("frame() co:stop() note(co:isActive(), co:isDone())");
+	EXPECT_EQ(RunAndLog(context, 2, 0.1), "first | true,false second | second on |\n");
+}
+
 TEST(Coroutine, ThrottlePauseAndCurrentThread) {
 	SimTestContext context;
 	context.Run(kLog);
