@@ -7,6 +7,8 @@
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "qx-util/QXEase.h"
 
+#include <algorithm>
+
 namespace {
 
 bool SameAttr(uint32_t a, uint32_t b) {
@@ -79,24 +81,52 @@ void KIVONode::FillInterfaceTable(KIVOLuaState& state) {
 	state.RegisterFunctions(methods);
 }
 
+// The graph walks below run on work lists the node manager keeps, never on
+// the native stack: a script can link nodes deeper than the stack holds.
+// Each visits the nodes in the order a depth-first recursion would.
+
+namespace {
+
+// Pushes the entries of a link list so that the head's comes off first.
+template <typename Entry, typename MakeEntry>
+void PushReversed(std::vector<Entry>& work, KIVODepLink* link, KIVODepLink* KIVODepLink::*next, MakeEntry makeEntry) {
+	const size_t first = work.size();
+	for (; link; link = link->*next) work.push_back(makeEntry(*link));
+	std::reverse(work.begin() + static_cast<std::ptrdiff_t>(first), work.end());
+}
+
+} // namespace
+
 void KIVONode::ScheduleUpdate() {
 	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
 	if (!nodeMgr) return;
-	if (mState == STATE_SCHEDULED || mState == STATE_UPDATING) return;
-	if (mState == STATE_IDLE) {
-		mState = STATE_SCHEDULED;
-		nodeMgr->PushBack(*this);
-		for (KIVODepLink* link = mPullLinks; link; link = link->mNextInDependent) {
-			link->mSource->ActivateSource(*this);
+	std::vector<KIVONode*>& work = nodeMgr->mScheduleWork;
+	const size_t base = work.size();
+	work.push_back(this);
+	while (work.size() > base) {
+		KIVONode* const node = work.back();
+		work.pop_back();
+		if (node->mState == STATE_SCHEDULED || node->mState == STATE_UPDATING) continue;
+		if (node->mState == STATE_IDLE) {
+			node->mState = STATE_SCHEDULED;
+			nodeMgr->PushBack(*node);
+			node->ActivateSources(*nodeMgr);
 		}
+		node->mState = STATE_SCHEDULED;
+		// then every dependent, each in its turn, with its own dependents after it
+		PushReversed(work, node->mPushLinks, &KIVODepLink::mNextInSource,
+			[](KIVODepLink& link) { return link.mDependent; });
 	}
-	mState = STATE_SCHEDULED;
-	ScheduleDependents();
 }
 
 void KIVONode::ForceUpdate() {
 	ScheduleUpdate();
-	ProcessUpdate();
+	if (KIVONodeMgr* nodeMgr = KIVONodeMgr::Find()) {
+		ProcessUpdate(nodeMgr->mPullWork);
+	} else {
+		std::vector<PullFrame> work;
+		ProcessUpdate(work);
+	}
 }
 
 void KIVONode::ActivateSource(KIVONode& dependent) {
@@ -105,55 +135,79 @@ void KIVONode::ActivateSource(KIVONode& dependent) {
 	if (!nodeMgr) return;
 	nodeMgr->InsertBefore(dependent, *this);
 	mState = STATE_ACTIVE;
-	for (KIVODepLink* link = mPullLinks; link; link = link->mNextInDependent) {
-		link->mSource->ActivateSource(*this);
+	ActivateSources(*nodeMgr);
+}
+
+void KIVONode::ActivateSources(KIVONodeMgr& nodeMgr) {
+	std::vector<KIVONodeMgr::Activation>& work = nodeMgr.mActivationWork;
+	const size_t base = work.size();
+	PushReversed(work, mPullLinks, &KIVODepLink::mNextInDependent,
+		[this](KIVODepLink& link) { return KIVONodeMgr::Activation { link.mSource, this }; });
+	while (work.size() > base) {
+		const KIVONodeMgr::Activation activation = work.back();
+		work.pop_back();
+		KIVONode* const node = activation.mSource;
+		// the dependent was listed just before: only the source is checked
+		if (node->mState != STATE_IDLE) continue;
+		nodeMgr.InsertBefore(*activation.mDependent, *node);
+		node->mState = STATE_ACTIVE;
+		PushReversed(work, node->mPullLinks, &KIVODepLink::mNextInDependent,
+			[node](KIVODepLink& link) { return KIVONodeMgr::Activation { link.mSource, node }; });
 	}
 }
 
-void KIVONode::ScheduleDependents() {
-	for (KIVODepLink* link = mPushLinks; link; link = link->mNextInSource) {
-		link->mDependent->ScheduleUpdate();
-	}
-}
-
-void KIVONode::ProcessUpdate() {
+void KIVONode::ProcessUpdate(std::vector<PullFrame>& work) {
 	if (mState != STATE_SCHEDULED) {
 		// an idle node is in no list, and must not look as if it were
 		if (mState != STATE_IDLE) mState = STATE_ACTIVE;
 		return;
 	}
-	// Scripts run below may drop every other reference to this node (a
-	// collection from a listener); it goes only once its update is over.
+	const size_t base = work.size();
+	BeginUpdate(work);
+	while (work.size() > base) {
+		PullFrame& frame = work.back();
+		KIVONode* const node = frame.mNode;
+		KIVODepLink* const link = node->mPullCursor;
+		if (!link) {
+			work.pop_back();
+			node->FinishUpdate();
+			continue;
+		}
+		// A scheduled source is brought up to date first; one that is
+		// updating is not entered again, which ends cycles. Coming back, the
+		// link is pulled without a second look at its source, unless the
+		// source's scripts removed it and the cursor moved on.
+		if (link != frame.mAwaitedLink && link->mSource->mState == STATE_SCHEDULED) {
+			frame.mAwaitedLink = link;
+			link->mSource->BeginUpdate(work);
+			continue;
+		}
+		frame.mAwaitedLink = nullptr;
+		if (link->mPullAttr && !link->IsNodeLink()) {
+			KIVOAttrOp attrOp;
+			link->mSource->HandleAttrOp(link->mSrcAttrID, attrOp, KIVOAttrOp::OP_GET);
+			node->HandleAttrOp(link->mDestAttrID, attrOp, KIVOAttrOp::OP_SET);
+		}
+		if (node->mPullCursor == link) node->mPullCursor = link->mNextInDependent;
+	}
+}
+
+void KIVONode::BeginUpdate(std::vector<PullFrame>& work) {
+	// Scripts run during the update may drop every other reference to this
+	// node (a collection from a listener); it goes only once the update is over.
 	AddRef();
 	mState = STATE_UPDATING;
-	PullLinkedAttrs();
+	// the pull cursor: scripts run by a source's update may delete links,
+	// and the walk must step past them
+	mPullCursor = mPullLinks;
+	work.push_back(PullFrame { this, nullptr });
+}
+
+void KIVONode::FinishUpdate() {
 	CallUpdateListener();
 	OnNodeUpdate();
 	mState = STATE_ACTIVE;
 	DropRef();
-}
-
-void KIVONode::PullLinkedAttrs() {
-	KIVODepLink* link = mPullLinks;
-	while (link) {
-		mPullCursor = link;
-		KIVONode* source = link->mSource;
-		if (source->mState == STATE_SCHEDULED) {
-			source->ProcessUpdate();
-			// the source's scripts removed this link: the cursor moved past it
-			if (mPullCursor != link) {
-				link = mPullCursor;
-				continue;
-			}
-		}
-		if (link->mPullAttr && !link->IsNodeLink()) {
-			KIVOAttrOp attrOp;
-			link->mSource->HandleAttrOp(link->mSrcAttrID, attrOp, KIVOAttrOp::OP_GET);
-			HandleAttrOp(link->mDestAttrID, attrOp, KIVOAttrOp::OP_SET);
-		}
-		link = link->mNextInDependent;
-	}
-	mPullCursor = nullptr;
 }
 
 void KIVONode::CallUpdateListener() {

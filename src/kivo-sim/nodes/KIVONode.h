@@ -7,6 +7,7 @@
 #include "kivo-sim/nodes/KIVODepLink.h"
 
 #include <cstdint>
+#include <vector>
 
 class KIVONodeMgr;
 
@@ -115,9 +116,21 @@ protected:
 private:
 	friend class KIVONodeMgr;
 
-	void ProcessUpdate();
-	void PullLinkedAttrs();
-	void ScheduleDependents();
+	// A node of a running update, waiting at its pull cursor; the awaited
+	// link is the one whose source is being brought up to date first.
+	struct PullFrame {
+		KIVONode* mNode;
+		KIVODepLink* mAwaitedLink;
+	};
+
+	// Updates the node, when scheduled, after the scheduled sources it pulls
+	// from, with the work list given.
+	void ProcessUpdate(std::vector<PullFrame>& work);
+	void BeginUpdate(std::vector<PullFrame>& work);
+	// The listener and OnNodeUpdate, once the pulls are done.
+	void FinishUpdate();
+	// Lists this node's idle sources, and theirs, ahead of it as active nodes.
+	void ActivateSources(KIVONodeMgr& nodeMgr);
 	void FixUpdateOrder(KIVONode& srcNode);
 	bool FollowsInUpdateList(KIVONode& node);
 	// Takes the link out of this node's push list (as its source) or pull list.
@@ -134,7 +147,7 @@ private:
 	KIVONode* mPrev = nullptr;
 	KIVONode* mNext = nullptr;
 	// The pull link being visited while this node pulls: scripts run by a
-	// source's update may delete links, and the walk must step past them.
+	// source's update may delete links, and UnlinkPull steps it past them.
 	KIVODepLink* mPullCursor = nullptr;
 };
 

@@ -18,7 +18,7 @@ void KIVONodeMgr::Update() {
 	while (node) {
 		mWalkNode = node;
 		mWalkNext = nullptr;
-		node->ProcessUpdate();
+		node->ProcessUpdate(mPullWork);
 		node = mWalkNode ? mWalkNode->mNext : mWalkNext;
 	}
 	mWalkNode = nullptr;

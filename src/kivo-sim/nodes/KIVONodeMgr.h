@@ -3,8 +3,10 @@
 
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/RTTIBase.h"
+#include "kivo-sim/nodes/KIVONode.h"
 
-class KIVONode;
+#include <vector>
+
 
 // Keeps the list of nodes that need an update and updates them once per
 // step, sources before dependents. The list runs through the nodes
@@ -30,6 +32,13 @@ public:
 	KIVONode* Head() const { return mHead; }
 
 private:
+	friend class KIVONode;
+
+	struct Activation {
+		KIVONode* mSource;
+		KIVONode* mDependent;
+	};
+
 	KIVONode* mHead = nullptr;
 	KIVONode* mTail = nullptr;
 	// The walk of a running pass: the node being updated, or, once a script
@@ -37,6 +46,11 @@ private:
 	KIVONode* mWalkNode = nullptr;
 	KIVONode* mWalkNext = nullptr;
 	bool mWalking = false;
+	// Work lists of the nodes' graph walks, kept from step to step so a
+	// walk allocates only to go deeper than any before it.
+	std::vector<KIVONode*> mScheduleWork;
+	std::vector<Activation> mActivationWork;
+	std::vector<KIVONode::PullFrame> mPullWork;
 };
 
 #endif

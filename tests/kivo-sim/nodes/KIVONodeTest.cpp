@@ -1,4 +1,5 @@
 #include "kivo-sim/SimTestFixtures.h"
+#include "kivo-sim/SmallStack.h"
 
 #include <gtest/gtest.h>
 
@@ -237,4 +238,42 @@ TEST(NodeGraph, AForcedUpdateWithoutAManagerLeavesTheNodeIdle) {
 	context.Run("a:scheduleUpdate()");
 	KIVONodeMgr::Get()->Update();
 	EXPECT_EQ(SimJournal(), Journal { "a=2" });
+}
+
+// A chain of 200,000 nodes, each fed by the one before: scheduling its head
+// reaches every dependent, forcing its tail pulls through every source, and
+// scheduling its tail lists every source ahead of it, all on a 1 MB stack,
+// and the chain is freed there too.
+TEST(NodeGraph, DeepChainsAreScheduledPulledActivatedAndFreedOnASmallStack) {
+	const int depth = 200000;
+	Journal forced, tailOnly;
+	std::string tailValue;
+	ASSERT_TRUE(RunOnSmallStack([&] {
+		SimTestContext context;
+		context.Run(kNodes);
+		context.Run("chain = { a }\n"
+					"for i = 2, " + std::to_string(depth) + " do\n"
+					"  local node = TestAttrNode.new() node:setAttrLink(V, chain[i - 1], V) chain[i] = node\n"
+					"end\n"
+					"tail = chain[#chain] tail:setName('tail')\n");
+		Pass(context);
+
+		context.Run("a:setAttr(V, 5)");
+		SimJournal().clear();
+		tailValue = context.RunCaptured("tail:forceUpdate() print(tail:getAttr(V))");
+		forced = SimJournal();
+		Pass(context);
+
+		context.Run("tail:scheduleUpdate()");
+		tailOnly = Pass(context);
+
+		context.Run("chain, tail, a = nil, nil, nil");
+		CollectGarbage();
+		context.Destroy();
+	}));
+	EXPECT_EQ(tailValue, "5\n");
+	ASSERT_EQ(forced.size(), static_cast<size_t>(depth));
+	EXPECT_EQ(forced.front(), "a=5");
+	EXPECT_EQ(forced.back(), "tail=5");
+	EXPECT_EQ(tailOnly, Journal { "tail=5" });
 }
