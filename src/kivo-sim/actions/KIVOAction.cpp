@@ -6,6 +6,8 @@
 #include "kivo-sim/actions/KIVOActionMgr.h"
 #include "qx-util/QXSystemClock.h"
 
+#include <vector>
+
 namespace {
 
 // Steps that take this long or more are reported while profiling is on.
@@ -22,7 +24,7 @@ KIVOAction::KIVOAction() {
 }
 
 KIVOAction::~KIVOAction() {
-	DetachChildren();
+	ReleaseChildren();
 	// only a parent's pin keeps an attached action alive, but should one go
 	// anyway, its parent's visit of the children must not land on it
 	if (mParent && mParent->mChildCursor == &mChildLink) mParent->mChildCursor = mChildLink.Next();
@@ -68,8 +70,9 @@ void KIVOAction::OnStopped() {
 
 void KIVOAction::Attach(KIVOAction* parent) {
 	if (parent == mParent) return;
-	// a cycle would make the tree's visit endless
-	if (parent && (parent == this || parent->IsDescendantOf(*this))) {
+	// a cycle would make the tree's visit endless; only an action with
+	// children can have the parent below it
+	if (parent && (parent == this || (mChildren.Count() != 0 && parent->IsDescendantOf(*this)))) {
 		KIVOLogPrintf("KIVOAction: refused to attach %s under itself or one of its descendants\n", TypeName());
 		return;
 	}
@@ -118,8 +121,58 @@ void KIVOAction::DetachChildren() {
 	}
 }
 
+namespace {
+
+// The children of actions being deleted, each held by one reference: the
+// outermost deletion lets them go one by one, so a deep tree is released
+// level by level and never by nested destructors.
+std::vector<KIVOAction*>* sReleasing = nullptr;
+
+} // namespace
+
+void KIVOAction::ReleaseChildren() {
+	if (mChildren.Count() == 0) return;
+	std::vector<KIVOAction*> releasing;
+	const bool outermost = !sReleasing;
+	if (outermost) sReleasing = &releasing;
+	while (ChildLink* link = mChildren.Head()) {
+		KIVOAction* const child = link->Data();
+		child->AddRef();
+		child->Attach(nullptr);
+		sReleasing->push_back(child);
+	}
+	if (!outermost) return;
+	// deleting a child may queue its own children behind the others
+	for (size_t i = 0; i < releasing.size(); ++i) releasing[i]->DropRef();
+	sReleasing = nullptr;
+}
+
 void KIVOAction::Update(float step, uint32_t pass, bool checkPass) {
+	// The subtree is visited depth-first on a work list the manager keeps,
+	// never on the native stack: a script can nest actions deeper than it holds.
 	KIVOActionMgr* actionMgr = KIVOActionMgr::Find();
+	std::vector<Visit> ownWork;
+	std::vector<Visit>& work = actionMgr ? actionMgr->mVisitWork : ownWork;
+	const size_t base = work.size();
+	BeginVisit(actionMgr, work, step, pass, checkPass);
+	while (work.size() > base) {
+		Visit& visit = work.back();
+		KIVOAction* const action = visit.mAction;
+		if (ChildLink* link = action->mChildCursor) {
+			action->mChildCursor = link->Next();
+			KIVOAction* child = link->Data();
+			if (child->mParent) child->BeginVisit(actionMgr, work, visit.mStep, pass, visit.mCheckPass);
+			continue;
+		}
+		action->mChildCursor = visit.mOuterCursor;
+		work.pop_back();
+		if (action->IsDone()) action->Attach(nullptr);
+		action->DropRef();
+	}
+}
+
+void KIVOAction::BeginVisit(KIVOActionMgr* actionMgr, std::vector<Visit>& work, float step, uint32_t pass,
+	bool checkPass) {
 	const bool profiling = actionMgr && actionMgr->GetProfilingEnabled();
 
 	if (mIsPaused || HasBlocker()) {
@@ -150,16 +203,24 @@ void KIVOAction::Update(float step, uint32_t pass, bool checkPass) {
 	mPass = 0;
 	mIsNew = false;
 
-	ChildLink* const outerCursor = mChildCursor;
-	for (ChildLink* link = mChildren.Head(); link; link = mChildCursor) {
-		mChildCursor = link->Next();
-		KIVOAction* child = link->Data();
-		if (child->mParent) child->Update(step, pass, checkPass);
-	}
-	mChildCursor = outerCursor;
+	// the children's visit: the cursor is the next child link, which a
+	// child's step may stop, move or remove
+	work.push_back(Visit { this, step, checkPass, mChildCursor });
+	mChildCursor = mChildren.Head();
+}
 
-	if (IsDone()) Attach(nullptr);
-	DropRef();
+void KIVOAction::ForgetPendingPasses() {
+	// a walk by the links alone: nothing runs, so the tree holds still
+	KIVOAction* action = this;
+	while (action) {
+		action->mPass = 0;
+		if (ChildLink* first = action->mChildren.Head()) {
+			action = first->Data();
+			continue;
+		}
+		while (action != this && !action->mChildLink.Next()) action = action->mParent;
+		action = action == this ? nullptr : action->mChildLink.Next()->Data();
+	}
 }
 
 void KIVOAction::LogProfile(float step, double elapsed) const {

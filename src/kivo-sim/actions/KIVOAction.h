@@ -7,6 +7,9 @@
 #include "qx-util/STLString.h"
 
 #include <cstdint>
+#include <vector>
+
+class KIVOActionMgr;
 
 // An element of the action tree. The action manager steps the tree once per
 // simulation step; each action does its work in OnStep and stops by itself
@@ -44,6 +47,9 @@ public:
 	// One visit of the action and its subtree in a pass of the manager.
 	void Update(float step, uint32_t pass, bool checkPass);
 	void DetachChildren();
+	// Sets every pass number of the subtree to 0: what was due in a later
+	// pass of an update runs in the first pass of the next.
+	void ForgetPendingPasses();
 
 	bool IsActive() const { return mParent != nullptr; }
 	bool IsBusy() { return IsActive() && !IsDone(); }
@@ -77,6 +83,23 @@ private:
 	static int _stop(lua_State* L);
 	static int _throttle(lua_State* L);
 
+	friend class KIVOActionMgr;
+
+	// An action of a running visit, its children being visited.
+	struct Visit {
+		KIVOAction* mAction;
+		float mStep;
+		bool mCheckPass;
+		// the child cursor of an outer visit of the same action, put back after
+		ChildLink* mOuterCursor;
+	};
+
+	// The visit's own part: the checks, the step and the profile; pushes the
+	// action when its children are to be visited.
+	void BeginVisit(KIVOActionMgr* actionMgr, std::vector<Visit>& work, float step, uint32_t pass, bool checkPass);
+	// Detaches the children when the action is deleted, letting go of those
+	// it held last without deleting them inside this deletion.
+	void ReleaseChildren();
 	void LogProfile(float step, double elapsed) const;
 
 	bool mIsNew = true;

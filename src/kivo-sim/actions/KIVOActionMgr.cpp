@@ -1,5 +1,6 @@
 #include "kivo-sim/actions/KIVOActionMgr.h"
 
+#include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 
 KIVOActionMgr::KIVOActionMgr() {
@@ -37,6 +38,19 @@ void KIVOActionMgr::Update(float step) {
 	root->AddRef();
 	ReserveNextPass();
 	for (mCurrentPass = 0; mCurrentPass < mTotalPasses; ++mCurrentPass) {
+		// Actions that start again in every pass (a stop listener that
+		// restarts its own empty group) would keep the update going for
+		// ever: what is left waits for the next update.
+		if (mCurrentPass == kMaxPassesPerUpdate) {
+			if (!mPassLimitLogged) {
+				KIVOLogPrintf("KIVOActionMgr: an update reached %u passes; the actions started in its last pass "
+							  "run in the next update\n",
+					kMaxPassesPerUpdate);
+				mPassLimitLogged = true;
+			}
+			root->ForgetPendingPasses();
+			break;
+		}
 		root->Update(step, mCurrentPass, true);
 	}
 	mCurrentPass = kNoPass;

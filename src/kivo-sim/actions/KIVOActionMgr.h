@@ -7,6 +7,7 @@
 #include "kivo-sim/actions/KIVOAction.h"
 
 #include <cstdint>
+#include <vector>
 
 // Owns the root of the action tree and steps the tree once per simulation
 // step, in passes: an action started during a pass gets its first, zero
@@ -14,6 +15,7 @@
 class KIVOActionMgr : public KIVOGlobalClass<KIVOActionMgr, KIVOLuaObject> {
 public:
 	static constexpr uint32_t kNoPass = 0xffffffff;
+	static constexpr uint32_t kMaxPassesPerUpdate = 1000;
 
 	KIVOActionMgr();
 	~KIVOActionMgr() override;
@@ -41,6 +43,8 @@ public:
 	void SetThreadInfoEnabled(bool enabled) { mThreadInfoEnabled = enabled; }
 
 private:
+	friend class KIVOAction;
+
 	static int _getRoot(lua_State* L);
 	static int _setProfilingEnabled(lua_State* L);
 	static int _setRoot(lua_State* L);
@@ -52,6 +56,10 @@ private:
 	bool mThreadInfoEnabled = false;
 	KIVOLuaSharedPtr<KIVOAction> mRoot;
 	KIVOAction* mCurrentAction = nullptr;
+	bool mPassLimitLogged = false;
+	// The work list of the tree's visit, kept from update to update so a
+	// visit allocates only to go deeper than any before it.
+	std::vector<KIVOAction::Visit> mVisitWork;
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "kivo-sim/SimTestFixtures.h"
+#include "kivo-sim/SmallStack.h"
 
 #include "kivo-core/AKUCore.h"
 #include "qx-util/QXSystemClock.h"
@@ -306,6 +307,63 @@ TEST(Action, StopListenersAreNotRunOnceTheContextIsTornDown) {
 		context.Destroy();
 	});
 	EXPECT_EQ(output, "");
+}
+
+// 150,000 nested groups: one update visits them all and, the innermost
+// ending, stops them all from the inside out; a second tree, 50,000 deep,
+// stays started and goes with the context. All on a 1 MB stack.
+TEST(Action, DeepTreesAreSteppedStoppedAndFreedOnASmallStack) {
+	std::string output;
+	ASSERT_TRUE(RunOnSmallStack([&] {
+		SimTestContext context;
+		const char* const kNest =
+			"function nest(depth)\n"
+			"  local top = KIVOAction.new() top:start()\n"
+			"  local parent = top\n"
+			"  for i = 2, depth do local group = KIVOAction.new() group:start(parent) parent = group end\n"
+			"  return top, parent\n"
+			"end\n";
+		context.Run(kNest);
+		context.Run("ending = nest(150000)\n"
+					"ending:setListener(KIVOAction.EVENT_STOP, function() print('ended') end)\n"
+					"local kept, leaf = nest(50000) leaf:setAutoStop(false) keptTop = kept\n");
+		output = CapturedOutput([&] {
+			context.Step(0.1);
+			context.Step(0.1);
+			context.Run("print(ending:isActive(), keptTop:isActive())");
+		});
+		context.Destroy();
+	}));
+	EXPECT_EQ(output, "ended\nfalse\ttrue\n");
+}
+
+// A zero-length action restarted from its own stop listener asks for one
+// more pass every pass: an update stops after a bounded number of passes,
+// says so once, and the action carries on in the next update.
+TEST(ActionMgr, AnUpdateStopsAtThePassLimitAndCarriesTheRestToTheNext) {
+	SimTestContext context;
+	context.Run(
+		"stops = 0\n"
+		"group = KIVOAction.new()\n"
+		"group:setListener(KIVOAction.EVENT_STOP, function() stops = stops + 1 group:start() end)\n"
+		"group:start()\n");
+	const std::string first = CapturedOutput([&] { context.Step(0.1); });
+	EXPECT_NE(first.find("reached 1000 passes"), std::string::npos) << first;
+	EXPECT_EQ(context.RunCaptured("print(stops, group:isActive())"), "1000\ttrue\n");
+	EXPECT_EQ(CapturedOutput([&] { context.Step(0.1); }), "");
+	EXPECT_EQ(context.RunCaptured("print(stops)"), "2000\n");
+}
+
+TEST(ActionMgr, RestartsFromStopListenersRunWithinTheSameUpdate) {
+	SimTestContext context;
+	context.Run(
+		"stops = 0\n"
+		"group = KIVOAction.new()\n"
+		"group:setListener(KIVOAction.EVENT_STOP, function() stops = stops + 1 if stops < 50 then group:start() end end)\n"
+		"group:start()\n");
+	EXPECT_EQ(CapturedOutput([&] { context.Step(0.1); }), "");
+	EXPECT_EQ(context.RunCaptured("print(stops, group:isActive())"), "50\tfalse\n");
+	EXPECT_EQ(KIVOActionMgr::Get()->GetTotalPasses(), 50u);
 }
 
 TEST(ActionClasses, RegistrationGroupsGiveOneClassObjectPerContext) {
