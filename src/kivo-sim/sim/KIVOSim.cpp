@@ -164,6 +164,8 @@ void KIVOSim::Update() {
 	if (mFullCollectionPending) {
 		runtime->CollectUntilStable();
 		mFullCollectionPending = false;
+		// what was allocated before is collected: no step owes work for it
+		mHeapBytesAfterStep = LuaHeapBytes(state);
 	}
 	// the collector runs only where this update says, at a fixed point of the frame
 	lua_gc(state, LUA_GCSTOP, 0);
