@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <pthread.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -61,4 +63,39 @@ TEST(KIVOXmlParser, ReferencesInAnUndeclaredDocumentAreUtf8) {
 	ASSERT_TRUE(KIVOXmlParser::ParseDocument(document, "<a b='&#x1F600;'>&#8364;</a>", error)) << error;
 	EXPECT_STREQ(document.RootElement()->GetText(), "\xE2\x82\xAC");
 	EXPECT_STREQ(document.RootElement()->Attribute("b"), "\xF0\x9F\x98\x80");
+}
+
+namespace {
+
+struct SmallStackParse {
+	TiXmlDocument document;
+	std::string text;
+	STLString error;
+	bool parsed = false;
+};
+
+void* ParseOnSmallStack(void* job) {
+	SmallStackParse& parse = *static_cast<SmallStackParse*>(job);
+	parse.parsed = KIVOXmlParser::ParseDocument(parse.document, parse.text.c_str(), parse.error);
+	return nullptr;
+}
+
+} // namespace
+
+// TinyXML's recursion runs on a stack of the parse's own: the deepest
+// document the check lets through parses from a caller with little stack
+// left (a script's coroutine, a task thread).
+TEST(KIVOXmlParser, TheDeepestAdmittedDocumentParsesFromASmallStack) {
+	SmallStackParse parse;
+	for (int i = 0; i < KIVOXmlParser::MAX_DEPTH; ++i) parse.text += "<element attribute='value'>";
+	for (int i = 0; i < KIVOXmlParser::MAX_DEPTH; ++i) parse.text += "</element>";
+	pthread_attr_t attributes;
+	pthread_attr_init(&attributes);
+	ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 << 10), 0);
+	pthread_t thread;
+	ASSERT_EQ(pthread_create(&thread, &attributes, ParseOnSmallStack, &parse), 0);
+	pthread_attr_destroy(&attributes);
+	pthread_join(thread, nullptr);
+	EXPECT_TRUE(parse.parsed) << parse.error;
+	EXPECT_EQ(TreeDepth(parse.document), KIVOXmlParser::MAX_DEPTH);
 }
