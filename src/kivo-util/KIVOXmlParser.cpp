@@ -29,7 +29,6 @@ public:
 
 private:
 	enum class Node { ELEMENT, DECLARATION, COMMENT, CDATA, UNKNOWN };
-	struct Scan;
 
 	static Node Identify(const char* p, TiXmlEncoding encoding);
 	static const char* ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING& value, TiXmlEncoding encoding);
@@ -229,10 +228,10 @@ void KIVOXmlParser::FillClassTable(KIVOLuaState& state) {
 
 namespace {
 
-// TinyXML's parse takes a few hundred bytes of stack per element level (more
-// under the sanitizers): the parse runs on a stack of its own, room for far
-// more levels than the nesting check lets through, so a reading the check
-// still gets wrong ends in a refused document, not an overflow.
+// TinyXML's parse takes about two hundred bytes of stack per element level:
+// the parse runs on a stack of its own, room for far more levels than the
+// nesting check lets through, so a reading the check still gets wrong ends
+// in a refused document, not an overflow.
 constexpr size_t PARSE_STACK_BYTES = 8u << 20;
 
 // The deepest element of the parsed tree, walked without recursion.
