@@ -4,10 +4,14 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOStream.h"
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
+#include "qx-util/QXFileStream.h"
 #include "qx-util/QXFileTools.h"
 #include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXVfsFileSystem.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace {
@@ -53,6 +57,38 @@ uint64_t ReadAnnouncedLength(const char* line, size_t size, uint64_t limit) {
 		if (length > limit) return limit + 1;
 	}
 	return length;
+}
+
+// The line with the user name and password of every URL in it hidden:
+// libcurl quotes whole URLs in its notes (a redirection's target), and names
+// the user of a URL's credentials in its note on the authentication used.
+std::string WithoutUrlCredentials(const char* line, size_t size) {
+	std::string text(line, size);
+	const char* const userNote = " with user '";
+	const size_t user = text.find(userNote);
+	if (user != std::string::npos) {
+		const size_t name = user + strlen(userNote);
+		const size_t close = text.find('\'', name);
+		text.replace(name, (close == std::string::npos ? text.size() : close) - name, "[hidden]");
+	}
+	for (size_t scheme = text.find("://"); scheme != std::string::npos; scheme = text.find("://", scheme + 3)) {
+		const size_t host = scheme + 3;
+		const size_t end = std::min(text.find_first_of("/?#'\" \t<>", host), text.size());
+		const size_t at = text.rfind('@', end - 1);
+		if (at == std::string::npos || at < host || end == host) continue;
+		text.replace(host, at - host, "[hidden]");
+	}
+	return text;
+}
+
+// The whole file through the virtual file system.
+bool ReadVirtualFile(const STLString& path, STLString& bytes) {
+	QXFileStream file;
+	if (!file.OpenForRead(path.c_str())) return false;
+	bytes.assign(file.GetLength(), '\0');
+	const uint32_t read = bytes.empty() ? 0 : file.ReadBytes(&bytes[0], static_cast<uint32_t>(bytes.size()));
+	file.Close();
+	return read == bytes.size();
 }
 
 } // namespace
@@ -104,7 +140,25 @@ void KIVOHttpTaskCurl::ResetTransfer() {
 	EnsureEasyHandle();
 }
 
+void KIVOHttpTaskCurl::Configure(std::function<void()> setting) {
+	// libcurl reads some settings only once the multi handle starts the
+	// transfer: the transfer in flight keeps those it was started with
+	if (mManager) {
+		mDeferredSettings.push_back(std::move(setting));
+	} else {
+		setting();
+	}
+}
+
+void KIVOHttpTaskCurl::ApplyDeferredSettings() {
+	STLArray<std::function<void()>> settings;
+	settings.swap(mDeferredSettings);
+	for (const auto& setting : settings) setting();
+}
+
 void KIVOHttpTaskCurl::ClearTransfer() {
+	// a cookie jar named during the last transfer is the one written below
+	ApplyDeferredSettings();
 	mUrl.clear();
 	mBody.clear();
 	mHasBody = false;
@@ -156,6 +210,7 @@ KIVOHttpTaskCurl::Target KIVOHttpTaskCurl::BaseTarget() {
 
 bool KIVOHttpTaskCurl::Prepare() {
 	if (!mEasyHandle) return false;
+	ApplyDeferredSettings();
 	mTarget = BaseTarget();
 	mMemStream.Clear();
 	mPresizedStream.SetBuffer(nullptr, 0, 0);
@@ -198,6 +253,7 @@ void KIVOHttpTaskCurl::BuildHeaderList() {
 }
 
 void KIVOHttpTaskCurl::CompleteCurlTransfer(CURLcode result) {
+	ApplyDeferredSettings();
 	long code = 0;
 	// an HTTP error status ends the transfer as failed, but it is a response
 	const bool answered = result == CURLE_OK || result == CURLE_HTTP_RETURNED_ERROR;
@@ -211,6 +267,10 @@ void KIVOHttpTaskCurl::CompleteCurlTransfer(CURLcode result) {
 			mMemStream.ReadBytes(mResponseBytes.Data(), length);
 		}
 		mMemStream.Clear();
+	} else if (mTarget == Target::PRESIZED) {
+		// only what arrived: a HEAD, an error status or a cut body announce more
+		const uint32_t received = mPresizedStream.GetCursor();
+		if (received < mResponseBytes.Size()) mResponseBytes.Resize(received);
 	}
 	mPresizedStream.SetBuffer(nullptr, 0, 0);
 	mTarget = Target::NONE;
@@ -224,7 +284,7 @@ void KIVOHttpTaskCurl::SetRequestBody(const void* bytes, size_t size) {
 	const uint8_t* first = static_cast<const uint8_t*>(bytes);
 	mBody.assign(first, first + size);
 	mHasBody = true;
-	ApplyBody();
+	Configure([this] { ApplyBody(); });
 }
 
 void KIVOHttpTaskCurl::ApplyBody() {
@@ -236,30 +296,62 @@ void KIVOHttpTaskCurl::ApplyBody() {
 void KIVOHttpTaskCurl::SetCookieFile(const char* path) {
 	// an empty name switches cookies on without a file; any other name is a
 	// file of the engine's working directory, never libcurl's "-" for stdin
-	const STLString file = *path ? QXFileTools::GetAbsoluteFilePath(path) : STLString();
-	SetOption(CURLOPT_COOKIEFILE, file.c_str());
+	if (!*path) {
+		Configure([this] { SetOption(CURLOPT_COOKIEFILE, ""); });
+		return;
+	}
+	const STLString file = QXFileTools::GetAbsoluteFilePath(path);
+	if (!QXVfsFileSystem::Get().FindMountForPath(file)) {
+		Configure([this, file] { SetOption(CURLOPT_COOKIEFILE, file.c_str()); });
+		return;
+	}
+	// libcurl cannot open a file inside a mounted archive: its lines are read
+	// here and handed over as the cookie file would hand them; one that
+	// cannot be read switches cookies on without any, as libcurl does
+	STLString lines;
+	if (!ReadVirtualFile(file, lines)) lines.clear();
+	Configure([this, lines] {
+		SetOption(CURLOPT_COOKIEFILE, "");
+		for (size_t start = 0; start < lines.size();) {
+			size_t end = lines.find('\n', start);
+			if (end == STLString::npos) end = lines.size();
+			STLString line = lines.substr(start, end - start);
+			if (!line.empty() && line.back() == '\r') line.pop_back();
+			if (!line.empty()) SetOption(CURLOPT_COOKIELIST, line.c_str());
+			start = end + 1;
+		}
+	});
 }
 
 void KIVOHttpTaskCurl::SetCookieJar(const char* path) {
 	// "-" would print every cookie to standard output
 	const STLString file = *path ? QXFileTools::GetAbsoluteFilePath(path) : STLString();
-	SetOption(CURLOPT_COOKIEJAR, file.c_str());
+	// archives are read-only: libcurl would write a host file in the mount's place
+	if (!file.empty() && QXVfsFileSystem::Get().FindMountForPath(file)) {
+		QXLogOut::Print("%s: cookie jar %s is inside a mounted archive, which is read-only; refused\n", TypeName(), path);
+		return;
+	}
+	Configure([this, file] { SetOption(CURLOPT_COOKIEJAR, file.c_str()); });
 }
 
 void KIVOHttpTaskCurl::SetFailOnHttpError(bool flag) {
-	SetOption(CURLOPT_FAILONERROR, flag ? 1L : 0L);
+	Configure([this, flag] { SetOption(CURLOPT_FAILONERROR, flag ? 1L : 0L); });
 }
 
 void KIVOHttpTaskCurl::SetRequestUrl(const char* url) {
-	SetOption(CURLOPT_URL, url);
 	mUrl = url;
+	Configure([this, target = mUrl] { SetOption(CURLOPT_URL, target.c_str()); });
 }
 
 void KIVOHttpTaskCurl::SetUserAgentText(const char* text) {
-	SetOption(CURLOPT_USERAGENT, text);
+	Configure([this, agent = STLString(text)] { SetOption(CURLOPT_USERAGENT, agent.c_str()); });
 }
 
 void KIVOHttpTaskCurl::SetHttpVerb(uint32_t verb) {
+	Configure([this, verb] { ApplyVerb(verb); });
+}
+
+void KIVOHttpTaskCurl::ApplyVerb(uint32_t verb) {
 	static const char* const kVerbs[] = {"GET", "HEAD", "POST", "PUT", "DELETE"};
 	if (verb <= HTTP_DELETE) {
 		// a body set for an earlier POST stays out of a GET or HEAD
@@ -272,11 +364,11 @@ void KIVOHttpTaskCurl::SetHttpVerb(uint32_t verb) {
 }
 
 void KIVOHttpTaskCurl::SetVerboseLog(bool flag) {
-	SetOption(CURLOPT_VERBOSE, flag ? 1L : 0L);
+	Configure([this, flag] { SetOption(CURLOPT_VERBOSE, flag ? 1L : 0L); });
 }
 
 void KIVOHttpTaskCurl::SetCaFile(const char* path) {
-	SetOption(CURLOPT_CAINFO, path);
+	Configure([this, file = STLString(path)] { SetOption(CURLOPT_CAINFO, file.c_str()); });
 }
 
 void KIVOHttpTaskCurl::PresizeResponse(uint32_t length) {
@@ -400,7 +492,7 @@ int KIVOHttpTaskCurl::OnDebugText(CURL*, curl_infotype type, char* text, size_t 
 			const int shown = colon && type != CURLINFO_TEXT ? static_cast<int>(colon - line) : 0;
 			QXLogOut::Print("%s%.*s%s\n", prefix, shown, line, shown ? ": [hidden]" : "[a cookie note, hidden]");
 		} else if (lineSize) {
-			QXLogOut::Print("%s%.*s\n", prefix, static_cast<int>(lineSize), line);
+			QXLogOut::Print("%s%s\n", prefix, WithoutUrlCredentials(line, lineSize).c_str());
 		}
 		line = next ? next + 1 : end;
 	}

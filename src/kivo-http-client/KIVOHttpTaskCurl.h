@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <functional>
+
 class KIVOUrlMgrCurl;
 
 // The HTTP task over one libcurl easy handle, made once and reused for
@@ -69,6 +71,11 @@ private:
 		SCRIPT,
 	};
 
+	// Runs a setting of the easy handle now, or once the transfer in flight
+	// has ended.
+	void Configure(std::function<void()> setting);
+	void ApplyDeferredSettings();
+	void ApplyVerb(uint32_t verb);
 	void ClearTransfer();
 	void EnsureEasyHandle();
 	// Readies the handle for one transfer; false when it cannot run.
@@ -98,6 +105,8 @@ private:
 	// Bodies replaced while a transfer was reading one in place: kept until
 	// that transfer has ended.
 	STLArray<STLArray<uint8_t>> mRetiredBodies;
+	// settings made while a transfer was in flight, in the order made
+	STLArray<std::function<void()>> mDeferredSettings;
 	QXMemStream mMemStream;
 	QXByteStream mPresizedStream;
 	Target mTarget = Target::NONE;

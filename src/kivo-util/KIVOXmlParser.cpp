@@ -6,134 +6,185 @@
 
 #include <tinyxml.h>
 
-#include <cctype>
+#include <pthread.h>
+
+#include <algorithm>
 #include <cstring>
-#include <strings.h>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
-bool StartsWith(const char* text, const char* prefix) {
-	return strncmp(text, prefix, strlen(prefix)) == 0;
+// TinyXML's reading of a text, step for step, without building anything and
+// without recursion: every lexical step is TinyXML's own helper, so the
+// nesting found is the nesting its recursive parse will meet. Only the
+// order in which TinyXML's parse functions call those helpers is kept here.
+class TinyXmlNesting : public TiXmlBase {
+public:
+	// How deep the elements nest as TinyXML reads the text in the encoding
+	// (which, left unknown, follows the text as TinyXML's does); counting
+	// stops past the limit.
+	static int Depth(const char* p, TiXmlEncoding& encoding, int limit);
+
+private:
+	enum class Node { ELEMENT, DECLARATION, COMMENT, CDATA, UNKNOWN };
+
+	static Node Identify(const char* p, TiXmlEncoding encoding);
+	static const char* ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING& value, TiXmlEncoding encoding);
+	static const char* ReadDeclaration(const char* p, TIXML_STRING& declaredEncoding, TiXmlEncoding encoding);
+	static const char* ReadLeaf(Node node, const char* p, TiXmlEncoding encoding);
+	static const char* ReadTag(const char* p, TIXML_STRING& name, bool& empty, TiXmlEncoding encoding);
+	static const char* ReadEndTag(const char* p, const TIXML_STRING& name, TiXmlEncoding encoding);
+	static TiXmlEncoding DeclaredEncoding(const TIXML_STRING& declared);
+};
+
+// as a node of the document or of an element starts, at its '<'
+TinyXmlNesting::Node TinyXmlNesting::Identify(const char* p, TiXmlEncoding encoding) {
+	if (StringEqual(p, "<?xml", true, encoding)) return Node::DECLARATION;
+	if (StringEqual(p, "<!--", false, encoding)) return Node::COMMENT;
+	if (StringEqual(p, "<![CDATA[", false, encoding)) return Node::CDATA;
+	if (StringEqual(p, "<!", false, encoding)) return Node::UNKNOWN;
+	if (IsAlpha(static_cast<unsigned char>(p[1]), encoding) || p[1] == '_') return Node::ELEMENT;
+	return Node::UNKNOWN;
 }
 
-// Past the first occurrence of the mark, or at the end of the text.
-const char* SkipPast(const char* p, const char* mark) {
-	const char* found = strstr(p, mark);
-	return found ? found + strlen(mark) : p + strlen(p);
+// Null where TinyXML gives up on the document.
+const char* TinyXmlNesting::ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING& value, TiXmlEncoding encoding) {
+	p = SkipWhiteSpace(p, encoding);
+	if (!p || !*p) return nullptr;
+	p = ReadName(p, &name, encoding);
+	if (!p || !*p) return nullptr;
+	p = SkipWhiteSpace(p, encoding);
+	if (!p || !*p || *p != '=') return nullptr;
+	p = SkipWhiteSpace(p + 1, encoding);
+	if (!p || !*p) return nullptr;
+	if (*p == '\'') return ReadText(p + 1, &value, false, "'", false, encoding);
+	if (*p == '"') return ReadText(p + 1, &value, false, "\"", false, encoding);
+	value.clear();
+	for (; p && *p && !IsWhiteSpace(*p) && *p != '/' && *p != '>'; ++p) {
+		if (*p == '\'' || *p == '"') return nullptr;
+		value += *p;
+	}
+	return p;
 }
 
-// Past a character reference as TinyXML reads one: it looks for the ';'
-// anywhere ahead and takes everything up to it when only digits stand
-// between that ';' and a '#' (or an 'x' for the hexadecimal form), so
-// "&#" and a later "#;" hold markup between them. Else past the '&' alone.
-const char* SkipEntity(const char* p) {
-	if (p[1] != '#' || !p[2]) return p + 1;
-	const bool hex = p[2] == 'x';
-	if (hex && !p[3]) return p + 1;
-	const char* end = strchr(p + (hex ? 3 : 2), ';');
-	if (!end) return p + 1;
-	const char* q = end - 1;
-	while (hex ? isxdigit(static_cast<unsigned char>(*q)) && *q != 'x' : isdigit(static_cast<unsigned char>(*q))) --q;
-	return *q == (hex ? 'x' : '#') ? end + 1 : p + 1;
-}
-
-// The closing quote of a quoted value that starts after p, as TinyXML reads
-// the value (character references included); null when there is none.
-const char* FindClosingQuote(const char* p) {
-	const char quote = *p;
-	for (++p; *p; ) {
-		if (*p == quote) return p;
-		p = *p == '&' ? SkipEntity(p) : p + 1;
+const char* TinyXmlNesting::ReadDeclaration(const char* p, TIXML_STRING& declaredEncoding, TiXmlEncoding encoding) {
+	TIXML_STRING name;
+	TIXML_STRING value;
+	declaredEncoding.clear();
+	p += 5;
+	while (p && *p) {
+		if (*p == '>') return p + 1;
+		p = SkipWhiteSpace(p, encoding);
+		const bool encodingAttribute = *p && StringEqual(p, "encoding", true, encoding);
+		if (encodingAttribute || (*p && (StringEqual(p, "version", true, encoding) || StringEqual(p, "standalone", true, encoding)))) {
+			value.clear();
+			p = ReadAttribute(p, name, value, encoding);
+			if (encodingAttribute) declaredEncoding = value;
+		} else {
+			while (p && *p && *p != '>' && !IsWhiteSpace(*p)) ++p;
+		}
 	}
 	return nullptr;
 }
 
-// An element tag from its name on: past its closing '>', noting whether it
-// ends in "/>". A quoted attribute value (a quote after '=') may hold '>'.
-const char* SkipTag(const char* p, bool& empty) {
-	char previous = 0;
-	for (; *p; ++p) {
-		const char c = *p;
-		if (c == '>') {
-			empty = previous == '/';
+// A comment, CDATA section or other node that holds no element: past it.
+const char* TinyXmlNesting::ReadLeaf(Node node, const char* p, TiXmlEncoding encoding) {
+	if (node == Node::COMMENT) {
+		for (p += 4; p && *p && !StringEqual(p, "-->", false, encoding); ++p) {}
+		return p && *p ? p + 3 : p;
+	}
+	if (node == Node::CDATA) {
+		for (p += 9; p && *p && !StringEqual(p, "]]>", false, encoding); ++p) {}
+		TIXML_STRING ignored;
+		return ReadText(p, &ignored, false, "]]>", false, encoding);
+	}
+	for (++p; p && *p && *p != '>'; ++p) {}
+	return p && *p == '>' ? p + 1 : p;
+}
+
+// An element's start tag from its '<': past the tag, with the element's
+// name; null where TinyXML gives up.
+const char* TinyXmlNesting::ReadTag(const char* p, TIXML_STRING& name, bool& empty, TiXmlEncoding encoding) {
+	p = ReadName(SkipWhiteSpace(p + 1, encoding), &name, encoding);
+	if (!p || !*p) return nullptr;
+	std::set<TIXML_STRING> attributes;
+	TIXML_STRING attribute;
+	TIXML_STRING value;
+	while (p && *p) {
+		p = SkipWhiteSpace(p, encoding);
+		if (!p || !*p) return nullptr;
+		if (*p == '/') {
+			empty = true;
+			return p[1] == '>' ? p + 2 : nullptr;
+		}
+		if (*p == '>') {
+			empty = false;
 			return p + 1;
 		}
-		if ((c == '"' || c == '\'') && previous == '=') {
-			const char* close = FindClosingQuote(p);
-			if (!close) break;
-			p = close;
-			previous = 0;
-			continue;
-		}
-		if (!isspace(static_cast<unsigned char>(c))) previous = c;
-	}
-	empty = false;
-	return p + strlen(p);
-}
-
-bool IsSpace(char c) {
-	return isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-// As TinyXML starts an element name: a letter, '_', or any byte from 127 up.
-bool StartsName(char c) {
-	const unsigned char byte = static_cast<unsigned char>(c);
-	return isalpha(byte) || c == '_' || byte >= 0x7F;
-}
-
-// A declaration ("<?xml") as TinyXML reads it: it ends at the first '>'
-// outside the quoted values of its version, encoding and standalone
-// attributes. Null where TinyXML gives up on the document.
-const char* SkipDeclaration(const char* p) {
-	p += 5;
-	while (*p) {
-		if (*p == '>') return p + 1;
-		while (IsSpace(*p)) ++p;
-		if (strncasecmp(p, "version", 7) == 0 || strncasecmp(p, "encoding", 8) == 0
-			|| strncasecmp(p, "standalone", 10) == 0) {
-			while (*p && (StartsName(*p) || isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.' || *p == ':')) ++p;
-			while (IsSpace(*p)) ++p;
-			if (*p != '=') return nullptr;
-			++p;
-			while (IsSpace(*p)) ++p;
-			if (*p == '\'' || *p == '"') {
-				const char* close = FindClosingQuote(p);
-				if (!close) return nullptr;
-				p = close + 1;
-			} else {
-				for (; *p && !IsSpace(*p) && *p != '/' && *p != '>'; ++p) {
-					if (*p == '\'' || *p == '"') return nullptr;
-				}
-			}
-		} else {
-			while (*p && *p != '>' && !IsSpace(*p)) ++p;
-		}
+		p = ReadAttribute(p, attribute, value, encoding);
+		if (!p || !*p || !attributes.insert(attribute).second) return nullptr;
 	}
 	return nullptr;
 }
 
-// Read as UTF-8, TinyXML takes a lead byte and the bytes its sequence
-// should have as one character, whatever they are: a sequence cut short by
-// an ASCII byte swallows that byte (a '<', a quote), and the text no longer
-// reads as it does byte by byte. Every lead byte is looked at, so the finding
-// does not hang on where TinyXML's characters begin.
-bool HasCutSequence(const char* p) {
-	for (; *p; ++p) {
-		const unsigned char lead = static_cast<unsigned char>(*p);
-		const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-		for (int i = 1; i < length; ++i) {
-			if (static_cast<unsigned char>(p[i]) < 0x80) return true;
-		}
-	}
-	return false;
+// At the "</" that ends an element's content: past the end tag, or null
+// where it does not close that element.
+const char* TinyXmlNesting::ReadEndTag(const char* p, const TIXML_STRING& name, TiXmlEncoding encoding) {
+	const TIXML_STRING endTag = "</" + name;
+	if (!StringEqual(p, endTag.c_str(), false, encoding)) return nullptr;
+	p = SkipWhiteSpace(p + endTag.length(), encoding);
+	return p && *p == '>' ? p + 1 : nullptr;
 }
 
-// TinyXML reads as UTF-8 a text that begins with the UTF-8 byte order mark
-// or (from there on) one that declares itself.
-bool MayReadAsUtf8(const char* text) {
-	return strncmp(text, "\xEF\xBB\xBF", 3) == 0 || strcasestr(text, "<?xml") != nullptr;
+TiXmlEncoding TinyXmlNesting::DeclaredEncoding(const TIXML_STRING& declared) {
+	if (declared.empty() || StringEqual(declared.c_str(), "UTF-8", true, TIXML_ENCODING_UNKNOWN)
+		|| StringEqual(declared.c_str(), "UTF8", true, TIXML_ENCODING_UNKNOWN)) {
+		return TIXML_ENCODING_UTF8;
+	}
+	return TIXML_ENCODING_LEGACY;
+}
+
+int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
+	if (!p || !*p) return 0;
+	if (encoding == TIXML_ENCODING_UNKNOWN && strncmp(p, "\xEF\xBB\xBF", 3) == 0) encoding = TIXML_ENCODING_UTF8;
+	// the names of the elements open around p, innermost last
+	std::vector<TIXML_STRING> open;
+	int deepest = 0;
+	TIXML_STRING text;
+	TIXML_STRING declared;
+	const char* withWhiteSpace = p;
+	p = SkipWhiteSpace(p, encoding);
+	while (p && *p && deepest <= limit) {
+		if (*p != '<') {
+			// text: inside an element; TinyXML's document stops at it
+			if (open.empty()) break;
+			p = ReadText(IsWhiteSpaceCondensed() ? p : withWhiteSpace, &text, true, "<", false, encoding);
+			p = p && *p ? p - 1 : nullptr;
+		} else if (!open.empty() && StringEqual(p, "</", false, encoding)) {
+			p = ReadEndTag(p, open.back(), encoding);
+			open.pop_back();
+		} else {
+			const Node node = Identify(p, encoding);
+			if (node == Node::ELEMENT) {
+				// TinyXML keeps an element whose tag it cannot read
+				deepest = std::max(deepest, static_cast<int>(open.size()) + 1);
+				bool empty = false;
+				TIXML_STRING name;
+				p = ReadTag(p, name, empty, encoding);
+				if (p && !empty) open.push_back(name);
+			} else if (node == Node::DECLARATION) {
+				p = ReadDeclaration(p, declared, encoding);
+				if (open.empty() && encoding == TIXML_ENCODING_UNKNOWN) encoding = DeclaredEncoding(declared);
+			} else {
+				p = ReadLeaf(node, p, encoding);
+			}
+		}
+		withWhiteSpace = p;
+		p = SkipWhiteSpace(p, encoding);
+	}
+	return deepest;
 }
 
 // Newlines as TinyXML's own file loader leaves them: CR LF and a lone CR
@@ -175,68 +226,119 @@ void KIVOXmlParser::FillClassTable(KIVOLuaState& state) {
 	state.RegisterFunctions(functions);
 }
 
-// TinyXML recurses once per element level and has no limit of its own, so
-// the text is measured first. The count follows how TinyXML tells nodes
-// apart: comments, CDATA sections, declarations and other "<?" or "<!"
-// nodes open no element; '<' then a letter, '_' or a byte from 127 up does.
-// Where the two could read a malformed text apart, this counts deeper.
-int KIVOXmlParser::ElementDepth(const char* text) {
-	if (MayReadAsUtf8(text) && HasCutSequence(text)) {
-		// no byte-wise scan follows such a reading: every element start counts
-		int starts = 0;
-		for (const char* p = text; *p && starts <= MAX_DEPTH; ++p) {
-			if (*p == '<' && StartsName(p[1])) ++starts;
-		}
-		return starts;
-	}
+namespace {
+
+// TinyXML's parse takes about two hundred bytes of stack per element level:
+// the parse runs on a stack of its own, room for far more levels than the
+// nesting check lets through, so a reading the check still gets wrong ends
+// in a refused document, not an overflow.
+constexpr size_t PARSE_STACK_BYTES = 8u << 20;
+
+// The deepest element of the parsed tree, walked without recursion.
+int TreeDepth(const TiXmlDocument& document) {
 	int depth = 0;
 	int deepest = 0;
-	const char* p = text;
-	while (*p && deepest <= MAX_DEPTH) {
-		if (*p != '<') {
-			p = *p == '&' ? SkipEntity(p) : p + 1;
+	const TiXmlNode* node = document.FirstChild();
+	while (node) {
+		if (node->ToElement()) deepest = std::max(deepest, depth + 1);
+		if (node->FirstChild()) {
+			node = node->FirstChild();
+			++depth;
 			continue;
 		}
-		if (StartsWith(p, "<!--")) {
-			p = SkipPast(p + 4, "-->");
-		} else if (StartsWith(p, "<![CDATA[")) {
-			p = SkipPast(p + 9, "]]>");
-		} else if (p[1] == '/') {
-			if (depth > 0) --depth;
-			p = SkipPast(p + 2, ">");
-		} else if (StartsName(p[1])) {
-			bool empty = false;
-			p = SkipTag(p + 1, empty);
-			if (!empty && ++depth > deepest) deepest = depth;
-		} else if (strncasecmp(p, "<?xml", 5) == 0) {
-			p = SkipDeclaration(p);
-			if (!p) break;
-		} else {
-			// anything else TinyXML passes over up to the next '>'
-			p = SkipPast(p + 1, ">");
+		while (node && !node->NextSibling()) {
+			node = node->Parent() == &document ? nullptr : node->Parent();
+			--depth;
 		}
+		if (node) node = node->NextSibling();
 	}
 	return deepest;
 }
 
-bool KIVOXmlParser::ParseDocument(TiXmlDocument& document, const char* text, STLString& error) {
-	if (ElementDepth(text) > MAX_DEPTH) {
-		error = STLString("Elements nested deeper than ") + std::to_string(MAX_DEPTH) + " levels.";
-		return false;
-	}
-	// Read as UTF-8, TinyXML steps over a lead byte's whole sequence even
-	// where the text ends inside it, and reads on past the end: zero bytes
-	// enough for the longest sequence keep it inside the text.
+struct ParseJob {
+	TiXmlDocument& document;
+	const char* text;
+	STLString& error;
+	bool parsed;
+};
+
+// Read as UTF-8, TinyXML steps over a lead byte's whole sequence even where
+// the text ends inside it, and reads on past the end: zero bytes enough for
+// the longest sequence keep it inside the text.
+std::string Padded(const char* text) {
 	std::string padded(text);
 	padded.append(3, '\0');
-	document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-	if (!document.Error()) return true;
-	error = document.ErrorDesc();
-	// TinyXML knows no place for some errors (an element left open)
-	if (document.ErrorRow() > 0) {
-		error += " (line " + std::to_string(document.ErrorRow()) + ", column " + std::to_string(document.ErrorCol()) + ")";
+	return padded;
+}
+
+// How deep the elements nest as the parse will read the text, and the
+// encoding to parse it in: a text that neither starts with a byte order
+// mark nor declares itself is UTF-8, XML's default; one that declares an
+// encoding is read in it, as TinyXML's detection does.
+int MeasureNesting(const char* text, TiXmlEncoding& parseEncoding) {
+	TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN;
+	const int depth = TinyXmlNesting::Depth(text, encoding, KIVOXmlParser::MAX_DEPTH);
+	if (encoding != TIXML_ENCODING_UNKNOWN) {
+		parseEncoding = TIXML_ENCODING_UNKNOWN;
+		return depth;
 	}
-	return false;
+	parseEncoding = TIXML_ENCODING_UTF8;
+	return TinyXmlNesting::Depth(text, parseEncoding, KIVOXmlParser::MAX_DEPTH);
+}
+
+void ParseMeasured(ParseJob& job) {
+	const int limit = KIVOXmlParser::MAX_DEPTH;
+	const STLString tooDeep = STLString("Elements nested deeper than ") + std::to_string(limit) + " levels.";
+	const std::string padded = Padded(job.text);
+	TiXmlEncoding parseEncoding = TIXML_ENCODING_UNKNOWN;
+	if (MeasureNesting(padded.c_str(), parseEncoding) > limit) {
+		job.error = tooDeep;
+		return;
+	}
+	job.document.Parse(padded.c_str(), nullptr, parseEncoding);
+	if (TreeDepth(job.document) > limit) {
+		// freed here: the tree's release recurses as deep as its parse did
+		job.document.Clear();
+		job.error = tooDeep;
+		return;
+	}
+	if (!job.document.Error()) {
+		job.parsed = true;
+		return;
+	}
+	job.error = job.document.ErrorDesc();
+	// TinyXML knows no place for some errors (an element left open)
+	if (job.document.ErrorRow() > 0) {
+		job.error += " (line " + std::to_string(job.document.ErrorRow()) + ", column " + std::to_string(job.document.ErrorCol()) + ")";
+	}
+}
+
+void* RunParseJob(void* job) {
+	ParseMeasured(*static_cast<ParseJob*>(job));
+	return nullptr;
+}
+
+} // namespace
+
+int KIVOXmlParser::ElementDepth(const char* text) {
+	TiXmlEncoding parseEncoding = TIXML_ENCODING_UNKNOWN;
+	return MeasureNesting(Padded(text).c_str(), parseEncoding);
+}
+
+bool KIVOXmlParser::ParseDocument(TiXmlDocument& document, const char* text, STLString& error) {
+	ParseJob job {document, text, error, false};
+	pthread_attr_t attributes;
+	pthread_attr_init(&attributes);
+	pthread_t thread {};
+	const bool started = pthread_attr_setstacksize(&attributes, PARSE_STACK_BYTES) == 0
+		&& pthread_create(&thread, &attributes, RunParseJob, &job) == 0;
+	pthread_attr_destroy(&attributes);
+	if (!started) {
+		error = "No stack for the parse.";
+		return false;
+	}
+	pthread_join(thread, nullptr);
+	return job.parsed;
 }
 
 int KIVOXmlParser::PushDocument(KIVOLuaState& state, const char* text) {

@@ -25,7 +25,8 @@ public:
 
 	// Parses the text (up to its first zero byte) once its elements are
 	// known to nest no deeper than MAX_DEPTH; false with the reason when
-	// the document is too deep or not well-formed.
+	// the document is too deep or not well-formed. A text with neither a
+	// byte order mark nor a declaration is read as UTF-8.
 	static bool ParseDocument(TiXmlDocument& document, const char* text, STLString& error);
 	// The results of a parse for scripts: the root element's table; nil and
 	// the reason when refused; nothing when there is no root element.
@@ -34,8 +35,8 @@ public:
 	// nests deeper than MAX_DEPTH or the stack cannot grow); false then.
 	static bool PushElementTable(KIVOLuaState& state, const TiXmlElement& element);
 
-	// How deep the elements of the text nest, as TinyXML will read them;
-	// counting stops past MAX_DEPTH.
+	// How many element levels the parse of the text will build (an empty
+	// element counts as a level); counting stops past MAX_DEPTH.
 	static int ElementDepth(const char* text);
 
 private:

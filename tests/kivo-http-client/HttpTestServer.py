@@ -20,6 +20,7 @@ Paths:
   /redirect-lower/N     302 with a lower-case length of 3 and body "abc", to /chunked/N
   /redirect-to?URL      302 to URL
   /status/N             status N with the body "status N"
+  /status-lower/N       the same with the length line spelled "content-length"
   /twice                two X-Twice lines, "a" then "b"
   /set-cookie           sets the cookie session=cookie-secret-value
   /stall                a 200 status and headers, then nothing for a while
@@ -58,6 +59,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def raw(self, status, headers, body=b"", close=False):
         lines = ["HTTP/1.1 %d X" % status] + headers
+        # a HEAD is answered with the headers a GET would have, and no body
+        if self.command == "HEAD":
+            body = b""
         if close:
             lines.append("Connection: close")
             self.close_connection = True
@@ -105,9 +109,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.raw(302, ["Location: /chunked/%d" % number, "content-length: 3"], b"abc")
         elif name.startswith("redirect-to?"):
             self.raw(302, ["Location: " + self.path.split("?", 1)[1], "Content-Length: 0"])
-        elif name == "status":
+        elif name in ("status", "status-lower"):
             out = b"status %d" % number
-            self.raw(number, ["Content-Length: %d" % len(out)], out)
+            length = "content-length" if name == "status-lower" else "Content-Length"
+            self.raw(number, ["%s: %d" % (length, len(out))], out)
         elif name == "twice":
             self.raw(200, ["X-Twice: a", "X-Twice: b", "Content-Length: 2"], b"ok")
         elif name == "set-cookie":

@@ -1,6 +1,7 @@
 #include "HttpTaskFixture.h"
 
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
+#include "qx-util/FileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -229,8 +230,6 @@ TEST_F(HttpTaskTest, AnnouncedLengthsPresizeOnlyWithinBoundsAndNeverCutTheBody) 
 		const char* path;
 		std::string body;
 	};
-	std::string cutShort = ServerPattern(5);
-	cutShort.append(5, '\0');
 	const Case cases[] = {
 		{"/lower/5", ServerPattern(5)},
 		{"/bytes/5", ServerPattern(5)},
@@ -242,13 +241,58 @@ TEST_F(HttpTaskTest, AnnouncedLengthsPresizeOnlyWithinBoundsAndNeverCutTheBody) 
 		// a redirection's announcement does not hold for the response after it
 		{"/redirect-lower/2", ServerPattern(2)},
 		{"/redirect-lower/5000", ServerPattern(5000)},
-		// less than announced: the rest reads as zeros
-		{"/short/10", cutShort},
 	};
 	for (const Case& c : cases) {
 		Run(std::string("t = KIVOHttpTaskCurl.new(); t:setFollowRedirects(true); t:httpGet(url .. '") + c.path +
 			"', nil, false, true)");
 		EXPECT_EQ(Body("t"), c.body) << c.path;
+	}
+}
+
+// An announced length sizes the receiver, not the body: a HEAD, an error
+// status that fail-on-error drops and a body cut short keep only the bytes
+// that arrived.
+TEST_F(HttpTaskTest, OnlyBytesThatArriveMakeTheBody) {
+	struct Case {
+		const char* request;
+		std::string body;
+	};
+	const Case cases[] = {
+		{"t:setVerb(KIVOHttpTaskCurl.HTTP_HEAD); t:setUrl(url .. '/lower/5')", ""},
+		{"t:setUrl(url .. '/status-lower/404')", ""},
+		{"t:setUrl(url .. '/short/10')", ServerPattern(5)},
+	};
+	for (const Case& c : cases) {
+		Run(std::string("t = KIVOHttpTaskCurl.new(); ") + c.request + "; t:performSync()");
+		EXPECT_EQ(Body("t"), c.body) << c.request;
+		EXPECT_EQ(Value("t:getSize()"), std::to_string(c.body.size())) << c.request;
+	}
+}
+
+// Settings made while a transfer is in flight, and the start that is then
+// refused, leave that transfer as it began; the next one takes them.
+TEST_F(HttpTaskTest, ATransferInFlightKeepsTheSettingsItStartedWith) {
+	struct Case {
+		const char* start;
+		const char* change;
+		std::string first;
+		std::string next;
+	};
+	const Case cases[] = {
+		{"t:setUrl(url .. '/bytes/10'); t:performAsync()", "t:setUrl(url .. '/bytes/20')", ServerPattern(10),
+			ServerPattern(20)},
+		{"t:httpGet(url .. '/bytes/10')", "t:setUrl(url .. '/bytes/20')", ServerPattern(10), ServerPattern(20)},
+		{"t:httpPost(url .. '/body', 'first')", "t:setBody('second')", "first", "second"},
+		{"t:httpGet(url .. '/lower/10')", "t:setVerb(KIVOHttpTaskCurl.HTTP_POST); t:setBody('posted'); t:setUrl(url .. '/body')",
+			ServerPattern(10), "posted"},
+	};
+	for (const Case& c : cases) {
+		Run(std::string("t = KIVOHttpTaskCurl.new(); ") + c.start + "; " + c.change + "; t:performAsync()");
+		PumpUntilIdle();
+		EXPECT_EQ(Body("t"), c.first) << c.change;
+		Run("t:performAsync()");
+		PumpUntilIdle();
+		EXPECT_EQ(Body("t"), c.next) << c.change;
 	}
 }
 
@@ -394,6 +438,21 @@ TEST_F(HttpTaskTest, VerboseTraceNeverShowsCookiesOrCredentials) {
 	EXPECT_NE(Body("t").find("session=cookie-secret-value"), std::string::npos) << Body("t");
 }
 
+// libcurl's notes quote whole URLs, as a redirection's target: the user
+// name and password in them never reach the trace.
+TEST_F(HttpTaskTest, VerboseTraceNeverShowsUrlCredentials) {
+	const std::string host = mServer.Url("").substr(7);
+	const std::string target = "http://target-user:target-password@" + host + "/echo";
+	const std::string trace = mContext.RunCaptured("t = KIVOHttpTaskCurl.new(); t:setFollowRedirects(true); "
+		"t:httpGet('http://start-user:start-password@" + host + "/redirect-to?" + target + "', nil, true, true)");
+	EXPECT_NE(trace.find("http://[hidden]@" + host + "/echo"), std::string::npos) << trace;
+	for (const char* secret : {"target-user", "target-password", "start-user", "start-password"}) {
+		EXPECT_EQ(trace.find(secret), std::string::npos) << secret << " in\n" << trace;
+	}
+	// the credentials still went out
+	EXPECT_EQ(Value("t:getResponseCode()"), "200");
+}
+
 TEST_F(HttpTaskTest, CookiesReachTheJarWhenTheTaskGoesAndComeBackFromIt) {
 	const std::filesystem::path jar = std::filesystem::temp_directory_path() / ("kivo-jar-" + std::to_string(getpid()));
 	Run(R"(
@@ -411,6 +470,27 @@ TEST_F(HttpTaskTest, CookiesReachTheJarWhenTheTaskGoesAndComeBackFromIt) {
 	EXPECT_TRUE(std::filesystem::exists(jar));
 	EXPECT_NE(Body("t2").find("Cookie: session=cookie-secret-value\n"), std::string::npos) << Body("t2");
 	std::filesystem::remove(jar);
+}
+
+// Cookie files are files of the engine: one inside a mounted archive is read
+// from the archive, and a jar there is refused as any write into an archive
+// is, instead of libcurl writing a host file in the mount's place.
+TEST_F(HttpTaskTest, CookieFilesResolveThroughTheVirtualFileSystem) {
+	TempDir dir;
+	const std::string folder = dir.Path() + "assets";
+	std::filesystem::create_directories(folder);
+	MakeZipArchive(folder + "/pack.zip", "[('cookies.txt', '# kept\\n127.0.0.1\\tFALSE\\t/\\tFALSE\\t0\\tfrom\\tarchive\\r\\n')]");
+	Run("assert(KIVOFileSystem.mountVirtualDirectory('" + folder + "', '" + folder + "/pack.zip'))");
+	const std::string output = mContext.RunCaptured(R"(
+		t = KIVOHttpTaskCurl.new()
+		t:setCookieDst(")" + folder + R"(/cookies.txt")
+		t:setCookieSrc(")" + folder + R"(/jar.txt")
+		t:httpGet(url .. "/echo", nil, false, true)
+	)");
+	EXPECT_NE(output.find("jar.txt is inside a mounted archive, which is read-only; refused"), std::string::npos) << output;
+	EXPECT_NE(Body("t").find("Cookie: from=archive\n"), std::string::npos) << Body("t");
+	Run("t = nil; collectgarbage(); collectgarbage()");
+	EXPECT_FALSE(std::filesystem::exists(folder + "/jar.txt"));
 }
 
 TEST_F(HttpTaskTest, TeardownWithTransfersInFlightLeavesNothingBehind) {

@@ -56,6 +56,14 @@ inline std::string ReadHostFile(const std::string& path) {
 	return bytes.str();
 }
 
+// A zip archive made by python's zipfile from (name, bytes) pairs written as
+// a Python literal.
+inline void MakeZipArchive(const std::string& path, const std::string& entries) {
+	const std::string command = "python3 -c \"import zipfile, sys; z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED); "
+		"[z.writestr(n, d) for n, d in " + entries + "]; z.close()\" '" + path + "'";
+	ASSERT_EQ(system(command.c_str()), 0) << command;
+}
+
 // Starts the qx_ functions for one test beside a scratch directory, and puts
 // the host's working directory back afterwards.
 class QxTest : public testing::Test {
@@ -99,12 +107,7 @@ protected:
 
 	std::string ReadFile(const std::string& relative) const { return ReadHostFile(Host(relative)); }
 
-	// a zip archive made by python's zipfile from (name, bytes) pairs written as a Python literal
-	void MakeZip(const std::string& relative, const std::string& entries) const {
-		const std::string command = "python3 -c \"import zipfile, sys; z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED); "
-			"[z.writestr(n, d) for n, d in " + entries + "]; z.close()\" '" + Host(relative) + "'";
-		ASSERT_EQ(system(command.c_str()), 0) << command;
-	}
+	void MakeZip(const std::string& relative, const std::string& entries) const { MakeZipArchive(Host(relative), entries); }
 
 	// the scratch directory without its closing '/'
 	const std::string mRoot = mDir.Path().substr(0, mDir.Path().size() - 1);

@@ -82,18 +82,41 @@ local refused = { nested(513), nested(200000), nested(200000, "<e a='>'>"), "<r>
 	-- before it back to a '#' (or an 'x'), over any markup between
 	"<r>" .. string.rep("<e>&#</e>#;", 200000),
 	"<r>" .. string.rep("<e>&#x</e>x;", 200000),
-	"<r>" .. string.rep("<e a='&#'></e>#;'>", 200000) }
+	"<r>" .. string.rep("<e a='&#'></e>#;'>", 200000),
+	-- read as UTF-8, EF BB BF, EF BF BE and EF BF BF are white space where
+	-- TinyXML skips it: before a value's quote, a declaration's attribute
+	-- or a tag's name
+	"\239\187\191" .. string.rep("<a b=\239\187\191'><!--'>", 60000),
+	string.rep("<a b=\239\191\190'><!--'>", 60000),
+	"<?xml version='1.0'?>" .. string.rep("<a b=\239\191\191'><!--'>", 60000),
+	"\239\187\191<?xml \239\187\191version='><!--'?>" .. string.rep("<e>", 200000),
+	"\239\187\191" .. string.rep("<\239\187\191e>", 200000) }
 for i, text in ipairs(refused) do
 	local element, message = X.parseString(text)
 	eq(element, nil, "too deep " .. i)
 	eq(message, "Elements nested deeper than 512 levels.", "too deep " .. i .. ": the reason")
 end
--- text read byte by byte (no declaration) keeps its own nesting count, so
--- 8-bit text beside the tags does not make a long document too deep
-local latin = X.parseString("<r>" .. string.rep("<e>caf\233</e>", 1000) .. "</r>")
+-- text read byte by byte (a declared 8-bit encoding) keeps its own nesting
+-- count, so 8-bit text beside the tags does not make a long document too deep
+local latin = X.parseString("<?xml version='1.0' encoding='ISO-8859-1'?><r>" .. string.rep("<e>caf\233</e>", 1000) .. "</r>")
 eq(latin and #latin.children.e, 1000, "8-bit text next to tags")
 eq(#X.parseString("<?xml version='1.0'?><r>" .. string.rep("<e>caf\195\169</e>", 1000) .. "</r>").children.e, 1000,
 	"UTF-8 text next to tags")
+-- character references: UTF-8 unless the document declares another encoding
+local references = {
+	{ "<a>&#8364;</a>", "\226\130\172" },
+	{ "<a>&#x1F600;</a>", "\240\159\152\128" },
+	{ "<a b='&#233;'/>", "\195\169", "b" },
+	{ "\239\187\191<a>&#8364;</a>", "\226\130\172" },
+	{ "<?xml version='1.0'?><a>&#8364;</a>", "\226\130\172" },
+	{ "<?xml version='1.0' encoding='ISO-8859-1'?><a>&#233;</a>", "\233" },
+}
+for _, case in ipairs(references) do
+	local element = X.parseString(case[1])
+	local value = element and (case[3] and element.attributes[case[3]] or element.value)
+	eq(show(value), show(case[2]), case[1])
+end
+
 -- what opens no element does not count
 eq(show(X.parseString("<r><!--" .. string.rep("<e>", 1000) .. "--><![CDATA[" .. string.rep("<e>", 1000) .. "]]>"
 	.. string.rep("<e/>", 1000) .. "</r>").type), '"r"', "comments, CDATA and empty elements")
