@@ -124,7 +124,7 @@ void KIVOTextureBase::DiscardFailedTexture() {
 	mTextureSize = 0;
 	if (mGLTexID) qglDeleteTexture(mGLTexID);
 	mGLTexID = 0;
-	Purge();
+	OnUploadFailed();
 }
 
 void KIVOTextureBase::CreateFromImage(const KIVOImage& image) {
