@@ -188,6 +188,11 @@ enum : uint32_t {
 	QGL_CAPS_MAX_TEXTURE_UNITS = 3,
 };
 
+// No GL device takes a texture side past this (QGL_CAPS_MAX_TEXTURE_SIZE
+// of the largest is 32768); sizes files declare are held to it before
+// anything is allocated, context or not.
+const uint32_t QGL_LARGEST_TEXTURE_SIDE = 32768;
+
 // What _remapEnum answers for a number that has no GL value.
 const uint32_t QGL_NO_GL_VALUE = 0xFFFFFFFF;
 // What qglMapFromGLEnum answers for a GL value it does not know.

@@ -389,6 +389,7 @@ void KIVOGfxDevice::RestoreDefaultState() {
 	mPrimitiveCount = 0;
 	mPrimitiveEnd = 0;
 	mStreamOverflow = false;
+	mPrimitiveRefused = false;
 
 	if (mTextureUnits.Size()) mTextureUnits.Data()[0] = nullptr;
 
@@ -452,6 +453,7 @@ void KIVOGfxDevice::SetStreamBufferSize(uint32_t size) {
 	mPrimitiveCount = 0;
 	mPrimitiveEnd = 0;
 	mStreamOverflow = false;
+	mPrimitiveRefused = false;
 }
 
 void KIVOGfxDevice::WriteVtx(float x, float y, float z) {
@@ -467,22 +469,37 @@ void KIVOGfxDevice::SetPrimitiveType(uint32_t type) {
 	mVerticesPerPrimitive = type == QGL_LINES ? 2 : type == QGL_TRIANGLES ? 3 : 0;
 }
 
-void KIVOGfxDevice::ReservePrimitive() {
+bool KIVOGfxDevice::ReservePrimitive() {
 	mStreamOverflow = false;
-	if (!mVerticesPerPrimitive) return;
+	mPrimitiveRefused = false;
+	if (!mVerticesPerPrimitive) return true;
 	const uint32_t vertexSize = mVertexFormat ? mVertexFormat->GetVertexSize() : 0;
 	const uint64_t primitiveSize = static_cast<uint64_t>(mVerticesPerPrimitive) * vertexSize;
+	if (primitiveSize > mStreamSize) {
+		// A format grown past the stream (a script can declare attributes on
+		// a preset): its writes are dropped and the commit neither counts nor
+		// draws it, which would read past the stream.
+		mPrimitiveRefused = true;
+		mStreamOverflow = true;
+		return false;
+	}
 	// without a vertex layout nothing can be drawn: every primitive flushes alone
 	mMaxPrimitives = primitiveSize ? static_cast<uint32_t>(mStreamSize / primitiveSize) : 0;
-	mPrimitiveEnd = static_cast<uint32_t>(mWritePosition + (primitiveSize <= mStreamSize ? primitiveSize : 0));
+	mPrimitiveEnd = static_cast<uint32_t>(mWritePosition + primitiveSize);
+	return true;
 }
 
-void KIVOGfxDevice::ReservePrimitive(uint32_t type) {
+bool KIVOGfxDevice::ReservePrimitive(uint32_t type) {
 	SetPrimitiveType(type);
-	ReservePrimitive();
+	return ReservePrimitive();
 }
 
 void KIVOGfxDevice::CommitPrimitive() {
+	if (mPrimitiveRefused) {
+		mPrimitiveRefused = false;
+		mStreamOverflow = false;
+		return;
+	}
 	if (mVerticesPerPrimitive) mWritePosition = mPrimitiveEnd;
 	++mPrimitiveCount;
 	if (!mVerticesPerPrimitive || mPrimitiveCount >= mMaxPrimitives) FlushBatch();
@@ -493,7 +510,8 @@ void KIVOGfxDevice::FlushBatch() {
 	mWritePosition = 0;
 	mPrimitiveEnd = 0;
 	mPrimitiveCount = 0;
-	mStreamOverflow = false;
+	// a refused primitive's writes stay dropped up to its commit
+	mStreamOverflow = mPrimitiveRefused;
 }
 
 void KIVOGfxDevice::DrawBatch() {

@@ -201,8 +201,10 @@ public:
 	void WriteFinalColor4b() { Write<uint32_t>(mFinalColor32); }
 
 	void SetPrimitiveType(uint32_t type);
-	void ReservePrimitive();
-	void ReservePrimitive(uint32_t type);
+	// False, and the primitive is neither written, counted nor drawn, when
+	// one primitive of the bound format is larger than the stream.
+	bool ReservePrimitive();
+	bool ReservePrimitive(uint32_t type);
 	void CommitPrimitive();
 	void FlushBatch();
 
@@ -303,6 +305,7 @@ private:
 	uint32_t mStreamSize = 0;
 	uint32_t mWritePosition = 0;
 	bool mStreamOverflow = false;
+	bool mPrimitiveRefused = false;
 	uint32_t mPrimitiveType = NO_PRIMITIVE;
 	uint32_t mVerticesPerPrimitive = 0;
 	uint32_t mPrimitiveCount = 0;

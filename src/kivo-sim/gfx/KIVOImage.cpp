@@ -3,18 +3,23 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOScriptBytes.h"
+#include "qx-gfx/qgl.h"
 #include "qx-util/QXColorVec.h"
 #include "qx-util/QXSaturate.h"
 #include "qx-vfs/qx_functions.h"
 
-#include <cmath>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace {
 
 const uint32_t MAX_BYTES = std::numeric_limits<uint32_t>::max();
+
+// a setting of the host's, read by every decode
+std::atomic<uint64_t> sPixelBudget {KIVOImage::DEFAULT_PIXEL_BUDGET};
 
 // Row bytes of a picture, or more than MAX_BYTES when they do not fit.
 uint64_t RowBytes(uint32_t width, uint32_t colorFmt, uint32_t pixelFmt) {
@@ -775,22 +780,44 @@ uint32_t KIVOImage::QuantizedFormat(uint32_t colorFmt, uint32_t transform) {
 	return colorFmt;
 }
 
+void KIVOImage::SetPixelBudget(uint64_t pixels) {
+	sPixelBudget = pixels;
+}
+
+uint64_t KIVOImage::GetPixelBudget() {
+	return sPixelBudget;
+}
+
 bool KIVOImage::DecodeFits(uint32_t width, uint32_t height, uint32_t colorFmt, uint32_t pixelFmt, uint32_t transform) {
 	if (transform & POW_TWO) {
 		width = NextPow2(width);
 		height = NextPow2(height);
 	}
+	if (width > QGL_LARGEST_TEXTURE_SIDE || height > QGL_LARGEST_TEXTURE_SIDE) return false;
+	if (static_cast<uint64_t>(width) * height > sPixelBudget) return false;
 	const uint64_t rowBytes = RowBytes(width, colorFmt, pixelFmt);
 	return rowBytes <= MAX_BYTES && rowBytes * height <= MAX_BYTES;
 }
 
 bool KIVOImage::InitForDecode(uint32_t width, uint32_t height, uint32_t colorFmt, uint32_t pixelFmt, uint32_t transform) {
-	if (transform & POW_TWO) {
-		width = NextPow2(width);
-		height = NextPow2(height);
+	Clear();
+	if (!DecodeFits(width, height, colorFmt, pixelFmt, transform)) return false;
+	mWidth = transform & POW_TWO ? NextPow2(width) : width;
+	mHeight = transform & POW_TWO ? NextPow2(height) : height;
+	mColorFormat = colorFmt;
+	mPixelFormat = pixelFmt;
+	if (!Alloc()) return false;
+	// The picture lands at the top-left and the rest of a padded image is
+	// zero. Zeroing what the decoder writes anyway would touch all of a
+	// declared picture's memory before a byte of its data is read. A byte
+	// shared by the last pixel and the padding (INDEX_4) is zeroed too.
+	const size_t rowSize = GetRowSize();
+	const size_t written = pixelFmt == ZKPixel::INDEX_4 ? width / 2 : static_cast<size_t>(RowBytes(width, colorFmt, pixelFmt));
+	for (uint32_t y = 0; y < mHeight; ++y) {
+		const size_t start = y < height ? written : 0;
+		if (start < rowSize) memset(GetRowAddr(y) + start, 0, rowSize - start);
 	}
-	// the picture lands at the top-left; the rest of a padded image is zero
-	return InitBlank(width, height, colorFmt, pixelFmt);
+	return true;
 }
 
 //================================================================//

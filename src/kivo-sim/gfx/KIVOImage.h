@@ -104,11 +104,22 @@ public:
 	bool WritePNG(QXStream& stream) const;
 	bool WritePNG(const char* filename) const;
 
+	// Pictures a file declares are refused before anything is allocated when
+	// a side (after POW_TWO) is past what any GL device takes as a texture or
+	// they hold more pixels than this budget: a file of a few bytes can
+	// declare gigabytes. The host may set another budget.
+	static constexpr uint64_t DEFAULT_PIXEL_BUDGET = 16384ull * 16384ull;
+	static void SetPixelBudget(uint64_t pixels);
+	static uint64_t GetPixelBudget();
+
 	// For the decoders: the colour format QUANTIZE makes of a decoded one,
-	// and a blank image of a file's size, raised to powers of two by POW_TWO.
+	// and an image of a file's size, raised to powers of two by POW_TWO.
+	// Only the padding is zeroed: the decoder writes every pixel of the
+	// file's size, or fails and the image is cleared.
 	static uint32_t QuantizedFormat(uint32_t colorFmt, uint32_t transform);
 	bool InitForDecode(uint32_t width, uint32_t height, uint32_t colorFmt, uint32_t pixelFmt, uint32_t transform);
-	// Whether InitForDecode could take a file of the size, without allocating.
+	// Whether InitForDecode takes a file of the size (limits and budget
+	// above, bytes within 32 bits), without allocating.
 	static bool DecodeFits(uint32_t width, uint32_t height, uint32_t colorFmt, uint32_t pixelFmt, uint32_t transform);
 
 private:

@@ -27,6 +27,11 @@ namespace {
 const uint32_t MAX_BYTES = std::numeric_limits<uint32_t>::max();
 const uint8_t PNG_SIGNATURE[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 const uint32_t JPEG_BUFFER_SIZE = 2048;
+const char* const TOO_LARGE = "the picture is too large";
+const char* const ENDS_EARLY = "the data ends early";
+// what libjpeg may take for each pixel the budget allows: the coefficients
+// of a progressive file, two bytes for each sample of up to four components
+const uint64_t JPEG_BYTES_PER_PIXEL = 8;
 
 // How a decode ended: with a picture; stopped quietly on a file the engine
 // does not take (an unsupported kind of picture); or failed on a damaged or
@@ -66,7 +71,7 @@ void PngWarning(png_structp, png_const_charp) {}
 void PngRead(png_structp png, png_bytep data, size_t length) {
 	PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
 	if (length > MAX_BYTES || job->stream->ReadBytes(data, static_cast<uint32_t>(length)) != length) {
-		png_error(png, "the data ends early");
+		png_error(png, ENDS_EARLY);
 	}
 }
 
@@ -89,7 +94,7 @@ void ReadPngRows(PngJob& job, int passes, uint32_t height, uint8_t* rows, size_t
 template <typename STORE>
 void ReadPngBuffered(PngJob& job, int passes, uint32_t height, size_t rowBytes, STORE store) {
 	const size_t rows = passes > 1 ? height : 1;
-	if (rowBytes > MAX_BYTES / rows) png_error(job.png, "the picture is too large");
+	if (rowBytes > MAX_BYTES / rows) png_error(job.png, TOO_LARGE);
 	job.buffer = static_cast<uint8_t*>(qx_malloc(rowBytes * rows));
 	if (!job.buffer) png_error(job.png, "out of memory");
 	if (passes > 1) ReadPngRows(job, passes, height, job.buffer, rowBytes);
@@ -148,6 +153,8 @@ Decode DecodePng(PngJob& job) {
 	const uint32_t decodedFmt = colorFmt;
 	colorFmt = KIVOImage::QuantizedFormat(colorFmt, job.transform);
 	const bool premultiply = (job.transform & KIVOImage::PREMULTIPLY_ALPHA) != 0;
+	// before libpng sizes its row buffers for the declared width
+	if (!KIVOImage::DecodeFits(width, height, colorFmt, pixelFmt, job.transform)) png_error(png, TOO_LARGE);
 
 	if (pixelFmt != ZKPixel::TRUECOLOR) {
 		const int indexBits = pixelFmt == ZKPixel::INDEX_4 ? 4 : 8;
@@ -162,7 +169,7 @@ Decode DecodePng(PngJob& job) {
 		const size_t rowBytes = png_get_rowbytes(png, info);
 
 		if (!image.InitForDecode(width, height, colorFmt, pixelFmt, job.transform)) {
-			png_error(png, "the picture is too large");
+			png_error(png, TOO_LARGE);
 		}
 		if (direct && image.GetRowSize() < rowBytes) {
 			image.Clear();
@@ -202,11 +209,15 @@ Decode DecodePng(PngJob& job) {
 	png_read_update_info(png, info);
 	const size_t rowBytes = png_get_rowbytes(png, info);
 	if (!image.InitForDecode(width, height, colorFmt, ZKPixel::TRUECOLOR, job.transform)) {
-		png_error(png, "the picture is too large");
+		png_error(png, TOO_LARGE);
 	}
 
 	if (colorFmt == decodedFmt) {
-		if (image.GetRowSize() < rowBytes) return Decode::STOPPED;
+		if (image.GetRowSize() < rowBytes) {
+			// left allocated but unfilled: what was in the memory must not show
+			image.ZeroBitmap();
+			return Decode::STOPPED;
+		}
 		ReadPngRows(job, passes, height, image.GetRowAddr(0), image.GetRowSize());
 		// after the last pass: earlier passes' pixels must not be premultiplied twice
 		if (premultiply) PremultiplyRows(image, width, height);
@@ -309,7 +320,6 @@ bool EncodePng(PngJob& job) {
 struct JpegErrors {
 	jpeg_error_mgr manager {};
 	jmp_buf recovery;
-	bool endedEarly = false;
 	char reason[JMSG_LENGTH_MAX] = "";
 };
 
@@ -338,10 +348,20 @@ void JpegErrorExit(j_common_ptr decoder) {
 
 void JpegEmitMessage(j_common_ptr decoder, int level) {
 	if (level >= 0) return;
-	// data missing in the middle of the picture, which the library would
-	// fill in grey
-	if (decoder->err->msg_code == JWRN_HIT_MARKER) reinterpret_cast<JpegErrors*>(decoder->err)->endedEarly = true;
 	++decoder->err->num_warnings;
+	// The data stops short of the picture: the file ended, or a damaged
+	// byte ended the segment early. The library would go on filling the
+	// rest in grey, row by row, however large the declared picture, so the
+	// decode stops at the first such warning.
+	const int code = decoder->err->msg_code;
+	if (code != JWRN_JPEG_EOF && code != JWRN_HIT_MARKER) return;
+	JpegErrors* errors = reinterpret_cast<JpegErrors*>(decoder->err);
+	if (code == JWRN_JPEG_EOF) {
+		snprintf(errors->reason, sizeof(errors->reason), "%s", ENDS_EARLY);
+	} else {
+		(*decoder->err->format_message)(decoder, errors->reason);
+	}
+	longjmp(errors->recovery, 1);
 }
 
 void JpegOutputMessage(j_common_ptr) {}
@@ -355,10 +375,9 @@ boolean JpegFillInput(j_decompress_ptr decoder) {
 	JpegSource* source = reinterpret_cast<JpegSource*>(decoder->src);
 	uint32_t count = source->stream->ReadBytes(source->buffer, JPEG_BUFFER_SIZE);
 	if (count == 0) {
-		// An end-of-image marker, so the library never reads past the buffer.
-		// The file ended before its own: a progressive file cut between scans
-		// would otherwise decode, blurred, as if whole.
-		reinterpret_cast<JpegErrors*>(decoder->err)->endedEarly = true;
+		// The file ended before its end-of-image marker: a progressive file
+		// cut between scans would otherwise decode, blurred, as if whole. The
+		// warning ends the decode; the marker is there should it not.
 		WARNMS(decoder, JWRN_JPEG_EOF);
 		source->buffer[0] = 0xFF;
 		source->buffer[1] = JPEG_EOI;
@@ -400,6 +419,12 @@ Decode DecodeJpeg(JpegJob& job) {
 	KIVOImage& image = *job.image;
 
 	jpeg_create_decompress(&decoder);
+	// The library sizes its buffers from the declared picture, which is
+	// checked below before any are made; this holds the library itself to
+	// the same budget where it honours the limit (Debian's 2.1 does not).
+	const uint64_t memoryLimit = KIVOImage::GetPixelBudget() * JPEG_BYTES_PER_PIXEL;
+	const uint64_t longMax = static_cast<uint64_t>(std::numeric_limits<long>::max());
+	decoder.mem->max_memory_to_use = static_cast<long>(memoryLimit < longMax ? memoryLimit : longMax);
 	decoder.src = &job.source.manager;
 	jpeg_read_header(&decoder, TRUE);
 	jpeg_calc_output_dimensions(&decoder);
@@ -420,12 +445,12 @@ Decode DecodeJpeg(JpegJob& job) {
 	// memory for the whole picture it declares, which a few bytes can make
 	// gigabytes.
 	if (!KIVOImage::DecodeFits(width, height, colorFmt, ZKPixel::TRUECOLOR, job.transform)) {
-		snprintf(job.errors.reason, sizeof(job.errors.reason), "the picture is too large");
+		snprintf(job.errors.reason, sizeof(job.errors.reason), "%s", TOO_LARGE);
 		return Decode::FAILED;
 	}
 	jpeg_start_decompress(&decoder);
 	if (!image.InitForDecode(width, height, colorFmt, ZKPixel::TRUECOLOR, job.transform)) {
-		snprintf(job.errors.reason, sizeof(job.errors.reason), "the picture is too large");
+		snprintf(job.errors.reason, sizeof(job.errors.reason), "%s", TOO_LARGE);
 		return Decode::FAILED;
 	}
 
@@ -449,16 +474,12 @@ Decode DecodeJpeg(JpegJob& job) {
 		if (convert) QXPackedColor::ConvertPixels(image.GetRowAddr(y), colorFmt, job.row, decodedFmt, width);
 		if (job.transform & KIVOImage::PREMULTIPLY_ALPHA) QXPackedColor::PremultiplyPixels(image.GetRowAddr(y), colorFmt, width);
 	}
-	if (job.errors.endedEarly || decoder.output_scanline < height) {
-		snprintf(job.errors.reason, sizeof(job.errors.reason), "the data ends early");
+	if (decoder.output_scanline < height) {
+		snprintf(job.errors.reason, sizeof(job.errors.reason), "%s", ENDS_EARLY);
 		return Decode::FAILED;
 	}
 	// reads on to the end-of-image marker, which may be missing
 	jpeg_finish_decompress(&decoder);
-	if (job.errors.endedEarly) {
-		snprintf(job.errors.reason, sizeof(job.errors.reason), "the data ends early");
-		return Decode::FAILED;
-	}
 	return Decode::LOADED;
 }
 

@@ -45,6 +45,10 @@ public:
 	uint32_t GetStatus() const { return mStatus; }
 	const QXMetaRect<int>& GetRegion() const { return mRegion; }
 
+protected:
+	// The picture is the texture's only copy: it stays, and the build fails.
+	void OnUploadFailed() override {}
+
 private:
 	void RequestUpload();
 

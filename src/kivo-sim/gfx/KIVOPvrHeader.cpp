@@ -3,6 +3,7 @@
 #include "qx-gfx/qgl.h"
 #include "qx-util/QXStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 static_assert(sizeof(KIVOPvrHeader) == KIVOPvrHeader::HEADER_SIZE, "the header is read as it lies in the file");
@@ -23,10 +24,16 @@ const KIVOPvrFormat kFormats[] = {
 	{KIVOPvrHeader::PVR_A_8, QGL_ALPHA, QGL_PIXEL_TYPE_UNSIGNED_BYTE, 1, 0, 0},
 };
 
-// a x b x c, or false when it does not fit in 64 bits
-bool Product(uint64_t a, uint64_t b, uint64_t c, uint64_t& out) {
-	uint64_t ab;
-	return !__builtin_mul_overflow(a, b, &ab) && !__builtin_mul_overflow(ab, c, &out);
+// Bytes of one level as GL reads them. PVRTC codes blocks of 8 x 4 (2 bits
+// a pixel) or 4 x 4 pixels (4 bits) in 8 bytes and a level takes 2 x 2
+// blocks at least; the plain types have no minimum. The header's bit count
+// is not trusted: GL reads what the format says.
+uint64_t LevelSize(const KIVOPvrFormat& format, uint64_t width, uint64_t height) {
+	switch (format.mPixelType) {
+		case KIVOPvrHeader::PVR_PVRTC_2: return std::max<uint64_t>(width, 16) * std::max<uint64_t>(height, 8) / 4;
+		case KIVOPvrHeader::PVR_PVRTC_4: return std::max<uint64_t>(width, 8) * std::max<uint64_t>(height, 8) / 2;
+		default: return width * height * format.mBytesPerPixel;
+	}
 }
 
 } // namespace
@@ -43,21 +50,17 @@ const KIVOPvrFormat* KIVOPvrHeader::GetFormat() const {
 }
 
 std::vector<KIVOPvrLevel> KIVOPvrHeader::GetLevels() const {
-	std::vector<KIVOPvrLevel> levels;
 	const KIVOPvrFormat* format = GetFormat();
+	// sides within the limit keep every product below within 64 bits
+	if (!format || mWidth > QGL_LARGEST_TEXTURE_SIDE || mHeight > QGL_LARGEST_TEXTURE_SIDE) return {};
+	std::vector<KIVOPvrLevel> levels;
 	uint32_t width = mWidth;
 	uint32_t height = mHeight;
 	uint64_t offset = 0;
 	do {
 		if (mMipMapCount && (width == 0 || height == 0)) break;
-		uint64_t bits;
-		uint64_t plainBytes = 0;
-		if (!Product(width, height, mBitCount, bits)) return {};
-		if (format && !Product(width, height, format->mBytesPerPixel, plainBytes)) return {};
-		const uint64_t size = bits / 8 < 32 ? 32 : bits / 8;
-		// a plain upload reads what the GL format says, whatever the header's bit count
-		const uint64_t reads = plainBytes > size ? plainBytes : size;
-		if (offset + reads > mDataSize) return {};
+		const uint64_t size = LevelSize(*format, width, height);
+		if (offset + size > mDataSize) return {};
 		levels.push_back(KIVOPvrLevel {width, height, static_cast<uint32_t>(offset), static_cast<uint32_t>(size)});
 		offset += size;
 		width /= 2;

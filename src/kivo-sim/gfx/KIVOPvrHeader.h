@@ -73,10 +73,11 @@ struct KIVOPvrHeader {
 	// Null for the pixel types no upload is defined for.
 	const KIVOPvrFormat* GetFormat() const;
 
-	// The levels an upload walks, each a max(32, width x height x bits per
-	// pixel / 8) slice of the pixel data: level 0 alone when the mip-map count
-	// is 0, else halving until a side reaches 0. Empty when a level (or what
-	// a plain upload of it reads) runs past the data size.
+	// The levels an upload walks, each a slice of the pixel data of the size
+	// its format gives (PVRTC with its minimum of 2 x 2 blocks): level 0 alone
+	// when the mip-map count is 0, else halving until a side reaches 0. Empty
+	// for pixel types without an upload, sides past what any GL takes, and
+	// levels that run past the data size.
 	std::vector<KIVOPvrLevel> GetLevels() const;
 
 	// The header of PVR file bytes: false unless the bytes begin with a

@@ -124,7 +124,7 @@ void KIVOTextureBase::DiscardFailedTexture() {
 	mTextureSize = 0;
 	if (mGLTexID) qglDeleteTexture(mGLTexID);
 	mGLTexID = 0;
-	Purge();
+	OnUploadFailed();
 }
 
 void KIVOTextureBase::CreateFromImage(const KIVOImage& image) {
@@ -207,6 +207,9 @@ void KIVOTextureBase::CreateFromPVR(const void* data, size_t size) {
 	if (!KIVOPvrHeader::GetHeader(data, size, header)) return;
 	const KIVOPvrFormat* format = header.GetFormat();
 	if (!format) return;
+	// GL takes sides as ints and refuses those past its own limit
+	const uint32_t maxSide = qglQueryCap(QGL_CAPS_MAX_TEXTURE_SIZE);
+	if (maxSide && (header.mWidth > maxSide || header.mHeight > maxSide)) return;
 	const bool compressed = format->mBytesPerPixel == 0;
 	if (compressed) {
 		mGLInternalFormat = header.mAlphaBitMask ? format->mCompressedRGBA : format->mCompressedRGB;

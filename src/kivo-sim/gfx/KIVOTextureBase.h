@@ -66,8 +66,11 @@ protected:
 		mWidth = width;
 		mHeight = height;
 	}
-	// After a GL error: the texture goes at once, uncounted, and so does the CPU side.
+	// After a GL error: the texture goes at once, uncounted, then
+	// OnUploadFailed decides what becomes of the CPU side.
 	void DiscardFailedTexture();
+	// The kinds of texture that can load their pixels again let them go.
+	virtual void OnUploadFailed() { Purge(); }
 
 	STLString mDebugName;
 	uint32_t mGLTexID = 0;

@@ -62,6 +62,13 @@ void KIVOVertexBuffer::ReserveBytes(uint32_t size) {
 }
 
 void KIVOVertexBuffer::ReserveVBOs(uint32_t count) {
+	if (count > MAX_VBOS) count = MAX_VBOS;
+	// The GL buffers of a built ring are made at its build: a ring of
+	// another size (or none) takes a new build, or the next bind would
+	// draw from buffers never made, at offsets into no buffer at all. The
+	// written bytes then go to the new ring.
+	const bool rebuild = count != mVBOs.Size() && GetState() == STATE_READY;
+	if (rebuild) LoadCPUSide();
 	if (count == 0) {
 		OnQueueGPUDelete();
 		mVBOs.Clear();
@@ -76,6 +83,7 @@ void KIVOVertexBuffer::ReserveVBOs(uint32_t count) {
 	mVBOs.Resize(count, KIVOVbo());
 	mCurrentVBO = count - 1;
 	mUseBuffers = true;
+	if (rebuild) mIsDirty = true;
 }
 
 void KIVOVertexBuffer::Bless() {
@@ -99,14 +107,8 @@ void KIVOVertexBuffer::Reset() {
 	mStream.SetBuffer(mBytes.Data(), mBytes.Size(), 0);
 }
 
-bool KIVOVertexBuffer::SetFormat(KIVOVertexFormat* format) {
-	if (format) {
-		const uint32_t vertexSize = format->GetVertexSize();
-		const uint32_t length = mStream.GetLength();
-		if (length && (vertexSize == 0 || length % vertexSize)) return false;
-	}
+void KIVOVertexBuffer::SetFormat(KIVOVertexFormat* format) {
 	mFormat.Set(*this, format);
-	return true;
 }
 
 uint32_t KIVOVertexBuffer::GetVertexCount() {

@@ -42,16 +42,20 @@ public:
 	void OnDeactivate() override;
 	bool HasGPUObject() override { return mValid; }
 
+	// Uploads take the ring's buffers in turn so one still drawn from is not
+	// overwritten; a few do that, and each holds all the bytes.
+	static constexpr uint32_t MAX_VBOS = 16;
+
 	// Earlier bytes are not kept; writing restarts at byte 0.
 	void ReserveBytes(uint32_t size);
+	// A count past MAX_VBOS takes MAX_VBOS.
 	void ReserveVBOs(uint32_t count);
 	void Bless();
 	void Release();
 	void Reset();
-	// Refused (false, the old format stays) when the bytes already written
-	// are not whole vertices of the format: drawing them would read past the
-	// last one.
-	bool SetFormat(KIVOVertexFormat* format);
+	// Taken whatever was written: the vertex count holds to the whole
+	// vertices of the bytes in the current format.
+	void SetFormat(KIVOVertexFormat* format);
 	KIVOVertexFormat* ResolveFormat() { return mFormat.Get(); }
 
 	// Vertices the written bytes hold in the current format, at most those

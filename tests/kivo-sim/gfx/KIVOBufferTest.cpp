@@ -67,12 +67,6 @@ TEST_F(KIVOBufferTest, ScriptsWriteVerticesAndBlessCountsWholeOnes) {
 	ASSERT_EQ(mContext->Run("vb:reset() vb:write(string.rep('\\0', 30)) vb:bless()"), 0);
 	EXPECT_EQ(buffer->GetVertexCount(), 1u);
 
-	// a format whose vertices do not divide the 30 bytes written is refused
-	KIVOVertexFormat* xyzwc = &KIVOVertexFormatMgr::Get()->GetFormat(KIVOVertexFormatMgr::XYZWC);
-	ASSERT_EQ(mContext->Run("vb:setFormat(KIVOVertexFormatMgr.getFormat(KIVOVertexFormatMgr.XYZWUVC))"), 0);
-	EXPECT_EQ(buffer->ResolveFormat(), xyzwc);
-	ASSERT_EQ(mContext->Run("vb:setFormat(KIVOVertexFormat.new())"), 0);  // no attributes: 0 bytes a vertex
-	EXPECT_EQ(buffer->ResolveFormat(), xyzwc);
 	ASSERT_EQ(mContext->Run("vb:setFormat(nil)"), 0);
 	EXPECT_EQ(buffer->ResolveFormat(), nullptr);
 	EXPECT_EQ(buffer->GetVertexCount(), 0u);
@@ -100,7 +94,7 @@ TEST_F(KIVOBufferTest, ScriptsWriteVerticesAndBlessCountsWholeOnes) {
 TEST_F(KIVOBufferTest, ARingOfBuffersTakesUploadsInTurnAndIsRebuiltAfterContextLoss) {
 	KIVOVertexBuffer buffer;
 	KIVOVertexFormat& xyzc = KIVOVertexFormatMgr::Get()->GetFormat(KIVOVertexFormatMgr::XYZC);
-	ASSERT_TRUE(buffer.SetFormat(&xyzc));
+	buffer.SetFormat(&xyzc);
 	buffer.ReserveVBOs(2);
 	buffer.ReserveBytes(48);
 	const float vertex[4] = {0.5f, 0.5f, 0, 0};
@@ -146,6 +140,113 @@ TEST_F(KIVOBufferTest, ARingOfBuffersTakesUploadsInTurnAndIsRebuiltAfterContextL
 		Device().UseVertexFormat(gone);
 	}
 	Device().ReleaseVertexFormat();
+}
+
+// The vertex count holds to the whole vertices of the bytes in whatever
+// format is set, so a format set after writing is taken as it is.
+TEST_F(KIVOBufferTest, AFormatSetAfterBytesWereWrittenIsTaken) {
+	ASSERT_EQ(mContext->Run(
+		"vb = KIVOVertexBuffer.new()\n"
+		"vb:setFormat(KIVOVertexFormatMgr.getFormat(KIVOVertexFormatMgr.XYZWC))\n"
+		"vb:reserve(60) vb:write(string.rep('\\0', 30)) vb:bless()\n"),
+		0);
+	KIVOVertexBuffer* buffer = GlobalObject<KIVOVertexBuffer>("vb");
+	ASSERT_NE(buffer, nullptr);
+	ASSERT_EQ(buffer->GetVertexCount(), 1u);
+	KIVOVertexFormatMgr& presets = *KIVOVertexFormatMgr::Get();
+	const struct {
+		const char* format;
+		KIVOVertexFormat* expected;
+		uint32_t vertices;
+	} cases[] = {
+		// 30 bytes are one vertex of 28 bytes, and one of 16
+		{"KIVOVertexFormatMgr.getFormat(KIVOVertexFormatMgr.XYZWUVC)", &presets.GetFormat(KIVOVertexFormatMgr::XYZWUVC), 1},
+		{"KIVOVertexFormatMgr.getFormat(KIVOVertexFormatMgr.XYZC)", &presets.GetFormat(KIVOVertexFormatMgr::XYZC), 1},
+		// no attributes: no vertices at all
+		{"empty", nullptr, 0},
+	};
+	ASSERT_EQ(mContext->Run("empty = KIVOVertexFormat.new()"), 0);
+	for (const auto& c : cases) {
+		ASSERT_EQ(mContext->Run(std::string("vb:setFormat(") + c.format + ")"), 0) << c.format;
+		if (c.expected) {
+			EXPECT_EQ(buffer->ResolveFormat(), c.expected) << c.format;
+		} else {
+			EXPECT_EQ(buffer->ResolveFormat(), GlobalObject<KIVOVertexFormat>("empty"));
+		}
+		EXPECT_EQ(buffer->GetVertexCount(), c.vertices) << c.format;
+		ASSERT_EQ(mContext->Run("vb:bless()"), 0);
+		EXPECT_EQ(buffer->GetVertexCount(), c.vertices) << c.format << ", blessed";
+	}
+	// more bytes after the new format: the next bless counts them
+	ASSERT_EQ(mContext->Run("vb:setFormat(KIVOVertexFormatMgr.getFormat(KIVOVertexFormatMgr.XYZC)) vb:write(string.rep('\\0', 18)) vb:bless()"), 0);
+	EXPECT_EQ(buffer->GetVertexCount(), 3u);
+}
+
+// A ring is made by the build: a buffer already built builds again when its
+// ring changes, so the next bind never binds attribute offsets without an
+// array buffer bound (a driver would read them as client addresses near 0).
+TEST_F(KIVOBufferTest, ANewRingSizeRebuildsABuiltBufferAndTheRingIsBounded) {
+	KIVOVertexBuffer buffer;
+	buffer.SetFormat(&KIVOVertexFormatMgr::Get()->GetFormat(KIVOVertexFormatMgr::XYZC));
+	buffer.ReserveBytes(48);
+	const float vertex[4] = {0.5f, 0.5f, 0, 0};
+	for (int i = 0; i < 3; ++i) buffer.GetQXStream()->WriteBytes(vertex, sizeof(vertex));
+	buffer.Bless();
+	// drawn from memory first
+	ASSERT_TRUE(buffer.Activate());
+	buffer.Deactivate();
+	ASSERT_EQ(buffer.GetState(), KIVOGfxResource::STATE_READY);
+
+	auto attributeBuffer = [] {
+		int name = -1;
+		glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &name);
+		return static_cast<uint32_t>(name);
+	};
+	const struct {
+		uint32_t count;
+		uint32_t created;
+		uint32_t deleted;
+	} steps[] = {
+		{2, 2, 0},
+		{3, 3, 2},
+		// far past any use: the ring stops at its bound
+		{0xFFFFFFFF, KIVOVertexBuffer::MAX_VBOS, 3},
+		{KIVOVertexBuffer::MAX_VBOS, 0, 0},
+	};
+	for (const auto& step : steps) {
+		QGLCallRecorder recorder;
+		buffer.ReserveVBOs(step.count);
+		ASSERT_TRUE(buffer.Activate()) << step.count;
+		EXPECT_EQ(recorder.Count("qglCreateBuffer"), step.created) << step.count;
+		EXPECT_EQ(recorder.Count("qglDeleteBuffer"), step.deleted) << step.count;
+		const uint32_t current = buffer.GetRingName(buffer.GetCurrentRingIndex());
+		EXPECT_NE(current, 0u) << step.count;
+		EXPECT_EQ(attributeBuffer(), current) << step.count;
+		if (step.created) {
+			// the written bytes went to the new ring
+			EXPECT_THAT(UploadTargets(recorder), ElementsAre(buffer.GetRingName(0))) << step.count;
+		}
+		buffer.Deactivate();
+	}
+	EXPECT_EQ(buffer.GetRingName(KIVOVertexBuffer::MAX_VBOS - 1) != 0, true);
+	EXPECT_EQ(buffer.GetRingName(KIVOVertexBuffer::MAX_VBOS), 0u);
+
+	// no ring: from memory again, with no array buffer bound
+	QGLCallRecorder recorder;
+	buffer.ReserveVBOs(0);
+	ASSERT_TRUE(buffer.Activate());
+	EXPECT_EQ(attributeBuffer(), 0u);
+	EXPECT_EQ(recorder.Of("qglVertexAttribPointer").at(0).mArgs[5], static_cast<double>(reinterpret_cast<uintptr_t>(buffer.GetBytes())));
+	buffer.Deactivate();
+	EXPECT_EQ(qglGetError(), QGL_ERROR_NONE);
+
+	// the script method is bounded alike
+	KIVOVertexBuffer::RegisterLuaType();
+	ASSERT_EQ(mContext->Run("vb = KIVOVertexBuffer.new() vb:reserveVBOs(4294967295)"), 0);
+	KIVOVertexBuffer* scripted = GlobalObject<KIVOVertexBuffer>("vb");
+	ASSERT_NE(scripted, nullptr);
+	EXPECT_TRUE(scripted->UsesBuffers());
+	EXPECT_EQ(scripted->GetCurrentRingIndex(), KIVOVertexBuffer::MAX_VBOS - 1);
 }
 
 TEST_F(KIVOBufferTest, IndexBuffersRefuseWritesPastTheirReservedCount) {

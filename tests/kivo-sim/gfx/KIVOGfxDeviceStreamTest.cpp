@@ -158,6 +158,46 @@ TEST_F(KIVOGfxDeviceStreamTest, NothingIsDrawnWithoutAVertexLayout) {
 	EXPECT_EQ(Device().GetWritePosition(), 0u);
 }
 
+// A script can declare attributes on a preset until one vertex is larger
+// than the stream: such a primitive is refused, not drawn from past the
+// stream's end, and the batch goes on once the format fits again.
+TEST_F(KIVOGfxDeviceStreamTest, APrimitiveLargerThanTheStreamIsRefusedAndNothingIsDrawn) {
+	KIVOVertexFormat& padded = KIVOVertexFormatMgr::Get()->GetFormat(KIVOVertexFormatMgr::XYZWUVC);
+	padded.DeclareAttribute(3, QGL_FLOAT, 10004, 0xFFFFFFFF, false);
+	ASSERT_EQ(padded.GetVertexSize(), 40044u);
+	Device().UseVertexPreset(KIVOVertexFormatMgr::XYZWUVC);
+	for (const uint32_t type : {QGL_TRIANGLES, QGL_LINES}) {
+		QGLCallRecorder recorder;
+		Device().SetPrimitiveType(type);
+		for (int primitive = 0; primitive < 3; ++primitive) {
+			EXPECT_FALSE(Device().ReservePrimitive());
+			for (int v = 0; v < 3; ++v) {
+				Device().WriteVtx(0, 0);
+				Device().WriteFinalColor4b();
+			}
+			Device().CommitPrimitive();
+			EXPECT_EQ(Device().GetWritePosition(), 0u);
+			EXPECT_EQ(Device().GetPrimitiveCount(), 0u);
+		}
+		EmitQuads(Device(), 2);
+		Device().FlushBatch();
+		EXPECT_EQ(recorder.Count("qglDrawArrays"), 0u) << type;
+		EXPECT_EQ(Device().GetDrawCount(), 0u) << type;
+	}
+
+	Device().UseVertexPreset(KIVOVertexFormatMgr::XYZWC);
+	QGLCallRecorder recorder;
+	Device().SetPrimitiveType(QGL_TRIANGLES);
+	EXPECT_TRUE(Device().ReservePrimitive());
+	for (int v = 0; v < 3; ++v) {
+		Device().WriteVtx(0, 0);
+		Device().WriteFinalColor4b();
+	}
+	Device().CommitPrimitive();
+	Device().FlushBatch();
+	EXPECT_THAT(DrawnCounts(recorder), ElementsAre(3));
+}
+
 TEST_F(KIVOGfxDeviceStreamTest, AQuadIsTwoTrianglesWithUVAndFinalColour) {
 	Device().UseVertexPreset(KIVOVertexFormatMgr::XYZWUVC);
 	Device().SetPrimitiveType(QGL_TRIANGLES);

@@ -2,6 +2,7 @@
 #include "kivo-sim/sim/SimTestContext.h"
 
 #include "kivo-sim/gfx/KIVOImage.h"
+#include "kivo-sim/gfx/KIVOTexture.h"
 #include "qx-util/QXByteStream.h"
 #include "qx-util/QXFileStream.h"
 #include "qx-vfs/QXVfsFileSystem.h"
@@ -9,6 +10,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -28,6 +31,30 @@ public:
 private:
 	std::string mBytes;
 };
+
+// The PNG declaring another size (8-bit RGBA), its data left as it was.
+std::string WithPngSize(const std::string& png, uint32_t width, uint32_t height) {
+	return ReplacePngChunk(png, "IHDR", BigEndian32(width) + BigEndian32(height) + std::string("\x08\x06\0\0\0", 5));
+}
+
+// The JPEG whose frame header (baseline or progressive) declares another size.
+std::string WithJpegSize(std::string jpeg, uint16_t width, uint16_t height) {
+	size_t frame = jpeg.find("\xFF\xC0");
+	if (frame == std::string::npos) frame = jpeg.find("\xFF\xC2");
+	if (frame == std::string::npos) return "";
+	jpeg[frame + 5] = static_cast<char>(height >> 8);
+	jpeg[frame + 6] = static_cast<char>(height);
+	jpeg[frame + 7] = static_cast<char>(width >> 8);
+	jpeg[frame + 8] = static_cast<char>(width);
+	return jpeg;
+}
+
+// The most memory the process has held so far.
+uint64_t PeakResidentBytes() {
+	rusage usage {};
+	getrusage(RUSAGE_SELF, &usage);
+	return static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+}
 
 uint32_t ComposeColor(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 	return QXPackedColor::ComposeRGBA32(r & 0xFF, g & 0xFF, b & 0xFF, a & 0xFF);
@@ -330,6 +357,103 @@ TEST_F(ImageFiles, DamagedFilesLoadNothingAndAreReported) {
 	EXPECT_EQ(image.GetColor32(39, 29), Pattern(39, 29));
 	EXPECT_EQ(LoadLogged(image, progressive, 0), "");
 	EXPECT_EQ(image.GetWidth(), 40u);
+}
+
+// A file of a few hundred bytes can declare a picture of gigabytes. Sizes
+// past any texture or past the pixel budget are refused before anything is
+// allocated; sizes within them take memory only as their data fills it:
+// nothing is zeroed but padding, and a JPEG stops at the first sign that
+// its data ends, where libjpeg would fill every remaining row in grey.
+TEST_F(ImageFiles, HugeDeclaredPicturesCostNoMoreMemoryThanTheirData) {
+	const std::string png = MakePng({4, 4, 6, 8, false, {}, false, Pattern});
+	const std::string jpeg = MakeJpeg(16, 16, false, Pattern);
+	const std::string greyJpeg = MakeJpeg(16, 16, true, Pattern);
+	const std::string progressive = MakeJpeg(16, 16, false, Pattern, 0, true);
+	const uint64_t budget = KIVOImage::DEFAULT_PIXEL_BUDGET;
+	const uint64_t small = 1 << 20;
+	const char* const tooLarge = "not loaded: the picture is too large";
+	const struct {
+		const char* what;
+		std::string bytes;
+		uint64_t budget;
+		uint32_t transform;
+		const char* report;
+	} cases[] = {
+		{"PNG of 1,000,000 x 1,000", WithPngSize(png, 1000000, 1000), budget, 0, tooLarge},
+		{"grey JPEG of 65,500 x 65,500", WithJpegSize(greyJpeg, 65500, 65500), budget, 0, tooLarge},
+		{"progressive JPEG of 36,000 x 36,000", WithJpegSize(progressive, 36000, 36000), budget, 0, tooLarge},
+		{"PNG of 32,769 x 1", WithPngSize(png, 32769, 1), budget, 0, tooLarge},
+		{"PNG past the budget", WithPngSize(png, 2048, 1024), small, 0, tooLarge},
+		{"JPEG past the budget", WithJpegSize(jpeg, 2048, 1024), small, 0, tooLarge},
+		{"PNG padded past the budget", WithPngSize(png, 1025, 513), small, KIVOImage::POW_TWO, tooLarge},
+		// within the limits: the data ends in the first rows
+		{"PNG of 8,192 x 8,192", WithPngSize(png, 8192, 8192), budget, 0, "PNG data not loaded"},
+		{"JPEG of 8,192 x 8,192", WithJpegSize(jpeg, 8192, 8192), budget, 0, "JPEG data not loaded"},
+		{"progressive JPEG of 8,192 x 8,192", WithJpegSize(progressive, 8192, 8192), budget, 0, "JPEG data not loaded"},
+		{"JPEG of 8,000 x 8,000 padded", WithJpegSize(jpeg, 8000, 8000), budget, KIVOImage::POW_TWO, "JPEG data not loaded"},
+	};
+	for (const auto& c : cases) {
+		ASSERT_FALSE(c.bytes.empty()) << c.what;
+		KIVOImage::SetPixelBudget(c.budget);
+		const uint64_t peakBefore = PeakResidentBytes();
+		KIVOImage image;
+		EXPECT_THAT(LoadLogged(image, c.bytes, c.transform), HasSubstr(c.report)) << c.what;
+		EXPECT_FALSE(image.HasBitmap()) << c.what;
+		EXPECT_EQ(image.GetWidth(), 0u) << c.what;
+
+		KIVOTexture texture;
+		BytesStream stream(c.bytes);
+		EXPECT_THAT(CapturedOutput([&] { texture.InitFromStream(stream, c.transform | KIVOTexture::DEFAULT_TRANSFORM, "huge"); }),
+			HasSubstr(c.report)) << c.what;
+		EXPECT_EQ(texture.GetState(), KIVOGfxResource::STATE_EMPTY) << c.what;
+		EXPECT_FALSE(texture.GetImage().HasBitmap()) << c.what;
+		EXPECT_EQ(texture.GetTexWidth(), 0u) << c.what;
+		// what the checks need (and the sanitizer's shadow of a freed
+		// block), far below the hundreds of megabytes these declare
+		EXPECT_LT(PeakResidentBytes() - peakBefore, 128u << 20) << c.what;
+	}
+	KIVOImage::SetPixelBudget(KIVOImage::DEFAULT_PIXEL_BUDGET);
+
+	// the largest sizes still load, padded with zeroes
+	KIVOImage wide;
+	EXPECT_EQ(LoadLogged(wide, MakePng({32768, 1, 0, 8, false, {}, false, [](uint32_t x, uint32_t) { return x & 0xFF; }}), 0), "");
+	EXPECT_EQ(wide.GetWidth(), 32768u);
+	EXPECT_EQ(wide.ReadPixel(32767, 0), 0xFFu);
+	KIVOImage::SetPixelBudget(32 * 32);
+	KIVOImage padded;
+	EXPECT_EQ(LoadLogged(padded, MakeJpeg(20, 30, true, [](uint32_t, uint32_t) { return 0x80u; }), KIVOImage::POW_TWO), "");
+	ASSERT_EQ(padded.GetWidth(), 32u);
+	EXPECT_EQ(padded.GetHeight(), 32u);
+	EXPECT_NEAR(static_cast<int>(padded.ReadPixel(19, 29)), 0x80, 2);
+	for (const auto& outside : {std::make_pair(20u, 0u), std::make_pair(31u, 29u), std::make_pair(0u, 30u), std::make_pair(31u, 31u)}) {
+		EXPECT_EQ(padded.ReadPixel(outside.first, outside.second), 0u) << outside.first << "," << outside.second;
+	}
+	KIVOImage::SetPixelBudget(KIVOImage::DEFAULT_PIXEL_BUDGET);
+}
+
+// A damaged byte that ends the data segment early is told apart from a
+// file that ends early: each gets its own reason.
+TEST_F(ImageFiles, AJpegWithACorruptDataByteIsReportedAsCorruptNotCut) {
+	const std::string jpeg = MakeJpeg(40, 30, false, Pattern);
+	std::string corrupt = jpeg;
+	size_t at = jpeg.size() / 2;
+	// a byte that, with the one after it, reads as a marker
+	while (jpeg[at + 1] == 0 || (static_cast<uint8_t>(jpeg[at + 1]) & 0xF8) == 0xD0 || jpeg[at + 1] == '\xFF') ++at;
+	corrupt[at] = '\xFF';
+	const struct {
+		const char* what;
+		std::string bytes;
+		const char* reason;
+	} cases[] = {
+		{"a corrupt byte", corrupt, "JPEG data not loaded: Corrupt JPEG data: premature end of data segment\n"},
+		{"cut in its data", jpeg.substr(0, at), "JPEG data not loaded: the data ends early\n"},
+		{"without its end", jpeg.substr(0, jpeg.size() - 2), "JPEG data not loaded: the data ends early\n"},
+	};
+	for (const auto& c : cases) {
+		KIVOImage image;
+		EXPECT_THAT(LoadLogged(image, c.bytes), HasSubstr(c.reason)) << c.what;
+		EXPECT_FALSE(image.HasBitmap()) << c.what;
+	}
 }
 
 TEST_F(ImageFiles, JpegsLoadAsRgbOrGrey) {

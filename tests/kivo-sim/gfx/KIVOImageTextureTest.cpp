@@ -144,3 +144,36 @@ TEST_F(KIVOImageTextureTest, InvalidatedBeforeItHasPixelsItFailsUntilReleased) {
 	EXPECT_EQ(ReadTexel(texture->GetGLTexID(), 1, 1), kRed);
 	EXPECT_EQ(mContext->RunCaptured("texture:release() print(texture:getSize())"), "TEXTURE: '-'         16 =   0.00MB < \n0\t0\n");
 }
+
+// The picture is an image texture's only copy: an upload GL refuses (here a
+// side past the context's limit) leaves it whole, and the texture failed.
+TEST_F(KIVOImageTextureTest, AFailedUploadKeepsThePictureAndEndsFailed) {
+	const uint32_t tooWide = qglQueryCap(QGL_CAPS_MAX_TEXTURE_SIZE) + 1;
+	KIVOImageTexture texture;
+	texture.SetDebugName("strip");
+	ASSERT_TRUE(texture.InitBlank(tooWide, 1, QXPackedColor::A_8, ZKPixel::TRUECOLOR));
+	texture.SetColor32(tooWide - 1, 0, 0x80000000);
+	texture.MarkDirty();
+	std::string log;
+	bool bound = true;
+	log = CapturedOutput([&] { bound = Device().BindTexture(&texture); });
+	EXPECT_FALSE(bound);
+	EXPECT_THAT(log, HasSubstr("OPENGL ERROR"));
+	EXPECT_EQ(texture.GetState(), KIVOGfxResource::STATE_FAILED);
+	EXPECT_EQ(texture.GetGLTexID(), 0u);
+	EXPECT_EQ(Device().GetTextureMemoryUsage(), 0u);
+	ASSERT_TRUE(texture.HasBitmap());
+	EXPECT_EQ(texture.GetWidth(), tooWide);
+	EXPECT_EQ(texture.GetHeight(), 1u);
+	EXPECT_EQ(texture.GetColor32(tooWide - 1, 0), 0x80000000u);
+	EXPECT_EQ(qglGetError(), QGL_ERROR_NONE);
+
+	// release empties it as ever, and a picture that fits then uploads
+	texture.Purge();
+	EXPECT_FALSE(texture.HasBitmap());
+	texture.InitBlank(2, 2, QXPackedColor::RGBA_8888, ZKPixel::TRUECOLOR);
+	texture.FillRect(Rect(0, 0, 2, 2), kRed);
+	texture.MarkDirty();
+	ASSERT_TRUE(Device().BindTexture(&texture));
+	EXPECT_EQ(ReadTexel(texture.GetGLTexID(), 1, 1), kRed);
+}

@@ -61,7 +61,7 @@ std::vector<uint8_t> Rgba8888Pvr(uint32_t width, uint32_t height, uint32_t mipMa
 using KIVOTextureBaseTest = GfxDeviceTest;
 
 TEST_F(KIVOTextureBaseTest, PvrLevelsUploadInTheirGLFormatAndCountTheirBytes) {
-	// 2x2 RGBA: red, green / blue, white, in a level of the 32-byte minimum
+	// 2x2 RGBA: red, green / blue, white, and bytes past the level
 	std::vector<uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
 	pixels.resize(32);
 	PvrTexture texture;
@@ -71,13 +71,13 @@ TEST_F(KIVOTextureBaseTest, PvrLevelsUploadInTheirGLFormatAndCountTheirBytes) {
 	{
 		QGLCallRecorder recorder;
 		const std::string log = CapturedOutput([&] { ASSERT_TRUE(Device().BindTexture(&texture)); });
-		EXPECT_THAT(log, HasSubstr("TEXTURE: '+'         32 =   0.00MB < tiny"));
+		EXPECT_THAT(log, HasSubstr("TEXTURE: '+'         16 =   0.00MB < tiny"));
 		ASSERT_EQ(recorder.Count("qglTexImage2D"), 1u);
 		EXPECT_EQ(recorder.Of("qglTexImage2D")[0].mArgs, Args({0, QGL_RGBA, 2, 2, QGL_RGBA, QGL_PIXEL_TYPE_UNSIGNED_BYTE}));
 	}
 	EXPECT_EQ(texture.GetState(), KIVOGfxResource::STATE_READY);
-	EXPECT_EQ(texture.GetTextureSize(), 32u);
-	EXPECT_EQ(Device().GetTextureMemoryUsage(), 32u);
+	EXPECT_EQ(texture.GetTextureSize(), 16u);
+	EXPECT_EQ(Device().GetTextureMemoryUsage(), 16u);
 	EXPECT_EQ(ReadTexel(texture.GetGLTexID(), 0, 0), 0xFF0000FFu);
 	EXPECT_EQ(ReadTexel(texture.GetGLTexID(), 1, 0), 0xFF00FF00u);
 	EXPECT_EQ(ReadTexel(texture.GetGLTexID(), 0, 1), 0xFFFF0000u);
@@ -90,7 +90,7 @@ TEST_F(KIVOTextureBaseTest, PvrLevelsUploadInTheirGLFormatAndCountTheirBytes) {
 	layout.mMipMapCount = 1;
 	layout.mPixelType = 0x13;
 	layout.mBitCount = 16;
-	layout.mPixels = CountingBytes(128 + 32 + 32 + 32);
+	layout.mPixels = CountingBytes(128 + 32 + 8 + 2);
 	chain.Load(MakePvrFile(layout));
 	{
 		QGLCallRecorder recorder;
@@ -103,15 +103,15 @@ TEST_F(KIVOTextureBaseTest, PvrLevelsUploadInTheirGLFormatAndCountTheirBytes) {
 		}
 		EXPECT_EQ(levels, Args({0, 1, 2, 3}));
 	}
-	EXPECT_EQ(chain.GetTextureSize(), 224u);
-	EXPECT_EQ(Device().GetTextureMemoryUsage(), 32u + 224u);
+	EXPECT_EQ(chain.GetTextureSize(), 170u);
+	EXPECT_EQ(Device().GetTextureMemoryUsage(), 16u + 170u);
 
 	// release: the GL texture goes, the log counts it down, the size reads 0
 	const uint32_t name = chain.GetGLTexID();
 	const std::string log = CapturedOutput([&] { chain.Purge(); });
-	EXPECT_THAT(log, HasSubstr("TEXTURE: '-'        224 =   0.00MB < "));
+	EXPECT_THAT(log, HasSubstr("TEXTURE: '-'        170 =   0.00MB < "));
 	EXPECT_FALSE(glIsTexture(name));
-	EXPECT_EQ(Device().GetTextureMemoryUsage(), 32u);
+	EXPECT_EQ(Device().GetTextureMemoryUsage(), 16u);
 	EXPECT_EQ(chain.GetTexWidth(), 0u);
 	EXPECT_EQ(chain.GetState(), KIVOGfxResource::STATE_EMPTY);
 }
@@ -177,6 +177,40 @@ TEST_F(KIVOTextureBaseTest, PvrDataThatCannotUploadCreatesNoTexture) {
 		EXPECT_EQ(recorder.Count("qglCreateTexture"), 0u);
 		EXPECT_EQ(texture.GetState(), KIVOGfxResource::STATE_FAILED);
 	}
+}
+
+// A full chain of a plain type, as tools write it: 256 x 256 RGBA 8888 in
+// 349,524 bytes, nine levels down to 1 x 1, each counted as it is.
+TEST_F(KIVOTextureBaseTest, APlainPvrWithAFullMipChainUploadsEveryLevel) {
+	PvrTexture texture;
+	texture.Load(Rgba8888Pvr(256, 256, 9, CountingBytes(349524)));
+	QGLCallRecorder recorder;
+	ASSERT_TRUE(Device().BindTexture(&texture));
+	std::vector<double> sides;
+	for (const QGLCall& call : recorder.Of("qglTexImage2D")) sides.push_back(call.mArgs[2]);
+	EXPECT_EQ(sides, Args({256, 128, 64, 32, 16, 8, 4, 2, 1}));
+	EXPECT_EQ(texture.GetTextureSize(), 349524u);
+	EXPECT_EQ(qglGetError(), QGL_ERROR_NONE);
+}
+
+// A side GL would refuse (past the context's limit) never reaches it.
+TEST_F(KIVOTextureBaseTest, PvrSidesPastTheContextsLimitReachNoGL) {
+	const uint32_t tooLong = qglQueryCap(QGL_CAPS_MAX_TEXTURE_SIZE) + 1;
+	PvrLayout layout;
+	layout.mWidth = 1;
+	layout.mHeight = tooLong;
+	layout.mPixelType = 0x1B;
+	layout.mBitCount = 8;
+	layout.mPixels = CountingBytes(tooLong);
+	PvrTexture texture;
+	texture.Load(MakePvrFile(layout));
+	ASSERT_EQ(texture.GetTexHeight(), tooLong);
+	QGLCallRecorder recorder;
+	EXPECT_FALSE(texture.Activate());
+	EXPECT_EQ(recorder.Count("qglCreateTexture"), 0u);
+	EXPECT_EQ(recorder.Count("qglTexImage2D"), 0u);
+	EXPECT_EQ(texture.GetState(), KIVOGfxResource::STATE_FAILED);
+	EXPECT_EQ(qglGetError(), QGL_ERROR_NONE);
 }
 
 TEST_F(KIVOTextureBaseTest, FiltersAndWrapReachGLAtTheBindAfterTheyChange) {

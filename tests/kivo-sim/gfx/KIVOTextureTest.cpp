@@ -127,7 +127,8 @@ TEST_F(KIVOTextureTest, FileTexturesLoadFromAMountedZipAndDecodeAgainAfterAConte
 		EXPECT_EQ(texture.GetState(), KIVOGfxResource::STATE_EMPTY) << path;
 		EXPECT_EQ(texture.GetTexWidth(), 0u) << path;
 	}
-	EXPECT_EQ(Device().GetTextureMemoryUsage(), 32u + 48u);
+	// the 2 x 2 PVR level counts its 16 bytes
+	EXPECT_EQ(Device().GetTextureMemoryUsage(), 16u + 48u);
 	texture.InitFromFile("/game/art/notes.txt", KIVOTexture::DEFAULT_TRANSFORM, nullptr);
 	EXPECT_EQ(texture.GetState(), KIVOGfxResource::STATE_CPU_LOADED);
 	EXPECT_FALSE(Device().BindTexture(&texture));
