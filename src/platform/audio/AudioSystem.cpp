@@ -24,6 +24,8 @@ const float kMaxGain = 1.0e6f;
 // the null output mixes at most this much clock time per update
 const double kMaxUpdateSeconds = 10.0;
 const uint32_t kScratchFrames = 1024;
+// frames a sample's position may fall short of its end and still end it
+const double kEndTolerance = 1e-6;
 // output frames mixed between stream top-ups without a device: at the
 // fastest step they read no more than a stream's ring holds
 const uint32_t kPullSliceFrames = static_cast<uint32_t>(AudioStream::kRingFrames / AudioSystem::kMaxStep);
@@ -101,6 +103,8 @@ int AudioSystem::Init(int maxChannels) {
 	mMaster = new AudioChannelGroup(*this, "master", nullptr);
 	mInitialized = true;
 	if (!sNullOutput) OpenDevice();
+	// without a device the clock counts from here
+	mLastClock = mDevice ? -1.0 : QXSystemClock::GetSeconds();
 	if (mDevice) {
 		mStreamStop = false;
 		mStreamThread = std::thread(&AudioSystem::StreamThreadMain, this);
@@ -181,11 +185,15 @@ int AudioSystem::Update() {
 	if (!(elapsed > 0.0)) return AUDIO_OK;
 	if (elapsed > kMaxUpdateSeconds) elapsed = kMaxUpdateSeconds;
 	mPendingFrames += elapsed * mOutputRate;
+	// steps of the clock sum with rounding errors: a frame short by a
+	// millionth is taken as whole, or a sound of exactly the stepped time would outlast it
+	mPendingFrames += 1e-6;
 	while (mPendingFrames >= 1.0) {
 		const uint32_t frames = static_cast<uint32_t>(std::min<double>(mPendingFrames, kScratchFrames));
 		Mix(mScratch.data(), frames);
 		mPendingFrames -= frames;
 	}
+	mPendingFrames -= 1e-6;
 	return AUDIO_OK;
 }
 
@@ -431,6 +439,12 @@ void AudioSystem::MixSample(Voice& voice, float* out, uint32_t frames, float lef
 				voice.mLoopsLeft -= static_cast<int64_t>(wraps);
 			}
 			voice.mPosition -= wraps * static_cast<double>(count);
+		}
+		// over the moment its last frame is out; steps such as 1/6 of a frame
+		// sum to a hair under the length
+		if (voice.mPosition >= static_cast<double>(count) - kEndTolerance) {
+			EndVoice(voice);
+			return;
 		}
 	}
 }
