@@ -1,6 +1,7 @@
 #include "kivo-cli/KivoRunner.h"
 
 #include "kivo-audio/AKUFmodStudio.h"
+#include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClient.h"
@@ -221,13 +222,14 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 
 void KivoRunner::SetupContext(const Options& options) {
 	// as a host sets a context up: the core, the HTTP client, the simulation
-	// library, the utility library, the audio binding, then what the host
-	// knows of its screen
+	// library, the utility library, the audio binding and the microphone
+	// sampler, then what the host knows of its screen
 	AKUNewContext();
 	AKUHttpClientSetupContext();
 	AKUSimSetupContext();
 	AKUUtilSetupContext();
 	AKUFmodStudioSetupContext();
+	AKUAudioSamplerSetupContext();
 	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
 
 	AKUSimSetInputConfigName("iPhone");
