@@ -400,6 +400,58 @@ void AudioSystem::MixBlock(float* out, uint32_t frames) {
 	for (uint32_t i = 0; i < frames * 2; ++i) out[i] = std::max(-1.0f, std::min(1.0f, out[i]));
 }
 
+namespace {
+
+// How many frames from `position` on read two neighbouring frames that are
+// both inside the data: a hair fewer than exact, so sums of steps never
+// round past the last pair (MixInside clamps the index all the same).
+uint32_t SafeRun(double position, double step, size_t count, uint32_t most) {
+	if (count < 2) return 0;
+	const double room = (static_cast<double>(count - 1) - position) / step;
+	if (!(room >= 1.0)) return 0;
+	return room - 1.0 >= most ? most : static_cast<uint32_t>(room - 1.0) + 1;
+}
+
+// Positions in 32.32 fixed point while a run lasts: integer steps are
+// cheaper than doubles, and a run of at most one block drifts by under a
+// millionth of a frame.
+double MixInside(const float* data, uint32_t channels, uint32_t second, size_t count, double position, double step,
+	float* out, uint32_t frames, float left, float right) {
+	const double kOne = 4294967296.0;
+	const uint64_t lastPair = count - 2;
+	const uint64_t whole = static_cast<uint64_t>(position);
+	uint64_t fixed = (whole << 32) + static_cast<uint64_t>((position - static_cast<double>(whole)) * kOne);
+	// rounded up, so a sound does not outlast its length by the steps' rounding
+	const uint64_t fixedStep = static_cast<uint64_t>(std::ceil(step * kOne));
+	const float kFraction = 1.0f / 4294967296.0f;
+	if (channels == 1) {
+		for (uint32_t i = 0; i < frames; ++i) {
+			uint64_t index = fixed >> 32;
+			const float fraction = static_cast<float>(static_cast<uint32_t>(fixed)) * kFraction;
+			if (index > lastPair) index = lastPair;
+			const float a = data[index];
+			const float value = a + (data[index + 1] - a) * fraction;
+			out[i * 2] += value * left;
+			out[i * 2 + 1] += value * right;
+			fixed += fixedStep;
+		}
+	} else {
+		for (uint32_t i = 0; i < frames; ++i) {
+			uint64_t index = fixed >> 32;
+			const float fraction = static_cast<float>(static_cast<uint32_t>(fixed)) * kFraction;
+			if (index > lastPair) index = lastPair;
+			const float* a = data + index * channels;
+			const float* b = a + channels;
+			out[i * 2] += (a[0] + (b[0] - a[0]) * fraction) * left;
+			out[i * 2 + 1] += (a[second] + (b[second] - a[second]) * fraction) * right;
+			fixed += fixedStep;
+		}
+	}
+	return static_cast<double>(fixed >> 32) + static_cast<double>(static_cast<uint32_t>(fixed)) / kOne;
+}
+
+} // namespace
+
 void AudioSystem::MixSample(Voice& voice, float* out, uint32_t frames, float left, float right, double step) {
 	const AudioSound& sound = *voice.mSound;
 	const size_t count = sound.GetFrames();
@@ -412,6 +464,13 @@ void AudioSystem::MixSample(Voice& voice, float* out, uint32_t frames, float lef
 		if (voice.mPosition >= static_cast<double>(count)) {
 			EndVoice(voice);
 			return;
+		}
+		// the frames whose next frame lies inside the data go the short way
+		const uint32_t run = SafeRun(voice.mPosition, step, count, frames - i);
+		if (run > 0) {
+			voice.mPosition = MixInside(data, channels, second, count, voice.mPosition, step, out + i * 2, run, left, right);
+			i += run - 1;
+			continue;
 		}
 		const size_t index = static_cast<size_t>(voice.mPosition);
 		const float fraction = static_cast<float>(voice.mPosition - static_cast<double>(index));
