@@ -13,6 +13,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb openssl
 )
 
+# With --bench, also what only the benchmarks' references need: OpenAL
+# Soft, whose loopback device the mixer is timed against.
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(libopenal-dev)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

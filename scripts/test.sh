@@ -15,10 +15,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# Only the utility tests are built here; the filter takes the tests that run
-# work on more than one thread.
+# Only the utility and capture tests and the audio kit's are built here; the
+# filter takes the tests that run work on more than one thread.
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_TSAN=ON
-cmake --build "$tsan" -j "$jobs" --target kivo-util-tests
+cmake --build "$tsan" -j "$jobs" --target kivo-util-tests kivo-audiosampler-tests platform-audio-tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
-  -R '^(Task|TaskFiles|Thread|LazyMutex|DataBuffer|DataBufferFiles|DataBufferStream)\.'
+  -R '^(Task|TaskFiles|Thread|LazyMutex|DataBuffer|DataBufferFiles|DataBufferStream|AudioDevice|KIVOAudioSamplerTest)\.'

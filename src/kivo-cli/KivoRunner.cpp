@@ -1,5 +1,7 @@
 #include "kivo-cli/KivoRunner.h"
 
+#include "kivo-audio/AKUFmodStudio.h"
+#include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClient.h"
@@ -9,6 +11,7 @@
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-util/AKUUtil.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/egl/EGLHeadlessContext.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
@@ -109,7 +112,11 @@ int KivoRunner::Main(int argc, char** argv) {
 
 	// a stepped run sees only the time it is given, from the moment the
 	// simulation is made
-	if (options.step > 0.0) QXSystemClock::SetTestTime(0.0);
+	// and hears only that time: sounds are mixed without a device, as the clock moves
+	if (options.step > 0.0) {
+		QXSystemClock::SetTestTime(0.0);
+		AudioSystem::SetNullOutput(true);
+	}
 	// outlives the engine context, whose teardown still deletes GL objects
 	EGLHeadlessContext glContext;
 	AKUInitProcess();
@@ -215,11 +222,14 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 
 void KivoRunner::SetupContext(const Options& options) {
 	// as a host sets a context up: the core, the HTTP client, the simulation
-	// library, the utility library, then what the host knows of its screen
+	// library, the utility library, the audio binding and the microphone
+	// sampler, then what the host knows of its screen
 	AKUNewContext();
 	AKUHttpClientSetupContext();
 	AKUSimSetupContext();
 	AKUUtilSetupContext();
+	AKUFmodStudioSetupContext();
+	AKUAudioSamplerSetupContext();
 	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
 
 	AKUSimSetInputConfigName("iPhone");
@@ -290,6 +300,7 @@ void KivoRunner::RunFrames(const Options& options, bool render) {
 			if (touch.frame == frame) AKUSimQueueTouchEvent(kDevice, kTouchSensor, touch.id, touch.down, touch.x, touch.y);
 		}
 		AKUSimStep();
+		AKUFmodStudioStep();
 		if (render) AKUSimRender();
 		// the platform's run loop turns between frames
 		if (options.platformUrl) PlatformMainQueue::RunPending();

@@ -1,0 +1,7 @@
+#include "kivo-audiosampler/AKUAudioSampler.h"
+
+#include "kivo-audiosampler/KIVOAudioSampler.h"
+
+void AKUAudioSamplerSetupContext() {
+	KIVOAudioSampler::RegisterLuaType();
+}

@@ -1,0 +1,131 @@
+#include "platform/audio/AudioDecoder.h"
+
+#include "platform/audio/AudioMemory.h"
+#include "platform/audio/AudioResult.h"
+
+#include <sndfile.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+AudioDecoder::~AudioDecoder() {
+	if (mFile) sf_close(mFile);
+	if (mHandle) mCallbacks.close(mHandle);
+	if (mBytes) {
+		free(mBytes);
+		AudioMemory::Remove(mLength);
+	}
+}
+
+int AudioDecoder::OpenFile(const AudioFileCallbacks& callbacks, const char* name) {
+	if (!callbacks.open || !callbacks.close || !callbacks.read || !callbacks.seek) return AUDIO_ERR_FILE_NOTFOUND;
+	mCallbacks = callbacks;
+	uint32_t size = 0;
+	void* handle = nullptr;
+	const int result = callbacks.open(name, &size, &handle);
+	if (result != AUDIO_OK) return result;
+	mHandle = handle;
+	mLength = size;
+	return OpenSource();
+}
+
+// The bytes are copied: the caller may change or free them once this returns.
+int AudioDecoder::OpenMemory(const void* bytes, size_t size) {
+	if (!bytes && size) return AUDIO_ERR_INVALID_PARAM;
+	mBytes = static_cast<unsigned char*>(malloc(size ? size : 1));
+	if (!mBytes) return AUDIO_ERR_MEMORY;
+	if (size) memcpy(mBytes, bytes, size);
+	mLength = size;
+	AudioMemory::Add(mLength);
+	return OpenSource();
+}
+
+int AudioDecoder::OpenSource() {
+	SF_VIRTUAL_IO io;
+	io.get_filelen = VioLength;
+	io.seek = VioSeek;
+	io.read = VioRead;
+	io.write = VioWrite;
+	io.tell = VioTell;
+	SF_INFO info;
+	memset(&info, 0, sizeof(info));
+	mFile = sf_open_virtual(&io, SFM_READ, &info, this);
+	if (!mFile) return AUDIO_ERR_FORMAT;
+	if (info.channels <= 0 || static_cast<uint32_t>(info.channels) > kMaxChannels || info.samplerate <= 0) {
+		return AUDIO_ERR_FORMAT;
+	}
+	mChannels = static_cast<uint32_t>(info.channels);
+	mRate = static_cast<uint32_t>(info.samplerate);
+	return AUDIO_OK;
+}
+
+size_t AudioDecoder::Read(float* frames, size_t count) {
+	if (!mFile) return 0;
+	size_t done = 0;
+	while (done < count) {
+		const sf_count_t got = sf_readf_float(mFile, frames + done * mChannels, static_cast<sf_count_t>(count - done));
+		if (got <= 0) break;
+		done += static_cast<size_t>(got);
+	}
+	return done;
+}
+
+bool AudioDecoder::Rewind() {
+	return mFile && sf_seek(mFile, 0, SEEK_SET) == 0;
+}
+
+sf_count_t AudioDecoder::VioLength(void* self) {
+	return static_cast<sf_count_t>(static_cast<AudioDecoder*>(self)->mLength);
+}
+
+sf_count_t AudioDecoder::VioSeek(sf_count_t offset, int whence, void* self) {
+	AudioDecoder* decoder = static_cast<AudioDecoder*>(self);
+	sf_count_t base = 0;
+	if (whence == SEEK_CUR) base = static_cast<sf_count_t>(decoder->mPosition);
+	if (whence == SEEK_END) base = static_cast<sf_count_t>(decoder->mLength);
+	// offsets from libsndfile come from file headers: keep the sum defined
+	if ((offset > 0 && base > INT64_MAX - offset) || offset < -base) return -1;
+	const sf_count_t target = base + offset;
+	// a file of the callbacks is never larger than 32 bits can count
+	if (decoder->mHandle) {
+		if (target > 0xFFFFFFFF || decoder->mCallbacks.seek(decoder->mHandle, static_cast<uint32_t>(target)) != AUDIO_OK) {
+			return -1;
+		}
+	}
+	decoder->mPosition = static_cast<size_t>(target);
+	return target;
+}
+
+sf_count_t AudioDecoder::VioRead(void* buffer, sf_count_t count, void* self) {
+	AudioDecoder* decoder = static_cast<AudioDecoder*>(self);
+	if (count <= 0) return 0;
+	size_t wanted = static_cast<size_t>(count);
+	if (!decoder->mHandle) {
+		const size_t left = decoder->mPosition < decoder->mLength ? decoder->mLength - decoder->mPosition : 0;
+		if (wanted > left) wanted = left;
+		if (wanted) memcpy(buffer, decoder->mBytes + decoder->mPosition, wanted);
+		decoder->mPosition += wanted;
+		return static_cast<sf_count_t>(wanted);
+	}
+	size_t done = 0;
+	while (done < wanted) {
+		const size_t chunk = wanted - done > 0x40000000u ? 0x40000000u : wanted - done;
+		uint32_t got = 0;
+		const int result = decoder->mCallbacks.read(decoder->mHandle, static_cast<char*>(buffer) + done,
+			static_cast<uint32_t>(chunk), &got);
+		if (got > chunk) got = static_cast<uint32_t>(chunk);
+		done += got;
+		if (result != AUDIO_OK || got == 0) break;
+	}
+	decoder->mPosition += done;
+	return static_cast<sf_count_t>(done);
+}
+
+sf_count_t AudioDecoder::VioWrite(const void*, sf_count_t, void*) {
+	return 0;
+}
+
+sf_count_t AudioDecoder::VioTell(void* self) {
+	return static_cast<sf_count_t>(static_cast<AudioDecoder*>(self)->mPosition);
+}

@@ -1,0 +1,374 @@
+#include "SoundFixtures.h"
+
+#include "platform/audio/AudioMemory.h"
+#include "platform/audio/AudioResult.h"
+#include "platform/audio/AudioSystem.h"
+#include "qx-util/QXSystemClock.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const int kRate = 48000;
+
+class AudioSystemTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		AudioSystem::SetNullOutput(true);
+		ASSERT_EQ(AUDIO_OK, AudioSystem::Create(&mSystem));
+		ASSERT_EQ(AUDIO_OK, mSystem->Init(8));
+		mSystem->SetFileSystem(MemoryFiles::Callbacks());
+	}
+
+	void TearDown() override {
+		if (mSystem) mSystem->Release();
+	}
+
+	AudioSound* Load(const std::string& bytes, uint32_t mode = AUDIO_CREATESAMPLE) {
+		AudioSound* sound = nullptr;
+		EXPECT_EQ(AUDIO_OK, mSystem->CreateSound(bytes.data(), mode | AUDIO_OPENMEMORY, bytes.size(), &sound));
+		return sound;
+	}
+
+	AudioChannel Play(AudioSound* sound, float volume = 1.0f, float pitch = 1.0f, float pan = 0.0f, int loops = 0,
+		AudioChannelGroup* group = nullptr) {
+		AudioChannel channel;
+		EXPECT_EQ(AUDIO_OK, mSystem->PlaySound(sound, group, true, &channel));
+		EXPECT_EQ(AUDIO_OK, channel.SetMode(AUDIO_LOOP_NORMAL));
+		EXPECT_EQ(AUDIO_OK, channel.SetLoopCount(loops));
+		EXPECT_EQ(AUDIO_OK, channel.SetPan(pan));
+		EXPECT_EQ(AUDIO_OK, channel.SetPitch(pitch));
+		EXPECT_EQ(AUDIO_OK, channel.SetVolume(volume));
+		EXPECT_EQ(AUDIO_OK, channel.SetPaused(false));
+		return channel;
+	}
+
+	std::vector<float> Pull(double seconds) {
+		std::vector<float> out(static_cast<size_t>(std::lround(seconds * kRate)) * 2);
+		EXPECT_EQ(AUDIO_OK, mSystem->Mix(out.data(), static_cast<uint32_t>(out.size() / 2)));
+		return out;
+	}
+
+	static bool IsPlaying(const AudioChannel& channel) {
+		bool playing = true;
+		channel.IsPlaying(&playing);
+		return playing;
+	}
+
+	AudioSystem* mSystem = nullptr;
+};
+
+TEST_F(AudioSystemTest, MixesASineAtItsVolumeFrequencyAndLength) {
+	AudioSound* sine = Load(EncodeSound(kWavFloat48kMono, Sine(1000.0, 0.8f, 1.0, kRate)));
+	Play(sine, 0.5f);
+	const std::vector<float> out = Pull(1.5);
+	EXPECT_NEAR(0.4f, PeakOf(out, 2, 0), 1e-4f);
+	EXPECT_NEAR(0.4f, PeakOf(out, 2, 1), 1e-4f);
+	EXPECT_NEAR(1000.0, static_cast<double>(RisingZeroCrossings(out, 2, 0)), 2.0);
+	EXPECT_NEAR(kRate, static_cast<double>(SoundingFrames(out)), 2.0);
+}
+
+TEST_F(AudioSystemTest, PanIsABalanceWithBothSidesFullInTheMiddle) {
+	AudioSound* sine = Load(EncodeSound(kWavFloat48kMono, Sine(1000.0, 0.8f, 0.1, kRate)));
+	struct Case {
+		float pan;
+		float left;
+		float right;
+	} cases[] = {{-1.0f, 0.8f, 0.0f}, {0.0f, 0.8f, 0.8f}, {1.0f, 0.0f, 0.8f}, {0.5f, 0.4f, 0.8f}, {-7.0f, 0.8f, 0.0f}};
+	for (const Case& c : cases) {
+		Play(sine, 1.0f, 1.0f, c.pan);
+		const std::vector<float> out = Pull(0.1);
+		EXPECT_NEAR(c.left, PeakOf(out, 2, 0), 1e-4f) << "pan " << c.pan;
+		EXPECT_NEAR(c.right, PeakOf(out, 2, 1), 1e-4f) << "pan " << c.pan;
+	}
+}
+
+TEST_F(AudioSystemTest, PitchAndSourceRateResampleLinearly) {
+	struct Case {
+		int fileRate;
+		float pitch;
+		double frequency;
+		double seconds;
+	} cases[] = {
+		{kRate, 2.0f, 2000.0, 0.5},   // an octave up, over in half the time
+		{22050, 1.0f, 1000.0, 1.0},   // a file of another rate keeps its pitch
+		{kRate, 0.5f, 500.0, 2.0},
+	};
+	for (const Case& c : cases) {
+		AudioSound* sine = Load(EncodeSound(kWavFloat48kMono, Sine(1000.0, 0.8f, 1.0, c.fileRate), c.fileRate));
+		const AudioChannel channel = Play(sine, 1.0f, c.pitch);
+		const std::vector<float> out = Pull(2.5);
+		EXPECT_FALSE(IsPlaying(channel));
+		EXPECT_NEAR(c.frequency * c.seconds, static_cast<double>(RisingZeroCrossings(out, 2, 0)), 2.0) << c.pitch;
+		EXPECT_NEAR(c.seconds * kRate, static_cast<double>(SoundingFrames(out)), 3.0) << c.pitch;
+		EXPECT_NEAR(0.8f, PeakOf(out, 2, 0), 0.01f);
+	}
+}
+
+TEST_F(AudioSystemTest, LoopCountPlaysThatManyMoreLengthsExactly) {
+	const std::vector<float> level(4800, 0.5f);
+	AudioSound* sound = Load(EncodeSound(kWavFloat48kMono, level));
+	const AudioChannel channel = Play(sound, 1.0f, 1.0f, 0.0f, 2);
+	const std::vector<float> out = Pull(1.0);
+	EXPECT_EQ(3u * 4800u, SoundingFrames(out));
+	for (size_t i = 0; i < 3 * 4800; ++i) ASSERT_EQ(0.5f, out[i * 2]) << i;
+	EXPECT_FALSE(IsPlaying(channel));
+}
+
+TEST_F(AudioSystemTest, GroupsScaleTheirVoicesUnderTheMaster) {
+	AudioChannelGroup* master = nullptr;
+	AudioChannelGroup* music = nullptr;
+	ASSERT_EQ(AUDIO_OK, mSystem->GetMasterChannelGroup(&master));
+	ASSERT_EQ(AUDIO_OK, mSystem->CreateChannelGroup("music", &music));
+	AudioSound* level = Load(EncodeSound(kWavFloat48kMono, std::vector<float>(480, 0.5f)));
+	music->SetVolume(0.25f);
+	master->SetVolume(0.5f);
+	Play(level, 1.0f, 1.0f, 0.0f, 0, music);
+	EXPECT_FLOAT_EQ(0.0625f, Pull(0.01)[0]);
+	Play(level, 1.0f, 1.0f, 0.0f, 0, master);
+	EXPECT_FLOAT_EQ(0.25f, Pull(0.01)[0]);
+	master->SetMute(true);
+	Play(level);
+	EXPECT_EQ(0.0f, Pull(0.01)[0]);
+	EXPECT_EQ(AUDIO_ERR_INVALID_PARAM, music->SetVolume(std::numeric_limits<float>::quiet_NaN()));
+	float volume = 0.0f;
+	music->GetVolume(&volume);
+	EXPECT_EQ(0.25f, volume);
+}
+
+TEST_F(AudioSystemTest, TheSumIsClippedAtFullScale) {
+	AudioSound* level = Load(EncodeSound(kWavFloat48kMono, std::vector<float>(480, 0.75f)));
+	Play(level);
+	Play(level);
+	Play(level, -3.0f);
+	const std::vector<float> out = Pull(0.01);
+	EXPECT_EQ(-0.75f, out[0]);
+	Play(level, 1e30f);
+	Play(level, 1e30f);
+	EXPECT_EQ(1.0f, Pull(0.01)[0]);
+}
+
+TEST_F(AudioSystemTest, HandlesOfStoppedEndedAndStolenPlaysAreRefused) {
+	AudioSound* level = Load(EncodeSound(kWavFloat48kMono, std::vector<float>(480, 0.5f)));
+	const AudioChannel stopped = Play(level);
+	EXPECT_EQ(AUDIO_OK, stopped.Stop());
+	EXPECT_EQ(AUDIO_ERR_INVALID_HANDLE, stopped.Stop());
+	EXPECT_EQ(AUDIO_ERR_INVALID_HANDLE, stopped.SetVolume(1.0f));
+
+	const AudioChannel ended = Play(level);
+	Pull(0.02);
+	EXPECT_EQ(AUDIO_ERR_INVALID_HANDLE, ended.SetPitch(1.0f));
+
+	// eight voices: the ninth play takes the voice of the first
+	std::vector<AudioChannel> plays;
+	for (int i = 0; i < 9; ++i) plays.push_back(Play(level, 1.0f, 1.0f, 0.0f, -1));
+	EXPECT_EQ(AUDIO_ERR_INVALID_HANDLE, plays[0].SetPaused(true));
+	for (int i = 1; i < 9; ++i) EXPECT_TRUE(IsPlaying(plays[i])) << i;
+	EXPECT_FALSE(plays[0] == plays[8]);
+
+	mSystem->Release();
+	mSystem = nullptr;
+	EXPECT_EQ(AUDIO_ERR_INVALID_HANDLE, plays[8].Stop());
+	bool playing = true;
+	EXPECT_EQ(AUDIO_ERR_INVALID_HANDLE, plays[8].IsPlaying(&playing));
+	EXPECT_FALSE(playing);
+}
+
+TEST_F(AudioSystemTest, ASecondInitIsRefused) {
+	EXPECT_EQ(AUDIO_ERR_INITIALIZED, mSystem->Init(8));
+	AudioSystem* fresh = nullptr;
+	ASSERT_EQ(AUDIO_OK, AudioSystem::Create(&fresh));
+	AudioSound* sound = nullptr;
+	EXPECT_EQ(AUDIO_ERR_UNINITIALIZED, fresh->CreateSound("x", AUDIO_CREATESAMPLE, 0, &sound));
+	EXPECT_EQ(AUDIO_ERR_UNINITIALIZED, fresh->Update());
+	EXPECT_EQ(AUDIO_ERR_INVALID_PARAM, fresh->Init(0));
+	fresh->Release();
+}
+
+TEST_F(AudioSystemTest, NonFiniteValuesAreRefusedAndKeepTheMixFinite) {
+	AudioSound* sine = Load(EncodeSound(kWavFloat48kMono, Sine(1000.0, 0.8f, 0.1, kRate)));
+	const AudioChannel channel = Play(sine, 1.0f, 1.0f, 0.0f, -1);
+	const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+		-std::numeric_limits<float>::infinity()};
+	for (float value : bad) {
+		EXPECT_EQ(AUDIO_ERR_INVALID_PARAM, channel.SetVolume(value));
+		EXPECT_EQ(AUDIO_ERR_INVALID_PARAM, channel.SetPitch(value));
+		EXPECT_EQ(AUDIO_ERR_INVALID_PARAM, channel.SetPan(value));
+	}
+	const std::vector<float> out = Pull(0.05);
+	for (float sample : out) ASSERT_TRUE(std::isfinite(sample));
+	EXPECT_NEAR(0.8f, PeakOf(out, 2, 0), 1e-4f);
+}
+
+TEST_F(AudioSystemTest, PitchAtOrBelowZeroHoldsAndHugePitchEnds) {
+	AudioSound* sine = Load(EncodeSound(kWavFloat48kMono, Sine(1000.0, 0.8f, 0.1, kRate)));
+	const float holds[] = {0.0f, -2.0f, -1e30f};
+	for (float pitch : holds) {
+		const AudioChannel held = Play(sine, 1.0f, pitch);
+		EXPECT_EQ(0.0f, PeakOf(Pull(0.5), 2, 0));
+		EXPECT_TRUE(IsPlaying(held)) << pitch;
+		held.SetPitch(1.0f);
+		EXPECT_NEAR(0.8f, PeakOf(Pull(0.2), 2, 0), 1e-4f);
+		EXPECT_FALSE(IsPlaying(held));
+	}
+	// the fastest step runs through the data: looping a finite count ends, and in bounded time
+	const AudioChannel fast = Play(sine, 1.0f, 1e30f, 0.0f, 1000);
+	Pull(5.0);
+	EXPECT_FALSE(IsPlaying(fast));
+	const AudioChannel forever = Play(sine, 1.0f, 3e38f, 0.0f, -1);
+	Pull(0.1);
+	EXPECT_TRUE(IsPlaying(forever));
+}
+
+TEST_F(AudioSystemTest, ReleasingASoundStopsItsVoicesFirst) {
+	AudioSound* looped = Load(EncodeSound(kWavFloat48kMono, std::vector<float>(480, 0.5f)));
+	AudioSound* other = Load(EncodeSound(kWavFloat48kMono, std::vector<float>(48000, 0.25f)));
+	const AudioChannel a = Play(looped, 1.0f, 1.0f, 0.0f, -1);
+	const AudioChannel b = Play(looped, 1.0f, 1.0f, 0.0f, -1);
+	const AudioChannel c = Play(other);
+	EXPECT_EQ(AUDIO_OK, mSystem->ReleaseSound(looped));
+	EXPECT_FALSE(IsPlaying(a));
+	EXPECT_FALSE(IsPlaying(b));
+	EXPECT_TRUE(IsPlaying(c));
+	EXPECT_EQ(0.25f, Pull(0.01)[0]);
+	EXPECT_EQ(AUDIO_ERR_INVALID_HANDLE, mSystem->ReleaseSound(looped));
+	AudioChannel none;
+	EXPECT_EQ(AUDIO_ERR_INVALID_HANDLE, mSystem->PlaySound(looped, nullptr, false, &none));
+}
+
+TEST_F(AudioSystemTest, DecodesEachFormatFromMemoryAndThroughTheFileCallbacks) {
+	const std::vector<float> sine = Sine(1000.0, 0.5f, 0.5, kRate);
+	const SoundSpec specs[] = {kWavPcm16, kOggVorbis, kFlac16, kMp3};
+	for (const SoundSpec& spec : specs) {
+		const std::string bytes = EncodeSound(spec, sine);
+		MemoryFiles::Files()["sine"] = bytes;
+		AudioSound* fromFile = nullptr;
+		ASSERT_EQ(AUDIO_OK, mSystem->CreateSound("sine", AUDIO_CREATESAMPLE, 0, &fromFile)) << spec.format;
+		AudioSound* fromMemory = Load(bytes);
+		ASSERT_NE(nullptr, fromMemory);
+		for (AudioSound* sound : {fromFile, fromMemory}) {
+			// codecs pad the start and end a little
+			EXPECT_NEAR(24000.0, static_cast<double>(sound->GetFrames()), 2400.0) << spec.format;
+			Play(sound);
+			const std::vector<float> out = Pull(0.8);
+			EXPECT_NEAR(500.0, static_cast<double>(RisingZeroCrossings(out, 2, 0)), 3.0) << spec.format;
+			EXPECT_NEAR(0.5f, PeakOf(out, 2, 0), 0.05f) << spec.format;
+		}
+	}
+}
+
+TEST_F(AudioSystemTest, EmptyTextAndGarbledFilesAreRefused) {
+	std::string garbled = EncodeSound(kWavPcm16, Sine(1000.0, 0.5f, 0.1, kRate));
+	garbled.replace(0, 4, "RIFX");
+	const std::string files[] = {"", "just some text, not a sound\n", garbled, std::string(4096, '\xff')};
+	for (const std::string& bytes : files) {
+		AudioSound* sound = nullptr;
+		EXPECT_EQ(AUDIO_ERR_FORMAT, mSystem->CreateSound(bytes.data(), AUDIO_OPENMEMORY, bytes.size(), &sound));
+		EXPECT_EQ(nullptr, sound);
+	}
+	AudioSound* missing = nullptr;
+	EXPECT_EQ(AUDIO_ERR_FILE_NOTFOUND, mSystem->CreateSound("no such file", AUDIO_CREATESTREAM, 0, &missing));
+	EXPECT_STREQ("File not found.", AudioErrorString(AUDIO_ERR_FILE_NOTFOUND));
+	EXPECT_STREQ("Unknown error.", AudioErrorString(1234));
+}
+
+TEST_F(AudioSystemTest, MemorySoundsAreCopiesOfTheirBytes) {
+	std::string bytes = EncodeSound(kWavFloat48kMono, std::vector<float>(480, 0.5f));
+	AudioSound* sample = Load(bytes);
+	AudioSound* stream = Load(bytes, AUDIO_CREATESTREAM);
+	bytes.assign(bytes.size(), '\0');
+	bytes.clear();
+	bytes.shrink_to_fit();
+	Play(sample);
+	EXPECT_EQ(0.5f, Pull(0.001)[0]);
+	Pull(0.01);
+	Play(stream);
+	EXPECT_EQ(0.5f, Pull(0.001)[0]);
+}
+
+// A forged FLAC header declaring 2^36 - 1 frames: the sample holds what decodes.
+TEST_F(AudioSystemTest, AHeaderFrameCountIsNotBelieved) {
+	std::string flac = EncodeSound(kFlac16, std::vector<float>(4800, 0.5f));
+	ASSERT_EQ("fLaC", flac.substr(0, 4));
+	// STREAMINFO: 36 bits of total samples end at byte 25
+	flac[21] = static_cast<char>(flac[21] | 0x0F);
+	for (int i = 22; i <= 25; ++i) flac[i] = '\xff';
+	AudioSound* forged = Load(flac);
+	ASSERT_NE(nullptr, forged);
+	EXPECT_EQ(4800u, forged->GetFrames());
+
+	// an MP3 cut short keeps the frames that decode, whatever its tag says
+	const std::string mp3 = EncodeSound(kMp3, Sine(1000.0, 0.5f, 1.0, kRate));
+	const std::string cut = mp3.substr(0, mp3.size() / 5);
+	AudioSound* shortened = Load(cut);
+	ASSERT_NE(nullptr, shortened);
+	EXPECT_GT(shortened->GetFrames(), 4800u);
+	EXPECT_LT(shortened->GetFrames(), 16000u);
+	const AudioChannel channel = Play(shortened);
+	const std::vector<float> out = Pull(1.0);
+	EXPECT_FALSE(IsPlaying(channel));
+	EXPECT_LE(SoundingFrames(out), shortened->GetFrames());
+}
+
+TEST_F(AudioSystemTest, ALongStreamPlaysItsFileInBoundedMemory) {
+	// a pattern no two neighbouring seconds share, so a slip shows
+	std::vector<float> frames(60 * kRate);
+	for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>((i * 7919) % 20011) / 20011.0f - 0.5f;
+	MemoryFiles::Files()["long"] = EncodeSound(kWavFloat48kMono, frames);
+	AudioSound* stream = nullptr;
+	ASSERT_EQ(AUDIO_OK, mSystem->CreateSound("long", AUDIO_CREATESTREAM, 0, &stream));
+	const size_t before = AudioMemory::Current();
+	const AudioChannel channel = Play(stream);
+	std::vector<float> out(2 * 4800);
+	size_t at = 0;
+	size_t mostHeld = 0;
+	while (at < frames.size()) {
+		ASSERT_EQ(AUDIO_OK, mSystem->Mix(out.data(), 4800));
+		for (size_t i = 0; i < 4800; ++i, ++at) ASSERT_EQ(frames[at], out[i * 2]) << at;
+		mostHeld = std::max(mostHeld, AudioMemory::Current());
+	}
+	EXPECT_LE(mostHeld, before + 64 * 1024);
+	ASSERT_EQ(AUDIO_OK, mSystem->Mix(out.data(), 1));
+	EXPECT_FALSE(IsPlaying(channel));
+}
+
+TEST_F(AudioSystemTest, AStreamLoopsItsCountAndRestartsOnEachPlay) {
+	const std::vector<float> level(20000, 0.5f);
+	AudioSound* stream = Load(EncodeSound(kWavFloat48kMono, level), AUDIO_CREATESTREAM);
+	Play(stream, 1.0f, 1.0f, 0.0f, 2);
+	EXPECT_EQ(60000u, SoundingFrames(Pull(2.0)));
+	const AudioChannel first = Play(stream, 1.0f, 1.0f, 0.0f, -1);
+	Pull(0.1);
+	const AudioChannel second = Play(stream);
+	EXPECT_FALSE(IsPlaying(first));
+	EXPECT_EQ(20000u, SoundingFrames(Pull(1.0)));
+	EXPECT_FALSE(IsPlaying(second));
+}
+
+TEST_F(AudioSystemTest, WithoutADeviceUpdateMixesWhatTheClockAdvanced) {
+	QXSystemClock::SetTestTime(10.0);
+	AudioSound* sound = Load(EncodeSound(kWavFloat48kMono, std::vector<float>(24000, 0.5f)));
+	const AudioChannel channel = Play(sound);
+	EXPECT_FALSE(mSystem->HasDevice());
+	mSystem->Update();
+	QXSystemClock::SetTestTime(10.4);
+	mSystem->Update();
+	EXPECT_TRUE(IsPlaying(channel));
+	// suspended time is not mixed
+	mSystem->MixerSuspend();
+	QXSystemClock::SetTestTime(20.0);
+	mSystem->Update();
+	mSystem->MixerResume();
+	mSystem->Update();
+	EXPECT_TRUE(IsPlaying(channel));
+	QXSystemClock::SetTestTime(20.11);
+	mSystem->Update();
+	EXPECT_FALSE(IsPlaying(channel));
+	QXSystemClock::ClearTestTime();
+}
+
+} // namespace

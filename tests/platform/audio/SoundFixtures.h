@@ -1,0 +1,47 @@
+#ifndef PLATFORM_AUDIO_TESTS_SOUND_FIXTURES_H
+#define PLATFORM_AUDIO_TESTS_SOUND_FIXTURES_H
+
+#include "platform/audio/AudioFileCallbacks.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Sound files made at test time with libsndfile's own writers, so each test
+// states what its file holds: interleaved float frames in, encoded bytes out.
+struct SoundSpec {
+	int format; // SF_FORMAT_* major | subtype
+	int rate;
+	int channels;
+};
+
+extern const SoundSpec kWavFloat48kMono;
+extern const SoundSpec kWavPcm16;
+extern const SoundSpec kOggVorbis;
+extern const SoundSpec kFlac16;
+extern const SoundSpec kMp3;
+
+std::string EncodeSound(const SoundSpec& spec, const std::vector<float>& frames, int rate = 0, int channels = 0);
+
+// A sine of a frequency and amplitude, mono, `seconds` long at `rate`.
+std::vector<float> Sine(double frequency, float amplitude, double seconds, int rate);
+
+// Crossings of the level from below to above in one channel of
+// interleaved frames: a sine's frequency times its length.
+size_t RisingZeroCrossings(const std::vector<float>& frames, int channels, int channel);
+float PeakOf(const std::vector<float>& frames, int channels, int channel);
+// frames after the last one that is not silent in either channel
+size_t SoundingFrames(const std::vector<float>& stereo);
+
+// Files the kit opens through its callbacks, held in memory by name.
+class MemoryFiles {
+public:
+	static std::map<std::string, std::string>& Files();
+	static AudioFileCallbacks Callbacks();
+	// bytes read through the callbacks since the last reset
+	static uint64_t BytesRead();
+	static void ResetBytesRead();
+};
+
+#endif
