@@ -10,6 +10,7 @@
 #include "qx-util/QXDataDump.h"
 #include "qx-util/QXDeflateWriter.h"
 #include "qx-util/QXFileStream.h"
+#include "qx-util/QXFileTools.h"
 #include "qx-util/QXHexReader.h"
 #include "qx-util/QXHexWriter.h"
 #include "qx-util/QXMemStream.h"
@@ -18,7 +19,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <unistd.h>
 
 // Holds the buffer's mutex for one scope, unless this thread holds it already.
 class KIVODataBuffer::Hold {
@@ -256,24 +256,12 @@ bool KIVODataBuffer::LoadFromFile(const char* fileName) {
 
 bool KIVODataBuffer::SaveToFile(const char* fileName) {
 	if (!fileName || !*fileName) return false;
-	static std::atomic<uint32_t> sSaveCount(0);
-	STLString temporary(fileName);
-	temporary.append_format(".%d-%u.saving", static_cast<int>(getpid()), ++sSaveCount);
-
 	Hold hold(*this);
 	if (!hold) return false;
-	bool written = false;
-	{
-		QXFileStream out;
-		if (!out.Open(temporary.c_str(), QXFileStream::READ_WRITE_NEW)) return false;
+	return QXFileTools::SaveFile(fileName, [this](QXStream& out) {
 		const uint32_t size = mBytes.Size();
-		written = size == 0 || out.WriteBytes(mBytes.Data(), size) == size;
-		// buffered bytes that cannot be written out show up only here
-		written = out.Close() && written;
-	}
-	if (written && qx_rename(temporary.c_str(), fileName) == 0) return true;
-	qx_remove(temporary.c_str());
-	return false;
+		return size == 0 || out.WriteBytes(mBytes.Data(), size) == size;
+	});
 }
 
 bool KIVODataBuffer::Transcode(Codec codec, int level, int windowBits) {

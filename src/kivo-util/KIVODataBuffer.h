@@ -63,7 +63,8 @@ public:
 	// or holds more than a buffer can (4 GiB), leaves the bytes as they were.
 	bool LoadFromFile(const char* fileName);
 	// Whether every byte reached the file. The bytes go to a file beside it
-	// that then replaces it, so a failed save leaves an earlier file whole.
+	// that then replaces it, so a failed save leaves an earlier file whole;
+	// the file keeps its mode and a link its target (QXFileTools::SaveFile).
 	bool SaveToFile(const char* fileName);
 
 	// A failed transform (input the codec refuses, corrupt or cut-short

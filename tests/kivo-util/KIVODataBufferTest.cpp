@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -264,6 +265,30 @@ TEST_F(DataBufferFiles, AFailedSaveLeavesTheEarlierFileWhole) {
 		EXPECT_TRUE(entry.path().filename() == "keep.bin" || entry.path().filename() == "folder") << entry.path();
 	}
 	EXPECT_EQ(entries, 2u);
+}
+
+// A saved secret once came back readable by others (0644), a link was
+// replaced by a plain file, and a name near the 255-byte limit failed for
+// the longer temporary name beside it.
+TEST_F(DataBufferFiles, SavingKeepsTheModeWritesThroughALinkAndTakesLongNames) {
+	MakeFile("secret.bin", "old");
+	chmod(Host("secret.bin").c_str(), 0600);
+	symlink("secret.bin", Host("link").c_str());
+	const std::string longName = std::string(250, 'n') + ".bin";
+	MakeFile(longName, "old");
+
+	KIVODataBuffer buffer;
+	Assign(buffer, "new bytes");
+	EXPECT_TRUE(buffer.SaveToFile("link"));
+	EXPECT_TRUE(buffer.SaveToFile(longName.c_str()));
+
+	struct stat info;
+	ASSERT_EQ(lstat(Host("link").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	ASSERT_EQ(stat(Host("secret.bin").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+	EXPECT_EQ(ReadFile("secret.bin"), "new bytes");
+	EXPECT_EQ(ReadFile(longName), "new bytes");
 }
 
 TEST_F(DataBufferFiles, SavingReplacesAnExistingFile) {
