@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "qx-util/QXFileStream.h"
+#include "qx-util/QXFileTools.h"
 #include "qx-util/QXStream.h"
 #include "qx-vfs/qx_functions.h"
 
@@ -416,17 +416,7 @@ bool KIVOSerializer::WriteToStream(QXStream& stream) {
 }
 
 bool KIVOSerializer::WriteToFile(const char* fileName) {
-	if (!fileName || !fileName[0]) return false;
-	const STLString partName = STLString(fileName) + ".part";
-	QXFileStream stream;
-	if (!stream.OpenForWrite(partName)) return false;
-	const bool written = WriteToStream(stream);
-	const bool closed = stream.Close();
-	if (!written || !closed || qx_rename(partName, fileName) != 0) {
-		qx_remove(partName);
-		return false;
-	}
-	return true;
+	return QXFileTools::SaveFile(fileName, [this](QXStream& out) { return WriteToStream(out); });
 }
 
 STLString KIVOSerializer::WriteToString() {

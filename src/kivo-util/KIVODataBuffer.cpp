@@ -10,6 +10,7 @@
 #include "qx-util/QXDataDump.h"
 #include "qx-util/QXDeflateWriter.h"
 #include "qx-util/QXFileStream.h"
+#include "qx-util/QXFileTools.h"
 #include "qx-util/QXHexReader.h"
 #include "qx-util/QXHexWriter.h"
 #include "qx-util/QXMemStream.h"
@@ -18,7 +19,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <unistd.h>
 
 // Holds the buffer's mutex for one scope, unless this thread holds it already.
 class KIVODataBuffer::Hold {
@@ -170,7 +170,7 @@ void KIVODataBuffer::FillInterfaceTable(KIVOLuaState& state) {
 
 bool KIVODataBuffer::Enter() {
 	if (mHolder.load() == std::this_thread::get_id()) {
-		return Refuse("the buffer is held open by a stream on this thread; close the stream first");
+		return Refuse("this thread holds the buffer's bytes already; unlock them first");
 	}
 	mMutex.Enter();
 	mHolder.store(std::this_thread::get_id());
@@ -182,25 +182,32 @@ void KIVODataBuffer::Leave() {
 	mMutex.Leave();
 }
 
-bool KIVODataBuffer::ReallocBytes(size_t size) {
-	// sizes are 32-bit throughout the streams; refuse what would not fit
-	if (size > UINT32_MAX) {
-		mBytes.Clear();
-		return false;
-	}
-	return mBytes.Init(static_cast<uint32_t>(size));
+void KIVODataBuffer::Bytes::AllocElements(uint32_t count) {
+	mData = static_cast<uint8_t*>(qx_malloc(count));
 }
 
-void KIVODataBuffer::TakeBytes(QXMemStream& stream) {
-	QXBlockCodec::CopyOut(stream, mBytes);
+void KIVODataBuffer::Bytes::FreeElements() {
+	qx_free(mData);
+}
+
+bool KIVODataBuffer::ReplaceBytes(const void* bytes, size_t size) {
+	// sizes are 32-bit throughout the streams; refuse what would not fit
+	if (size > UINT32_MAX) return Refuse("more bytes than a buffer holds");
+	Bytes replacement;
+	if (!replacement.Init(static_cast<uint32_t>(size))) return Refuse("no memory for the bytes");
+	if (size) memcpy(replacement.Data(), bytes, size);
+	mBytes.Swap(replacement);
+	return true;
+}
+
+bool KIVODataBuffer::TakeBytes(QXMemStream& stream) {
+	if (QXBlockCodec::CopyOut(stream, mBytes)) return true;
+	return Refuse("no memory for the transformed bytes");
 }
 
 bool KIVODataBuffer::AssignBytes(const void* bytes, size_t size) {
-	if (size > UINT32_MAX) return Refuse("more bytes than a buffer holds");
 	Hold hold(*this);
-	if (!hold || !ReallocBytes(size)) return false;
-	if (size) memcpy(mBytes.Data(), bytes, size);
-	return true;
+	return hold && ReplaceBytes(bytes, size);
 }
 
 bool KIVODataBuffer::LockBytes(void** bytes, size_t* size) {
@@ -228,39 +235,33 @@ bool KIVODataBuffer::Clear() {
 bool KIVODataBuffer::LoadFromFile(const char* fileName) {
 	QXFileStream in;
 	if (!in.Open(fileName, QXFileStream::READ)) return false;
+	// the stream knows no 32-bit length for a file past 4 GiB
+	const uint32_t length = in.GetLength();
+	if (length == QXStream::UNKNOWN_LENGTH) return Refuse("the file holds more bytes than a buffer can");
 
 	Hold hold(*this);
 	if (!hold) return false;
-	const uint32_t length = in.GetLength();
-	if (!ReallocBytes(length)) return false;
-	const uint32_t read = length ? in.ReadBytes(mBytes.Data(), length) : 0;
+	Bytes loaded;
+	if (!loaded.Init(length)) return Refuse("no memory for the file's bytes");
+	const uint32_t read = length ? in.ReadBytes(loaded.Data(), length) : 0;
+	if (read == length) {
+		mBytes.Swap(loaded);
+		return true;
+	}
 	// Fewer bytes than the file system promised (a file cut short since it
 	// was opened, a folder): a failed load, and no bytes lent that nobody wrote.
-	if (read == length) return true;
-	mBytes.Resize(read);
+	ReplaceBytes(loaded.Data(), read);
 	return false;
 }
 
 bool KIVODataBuffer::SaveToFile(const char* fileName) {
 	if (!fileName || !*fileName) return false;
-	static std::atomic<uint32_t> sSaveCount(0);
-	STLString temporary(fileName);
-	temporary.append_format(".%d-%u.saving", static_cast<int>(getpid()), ++sSaveCount);
-
 	Hold hold(*this);
 	if (!hold) return false;
-	bool written = false;
-	{
-		QXFileStream out;
-		if (!out.Open(temporary.c_str(), QXFileStream::READ_WRITE_NEW)) return false;
+	return QXFileTools::SaveFile(fileName, [this](QXStream& out) {
 		const uint32_t size = mBytes.Size();
-		written = size == 0 || out.WriteBytes(mBytes.Data(), size) == size;
-		// buffered bytes that cannot be written out show up only here
-		written = out.Close() && written;
-	}
-	if (written && qx_rename(temporary.c_str(), fileName) == 0) return true;
-	qx_remove(temporary.c_str());
-	return false;
+		return size == 0 || out.WriteBytes(mBytes.Data(), size) == size;
+	});
 }
 
 bool KIVODataBuffer::Transcode(Codec codec, int level, int windowBits) {
@@ -268,8 +269,7 @@ bool KIVODataBuffer::Transcode(Codec codec, int level, int windowBits) {
 	if (!hold) return false;
 	QXMemStream result;
 	if (!TranscodeBlock(codec, mBytes.Data(), mBytes.Size(), level, windowBits, result)) return false;
-	TakeBytes(result);
-	return true;
+	return TakeBytes(result);
 }
 
 bool KIVODataBuffer::InflateBytes(int windowBits) {
@@ -281,8 +281,7 @@ bool KIVODataBuffer::DecodeThrough(QXStreamReader& reader) {
 	if (!hold) return false;
 	QXMemStream decoded;
 	QXBlockCodec::Decode(mBytes.Data(), mBytes.Size(), reader, decoded);
-	TakeBytes(decoded);
-	return true;
+	return TakeBytes(decoded);
 }
 
 bool KIVODataBuffer::EncodeThrough(QXStreamWriter& writer) {
@@ -290,8 +289,7 @@ bool KIVODataBuffer::EncodeThrough(QXStreamWriter& writer) {
 	if (!hold) return false;
 	QXMemStream encoded;
 	QXBlockCodec::Encode(mBytes.Data(), mBytes.Size(), writer, encoded);
-	TakeBytes(encoded);
-	return true;
+	return TakeBytes(encoded);
 }
 
 bool KIVODataBuffer::TranscodeBlock(Codec codec, const void* bytes, size_t size, int level, int windowBits, QXMemStream& out) {

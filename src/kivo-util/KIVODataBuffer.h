@@ -19,9 +19,9 @@ class QXStreamWriter;
 // access goes through the buffer's own mutex, and transforms hold it for their
 // whole run: others see the old bytes or the new, never a mix.
 //
-// The mutex is not re-entrant, and a script can keep it through an open data
-// buffer stream: an operation asked for by the thread that already holds it
-// is refused with a log line (false, or nothing done) instead of hanging.
+// The mutex is not re-entrant: an operation asked for by the thread that
+// already holds it (through LockBytes) is refused with a log line (false, or
+// nothing done) instead of hanging.
 class KIVODataBuffer : public virtual KIVOLuaObject {
 public:
 	// inflate modes of loading
@@ -59,11 +59,12 @@ public:
 	void UnlockBytes();
 	bool Clear();
 
-	// Whether the file opened and was read whole; a file that does not open
-	// leaves the bytes as they were.
+	// Whether the file opened and was read whole; a file that does not open,
+	// or holds more than a buffer can (4 GiB), leaves the bytes as they were.
 	bool LoadFromFile(const char* fileName);
 	// Whether every byte reached the file. The bytes go to a file beside it
-	// that then replaces it, so a failed save leaves an earlier file whole.
+	// that then replaces it, so a failed save leaves an earlier file whole;
+	// the file keeps its mode and a link its target (QXFileTools::SaveFile).
 	bool SaveToFile(const char* fileName);
 
 	// A failed transform (input the codec refuses, corrupt or cut-short
@@ -81,13 +82,22 @@ public:
 private:
 	class Hold;
 
+	// The bytes come from the engine's allocator, as the streams and codecs
+	// that fill them do.
+	class Bytes : public QXLeanArray<uint8_t> {
+	public:
+		~Bytes() override { Clear(); }
+		void AllocElements(uint32_t count) override;
+		void FreeElements() override;
+	};
+
 	// Whether the lock was taken (false when this thread holds it already).
 	bool Enter();
 	void Leave();
-	// Replaces the bytes with a fresh block of exactly size bytes (old block freed first).
-	bool ReallocBytes(size_t size);
-	// Replaces the bytes with everything the stream holds.
-	void TakeBytes(QXMemStream& stream);
+	// Lock held. Each replaces the bytes with a fresh block of the new size,
+	// had before the old block is let go: false, bytes as they were, without it.
+	bool ReplaceBytes(const void* bytes, size_t size);
+	bool TakeBytes(QXMemStream& stream);
 
 	static int _base64Decode(lua_State* L);
 	static int _base64Encode(lua_State* L);
@@ -110,7 +120,7 @@ private:
 	KIVOLazyMutex mMutex;
 	// the thread inside the mutex, or no thread
 	std::atomic<std::thread::id> mHolder;
-	QXLeanArray<uint8_t> mBytes;
+	Bytes mBytes;
 };
 
 #endif

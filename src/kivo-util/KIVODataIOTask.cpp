@@ -48,8 +48,9 @@ void KIVODataIOTask::RunTask() {
 	if (!mData) return;
 	if (mAction == LOAD_ACTION) {
 		mResult = mData->LoadFromFile(mFileName.c_str());
-		// only bytes that were loaded are inflated; the result is the load's
-		if (mResult && mInflate && mInflateOnWorker) mData->InflateBytes(mWindowBits);
+		// only bytes that were loaded are inflated; an inflation that fails
+		// (the bytes then kept as loaded) fails the load, as it does `load`
+		if (mResult && mInflate && mInflateOnWorker) mResult = mData->InflateBytes(mWindowBits);
 	} else if (mAction == SAVE_ACTION) {
 		mResult = mData->SaveToFile(mFileName.c_str());
 	}
@@ -57,7 +58,7 @@ void KIVODataIOTask::RunTask() {
 
 void KIVODataIOTask::FinishOnMainThread() {
 	if (mAction == LOAD_ACTION && mResult && mInflate && !mInflateOnWorker) {
-		mData->InflateBytes(mWindowBits);
+		mResult = mData->InflateBytes(mWindowBits);
 	}
 	if (!mCallback) return;
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();

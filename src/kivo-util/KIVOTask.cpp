@@ -1,5 +1,6 @@
 #include "kivo-util/KIVOTask.h"
 
+#include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 
@@ -57,7 +58,12 @@ void KIVOTaskSubscriber::DeliverTasks() {
 }
 
 KIVOTask::KIVOTask() {
+	RTTIBase::SimpleRTTI<KIVOLuaObject>(this);
 	mLink.Data(this);
+}
+
+void KIVOTask::FillClassTable(KIVOLuaState& state) {
+	state.SetField(-1, "new", static_cast<lua_CFunction>(KIVOLuaRejectNew));
 }
 
 KIVOTask::~KIVOTask() {

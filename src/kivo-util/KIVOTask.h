@@ -52,6 +52,9 @@ public:
 	virtual void RunTask() = 0;
 	virtual void FinishOnMainThread() {}
 
+	// Tasks come only from the engine's asynchronous calls: `new` is refused.
+	void FillClassTable(KIVOLuaState& state) override;
+
 protected:
 	// The most derived destructor calls this first: a pending task leaves its
 	// queue, a running one is waited for, a finished one leaves its

@@ -7,7 +7,7 @@
 namespace {
 
 // Whether the reader opened and, asked before it closes (closing forgets
-// how the data ended), ended soundly.
+// how the data ended), ended soundly with every byte taken.
 template <typename SOUND_END>
 bool DecodeChecked(const void* bytes, uint32_t size, QXStreamReader& reader, QXMemStream& decoded, SOUND_END soundEnd) {
 	QXByteStream source;
@@ -15,8 +15,8 @@ bool DecodeChecked(const void* bytes, uint32_t size, QXStreamReader& reader, QXM
 	source.SetBuffer(const_cast<void*>(bytes), size, size);
 	bool sound = reader.Open(&source);
 	if (sound) {
-		decoded.WriteStream(reader);
-		sound = soundEnd();
+		const uint32_t taken = decoded.WriteStream(reader);
+		sound = soundEnd(taken);
 	}
 	reader.Close();
 	return sound;
@@ -25,13 +25,16 @@ bool DecodeChecked(const void* bytes, uint32_t size, QXStreamReader& reader, QXM
 } // namespace
 
 bool QXBlockCodec::Decode(const void* bytes, uint32_t size, QXStreamReader& reader, QXMemStream& decoded) {
-	return DecodeChecked(bytes, size, reader, decoded, [] { return true; });
+	return DecodeChecked(bytes, size, reader, decoded, [](uint32_t) { return true; });
 }
 
 bool QXBlockCodec::Inflate(const void* bytes, uint32_t size, int windowBits, QXMemStream& inflated) {
 	QXDeflateReader inflater;
 	inflater.SetWindowBits(windowBits);
-	return DecodeChecked(bytes, size, inflater, inflated, [&inflater] { return inflater.GetError() == 0; });
+	return DecodeChecked(bytes, size, inflater, inflated, [&inflater](uint32_t taken) {
+		// the end of the deflate data reached, and nothing read left behind
+		return inflater.GetError() == 0 && inflater.AtEnd() && taken == inflater.GetCursor();
+	});
 }
 
 bool QXBlockCodec::Encode(const void* bytes, uint32_t size, QXStreamWriter& writer, QXMemStream& encoded) {
@@ -41,10 +44,7 @@ bool QXBlockCodec::Encode(const void* bytes, uint32_t size, QXStreamWriter& writ
 	return opened;
 }
 
-bool QXBlockCodec::CopyOut(QXMemStream& stream, QXLeanArray<uint8_t>& bytes) {
-	const uint32_t length = stream.GetLength();
-	if (!bytes.Init(length)) return false;
+bool QXBlockCodec::ReadWhole(QXMemStream& stream, uint8_t* bytes, uint32_t length) {
 	stream.SetCursor(0);
-	if (length) stream.ReadBytes(bytes.Data(), length);
-	return true;
+	return length == 0 || stream.ReadBytes(bytes, length) == length;
 }

@@ -69,7 +69,9 @@ bool QXFileStream::Open(const char* fileName, uint32_t mode) {
 		return false;
 	}
 
-	mLength = fresh ? 0 : info.size;
+	// past what a 32-bit length says, the length is unknown rather than
+	// the size modulo 4 GiB, so no reader takes a part for the whole
+	mLength = fresh ? 0 : (info.full_size >= UNKNOWN_LENGTH ? UNKNOWN_LENGTH : static_cast<uint32_t>(info.full_size));
 	mCaps = openMode.caps;
 	mAppending = how[0] == 'a';
 	mCursorKnown = !mAppending;

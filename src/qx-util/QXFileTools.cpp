@@ -5,9 +5,28 @@
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
+
+// the longest file name the host takes
+constexpr size_t kMaxNameLength = 255;
+
+// A name in the target's folder that no other save (of this process or
+// another) picks, cut so that it stays within the name limit.
+std::string TemporaryNameBeside(const std::string& target) {
+	static std::atomic<uint32_t> sSaveCount(0);
+	char suffix[48];
+	snprintf(suffix, sizeof(suffix), ".%d-%u.saving", static_cast<int>(getpid()), ++sSaveCount);
+	const size_t slash = target.rfind('/');
+	const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+	const size_t kept = std::min(target.size() - nameStart, kMaxNameLength - strlen(suffix));
+	return target.substr(0, nameStart + kept) + suffix;
+}
 
 bool IsDotEntry(const char* name) {
 	return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
@@ -167,4 +186,25 @@ bool QXFileTools::DeleteDirectory(const char* path, bool deleteFiles, bool recur
 
 	SetWorkingDirectory(workingDirectory);
 	return qx_rmdir(path) == 0;
+}
+
+bool QXFileTools::SaveFile(const char* fileName, const std::function<bool(QXStream& out)>& write) {
+	if (!fileName || !*fileName) return false;
+	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
+	const std::string target = fileSystem.FollowHostLinks(fileName);
+	const std::string temporary = TemporaryNameBeside(target);
+
+	bool written = false;
+	{
+		QXFileStream out;
+		if (!out.Open(temporary.c_str(), QXFileStream::READ_WRITE_NEW)) return false;
+		written = write(out);
+		// buffered bytes that cannot be written out show up only here
+		written = out.Close() && written;
+	}
+	// a file made afresh keeps the mode the host gives new files
+	if (written && CheckFileExists(target.c_str())) written = fileSystem.CopyHostMode(target.c_str(), temporary.c_str());
+	if (written && qx_rename(temporary.c_str(), target.c_str()) == 0) return true;
+	qx_remove(temporary.c_str());
+	return false;
 }

@@ -3,6 +3,9 @@
 
 #include "qx-util/STLString.h"
 
+#include <functional>
+
+class QXStream;
 struct qx_stat_info;
 
 // Stateless file and path functions over the virtual file system, so they
@@ -25,6 +28,12 @@ public:
 	static bool SetWorkingDirectory(const char* path);
 	static bool MountVirtualDirectory(const char* virtualPath, const char* archivePath);
 	static STLString StripFileName(const char* path);
+	// Saves a file whole or not at all: `write` fills a temporary file beside
+	// the target, which then replaces it. The file keeps its permission bits,
+	// a symbolic link stays a link (what it names is replaced), folders are
+	// made as needed and the temporary name stays within the host's name
+	// limit. False, with the old file as it was, when anything fails.
+	static bool SaveFile(const char* fileName, const std::function<bool(QXStream& out)>& write);
 
 private:
 	static bool CopyDirectory(const char* source, const char* destination);

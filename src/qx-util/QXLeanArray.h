@@ -58,7 +58,13 @@ public:
 				mData[i] = oldData[i];
 			}
 		}
-		delete[] oldData;
+		// the old block goes back the way a subclass allocated it
+		if (oldData) {
+			T* const newData = mData;
+			mData = oldData;
+			FreeElements();
+			mData = newData;
+		}
 	}
 
 	void Resize(uint32_t count, const T& fill) {

@@ -259,15 +259,49 @@ bool QXVfsFileSystem::IsHostLink(const char* path) const {
 	return lstat(absolute.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool QXVfsFileSystem::IsSameHostFile(const char* path, const char* otherPath) const {
+bool QXVfsFileSystem::GetHostPaths(const char* path, const char* otherPath, std::string& absolute, std::string& otherAbsolute) const {
 	if (!path || !otherPath) return false;
-	const std::string absolute = GetAbsoluteFilePath(path);
-	const std::string otherAbsolute = GetAbsoluteFilePath(otherPath);
-	if (FindMountForPath(absolute) || FindMountForPath(otherAbsolute)) return false;
+	absolute = GetAbsoluteFilePath(path);
+	otherAbsolute = GetAbsoluteFilePath(otherPath);
+	return !FindMountForPath(absolute) && !FindMountForPath(otherAbsolute);
+}
+
+bool QXVfsFileSystem::IsSameHostFile(const char* path, const char* otherPath) const {
+	std::string absolute;
+	std::string otherAbsolute;
+	if (!GetHostPaths(path, otherPath, absolute, otherAbsolute)) return false;
 	struct stat info;
 	struct stat otherInfo;
 	return stat(absolute.c_str(), &info) == 0 && stat(otherAbsolute.c_str(), &otherInfo) == 0 &&
 		info.st_dev == otherInfo.st_dev && info.st_ino == otherInfo.st_ino;
+}
+
+std::string QXVfsFileSystem::FollowHostLinks(const char* path) const {
+	std::string absolute = GetAbsoluteFilePath(path);
+	// as many links as the host itself follows before it calls it a loop
+	const int maxLinks = 40;
+	for (int followed = 0; followed < maxLinks; ++followed) {
+		if (FindMountForPath(absolute)) break;
+		struct stat info;
+		if (lstat(absolute.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+		std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+		const ssize_t length = readlink(absolute.c_str(), &target[0], target.size());
+		// a link changed under us (or empty): keep the path as it stands
+		if (length <= 0 || static_cast<size_t>(length) >= target.size()) break;
+		target.resize(static_cast<size_t>(length));
+		absolute = IsAbsolute(target.c_str()) ? NormalizeFilePath(target.c_str())
+											   : NormalizeFilePath((GetDirectoryPart(absolute.c_str()) + target).c_str());
+	}
+	return absolute;
+}
+
+bool QXVfsFileSystem::CopyHostMode(const char* from, const char* to) const {
+	std::string source;
+	std::string destination;
+	if (!GetHostPaths(from, to, source, destination)) return false;
+	struct stat info;
+	if (stat(source.c_str(), &info) != 0) return false;
+	return chmod(destination.c_str(), info.st_mode & 07777) == 0;
 }
 
 std::string QXVfsFileSystem::CleanSeparators(const char* path) {

@@ -42,6 +42,13 @@ public:
 	// True when both paths name one host file, through links or hard links
 	// alike; paths inside mounts are never host files.
 	bool IsSameHostFile(const char* path, const char* otherPath) const;
+	// The absolute path of what a host symbolic link finally names (the path
+	// itself when it is no link, or lies in a mount): a save writes there and
+	// leaves the link a link. A target that does not exist yet still counts.
+	std::string FollowHostLinks(const char* path) const;
+	// Gives the host file `to` the permission bits of the host file `from`;
+	// false when either is no host file.
+	bool CopyHostMode(const char* from, const char* to) const;
 
 	static bool IsAbsolute(const char* path);
 	static std::string CleanSeparators(const char* path);
@@ -61,6 +68,8 @@ private:
 	~QXVfsFileSystem();
 
 	void SettleWorkingPath();
+	// Both paths made absolute; false when either is missing or lies in a mount.
+	bool GetHostPaths(const char* path, const char* otherPath, std::string& absolute, std::string& otherAbsolute) const;
 	static bool HoldsPath(const QXVfsMount& mount, const std::string& absolutePath);
 };
 

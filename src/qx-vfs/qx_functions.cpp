@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +106,7 @@ int qx_stat(const char* path, qx_stat_info* info) {
 		info->exists = 1;
 		info->is_dir = S_ISDIR(host.st_mode) ? 1 : 0;
 		info->size = static_cast<uint32_t>(host.st_size);
+		info->full_size = static_cast<uint64_t>(host.st_size);
 		FillTimes(*info, host);
 		return 0;
 	}
@@ -127,9 +130,11 @@ int qx_stat(const char* path, qx_stat_info* info) {
 	if (const QXVfsZipFileEntry* file = node->FindFileEntry(name.data(), name.size())) {
 		info->is_dir = 0;
 		info->size = file->mUncompressedSize;
+		info->full_size = file->mUncompressedSize;
 	} else if (name.empty() || name.back() == '/' || node->FindSubDir((name + '/').data(), name.size() + 1)) {
 		info->is_dir = 1;
 		info->size = 0;
+		info->full_size = 0;
 	} else {
 		return 0;
 	}
@@ -469,23 +474,46 @@ int qx_setvbuf(QXVfsHandle* handle, char* buffer, int mode, size_t size) {
 	return handle ? handle->SetBuffering(buffer, mode, size) : 0;
 }
 
+namespace {
+
+std::atomic<size_t> sAllocationAllowance(SIZE_MAX);
+
+// Whether the test seam lets this request through.
+bool WithinAllowance(size_t size) {
+	size_t allowance = sAllocationAllowance.load(std::memory_order_relaxed);
+	if (allowance == SIZE_MAX) return true;
+	do {
+		if (size > allowance) return false;
+	} while (!sAllocationAllowance.compare_exchange_weak(allowance, allowance - size, std::memory_order_relaxed));
+	return true;
+}
+
+} // namespace
+
+void qx_limit_allocations(size_t bytes) {
+	sAllocationAllowance.store(bytes);
+}
+
 // Each call looks at the pool slot as it stands at that moment.
 void* qx_malloc(size_t size) {
+	if (!WithinAllowance(size)) return nullptr;
 	if (tlsf_pool_t* pool = tlsf_pool_slot()) return tlsf_pool_alloc(*pool, size);
 	return malloc(size);
 }
 
 void* qx_calloc(size_t count, size_t size) {
-	tlsf_pool_t* pool = tlsf_pool_slot();
-	if (!pool) return calloc(count, size);
 	size_t bytes;
 	if (__builtin_mul_overflow(count, size, &bytes)) return nullptr;
+	if (!WithinAllowance(bytes)) return nullptr;
+	tlsf_pool_t* pool = tlsf_pool_slot();
+	if (!pool) return calloc(count, size);
 	void* block = tlsf_pool_alloc(*pool, bytes);
 	if (block) memset(block, 0, bytes);
 	return block;
 }
 
 void* qx_realloc(void* pointer, size_t size) {
+	if (!WithinAllowance(size)) return nullptr;
 	if (tlsf_pool_t* pool = tlsf_pool_slot()) return tlsf_pool_resize(*pool, pointer, size);
 	return realloc(pointer, size);
 }

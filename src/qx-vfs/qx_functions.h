@@ -21,7 +21,10 @@ struct qx_stat_info {
 	int64_t time_changed;
 	int64_t time_modified;
 	int64_t time_accessed;
+	// the low 32 bits of the size
 	uint32_t size;
+	// the whole size, which tells a host file past 4 GiB from a small one
+	uint64_t full_size;
 };
 
 extern QXVfsHandle* qx_stderr;
@@ -77,6 +80,10 @@ void* qx_malloc(size_t size);
 void* qx_calloc(size_t count, size_t size);
 void* qx_realloc(void* pointer, size_t size);
 void qx_free(void* pointer);
+// Test seam: once this many more bytes have been asked of qx_malloc,
+// qx_calloc and qx_realloc, they refuse (null) as when memory runs out;
+// SIZE_MAX lifts the limit.
+void qx_limit_allocations(size_t bytes);
 
 // a plain, non-recursive host mutex
 qx_mutex* qx_mutex_new();

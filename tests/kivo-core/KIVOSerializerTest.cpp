@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -368,6 +370,22 @@ TEST_F(Serializing, FailedSaveKeepsThePreviousFile) {
 		"assert(KIVOSerializer.serializeToFile('" + path + "', { big = string.rep('y', 100000) }) == false)\n"
 		"assert(io.open('" + path + ".part') == nil)\n");
 	EXPECT_EQ(ReadHostFile(path), before);
+}
+
+// A save is a replacement of the file as it stood: a private save stays
+// private, and a link to the save stays a link.
+TEST_F(Serializing, SavingKeepsTheModeAndWritesThroughALink) {
+	const std::string path = mDir.Write("slot.lua", "return 1");
+	chmod(path.c_str(), 0600);
+	const std::string link = mDir.Path() + "current.lua";
+	ASSERT_EQ(symlink("slot.lua", link.c_str()), 0);
+	Check("assert(KIVOSerializer.serializeToFile('" + link + "', { saved = true }) == true)\n"
+		  "assert(dofile('" + path + "').saved)\n");
+	struct stat info;
+	ASSERT_EQ(lstat(link.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	ASSERT_EQ(stat(path.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(Serializing, SaveIntoAMountedArchiveFails) {

@@ -4,15 +4,19 @@
 #include "qx-util/QXBase64Reader.h"
 #include "qx-util/QXBase64Writer.h"
 #include "qx-util/QXDeflateWriter.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +125,40 @@ TEST(DataBuffer, InputACodecRefusesKeepsTheBytesAndFails) {
 	}
 }
 
+// Inflating takes memory twice over: the stream it inflates into, then the
+// block the bytes end in. Running out of either fails the inflation and
+// keeps the compressed bytes; it once reported success with the bytes cut
+// short (as at 4 GiB, where the stream cannot grow either) or gone.
+TEST(DataBuffer, InflatingPastAvailableMemoryKeepsTheBytesAndFails) {
+	std::string text;
+	for (int i = 0; i < 100000; ++i) text += "line " + std::to_string(i) + "\n";
+	KIVODataBuffer deflated;
+	Assign(deflated, text);
+	ASSERT_TRUE(deflated.Transcode(KIVODataBuffer::DEFLATE, 9, -15));
+	const std::string compressed = Contents(deflated);
+
+	const struct {
+		const char* name;
+		size_t allowance;
+	} cases[] = {
+		{ "the inflating stream cannot grow", text.size() / 4 },
+		{ "the final block cannot be had", text.size() + text.size() / 2 },
+	};
+	for (const auto& c : cases) {
+		KIVODataBuffer buffer;
+		Assign(buffer, compressed);
+		qx_limit_allocations(c.allowance);
+		const bool inflated = buffer.InflateBytes(-15);
+		qx_limit_allocations(SIZE_MAX);
+		EXPECT_FALSE(inflated) << c.name;
+		EXPECT_EQ(Contents(buffer), compressed) << c.name;
+	}
+	KIVODataBuffer buffer;
+	Assign(buffer, compressed);
+	EXPECT_TRUE(buffer.InflateBytes(-15));
+	EXPECT_EQ(Contents(buffer), text);
+}
+
 TEST(DataBuffer, TextForms) {
 	const struct {
 		KIVODataBuffer::Codec codec;
@@ -170,6 +208,20 @@ TEST_F(DataBufferFiles, SavesIntoNewFoldersAndLoadsBack) {
 	EXPECT_EQ(Contents(loaded), bytes);
 }
 
+// A 32-bit size once loaded such a file as its size modulo 4 GiB, reported
+// whole. Sparse files: nothing is written to the disk.
+TEST_F(DataBufferFiles, AFilePastFourGigabytesIsRefusedAndTheContentsKept) {
+	const uint64_t fourGiB = uint64_t(1) << 32;
+	for (const uint64_t size : { fourGiB + 3, fourGiB }) {
+		MakeFile("huge.bin", "");
+		ASSERT_EQ(truncate(Host("huge.bin").c_str(), static_cast<off_t>(size)), 0);
+		KIVODataBuffer buffer;
+		Assign(buffer, "keep me");
+		EXPECT_FALSE(buffer.LoadFromFile("huge.bin")) << size;
+		EXPECT_EQ(Contents(buffer), "keep me") << size;
+	}
+}
+
 TEST_F(DataBufferFiles, AMissingFileLeavesTheContentsAlone) {
 	KIVODataBuffer buffer;
 	Assign(buffer, "keep me");
@@ -213,6 +265,30 @@ TEST_F(DataBufferFiles, AFailedSaveLeavesTheEarlierFileWhole) {
 		EXPECT_TRUE(entry.path().filename() == "keep.bin" || entry.path().filename() == "folder") << entry.path();
 	}
 	EXPECT_EQ(entries, 2u);
+}
+
+// A saved secret once came back readable by others (0644), a link was
+// replaced by a plain file, and a name near the 255-byte limit failed for
+// the longer temporary name beside it.
+TEST_F(DataBufferFiles, SavingKeepsTheModeWritesThroughALinkAndTakesLongNames) {
+	MakeFile("secret.bin", "old");
+	chmod(Host("secret.bin").c_str(), 0600);
+	symlink("secret.bin", Host("link").c_str());
+	const std::string longName = std::string(250, 'n') + ".bin";
+	MakeFile(longName, "old");
+
+	KIVODataBuffer buffer;
+	Assign(buffer, "new bytes");
+	EXPECT_TRUE(buffer.SaveToFile("link"));
+	EXPECT_TRUE(buffer.SaveToFile(longName.c_str()));
+
+	struct stat info;
+	ASSERT_EQ(lstat(Host("link").c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	ASSERT_EQ(stat(Host("secret.bin").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+	EXPECT_EQ(ReadFile("secret.bin"), "new bytes");
+	EXPECT_EQ(ReadFile(longName), "new bytes");
 }
 
 TEST_F(DataBufferFiles, SavingReplacesAnExistingFile) {

@@ -146,3 +146,26 @@ TEST_F(TaskFiles, ScriptLoadsAndSavesFinishWhileTheMainThreadDelivers) {
 		0);
 	CollectGarbage();
 }
+
+// A background load whose inflation fails (on the worker or at delivery)
+// reports false and leaves the bytes as loaded, as `load` does.
+TEST_F(TaskFiles, ABackgroundLoadWhoseInflationFailsReportsFailureAndKeepsTheBytes) {
+	MakeFile("plain.bin", "not deflate data");
+	KIVOTestContext context;
+	AKUUtilSetupContext();
+	ASSERT_EQ(context.Run("worker = KIVOTaskThread.new()\n"
+						  "done = {}\n"
+						  "for _, onWorker in ipairs({ true, false }) do\n"
+						  "  KIVODataBuffer.new():loadAsync('plain.bin', worker, function(loaded, ok)\n"
+						  "    done[#done + 1] = tostring(ok) .. ' ' .. loaded:getString()\n"
+						  "  end, KIVODataBuffer.FORCE_INFLATE, onWorker)\n"
+						  "end\n"
+						  "worker = nil\n"
+						  "collectgarbage()\n"
+						  "collectgarbage()\n"),
+		0);
+	// the task thread, collected, ran its tasks before it went
+	KIVOMainThreadTaskSubscriber::DeliverCurrent();
+	EXPECT_EQ(context.RunCaptured("print(done[1])\nprint(done[2])\n"),
+		"false not deflate data\nfalse not deflate data\n");
+}

@@ -2,10 +2,16 @@
 
 #include "qx-util/QXDirectoryIterator.h"
 #include "qx-util/QXFileTools.h"
+#include "qx-util/QXStream.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class FileTools : public FileTest {
 protected:
@@ -247,4 +253,90 @@ TEST_F(FileTools, CopyOutOfAMountedArchive) {
 	EXPECT_FALSE(QXFileTools::Copy("empty", "mnt/empty")) << "not even an empty folder goes in";
 	EXPECT_FALSE(QXFileTools::DeleteDirectory("mnt/dir", true, true));
 	EXPECT_TRUE(QXFileTools::CheckFileExists("mnt/dir/inner.txt"));
+}
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+bool IsHostLink(const std::string& path) {
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool Save(const std::string& name, const std::string& bytes) {
+	return QXFileTools::SaveFile(name.c_str(), [&](QXStream& out) {
+		return out.WriteBytes(bytes.data(), static_cast<uint32_t>(bytes.size())) == bytes.size();
+	});
+}
+
+} // namespace
+
+// A save replaces the file it names as that file stood: its mode kept (a
+// secret stays unreadable to others), a symbolic link left a link with what
+// it names replaced, and a name at the host's limit still saved (the
+// temporary name beside it once ran past the limit).
+TEST_F(FileTools, SaveKeepsTheModeWritesThroughLinksAndTakesNamesAtTheLimit) {
+	const std::string longName = std::string(251, 'n') + ".bin";
+	const struct {
+		const char* what;
+		std::function<void()> setUp;
+		std::string saved;     // the name saved under
+		std::string written;   // the file that must hold the bytes
+		std::string link;      // a link that must stay one, if any
+		mode_t mode;           // the mode the written file must have, if any
+	} cases[] = {
+		{ "a 0600 file", [this] { MakeFile("secret", "old"); chmod(Host("secret").c_str(), 0600); },
+			"secret", "secret", "", 0600 },
+		{ "a 0751 file", [this] { MakeFile("tool", "old"); chmod(Host("tool").c_str(), 0751); },
+			"tool", "tool", "", 0751 },
+		{ "a link", [this] {
+				MakeFile("target.txt", "old");
+				chmod(Host("target.txt").c_str(), 0640);
+				symlink("target.txt", Host("link").c_str());
+			}, "link", "target.txt", "link", 0640 },
+		{ "a chain of links across folders", [this] {
+				MakeFolder("sub");
+				MakeFile("sub/real.txt", "old");
+				symlink("real.txt", Host("sub/second").c_str());
+				symlink("sub/second", Host("first").c_str());
+			}, "first", "sub/real.txt", "first", 0 },
+		{ "a link to a file not there yet", [this] { symlink("absent.txt", Host("dangling").c_str()); },
+			"dangling", "absent.txt", "dangling", 0 },
+		{ "a name of 255 bytes", [&] { MakeFile(longName, "old"); }, longName, longName, "", 0 },
+	};
+	for (const auto& c : cases) {
+		c.setUp();
+		EXPECT_TRUE(Save(c.saved, "new bytes")) << c.what;
+		EXPECT_EQ(ReadFile(c.written), "new bytes") << c.what;
+		if (!c.link.empty()) {
+			EXPECT_TRUE(IsHostLink(Host(c.link))) << c.what;
+		}
+		if (c.mode) {
+			EXPECT_EQ(ModeOf(Host(c.written)), c.mode) << c.what;
+		}
+	}
+	// nothing of the saves is left beside the files
+	for (const auto& entry : std::filesystem::directory_iterator(mRoot)) {
+		EXPECT_EQ(entry.path().string().find(".saving"), std::string::npos) << entry.path();
+	}
+}
+
+TEST_F(FileTools, AFailedSaveThroughALinkLeavesLinkAndFileWhole) {
+	MakeFile("target.txt", "earlier");
+	symlink("target.txt", Host("link").c_str());
+	EXPECT_FALSE(QXFileTools::SaveFile("link", [](QXStream& out) {
+		out.WriteBytes("part", 4);
+		return false;
+	}));
+	EXPECT_TRUE(IsHostLink(Host("link")));
+	EXPECT_EQ(ReadFile("target.txt"), "earlier");
+	size_t entries = 0;
+	for (auto entry = std::filesystem::directory_iterator(mRoot); entry != std::filesystem::directory_iterator(); ++entry) {
+		++entries;
+	}
+	EXPECT_EQ(entries, 2u);
 }

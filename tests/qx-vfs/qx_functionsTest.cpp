@@ -92,7 +92,7 @@ TEST_F(QxFunctions, StatTellsHostFilesAndArchiveEntriesAlike) {
 	EXPECT_EQ(info.size, 1234u);
 }
 
-TEST_F(QxFunctions, StatKeepsTheLow32BitsOfAHostSize) {
+TEST_F(QxFunctions, StatKeepsTheLow32BitsOfAHostSizeAndTheWholeSizeBeside) {
 	const std::string path = mDir.Path() + "sparse";
 	const int descriptor = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
 	ASSERT_GE(descriptor, 0);
@@ -101,6 +101,7 @@ TEST_F(QxFunctions, StatKeepsTheLow32BitsOfAHostSize) {
 	qx_stat_info info{};
 	ASSERT_EQ(qx_stat(path.c_str(), &info), 0);
 	EXPECT_EQ(info.size, 7u);
+	EXPECT_EQ(info.full_size, (uint64_t{1} << 32) + 7);
 }
 
 TEST_F(QxFunctions, ScanReadsFieldsFromHostFilesAndEntriesAlike) {

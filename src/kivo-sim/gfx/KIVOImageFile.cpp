@@ -10,6 +10,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "qx-util/QXFileStream.h"
+#include "qx-util/QXFileTools.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <csetjmp>
@@ -595,15 +596,17 @@ bool KIVOImage::WritePNG(QXStream& stream) const {
 }
 
 bool KIVOImage::WritePNG(const char* filename) const {
-	QXFileStream out;
-	if (!out.OpenForWrite(filename)) {
+	bool opened = false;
+	bool encoded = false;
+	const bool saved = QXFileTools::SaveFile(filename, [&](QXStream& out) {
+		opened = true;
+		encoded = WritePNG(out);
+		return encoded;
+	});
+	if (!opened) {
 		KIVOLogReport(nullptr, KIVO_CouldNotOpenFile_S, filename);
-		return false;
-	}
-	bool written = WritePNG(out);
-	if (!out.Close() && written) {
+	} else if (encoded && !saved) {
 		ReportFailure("PNG not written", "the file could not be finished");
-		written = false;
 	}
-	return written;
+	return saved;
 }

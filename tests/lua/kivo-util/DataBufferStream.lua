@@ -1,6 +1,6 @@
 -- A stream over a data buffer: reads and writes in place within its bytes,
--- the buffer kept alive and locked while open, and the buffer's own methods
--- refused (not hanging) on the thread that holds it open.
+-- the buffer kept alive while open, and locked only for each read and write,
+-- so the buffer's own methods go on while a stream is open.
 local T = require "KivoScriptTest"
 local eq = T.expectEqual
 
@@ -17,16 +17,15 @@ values = pack(stream:readU8())
 eq(values[1], nil, "a fourth read")
 eq(values[2], 0, "reads no bytes")
 
--- the buffer is held: its methods on this thread are refused, not waited on
-eq(count(buffer:getSize()), 0, "getSize while held")
-eq(count(buffer:getString()), 0, "getString while held")
-buffer:setString("replaced")
-buffer:base64Encode()
-eq(count(KIVODataBuffer.toCppHeader(buffer, "X")), 0, "toCppHeader while held")
-eq(buffer:load("nothing.bin"), false, "load while held")
-eq(buffer:save("held.bin"), false, "save while held")
+-- the buffer is not held between calls: its methods go on, and the stream
+-- sees the bytes as they stand at each call
+eq(buffer:getSize(), 3, "getSize while open")
+eq(buffer:getString(), "abc", "getString while open")
+eq(KIVODataBuffer.toCppHeader(buffer, "X"):match("0x61, 0x62, 0x63,"), "0x61, 0x62, 0x63,", "toCppHeader while open")
 local second = KIVODataBufferStream.new()
-eq(second:open(buffer), false, "a second stream on the held buffer")
+eq(second:open(buffer), true, "a second stream on the same buffer")
+eq(second:read(), "abc", "the second stream reads")
+second:close()
 
 -- writes overwrite in place and stop at the buffer's size
 stream:seek(1)
