@@ -35,7 +35,9 @@
 #include "kivo-sim/input/KIVOWheelSensor.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
+#include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
+#include "kivo-sim/scene/KIVOTransform.h"
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
@@ -63,6 +65,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOAnimCurveQuat>()
 		.Register<KIVOAnimCurveVec>()
 		.Register<KIVOButtonSensor>()
+		.Register<KIVOColor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
 		.Register<KIVOEnvironment>()
@@ -87,6 +90,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOTexture>()
 		.Register<KIVOTimer>()
 		.Register<KIVOTouchSensor>()
+		.Register<KIVOTransform>()
 		.Register<KIVOVertexBuffer>()
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
