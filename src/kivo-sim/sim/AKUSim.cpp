@@ -35,9 +35,11 @@
 #include "kivo-sim/input/KIVOWheelSensor.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
+#include "kivo-sim/scene/KIVOCamera.h"
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOTransform.h"
+#include "kivo-sim/scene/KIVOViewport.h"
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
@@ -65,6 +67,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOAnimCurveQuat>()
 		.Register<KIVOAnimCurveVec>()
 		.Register<KIVOButtonSensor>()
+		.Register<KIVOCamera>()
 		.Register<KIVOColor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
@@ -94,6 +97,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOVertexBuffer>()
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
+		.Register<KIVOViewport>()
 		.Register<KIVOWheelSensor>();
 	return setup;
 }
