@@ -38,7 +38,9 @@
 #include "kivo-sim/scene/KIVOCamera.h"
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
+#include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransform.h"
+#include "kivo-sim/scene/KIVOTransformList.h"
 #include "kivo-sim/scene/KIVOViewport.h"
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
@@ -86,6 +88,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOPointerSensor>()
+		.Register<KIVOScissorRect>()
 		.Register<KIVOScriptNode>()
 		.Register<KIVOShader>()
 		.Register<KIVOShaderMgr>()
@@ -94,6 +97,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOTimer>()
 		.Register<KIVOTouchSensor>()
 		.Register<KIVOTransform>()
+		.Register<KIVOTransformList>()
 		.Register<KIVOVertexBuffer>()
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
