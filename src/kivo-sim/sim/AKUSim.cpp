@@ -36,6 +36,8 @@
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
 #include "kivo-sim/scene/KIVOCamera.h"
+#include "kivo-sim/scene/KIVOCameraAnchor2D.h"
+#include "kivo-sim/scene/KIVOCameraFitter2D.h"
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
@@ -70,6 +72,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOAnimCurveVec>()
 		.Register<KIVOButtonSensor>()
 		.Register<KIVOCamera>()
+		.Register<KIVOCameraAnchor2D>()
+		.Register<KIVOCameraFitter2D>()
 		.Register<KIVOColor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
