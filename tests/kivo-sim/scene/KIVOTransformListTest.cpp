@@ -42,6 +42,9 @@ TEST_F(TransformListTest, SlotsHoldTransformsFromOne) {
 	               "print(list:getTransform(1) == t, list:getTransform(2), list:getTransform(4))"),
 		"true\tnil\tnil");
 	EXPECT_EQ(GlobalObject<KIVOTransformList>("list")->Size(), 3u);
+	// a count no palette could use is refused before anything is allocated
+	ASSERT_EQ(mContext.Run("list:reserve(1e12) list:reserve(2^32 - 1)"), 0);
+	EXPECT_EQ(GlobalObject<KIVOTransformList>("list")->Size(), 3u);
 }
 
 TEST_F(TransformListTest, EverySlotPinsItsTransformOnceUntilItLetsGo) {
