@@ -83,8 +83,8 @@ TEST_F(ScissorRectTest, ARectNeverBecomesItsOwnAncestor) {
 	// itself, or a rect whose chain leads back: refused, logged, unchanged
 	const std::string log = mContext.RunCaptured("a:setScissorRect(a) a:setScissorRect(c)");
 	EXPECT_NE(log.find("refused"), std::string::npos) << log;
-	EXPECT_EQ(GlobalObject<KIVOScissorRect>("a")->GetScissorRect(), nullptr);
-	// the clipping walk ends
+	// asserted: with a loop the clipping walk below would never end
+	ASSERT_EQ(GlobalObject<KIVOScissorRect>("a")->GetScissorRect(), nullptr);
 	ExpectRect(Window("c"), 0, 0, 10, 10, "chain");
 
 	// a long chain is walked without recursion
@@ -94,8 +94,8 @@ TEST_F(ScissorRectTest, ARectNeverBecomesItsOwnAncestor) {
 		"deepest = last\n"
 		"a:setScissorRect(deepest)\n"),
 		0);
+	ASSERT_EQ(GlobalObject<KIVOScissorRect>("a")->GetScissorRect(), nullptr);
 	ExpectRect(Window("deepest"), 0, 0, 10, 10, "deep chain");
-	EXPECT_EQ(GlobalObject<KIVOScissorRect>("a")->GetScissorRect(), nullptr);
 
 	// another class gives no parent; the old one is let go
 	ASSERT_EQ(mContext.Run("b:setScissorRect(KIVOTransform.new())"), 0);
