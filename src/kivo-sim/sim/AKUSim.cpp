@@ -39,6 +39,7 @@
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
+#include "kivo-sim/text/KIVOTextBundle.h"
 #include "qx-util/QXSaturate.h"
 
 namespace {
@@ -90,7 +91,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOVertexBuffer>()
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
-		.Register<KIVOWheelSensor>();
+		.Register<KIVOWheelSensor>()
+		.Register<KIVOTextBundle>();
 	return setup;
 }
 
