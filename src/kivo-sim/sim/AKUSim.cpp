@@ -47,6 +47,7 @@
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
+#include "kivo-sim/text/KIVOTextBundle.h"
 #include "qx-util/QXSaturate.h"
 
 namespace {
@@ -106,7 +107,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
 		.Register<KIVOViewport>()
-		.Register<KIVOWheelSensor>();
+		.Register<KIVOWheelSensor>()
+		.Register<KIVOTextBundle>();
 	return setup;
 }
 
