@@ -1,5 +1,6 @@
 #include "kivo-cli/KivoRunner.h"
 
+#include "game/AKUTarnwick.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClient.h"
@@ -215,11 +216,14 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 
 void KivoRunner::SetupContext(const Options& options) {
 	// as a host sets a context up: the core, the HTTP client, the simulation
-	// library, the utility library, then what the host knows of its screen
+	// library, the utility library, the game, then what the host knows of its screen
 	AKUNewContext();
 	AKUHttpClientSetupContext();
 	AKUSimSetupContext();
 	AKUUtilSetupContext();
+	// the game's classes, until the host's module glue sets them up
+	AKUTarnwickGeometrySetupContext();
+	AKUTarnwickInfoSetupContext();
 	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
 
 	AKUSimSetInputConfigName("iPhone");
