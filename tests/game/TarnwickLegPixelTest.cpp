@@ -29,16 +29,6 @@ const char* const kFragmentShader =
 	"varying vec4 vColor;\n"
 	"void main() { gl_FragColor = vColor; }\n";
 
-GLuint Compile(GLenum kind, const char* source) {
-	GLuint shader = glCreateShader(kind);
-	glShaderSource(shader, 1, &source, nullptr);
-	glCompileShader(shader);
-	GLint ok = 0;
-	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-	EXPECT_TRUE(ok);
-	return shader;
-}
-
 // The leg's slab seen along the depth axis of HAND_RIGHT (orthographic:
 // the 3D x across, z up), in the vertex colours; side walls are edge-on.
 class LegPixelTest : public HeadlessGLTest {
@@ -47,8 +37,11 @@ protected:
 		HeadlessGLTest::SetUp();
 		mContext.reset(new LegContext());
 		mProgram = glCreateProgram();
-		glAttachShader(mProgram, Compile(GL_VERTEX_SHADER, kVertexShader));
-		glAttachShader(mProgram, Compile(GL_FRAGMENT_SHADER, kFragmentShader));
+		const GLuint vertex = CompileTestShader(GL_VERTEX_SHADER, kVertexShader);
+		const GLuint fragment = CompileTestShader(GL_FRAGMENT_SHADER, kFragmentShader);
+		ASSERT_TRUE(vertex && fragment);
+		glAttachShader(mProgram, vertex);
+		glAttachShader(mProgram, fragment);
 		glBindAttribLocation(mProgram, 0, "position");
 		glBindAttribLocation(mProgram, 1, "color");
 		glLinkProgram(mProgram);
