@@ -17,10 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <limits>
-#include <memory>
-#include <new>
 
 namespace {
 
@@ -270,21 +269,30 @@ QXMetaVec3D<float> Normalized(QXMetaVec3D<float> v) {
 	return v;
 }
 
-void WriteVec3(QXStream& stream, const QXMetaVec3D<float>& v) {
-	stream.Write<float>(v.x);
-	stream.Write<float>(v.y);
-	stream.Write<float>(v.z);
+// Vertex bytes are the host's floats and colour as they lie in memory.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "vertex buffers hold little-endian values");
+
+// One write per vertex rather than one per value: the stream clips at the
+// reserved size byte by byte either way.
+void PutVec3(uint8_t* at, const QXMetaVec3D<float>& v) {
+	memcpy(at, &v.x, 4);
+	memcpy(at + 4, &v.y, 4);
+	memcpy(at + 8, &v.z, 4);
 }
 
 void WriteFlatVertex(QXStream& flat, const QXMetaVec3D<float>& position, const QXMetaVec3D<float>& normal, uint32_t color) {
-	WriteVec3(flat, position);
-	WriteVec3(flat, normal);
-	flat.Write<uint32_t>(color);
+	uint8_t vertex[TarnwickGeometryGenerator::FLAT_VERTEX_SIZE];
+	PutVec3(vertex, position);
+	PutVec3(vertex + 12, normal);
+	memcpy(vertex + 24, &color, 4);
+	flat.WriteBytes(vertex, sizeof(vertex));
 }
 
 void WriteSmoothVertex(QXStream& smooth, const QXMetaVec3D<float>& position, const QXMetaVec3D<float>& normal) {
-	WriteVec3(smooth, position);
-	WriteVec3(smooth, normal);
+	uint8_t vertex[TarnwickGeometryGenerator::SMOOTH_VERTEX_SIZE];
+	PutVec3(vertex, position);
+	PutVec3(vertex + 12, normal);
+	smooth.WriteBytes(vertex, sizeof(vertex));
 }
 
 } // namespace
@@ -735,18 +743,15 @@ int TarnwickGeometryGenerator::_createLegGeometry(lua_State* L) {
 		KIVOLogPrintf("TarnwickGeometryGenerator.createLegGeometry: %" PRIu64 " bytes of vertices do not fit a vertex buffer\n", byteCount);
 		return 0;
 	}
-	// Neither buffer is touched unless both blocks can be had; a buffer's own
-	// reservation would just leave it empty.
-	{
-		std::unique_ptr<uint8_t[]> flatProbe(new (std::nothrow) uint8_t[byteCount]);
-		std::unique_ptr<uint8_t[]> smoothProbe(flatProbe ? new (std::nothrow) uint8_t[byteCount] : nullptr);
-		if (byteCount && !smoothProbe) {
+	// A buffer whose block cannot be had is left empty by its own rule; the
+	// other is not touched after that.
+	for (KIVOVertexBuffer* buffer : {flatBuffer, smoothBuffer}) {
+		buffer->ReserveBytes(static_cast<uint32_t>(byteCount));
+		if (byteCount && !buffer->GetStream().GetCapabilities()) {
 			KIVOLogPrintf("TarnwickGeometryGenerator.createLegGeometry: no memory for %" PRIu64 " bytes of vertices\n", byteCount);
 			return 0;
 		}
 	}
-	flatBuffer->ReserveBytes(static_cast<uint32_t>(byteCount));
-	smoothBuffer->ReserveBytes(static_cast<uint32_t>(byteCount));
 
 	QXStream& flat = flatBuffer->GetStream();
 	QXStream& smooth = smoothBuffer->GetStream();
