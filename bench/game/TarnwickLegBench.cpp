@@ -5,6 +5,7 @@
 // same GLU tessellation made bare, with nothing coloured, normalised or written.
 
 #include "game/AKUTarnwick.h"
+#include "game/LegBuffersScript.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaRuntime.h"
@@ -74,15 +75,7 @@ lua_State* EngineState() {
 void BM_LegsFromLua(benchmark::State& state) {
 	lua_State* L = EngineState();
 	const std::string chunk =
-		"local function format(withColor)\n"
-		"  local f = KIVOVertexFormat.new()\n"
-		"  f:declareCoord(1, KIVOVertexFormat.GL_FLOAT, 3)\n"
-		"  f:declareNormal(2, KIVOVertexFormat.GL_FLOAT)\n"
-		"  if withColor then f:declareColor(3, KIVOVertexFormat.GL_UNSIGNED_BYTE) end\n"
-		"  return f\n"
-		"end\n"
-		"local flat, smooth = KIVOVertexBuffer.new(), KIVOVertexBuffer.new()\n"
-		"flat:setFormat(format(true)) smooth:setFormat(format(false))\n"
+		std::string(LegBuffersScript()) + "local flat, smooth = flat, smooth\n"
 		"local segments = " + LuaList(Input().segments, 4, "0.2,0.6,0.3,1,") + "\n"
 		"local points = " + LuaList(Input().points, 2, "") + "\n"
 		"local create, columns = TarnwickGeometryGenerator.createLegGeometry, {}\n"

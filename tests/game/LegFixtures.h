@@ -7,6 +7,8 @@
 
 #include "kivo-core/KIVOTestContext.h"
 
+#include "LegBuffersScript.h"
+
 #include "game/AKUTarnwick.h"
 #include "game/FVertex.h"
 #include "kivo-sim/gfx/KIVOVertexBuffer.h"
@@ -26,17 +28,7 @@ public:
 		AKUSimSetupContext();
 		AKUTarnwickGeometrySetupContext();
 		AKUTarnwickInfoSetupContext();
-		Run("local function format(withColor)\n"
-			"  local f = KIVOVertexFormat.new()\n"
-			"  f:declareCoord(1, KIVOVertexFormat.GL_FLOAT, 3)\n"
-			"  f:declareNormal(2, KIVOVertexFormat.GL_FLOAT)\n"
-			"  if withColor then f:declareColor(3, KIVOVertexFormat.GL_UNSIGNED_BYTE) end\n"
-			"  return f\n"
-			"end\n"
-			"flat, smooth = KIVOVertexBuffer.new(), KIVOVertexBuffer.new()\n"
-			"flat:setFormat(format(true))\n"
-			"smooth:setFormat(format(false))\n"
-			"Gen = TarnwickGeometryGenerator\n");
+		Run(std::string(LegBuffersScript()) + "Gen = TarnwickGeometryGenerator\n");
 	}
 };
 
