@@ -1,5 +1,6 @@
 #include "kivo-cli/KivoRunner.h"
 
+#include "game/AKUTarnwick.h"
 #include "kivo-audio/AKUFmodStudio.h"
 #include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-core/AKUCore.h"
@@ -222,13 +223,16 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 
 void KivoRunner::SetupContext(const Options& options) {
 	// as a host sets a context up: the core, the HTTP client, the simulation
-	// library, the utility library, the audio binding and the microphone
-	// sampler, then what the host knows of its screen
+	// library, the utility library, the audio binding, the game and the
+	// microphone sampler, then what the host knows of its screen
 	AKUNewContext();
 	AKUHttpClientSetupContext();
 	AKUSimSetupContext();
 	AKUUtilSetupContext();
 	AKUFmodStudioSetupContext();
+	// the game's classes, until the host's module glue sets them up
+	AKUTarnwickGeometrySetupContext();
+	AKUTarnwickInfoSetupContext();
 	AKUAudioSamplerSetupContext();
 	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
 

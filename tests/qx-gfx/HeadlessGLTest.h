@@ -22,4 +22,7 @@ protected:
 // RGBA bytes of one pixel of the bound frame buffer, red in the lowest byte.
 uint32_t ReadPixel(int x, int y);
 
+// A compiled shader of a test's own program; 0 when it does not compile.
+uint32_t CompileTestShader(uint32_t type, const char* source);
+
 #endif

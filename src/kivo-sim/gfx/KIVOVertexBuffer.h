@@ -64,6 +64,8 @@ public:
 	const QXBox& GetBounds() const { return mBounds; }
 	uint32_t GetLength() { return mStream.GetLength(); }
 	const void* GetBytes() const { return mBytes.Data(); }
+	// Writes land in the reserved bytes and stop at their end.
+	QXByteStream& GetStream() { return mStream; }
 	bool UsesBuffers() const { return mUseBuffers; }
 	uint32_t GetCurrentRingIndex() const { return mCurrentVBO; }
 	uint32_t GetRingName(uint32_t index) const { return index < mVBOs.Size() ? mVBOs.Data()[index].mVBO : 0; }

@@ -1,5 +1,7 @@
 #include "kivo-sim/gfx/TextureTestSupport.h"
 
+#include "qx-gfx/HeadlessGLTest.h"
+
 #include <GLES2/gl2.h>
 
 std::vector<uint8_t> MakePvrFile(const PvrLayout& layout) {
@@ -34,25 +36,12 @@ uint32_t ReadTexel(uint32_t texture, int x, int y) {
 	return rgba[0] | (rgba[1] << 8) | (rgba[2] << 16) | (static_cast<uint32_t>(rgba[3]) << 24);
 }
 
-namespace {
-
-GLuint CompileShader(GLenum type, const char* source) {
-	GLuint shader = glCreateShader(type);
-	glShaderSource(shader, 1, &source, nullptr);
-	glCompileShader(shader);
-	GLint compiled = 0;
-	glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-	return compiled ? shader : 0;
-}
-
-} // namespace
-
 bool DrawBoundTextureFullScreen() {
-	const GLuint vertex = CompileShader(GL_VERTEX_SHADER,
+	const GLuint vertex = CompileTestShader(GL_VERTEX_SHADER,
 		"attribute vec2 position;\n"
 		"varying vec2 uv;\n"
 		"void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }\n");
-	const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER,
+	const GLuint fragment = CompileTestShader(GL_FRAGMENT_SHADER,
 		"precision mediump float;\n"
 		"varying vec2 uv;\n"
 		"uniform sampler2D sampler;\n"
