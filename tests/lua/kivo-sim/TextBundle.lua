@@ -139,15 +139,15 @@ end
 eq(count(bundle:load()), 0, "load of nothing")
 eq(count(bundle:load(nil)), 0, "load of nil")
 
--- a buffer held open by a stream cannot lend its bytes: nothing happens
+-- a buffer a stream has open lends its bytes all the same (the stream holds
+-- the buffer's lock only within each of its own reads and writes)
 local held = KIVODataBuffer.new()
 held:setString(T.readFile(little))
 local stream = KIVODataBufferStream.new()
-eq(stream:open(held), true, "hold the buffer")
-eq(count(bundle:load(held)), 0, "load of a held buffer")
-eq(bundle:lookup("Bye"), "Tschüss", "kept after load of a held buffer")
+eq(stream:open(held), true, "open a stream on the buffer")
+eq(bundle:load(held), true, "load of a buffer a stream has open")
+eq(bundle:lookup("Hello"), "Hallo", "its catalogue answers")
 stream:close()
-eq(bundle:load(held), true, "load once it is let go")
 
 -- lookups without a string key answer nothing
 for _, call in ipairs({
