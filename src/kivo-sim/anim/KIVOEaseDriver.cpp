@@ -85,6 +85,13 @@ KIVOEaseDriver* KIVOEaseDriver::StartMove(KIVONode& target, uint32_t attrID, flo
 	return driver;
 }
 
+int KIVOEaseDriver::StartAndPush(KIVOLuaState& state, float length) {
+	SetSpan(length);
+	Start();
+	state.Push(static_cast<KIVOLuaObject*>(this));
+	return 1;
+}
+
 uint32_t KIVOEaseDriver::MakeLinks(KIVONode& target, uint32_t mode, const uint32_t* attrIDs, const float* changes,
 	uint32_t count) {
 	uint32_t linkCount = 0;
@@ -101,7 +108,7 @@ uint32_t KIVOEaseDriver::MakeLinks(KIVONode& target, uint32_t mode, const uint32
 }
 
 uint32_t KIVOEaseDriver::ParseMoveArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
-	std::initializer_list<KIVOEaseMoveArg> args) {
+	const std::vector<KIVOEaseMoveArg>& args) {
 	std::vector<uint32_t> attrIDs;
 	std::vector<float> changes;
 	int index = first;
@@ -113,7 +120,7 @@ uint32_t KIVOEaseDriver::ParseMoveArgs(KIVOLuaState& state, int first, KIVONode&
 }
 
 uint32_t KIVOEaseDriver::ParseSeekArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
-	std::initializer_list<KIVOEaseSeekArg> args) {
+	const std::vector<KIVOEaseSeekArg>& args) {
 	std::vector<uint32_t> attrIDs;
 	std::vector<float> changes;
 	int index = first;

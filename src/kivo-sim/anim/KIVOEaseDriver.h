@@ -5,7 +5,7 @@
 #include "qx-util/QXLeanArray.h"
 
 #include <cstdint>
-#include <initializer_list>
+#include <vector>
 
 // One attribute moved by a driver. A plain link (no source) adds mV1 in
 // total; a source link brings its destination from mV0, its value when the
@@ -65,15 +65,19 @@ public:
 	// The changes are read from the stack from `first` on, one per argument,
 	// and only those that are not 0 get a link; answers how many did.
 	uint32_t ParseMoveArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
-		std::initializer_list<KIVOEaseMoveArg> args);
+		const std::vector<KIVOEaseMoveArg>& args);
 	// The same, with goals read from the stack; a goal already reached gets
 	// no link.
 	uint32_t ParseSeekArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
-		std::initializer_list<KIVOEaseSeekArg> args);
+		const std::vector<KIVOEaseSeekArg>& args);
 
 	// A started driver that adds change to one attribute over length: what
 	// moveAttr and seekAttr make.
 	static KIVOEaseDriver* StartMove(KIVONode& target, uint32_t attrID, float change, float length, uint32_t mode);
+
+	// Gives the driver the span 0 to length, starts it and pushes it: the
+	// one result of an eased move or seek method.
+	int StartAndPush(KIVOLuaState& state, float length);
 
 	uint32_t LinkCount() const { return mLinks.Size(); }
 	const KIVOEaseDriverLink& GetLink(uint32_t index) const { return mLinks[index]; }

@@ -3,6 +3,8 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/scene/KIVOTransform.h"
+#include "kivo-sim/scene/KIVOTransformList.h"
 #include "qx-gfx/qgl.h"
 #include "qx-util/QXColorVec.h"
 #include "qx-util/QXSaturate.h"
@@ -131,6 +133,28 @@ void KIVOShaderUniform::SetValue(const QXMetaAffine3D<float>& affine) {
 	float values[kMatrixFloats];
 	WriteAffine(affine, values);
 	SetBuffer(values, kMatrixFloats);
+}
+
+void KIVOShaderUniform::SetMatrixArray(KIVOTransformList* transforms) {
+	if (mType == UNIFORM_WORLD_MATRIX_ARRAY_COUNT) {
+		SetValue(static_cast<int32_t>(transforms ? QXSaturate<int32_t>(transforms->Size()) : 0));
+		return;
+	}
+	if (mType != UNIFORM_WORLD_MATRIX_ARRAY) return;
+	mIsDirty = true;
+	if (!transforms) {
+		mBuffer.clear();
+		return;
+	}
+	const uint32_t declared = mInt > 0 ? static_cast<uint32_t>(mInt) : 0;
+	const uint32_t count = declared < transforms->Size() ? declared : transforms->Size();
+	// never shrinks here; matrices of empty slots keep what they held
+	if (mBuffer.size() < count * kMatrixFloats) mBuffer.resize(count * kMatrixFloats, 0.0f);
+	for (uint32_t i = 0; i < count; ++i) {
+		if (const KIVOTransform* transform = transforms->GetTransform(i)) {
+			WriteAffine(transform->GetLocalToWorld(), &mBuffer[i * kMatrixFloats]);
+		}
+	}
 }
 
 void KIVOShaderUniform::SetValue(float r, float g, float b, float a) {
@@ -307,15 +331,11 @@ void KIVOShader::UpdatePipelineTransforms(const QXMetaMatrix4x4<float>& world, c
 
 void KIVOShader::UpdateWorldMatrixArray(KIVOTransformList* transforms) {
 	for (KIVOShaderUniform& uniform : mUniforms) {
-		if (uniform.mType == KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY_COUNT) {
-			// transform lists do not exist yet: no list holds a slot
-			uniform.SetValue(static_cast<int32_t>(0));
-		} else if (uniform.mType == KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY) {
-			uniform.mIsDirty = true;
-			if (!transforms) uniform.mBuffer.clear();
-		} else {
+		if (uniform.mType != KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY_COUNT &&
+			uniform.mType != KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY) {
 			continue;
 		}
+		uniform.SetMatrixArray(transforms);
 		if (mProgram) uniform.Bind();
 	}
 }
@@ -347,9 +367,12 @@ bool KIVOShader::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) 
 				case KIVOShaderUniform::UNIFORM_TRANSFORM:
 					if (const QXMetaAffine3D<float>* affine = attrOp.GetValue<QXMetaAffine3D<float>*>(nullptr)) uniform.SetValue(*affine);
 					break;
+				case KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY:
+					if (KIVOTransformList* transforms = attrOp.GetValue<KIVOTransformList*>(nullptr)) uniform.SetMatrixArray(transforms);
+					break;
 				case KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY_COUNT:
-					// only a transform list's count would set more
-					uniform.SetValue(static_cast<int32_t>(0));
+					// a value that is no list counts 0
+					uniform.SetMatrixArray(attrOp.GetValue<KIVOTransformList*>(nullptr));
 					break;
 				default:
 					break;

@@ -44,6 +44,10 @@ public:
 	void SetValue(const QXMetaMatrix4x4<float>& matrix);
 	void SetValue(const QXMetaAffine3D<float>& affine);
 	void SetValue(float r, float g, float b, float a);
+	// A matrix palette takes one world matrix per slot of the list, up to its
+	// declared count; its count uniform the list's size. No list empties a
+	// palette and counts 0.
+	void SetMatrixArray(KIVOTransformList* transforms);
 	void Clear();
 
 	float GetFloat() const { return mFloat; }

@@ -35,7 +35,15 @@
 #include "kivo-sim/input/KIVOWheelSensor.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
+#include "kivo-sim/scene/KIVOCamera.h"
+#include "kivo-sim/scene/KIVOCameraAnchor2D.h"
+#include "kivo-sim/scene/KIVOCameraFitter2D.h"
+#include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
+#include "kivo-sim/scene/KIVOScissorRect.h"
+#include "kivo-sim/scene/KIVOTransform.h"
+#include "kivo-sim/scene/KIVOTransformList.h"
+#include "kivo-sim/scene/KIVOViewport.h"
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
@@ -63,6 +71,10 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOAnimCurveQuat>()
 		.Register<KIVOAnimCurveVec>()
 		.Register<KIVOButtonSensor>()
+		.Register<KIVOCamera>()
+		.Register<KIVOCameraAnchor2D>()
+		.Register<KIVOCameraFitter2D>()
+		.Register<KIVOColor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
 		.Register<KIVOEnvironment>()
@@ -80,6 +92,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOPointerSensor>()
+		.Register<KIVOScissorRect>()
 		.Register<KIVOScriptNode>()
 		.Register<KIVOShader>()
 		.Register<KIVOShaderMgr>()
@@ -87,9 +100,12 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOTexture>()
 		.Register<KIVOTimer>()
 		.Register<KIVOTouchSensor>()
+		.Register<KIVOTransform>()
+		.Register<KIVOTransformList>()
 		.Register<KIVOVertexBuffer>()
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
+		.Register<KIVOViewport>()
 		.Register<KIVOWheelSensor>();
 	return setup;
 }

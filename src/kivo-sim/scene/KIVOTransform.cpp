@@ -1,0 +1,431 @@
+#include "kivo-sim/scene/KIVOTransform.h"
+
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-sim/anim/KIVOEaseDriver.h"
+#include "qx-util/QXEase.h"
+#include "qx-util/QXQuaternion.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const float kRadiansPerDegree = 0.017453292f;
+
+// One value of a move or seek method. A seek's missing goal is not the same
+// at once and eased: `seek` without scale goals sets the scale to 0 but
+// eases it to 1.
+struct EasedValue {
+	uint32_t mIndex;
+	float mGoalAtOnce;
+	float mGoalEased;
+};
+
+bool IsZero(const QXMetaVec3D<float>& vec) {
+	return vec.x == 0.0f && vec.y == 0.0f && vec.z == 0.0f;
+}
+
+// The move and seek family: the values' arguments from 2 on, in order, then
+// the length and the ease mode. A length above 0 returns a started driver;
+// otherwise the fields change at once.
+int MoveOrSeek(lua_State* L, bool seek, const std::vector<EasedValue>& values) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	if (!self) return 0;
+	const int lengthIndex = 2 + static_cast<int>(values.size());
+	const float length = state.ReadValue<float>(lengthIndex, 0.0f);
+
+	if (length > 0.0f) {
+		const uint32_t mode = state.ReadValue<uint32_t>(lengthIndex + 1, QXEase::SMOOTH);
+		KIVOEaseDriver* driver = new KIVOEaseDriver();
+		if (seek) {
+			std::vector<KIVOEaseSeekArg> args;
+			for (const EasedValue& value : values) {
+				const uint32_t attrID = KIVOTransform::KIVOTransformAttr::Pack(value.mIndex);
+				args.push_back({attrID, self->GetAttributeValue<float>(attrID, 0.0f), value.mGoalEased});
+			}
+			driver->ParseSeekArgs(state, 2, *self, mode, args);
+		} else {
+			std::vector<KIVOEaseMoveArg> args;
+			for (const EasedValue& value : values) args.push_back({KIVOTransform::KIVOTransformAttr::Pack(value.mIndex), 0.0f});
+			driver->ParseMoveArgs(state, 2, *self, mode, args);
+		}
+		return driver->StartAndPush(state, length);
+	}
+
+	int index = 2;
+	for (const EasedValue& value : values) {
+		KIVOAttrOp attrOp;
+		attrOp.SetValue<float>(state.ReadValue<float>(index++, seek ? value.mGoalAtOnce : 0.0f));
+		self->HandleAttrOp(KIVOTransform::KIVOTransformAttr::Pack(value.mIndex), attrOp,
+			seek ? KIVOAttrOp::OP_SET : KIVOAttrOp::OP_ADD);
+	}
+	self->ScheduleUpdate();
+	return 0;
+}
+
+// x, y and z of a setter or adder, with the defaults given; y's default
+// may be the x read.
+template <typename Apply>
+int ChangeVec(lua_State* L, float defaultX, bool yFollowsX, float defaultZ, Apply apply) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	if (!self) return 0;
+	const float x = state.ReadValue<float>(2, defaultX);
+	const float y = state.ReadValue<float>(3, yFollowsX ? x : defaultX);
+	const float z = state.ReadValue<float>(4, defaultZ);
+	apply(*self, QXMetaVec3D<float>(x, y, z));
+	self->ScheduleUpdate();
+	return 0;
+}
+
+template <typename Apply>
+int ChangeShear(lua_State* L, Apply apply) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	if (!self) return 0;
+	// shows at the next update something else schedules
+	apply(*self, state.ReadValue<float>(2, 0.0f), state.ReadValue<float>(3, 0.0f));
+	return 0;
+}
+
+} // namespace
+
+KIVOTransform::KIVOTransform() {
+	SimpleRTTI<KIVOTransformBase>(this);
+}
+
+KIVOLuaClass* KIVOTransform::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVOTransform>::Get();
+}
+
+void KIVOTransform::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVOTransform>::Get()->FinishRegistration();
+}
+
+void KIVOTransform::OnNodeUpdate() {
+	RebuildLocalToWorld();
+}
+
+void KIVOTransform::RebuildLocalToWorld() {
+	// the field itself wraps, in double: -360 reads 360 and becomes 0 next time
+	if (mRot.z >= 360.0f) {
+		mRot.z = static_cast<float>(fmod(static_cast<double>(mRot.z), 360.0));
+	} else if (mRot.z < 0.0f) {
+		mRot.z = static_cast<float>(fmod(static_cast<double>(mRot.z), 360.0) + 360.0);
+	}
+
+	QXMetaAffine3D<float> matrix;
+	matrix.ScRoTr(mScale.x, mScale.y, mScale.z, mRot.x * kRadiansPerDegree, mRot.y * kRadiansPerDegree,
+		mRot.z * kRadiansPerDegree, mLoc.x, mLoc.y, mLoc.z);
+
+	QXMetaAffine3D<float> shear;
+	shear.Shear(mShear[SHEAR_YX], mShear[SHEAR_ZX], mShear[SHEAR_XY], mShear[SHEAR_ZY], mShear[SHEAR_XZ], mShear[SHEAR_YZ]);
+	matrix.Prepend(shear);
+
+	const QXMetaAffine3D<float>* parent =
+		GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_TRANSFORM), nullptr);
+	if (parent) {
+		matrix.Append(*parent);
+	} else if (const QXMetaAffine3D<float>* origin =
+				   GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_LOC), nullptr)) {
+		// only the place is inherited: the parent's turn and scale stay out
+		QXMetaVec3D<float> loc = mLoc;
+		origin->Transform(loc);
+		matrix.m[QXMetaAffine3D<float>::C3_R0] = loc.x;
+		matrix.m[QXMetaAffine3D<float>::C3_R1] = loc.y;
+		matrix.m[QXMetaAffine3D<float>::C3_R2] = loc.z;
+	}
+
+	if (!IsZero(mPiv)) {
+		QXMetaAffine3D<float> pivot;
+		pivot.Translate(-mPiv.x, -mPiv.y, -mPiv.z);
+		matrix.Prepend(pivot);
+	}
+
+	mLocalToWorldMtx.Init(matrix);
+	mWorldToLocalMtx.Inverse(mLocalToWorldMtx);
+}
+
+void KIVOTransform::BuildBillboardMatrix(QXMetaAffine3D<float>& result, const QXMetaAffine3D<float>& billboard) const {
+	result.Init(mLocalToWorldMtx);
+	QXMetaVec3D<float> origin = result.GetTranslation();
+	result.m[QXMetaAffine3D<float>::C3_R0] = 0.0f;
+	result.m[QXMetaAffine3D<float>::C3_R1] = 0.0f;
+	result.m[QXMetaAffine3D<float>::C3_R2] = 0.0f;
+
+	QXMetaVec3D<float> pivot = mPiv;
+	result.TransformVec(pivot);
+	origin.Add(pivot);
+
+	result.Append(billboard);
+	pivot = mPiv;
+	result.Transform(pivot);
+	origin.Sub(pivot);
+	result.m[QXMetaAffine3D<float>::C3_R0] = origin.x;
+	result.m[QXMetaAffine3D<float>::C3_R1] = origin.y;
+	result.m[QXMetaAffine3D<float>::C3_R2] = origin.z;
+}
+
+bool KIVOTransform::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) {
+	if (!KIVOTransformAttr::Check(attrID)) return KIVOTransformBase::HandleAttrOp(attrID, attrOp, op);
+	const uint32_t index = attrID & ATTR_INDEX_MASK;
+	float* const fields[ATTR_ROTATE_QUAT] = {
+		&mPiv.x, &mPiv.y, &mPiv.z,
+		&mLoc.x, &mLoc.y, &mLoc.z,
+		&mRot.x, &mRot.y, &mRot.z,
+		&mScale.x, &mScale.y, &mScale.z,
+	};
+	if (index < ATTR_ROTATE_QUAT) {
+		*fields[index] = attrOp.Apply<float>(*fields[index], op, ATTR_READ_WRITE);
+		return true;
+	}
+	if (index == ATTR_ROTATE_QUAT) {
+		// readable by a check, written by everything else
+		attrOp.SetFlags(ATTR_READ_WRITE);
+		if (op == KIVOAttrOp::OP_CHECK) return true;
+		QXQuaternion quat;
+		if (op == KIVOAttrOp::OP_SET) {
+			quat.Init(0.0f, 0.0f, 0.0f, 0.0f);
+		} else {
+			quat.SetEuler(mRot.x, mRot.y, mRot.z);
+		}
+		quat = attrOp.Apply<QXQuaternion>(quat, op, ATTR_FLAG_WRITE);
+		if (op != KIVOAttrOp::OP_GET) quat.GetEulerDegrees(mRot.x, mRot.y, mRot.z);
+		return true;
+	}
+	if (index == ATTR_TRANSLATE) {
+		mLoc = attrOp.Apply<QXMetaVec3D<float>>(mLoc, op, ATTR_READ_WRITE);
+		return true;
+	}
+	// the inherit ids only name the ends of parent links
+	return KIVOTransformBase::HandleAttrOp(attrID, attrOp, op);
+}
+
+void KIVOTransform::FillClassTable(KIVOLuaState& state) {
+	KIVOTransformBase::FillClassTable(state);
+	static const char* const names[TOTAL_ATTR] = {
+		"ATTR_X_PIV", "ATTR_Y_PIV", "ATTR_Z_PIV",
+		"ATTR_X_LOC", "ATTR_Y_LOC", "ATTR_Z_LOC",
+		"ATTR_X_ROT", "ATTR_Y_ROT", "ATTR_Z_ROT",
+		"ATTR_X_SCL", "ATTR_Y_SCL", "ATTR_Z_SCL",
+		"ATTR_ROTATE_QUAT", "ATTR_TRANSLATE", "INHERIT_LOC", "INHERIT_TRANSFORM",
+	};
+	for (uint32_t index = 0; index < TOTAL_ATTR; ++index) state.SetField(-1, names[index], KIVOTransformAttr::Pack(index));
+}
+
+void KIVOTransform::FillInterfaceTable(KIVOLuaState& state) {
+	KIVOTransformBase::FillInterfaceTable(state);
+	const luaL_Reg methods[] = {
+		{"addLoc", _addLoc},
+		{"addPiv", _addPiv},
+		{"addRot", _addRot},
+		{"addScl", _addScl},
+		{"getLoc", _getLoc},
+		{"getPiv", _getPiv},
+		{"getRot", _getRot},
+		{"getScl", _getScl},
+		{"modelToWorld", _modelToWorld},
+		{"worldToModel", _worldToModel},
+		{"move", _move},
+		{"moveLoc", _moveLoc},
+		{"movePiv", _movePiv},
+		{"moveRot", _moveRot},
+		{"moveScl", _moveScl},
+		{"seek", _seek},
+		{"seekLoc", _seekLoc},
+		{"seekPiv", _seekPiv},
+		{"seekRot", _seekRot},
+		{"seekScl", _seekScl},
+		{"setLoc", _setLoc},
+		{"setParent", _setParent},
+		{"setPiv", _setPiv},
+		{"setRot", _setRot},
+		{"setScl", _setScl},
+		{"setShearByX", _setShearByX},
+		{"setShearByY", _setShearByY},
+		{"setShearByZ", _setShearByZ},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
+}
+
+// Only the 2D fields travel: files keep x and y of each and the z turn.
+void KIVOTransform::ReadFromSerializer(KIVOLuaState& state, KIVODeserializer&) {
+	mPiv.x = state.GetField<float>(-1, "mPiv.mX", 0.0f);
+	mPiv.y = state.GetField<float>(-1, "mPiv.mY", 0.0f);
+	mLoc.x = state.GetField<float>(-1, "mLoc.mX", 0.0f);
+	mLoc.y = state.GetField<float>(-1, "mLoc.mY", 0.0f);
+	mScale.x = state.GetField<float>(-1, "mScale.mX", 1.0f);
+	mScale.y = state.GetField<float>(-1, "mScale.mY", 1.0f);
+	mRot.z = state.GetField<float>(-1, "mDegrees", 0.0f);
+}
+
+void KIVOTransform::WriteToSerializer(KIVOLuaState& state, KIVOSerializer&) {
+	state.SetField(-1, "mPiv.mX", mPiv.x);
+	state.SetField(-1, "mPiv.mY", mPiv.y);
+	state.SetField(-1, "mLoc.mX", mLoc.x);
+	state.SetField(-1, "mLoc.mY", mLoc.y);
+	state.SetField(-1, "mScale.mX", mScale.x);
+	state.SetField(-1, "mScale.mY", mScale.y);
+	state.SetField(-1, "mDegrees", mRot.z);
+}
+
+//================================================================//
+// script methods
+//================================================================//
+
+int KIVOTransform::_addLoc(lua_State* L) {
+	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mLoc.Add(v); });
+}
+
+int KIVOTransform::_addPiv(lua_State* L) {
+	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mPiv.Add(v); });
+}
+
+int KIVOTransform::_addRot(lua_State* L) {
+	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mRot.Add(v); });
+}
+
+int KIVOTransform::_addScl(lua_State* L) {
+	return ChangeVec(L, 0.0f, true, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mScale.Add(v); });
+}
+
+int KIVOTransform::_getLoc(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	return self ? PushVec(state, self->mLoc) : 0;
+}
+
+int KIVOTransform::_getPiv(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	return self ? PushVec(state, self->mPiv) : 0;
+}
+
+int KIVOTransform::_getRot(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	return self ? PushVec(state, self->mRot) : 0;
+}
+
+int KIVOTransform::_getScl(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	return self ? PushVec(state, self->mScale) : 0;
+}
+
+int KIVOTransform::_modelToWorld(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	if (!self) return 0;
+	QXMetaVec3D<float> point = state.GetVec3D<float>(2);
+	self->mLocalToWorldMtx.Transform(point);
+	return PushVec(state, point);
+}
+
+int KIVOTransform::_worldToModel(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	if (!self) return 0;
+	QXMetaVec3D<float> point = state.GetVec3D<float>(2);
+	self->mWorldToLocalMtx.Transform(point);
+	return PushVec(state, point);
+}
+
+int KIVOTransform::_move(lua_State* L) {
+	return MoveOrSeek(L, false, {
+		{ATTR_X_LOC, 0, 0}, {ATTR_Y_LOC, 0, 0}, {ATTR_Z_LOC, 0, 0},
+		{ATTR_X_ROT, 0, 0}, {ATTR_Y_ROT, 0, 0}, {ATTR_Z_ROT, 0, 0},
+		{ATTR_X_SCL, 0, 0}, {ATTR_Y_SCL, 0, 0}, {ATTR_Z_SCL, 0, 0},
+	});
+}
+
+int KIVOTransform::_moveLoc(lua_State* L) {
+	return MoveOrSeek(L, false, {{ATTR_X_LOC, 0, 0}, {ATTR_Y_LOC, 0, 0}, {ATTR_Z_LOC, 0, 0}});
+}
+
+int KIVOTransform::_movePiv(lua_State* L) {
+	return MoveOrSeek(L, false, {{ATTR_X_PIV, 0, 0}, {ATTR_Y_PIV, 0, 0}, {ATTR_Z_PIV, 0, 0}});
+}
+
+int KIVOTransform::_moveRot(lua_State* L) {
+	return MoveOrSeek(L, false, {{ATTR_X_ROT, 0, 0}, {ATTR_Y_ROT, 0, 0}, {ATTR_Z_ROT, 0, 0}});
+}
+
+int KIVOTransform::_moveScl(lua_State* L) {
+	return MoveOrSeek(L, false, {{ATTR_X_SCL, 0, 0}, {ATTR_Y_SCL, 0, 0}, {ATTR_Z_SCL, 0, 0}});
+}
+
+int KIVOTransform::_seek(lua_State* L) {
+	return MoveOrSeek(L, true, {
+		{ATTR_X_LOC, 0, 0}, {ATTR_Y_LOC, 0, 0}, {ATTR_Z_LOC, 0, 0},
+		{ATTR_X_ROT, 0, 0}, {ATTR_Y_ROT, 0, 0}, {ATTR_Z_ROT, 0, 0},
+		{ATTR_X_SCL, 0, 1}, {ATTR_Y_SCL, 0, 1}, {ATTR_Z_SCL, 0, 1},
+	});
+}
+
+int KIVOTransform::_seekLoc(lua_State* L) {
+	return MoveOrSeek(L, true, {{ATTR_X_LOC, 0, 0}, {ATTR_Y_LOC, 0, 0}, {ATTR_Z_LOC, 0, 0}});
+}
+
+int KIVOTransform::_seekPiv(lua_State* L) {
+	return MoveOrSeek(L, true, {{ATTR_X_PIV, 0, 0}, {ATTR_Y_PIV, 0, 0}, {ATTR_Z_PIV, 0, 0}});
+}
+
+int KIVOTransform::_seekRot(lua_State* L) {
+	return MoveOrSeek(L, true, {{ATTR_X_ROT, 0, 0}, {ATTR_Y_ROT, 0, 0}, {ATTR_Z_ROT, 0, 0}});
+}
+
+int KIVOTransform::_seekScl(lua_State* L) {
+	return MoveOrSeek(L, true, {{ATTR_X_SCL, 1, 1}, {ATTR_Y_SCL, 1, 1}, {ATTR_Z_SCL, 1, 1}});
+}
+
+int KIVOTransform::_setLoc(lua_State* L) {
+	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mLoc = v; });
+}
+
+int KIVOTransform::_setParent(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
+	if (!self) return 0;
+	// nil or anything without a matrix takes the parent link away
+	KIVONode* parent = state.GetLuaObject<KIVONode>(2, true);
+	self->SetAttrLink(KIVOTransformAttr::Pack(INHERIT_TRANSFORM), parent,
+		KIVOTransformBaseAttr::Pack(TRANSFORM_TRAIT));
+	return 0;
+}
+
+int KIVOTransform::_setPiv(lua_State* L) {
+	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mPiv = v; });
+}
+
+int KIVOTransform::_setRot(lua_State* L) {
+	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mRot = v; });
+}
+
+int KIVOTransform::_setScl(lua_State* L) {
+	return ChangeVec(L, 0.0f, true, 1.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mScale = v; });
+}
+
+int KIVOTransform::_setShearByX(lua_State* L) {
+	return ChangeShear(L, [](KIVOTransform& self, float a, float b) {
+		self.mShear[SHEAR_YX] = a;
+		self.mShear[SHEAR_ZX] = b;
+	});
+}
+
+int KIVOTransform::_setShearByY(lua_State* L) {
+	return ChangeShear(L, [](KIVOTransform& self, float a, float b) {
+		self.mShear[SHEAR_XY] = a;
+		self.mShear[SHEAR_ZY] = b;
+	});
+}
+
+int KIVOTransform::_setShearByZ(lua_State* L) {
+	return ChangeShear(L, [](KIVOTransform& self, float a, float b) {
+		self.mShear[SHEAR_XZ] = a;
+		self.mShear[SHEAR_YZ] = b;
+	});
+}
