@@ -39,6 +39,8 @@
 #include "kivo-sim/scene/KIVOCameraAnchor2D.h"
 #include "kivo-sim/scene/KIVOCameraFitter2D.h"
 #include "kivo-sim/scene/KIVOColor.h"
+#include "kivo-sim/scene/KIVODebugLines.h"
+#include "kivo-sim/scene/KIVODraw.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransform.h"
@@ -62,6 +64,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Affirm<KIVONodeMgr>()
 		.Affirm<KIVOVertexFormatMgr>()
 		.Affirm<KIVOShaderMgr>()
+		.Affirm<KIVODraw>()
+		.Affirm<KIVODebugLines>()
 		.Affirm<KIVOSim>()
 		.Affirm<KIVORenderMgr>()
 		.Register<KIVOAction>()
@@ -77,6 +81,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOColor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
+		.Register<KIVODebugLines>()
+		.Register<KIVODraw>()
 		.Register<KIVOEnvironment>()
 		.Register<KIVOEaseDriver>()
 		.Register<KIVOEaseType>()
@@ -92,6 +98,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOPointerSensor>()
+		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
 		.Register<KIVOScriptNode>()
 		.Register<KIVOShader>()
