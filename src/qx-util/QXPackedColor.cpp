@@ -37,7 +37,7 @@ uint32_t Compose(const uint32_t channels[4]) {
 // Script colours are doubles narrowed to float; one beyond the int range
 // saturates, as the original hardware's conversion did.
 uint32_t ScaleToByteBits(float value) {
-	return static_cast<uint32_t>(QXSaturate<int32_t>(value * 255.0f));
+	return QXSaturate<uint8_t>(value * 255.0f);
 }
 
 } // namespace
@@ -47,8 +47,7 @@ uint32_t QXPackedColor::ComposeRGBA32(uint32_t r, uint32_t g, uint32_t b, uint32
 }
 
 uint32_t QXPackedColor::PackFloatRGBA(float r, float g, float b, float a) {
-	uint32_t color = ScaleToByteBits(r) | (ScaleToByteBits(g) << 8) | (ScaleToByteBits(b) << 16);
-	return color + ((ScaleToByteBits(a) & 0xFF) << 24);
+	return ScaleToByteBits(r) | (ScaleToByteBits(g) << 8) | (ScaleToByteBits(b) << 16) | (ScaleToByteBits(a) << 24);
 }
 
 QXColorVec QXPackedColor::ToColorVec(uint32_t packed) {

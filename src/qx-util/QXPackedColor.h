@@ -22,9 +22,9 @@ public:
 
 	static uint32_t ComposeRGBA32(uint32_t r, uint32_t g, uint32_t b, uint32_t a);
 
-	// Scales by 255 and truncates without clamping: colours read from scripts
-	// arrive unchecked, and an out-of-range channel spills into its neighbour
-	// exactly as it always has.
+	// Scales by 255 and truncates; colours read from scripts arrive
+	// unchecked, so each channel saturates in its own byte rather than
+	// spilling into its neighbour.
 	static uint32_t PackFloatRGBA(float r, float g, float b, float a);
 	static QXColorVec ToColorVec(uint32_t packed);
 

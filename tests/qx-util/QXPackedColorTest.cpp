@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <cmath>
 
 namespace {
 
@@ -183,16 +184,17 @@ TEST(PackedColor, PremultipliesInPlace) {
 	}
 }
 
-TEST(PackedColor, PackFloatRGBATruncatesAndSpills) {
+TEST(PackedColor, PackFloatRGBATruncatesAndSaturatesEachChannel) {
 	struct Case {
 		float r, g, b, a;
 		uint32_t packed;
 	};
 	const Case cases[] = {
 		{1.0f, 0.5f, 0.0f, 1.0f, Rgba(255, 127, 0, 255)},
-		{1.2f, 0.0f, 0.0f, 1.0f, Rgba(50, 1, 0, 255)},     // 306 spills into green
-		{0.0f, 0.0f, 0.0f, 1.5f, Rgba(0, 0, 0, 126)},      // alpha alone is masked: 382 & 0xFF
-		{-1.0f, 0.0f, 0.0f, 1.0f, 0xFEFFFF01},             // -255 sets every higher bit
+		{2.0f, 0.0f, 0.0f, 1.0f, Rgba(255, 0, 0, 255)},    // red stays out of green
+		{0.0f, 0.0f, 0.0f, 1.5f, Rgba(0, 0, 0, 255)},
+		{2.0f, -1.0f, 0.5f, 1.0f, Rgba(255, 0, 127, 255)}, // below 0 sets no higher bit
+		{0.0f, 0.0f, 0.0f, NAN, Rgba(0, 0, 0, 0)},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(QXPackedColor::PackFloatRGBA(c.r, c.g, c.b, c.a), c.packed) << c.r << ", " << c.g << ", " << c.b << ", " << c.a;

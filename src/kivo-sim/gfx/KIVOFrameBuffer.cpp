@@ -1,16 +1,31 @@
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
+#include "kivo-sim/gfx/KIVORenderTable.h"
+#include "kivo-sim/scene/KIVORenderable.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXColorVec.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <cstring>
 
-KIVOFrameBuffer::KIVOFrameBuffer() : mClearFlags(QGL_CLEAR_COLOR_BUFFER_BIT) {
-	SimpleRTTI<KIVOLuaObject>(this);
+namespace {
+
+void RenderRenderable(KIVOLuaObject& object) {
+	if (KIVORenderable* renderable = static_cast<RTTIBase&>(object).AsType<KIVORenderable>()) renderable->Render();
+}
+
+} // namespace
+
+KIVOFrameBuffer::KIVOFrameBuffer() {
+	SimpleRTTI<KIVOClearableView>(this);
+}
+
+KIVOFrameBuffer::~KIVOFrameBuffer() {
+	mGrabImage.Set(*this, nullptr);
 }
 
 KIVOLuaClass* KIVOFrameBuffer::GetLuaClass() {
@@ -18,7 +33,20 @@ KIVOLuaClass* KIVOFrameBuffer::GetLuaClass() {
 }
 
 void KIVOFrameBuffer::RegisterLuaType() {
-	KIVOLuaFactoryClass<KIVOFrameBuffer>::Get();
+	KIVOLuaFactoryClass<KIVOFrameBuffer>::Get()->FinishRegistration();
+}
+
+void KIVOFrameBuffer::FillInterfaceTable(KIVOLuaState& state) {
+	KIVOClearableView::FillInterfaceTable(state);
+	const luaL_Reg methods[] = {
+		{"getPerformanceDrawCount", _getPerformanceDrawCount},
+		{"getRenderTable", _getRenderTable},
+		{"grabNextFrame", _grabNextFrame},
+		{"onRender", _onRender},
+		{"setRenderTable", _setRenderTable},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
 }
 
 void KIVOFrameBuffer::RenderFrame() {
@@ -26,21 +54,39 @@ void KIVOFrameBuffer::RenderFrame() {
 	const uint32_t drawCount = device->GetDrawCount();
 	device->BindFrameBuffer(this);
 	device->DisableScissor();
-
-	if (mClearFlags & QGL_CLEAR_COLOR_BUFFER_BIT) {
-		QXColorVec color;
-		color.FromPackedRGBA(mClearColor);
-		qglClearColor(color.r, color.g, color.b, color.a);
-	}
-	if (mClearFlags) {
-		// a depth clear must not be masked off
-		device->ApplyDepthMask(true);
-		qglClear(mClearFlags);
-	}
-
+	ClearBuffers();
+	RenderTable();
 	device->FlushBatch();
 	device->ProcessGLDeletes();
+	ServeGrab();
+	CallBack(mRenderCallback);
 	mLastDrawCount = device->GetDrawCount() - drawCount;
+}
+
+void KIVOFrameBuffer::RenderTable() {
+	if (!mRenderTable) return;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime) return;
+	KIVOScopedLuaState state = runtime->ScopedState();
+	mRenderTable.PushValue(state);
+	KIVORenderTable::Walk(state, -1, RenderRenderable);
+}
+
+void KIVOFrameBuffer::ServeGrab() {
+	if (!mGrabNextFrame) return;
+	mGrabNextFrame = false;
+	// without an image there is nothing to grab into, and nothing to report
+	if (!mGrabImage) return;
+	GrabImage(*mGrabImage);
+	CallBack(mGrabCallback);
+}
+
+void KIVOFrameBuffer::CallBack(KIVOLuaMemberRef& callback) {
+	if (!callback) return;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime) return;
+	KIVOScopedLuaState state = runtime->ScopedState();
+	if (callback.PushValue(state) && lua_isfunction(state, -1)) state.ProtectedCall(0, 0);
 }
 
 void KIVOFrameBuffer::SetBufferSize(uint32_t width, uint32_t height) {
@@ -91,4 +137,61 @@ QXMetaRect<float> KIVOFrameBuffer::WindowRectToDevice(QXMetaRect<float> rect) co
 	rect.yMin = yMin;
 	rect.yMax = yMax;
 	return rect;
+}
+
+// --- script interface
+
+int KIVOFrameBuffer::_getPerformanceDrawCount(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOFrameBuffer* self = KIVOLogMgr::LuaSetup<KIVOFrameBuffer>(state, "U");
+	if (!self) return 0;
+	state.Push(self->mLastDrawCount);
+	return 1;
+}
+
+int KIVOFrameBuffer::_getRenderTable(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOFrameBuffer* self = KIVOLogMgr::LuaSetup<KIVOFrameBuffer>(state, "U");
+	if (!self) return 0;
+	self->mRenderTable.PushValue(state);
+	return 1;
+}
+
+int KIVOFrameBuffer::_grabNextFrame(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOFrameBuffer* self = KIVOLogMgr::LuaSetup<KIVOFrameBuffer>(state, "U");
+	if (!self) return 0;
+	if (KIVOImage* image = state.GetLuaObject<KIVOImage>(2, true)) self->mGrabImage.Set(*self, image);
+	if (state.HasTypeAt(3, LUA_TFUNCTION)) {
+		self->mGrabCallback.Capture(*self, state, 3);
+	} else {
+		self->mGrabCallback.Reset();
+	}
+	self->mGrabNextFrame = true;
+	return 0;
+}
+
+int KIVOFrameBuffer::_onRender(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOFrameBuffer* self = KIVOLogMgr::LuaSetup<KIVOFrameBuffer>(state, "U");
+	if (!self) return 0;
+	if (state.HasTypeAt(2, LUA_TFUNCTION)) {
+		self->mRenderCallback.Capture(*self, state, 2);
+	} else {
+		self->mRenderCallback.Reset();
+	}
+	return 0;
+}
+
+// Any value is kept; one that is not a table renders nothing.
+int KIVOFrameBuffer::_setRenderTable(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOFrameBuffer* self = KIVOLogMgr::LuaSetup<KIVOFrameBuffer>(state, "U");
+	if (!self) return 0;
+	if (lua_isnoneornil(L, 2)) {
+		self->mRenderTable.Reset();
+	} else {
+		self->mRenderTable.Capture(state, 2);
+	}
+	return 0;
 }

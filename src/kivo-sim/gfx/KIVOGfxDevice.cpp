@@ -12,6 +12,7 @@
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "qx-gfx/qgl.h"
 #include "qx-util/QXAssert.h"
+#include "qx-util/QXSaturate.h"
 #include "qx-vfs/qx_functions.h"
 
 namespace {
@@ -325,10 +326,11 @@ void KIVOGfxDevice::BindFrameBuffer(KIVOFrameBuffer* frameBuffer) {
 
 void KIVOGfxDevice::ApplyWindowRect(const QXMetaRect<float>& window, bool scissor) {
 	const QXMetaRect<float> device = mCurrentFrameBuffer->WindowRectToDevice(window);
-	const int x = static_cast<int>(device.xMin);
-	const int y = static_cast<int>(device.yMin);
-	const int width = static_cast<int>(device.Width() + 0.5f);
-	const int height = static_cast<int>(device.Height() + 0.5f);
+	// script rectangles can be huge or not finite
+	const int x = QXSaturate<int>(device.xMin);
+	const int y = QXSaturate<int>(device.yMin);
+	const int width = QXSaturate<int>(static_cast<double>(device.Width()) + 0.5);
+	const int height = QXSaturate<int>(static_cast<double>(device.Height()) + 0.5);
 	if (scissor) {
 		qglScissor(x, y, width, height);
 	} else {
@@ -411,7 +413,7 @@ void KIVOGfxDevice::RestoreDefaultState() {
 
 	const uint32_t width = mCurrentFrameBuffer->GetBufferWidth();
 	const uint32_t height = mCurrentFrameBuffer->GetBufferHeight();
-	qglScissor(0, 0, static_cast<int>(width), static_cast<int>(height));
+	qglScissor(0, 0, QXSaturate<int>(width), QXSaturate<int>(height));
 	mScissorRect = mCurrentFrameBuffer->GetBufferRect();
 }
 

@@ -102,6 +102,7 @@ public:
 	void ApplyDepthTest(uint32_t function);
 	void ApplyDepthMask(bool mask);
 	void ApplyPenWidth(float width);
+	float GetPenWidth() const { return mPenWidth; }
 	void ApplyPointSize(float) {}
 
 	// --- colour

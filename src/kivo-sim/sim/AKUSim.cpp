@@ -39,6 +39,8 @@
 #include "kivo-sim/scene/KIVOCameraAnchor2D.h"
 #include "kivo-sim/scene/KIVOCameraFitter2D.h"
 #include "kivo-sim/scene/KIVOColor.h"
+#include "kivo-sim/scene/KIVODebugLines.h"
+#include "kivo-sim/scene/KIVODraw.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransform.h"
@@ -63,6 +65,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Affirm<KIVONodeMgr>()
 		.Affirm<KIVOVertexFormatMgr>()
 		.Affirm<KIVOShaderMgr>()
+		.Affirm<KIVODraw>()
+		.Affirm<KIVODebugLines>()
 		.Affirm<KIVOSim>()
 		.Affirm<KIVORenderMgr>()
 		.Register<KIVOAction>()
@@ -78,6 +82,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOColor>()
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
+		.Register<KIVODebugLines>()
+		.Register<KIVODraw>()
 		.Register<KIVOEnvironment>()
 		.Register<KIVOEaseDriver>()
 		.Register<KIVOEaseType>()
@@ -93,6 +99,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOPointerSensor>()
+		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
 		.Register<KIVOScriptNode>()
 		.Register<KIVOShader>()

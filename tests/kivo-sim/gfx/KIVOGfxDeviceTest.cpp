@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <limits>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -267,6 +268,18 @@ TEST_F(KIVOGfxDeviceStateTest, WindowRectanglesBecomeDeviceRectanglesFlippedOnY)
 	recorder.Clear();
 	Device().DisableScissor();
 	EXPECT_THAT(recorder.Functions(), ElementsAre("qglDisable"));
+}
+
+TEST_F(KIVOGfxDeviceStateTest, HugeAndNonFiniteWindowRectanglesSaturate) {
+	const float huge = 1e30f;
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const double top = std::numeric_limits<int>::max();
+	const double bottom = std::numeric_limits<int>::min();
+	QGLCallRecorder recorder;
+	Device().ApplyViewport(Rect(-huge, -huge, huge, huge));
+	EXPECT_EQ(recorder.Of("qglViewport").at(0).mArgs, (std::vector<double> {bottom, bottom, top, top}));
+	Device().ApplyScissorRect(Rect(nan, 0, 10, 10));
+	EXPECT_EQ(recorder.Of("qglScissor").at(0).mArgs.at(0), 0);
 }
 
 TEST_F(KIVOGfxDeviceStateTest, FrameBuffersBindTheirGLNameAndSetTheViewSize) {
