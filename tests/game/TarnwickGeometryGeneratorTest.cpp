@@ -186,8 +186,8 @@ TEST_F(GeneratorTest, SegmentsAreReadInRecordsOfEight) {
 	EXPECT_EQ(segments[0][0].position.y, 0) << "a string reads 0";
 	EXPECT_EQ(segments[0][1].position.x, 3);
 	EXPECT_EQ(segments[0][1].position.y, 0);
-	// red 2 spills into green; alpha of no value packs as 0
-	EXPECT_EQ(segments[0][0].color, 0x000001FEu);
+	// red 2 saturates in its own byte; alpha of no value packs as 0
+	EXPECT_EQ(segments[0][0].color, 0x000000FFu);
 	EXPECT_EQ(segments[0][1].color, segments[0][0].color);
 }
 

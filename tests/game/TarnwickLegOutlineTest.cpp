@@ -297,14 +297,14 @@ TEST(LegColoring, OuterBoundariesTakeTheFirstEndPointInsideAndHolesTheirOuterBou
 	}
 }
 
-TEST(LegColoring, PackedColoursAreNotClampedAndAComponentOfNoValueIsZero) {
+TEST(LegColoring, PackedColoursSaturateEachChannelAndAComponentOfNoValueIsZero) {
 	const struct {
 		float r, g, b, a;
 		uint32_t packed;
 	} cases[] = {
 		{1, 0, 0, 1, 0xFF0000FF},
-		{2, 0, 0, 1, 0xFF0001FE},  // red spills into green
-		{0, 0, 0, 2, 0xFE000000},  // alpha keeps its byte
+		{2, 0, 0, 1, 0xFF0000FF},  // red saturates, green untouched
+		{0, 0, 0, 2, 0xFF000000},  // alpha saturates in its byte
 		{kNaN, 1, 0, 1, 0xFF00FF00},
 	};
 	for (const auto& test : cases) {
