@@ -1,5 +1,6 @@
 #include "qx-vfs/QXVfsZipReader.h"
 
+#include "qx-util/QXLogOut.h"
 #include "qx-util/QXZlibMemory.h"
 #include "qx-vfs/qx_functions.h"
 
@@ -95,6 +96,12 @@ int QXVfsZipReader::LoadWhole() {
 		mArchiveFile->ReadAt(mDataOffset, mBuffer, size);
 	}
 	mArchiveFile.reset();
+	// damaged data must not pass for the entry's bytes
+	const uint32_t crc = static_cast<uint32_t>(crc32(0, mBuffer, static_cast<uInt>(size)));
+	if (crc != mEntry.mCrc32) {
+		QXLogOut::Print("zip entry %s: CRC-32 %08x where the archive records %08x\n", mEntry.mName.c_str(), crc, mEntry.mCrc32);
+		return -1;
+	}
 	mWhole = true;
 	return 0;
 }

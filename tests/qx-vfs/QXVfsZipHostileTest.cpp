@@ -96,7 +96,9 @@ TEST(ZipHostile, BentArchivesFailClearly) {
 		{"AES method", [&](std::string& b) { PutU16(b, deflatedCentral + 10, 99); }, Outcome::EntryFails, "d/deflated.txt"},
 		{"encrypted", [&](std::string& b) { PutU16(b, storedCentral + 8, 0x0001); }, Outcome::EntryFails, "stored.txt"},
 		{"uncompressed size at 4 GB", [&](std::string& b) { PutU32(b, deflatedCentral + 24, 0xFFFFFFFF); }, Outcome::EntryOpens, "d/deflated.txt"},
-		{"uncompressed size too small", [&](std::string& b) { PutU32(b, deflatedCentral + 24, 10); }, Outcome::EntryOpens, "d/deflated.txt"},
+		// read whole at 10 bytes, which do not give the recorded CRC-32
+		{"uncompressed size too small", [&](std::string& b) { PutU32(b, deflatedCentral + 24, 10); }, Outcome::EntryFails, "d/deflated.txt"},
+		{"recorded CRC-32 wrong", [&](std::string& b) { PutU32(b, storedCentral + 16, 0x12345678); }, Outcome::EntryFails, "stored.txt"},
 		{"garbage deflate data", [&](std::string& b) { for (size_t i = 0; i < 40; ++i) b[deflatedLocal + 30 + 14 + i] = static_cast<char>(0xFF - i); }, Outcome::EntryOpens, "d/deflated.txt"},
 	};
 
@@ -116,6 +118,39 @@ TEST(ZipHostile, BentArchivesFailClearly) {
 		std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(package, c.entry));
 		EXPECT_EQ(reader != nullptr, c.outcome == Outcome::EntryOpens);
 		ReadEverything(package);
+	}
+}
+
+// An entry small enough to be read whole at open is checked against the
+// CRC-32 of the directory: one damaged byte fails the open and is logged,
+// whether the bytes are stored or deflated. (A single flipped bit of
+// deflate data can decode to the same text, and the last bytes may hold
+// only the end code, so whole bytes inside the data are turned.)
+TEST(ZipHostile, DamagedEntryReadWholeFailsItsCrcCheck) {
+	const std::string text = PatternText(3000, 7);
+	for (uint16_t method : {ZipBuilder::kStored, ZipBuilder::kDeflated}) {
+		SCOPED_TRACE(method);
+		ZipBuilder::Layout at;
+		const std::string good = ZipBuilder().Add("damaged.txt", text, method).Add("intact.txt", "intact bytes").Build(&at);
+		const size_t data = at.localHeaders[0] + 30 + std::string("damaged.txt").size();
+		const size_t dataSize = at.localHeaders[1] - data;
+		for (size_t offset : {size_t{0}, dataSize / 3, dataSize * 2 / 3}) {
+			SCOPED_TRACE(offset);
+			std::string bytes = good;
+			bytes[data + offset] = static_cast<char>(bytes[data + offset] ^ 0xFF);
+			TempDir dir;
+			QXVfsZipPackage package;
+			ASSERT_EQ(package.Open(dir.Write("damaged.zip", bytes).c_str()), 0);
+			testing::internal::CaptureStdout();
+			std::unique_ptr<QXVfsZipReader> damaged(QXVfsZipReader::Open(package, "damaged.txt"));
+			const std::string log = testing::internal::GetCapturedStdout();
+			EXPECT_FALSE(damaged);
+			EXPECT_NE(log.find("damaged.txt: CRC-32"), std::string::npos) << log;
+			std::unique_ptr<QXVfsZipReader> intact(QXVfsZipReader::Open(package, "intact.txt"));
+			ASSERT_TRUE(intact);
+			char buffer[32];
+			EXPECT_EQ(std::string(buffer, intact->Read(buffer, sizeof buffer)), "intact bytes");
+		}
 	}
 }
 
