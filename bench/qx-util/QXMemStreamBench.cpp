@@ -24,4 +24,23 @@ void BM_MemStreamWriteRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_MemStreamWriteRecords)->Arg(4)->Arg(16)->Arg(3000);
 
+// The reference: the same records appended to a fresh std::vector. Both
+// sides free everything each round, so after the first round neither pays
+// for first-touch page faults.
+void BM_VectorAppendRecords(benchmark::State& state) {
+	const uint32_t recordSize = static_cast<uint32_t>(state.range(0));
+	const uint32_t totalBytes = 256 * 1024;
+	const std::vector<uint8_t> record(recordSize, 0x5A);
+	for (auto _ : state) {
+		std::vector<uint8_t> stream;
+		for (uint32_t written = 0; written < totalBytes; written += recordSize) {
+			stream.insert(stream.end(), record.data(), record.data() + recordSize);
+		}
+		benchmark::DoNotOptimize(stream.data());
+		benchmark::DoNotOptimize(stream.size());
+	}
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * totalBytes);
+}
+BENCHMARK(BM_VectorAppendRecords)->Arg(4)->Arg(16)->Arg(3000);
+
 } // namespace

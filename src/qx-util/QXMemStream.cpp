@@ -14,7 +14,9 @@ QXMemStream::QXMemStream() :
 	mTableSize(0),
 	mChunks(nullptr),
 	mCursor(0),
-	mLength(0) {
+	mLength(0),
+	mHotIndex(0),
+	mHotStart(0) {
 }
 
 QXMemStream::~QXMemStream() {
@@ -37,6 +39,8 @@ void QXMemStream::FreeChunks() {
 	mChunks = nullptr;
 	mChunkCount = 0;
 	mTableSize = 0;
+	mHotIndex = 0;
+	mHotStart = 0;
 }
 
 void QXMemStream::SetChunkSize(uint32_t chunkSize) {
@@ -158,7 +162,7 @@ void QXMemStream::ZeroFill(uint32_t offset, uint32_t size) {
 	});
 }
 
-uint32_t QXMemStream::WriteBytes(const void* buffer, uint32_t size) {
+uint32_t QXMemStream::WriteBytesSlow(const void* buffer, uint32_t size) {
 	if (size == 0) return 0;
 
 	const uint32_t end = mCursor + size;
@@ -173,6 +177,10 @@ uint32_t QXMemStream::WriteBytes(const void* buffer, uint32_t size) {
 	CopyIn(mCursor, static_cast<const uint8_t*>(buffer), size);
 	mCursor = end;
 	mLength = std::max(mLength, end);
+	if (!mGuestBuffer) {
+		mHotIndex = end / mChunkSize;
+		mHotStart = mHotIndex * mChunkSize;
+	}
 	return size;
 }
 

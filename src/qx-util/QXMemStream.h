@@ -3,6 +3,8 @@
 
 #include "qx-util/QXStream.h"
 
+#include <cstring>
+
 // A growable in-memory stream kept in fixed-size chunks, so growing never
 // moves the bytes already written.
 class QXMemStream : public QXStream {
@@ -23,12 +25,26 @@ public:
 	uint32_t GetLength() override;
 	uint32_t ReadBytes(void* buffer, uint32_t size) override;
 	int SetCursor(uint32_t offset) override;
-	uint32_t WriteBytes(const void* buffer, uint32_t size) override;
+	uint32_t WriteBytes(const void* buffer, uint32_t size) override {
+		// the common case, inline where the stream's type is known: a write
+		// that ends inside the chunk the last one ended in
+		if (!mGuestBuffer && mCursor <= mLength && mHotIndex < mChunkCount) {
+			const uint32_t inChunk = mCursor - mHotStart;
+			if (inChunk < mChunkSize && size < mChunkSize - inChunk) {
+				memcpy(mChunks[mHotIndex] + inChunk, buffer, size);
+				mCursor += size;
+				if (mCursor > mLength) mLength = mCursor;
+				return size;
+			}
+		}
+		return WriteBytesSlow(buffer, size);
+	}
 
 	uint32_t GetChunkCount() const { return mChunkCount; }
 
 private:
 	void FreeChunks();
+	uint32_t WriteBytesSlow(const void* buffer, uint32_t size);
 	bool AllocChunks(uint32_t count);
 	// walks the stored bytes from offset in contiguous spans
 	template <typename SPAN_ACTION>
@@ -47,6 +63,10 @@ private:
 	uint8_t** mChunks;
 	uint32_t mCursor;
 	uint32_t mLength;
+	// the chunk the last write ended in (mHotStart = mHotIndex * mChunkSize),
+	// so small writes inside it need neither a division nor a reserve
+	uint32_t mHotIndex;
+	uint32_t mHotStart;
 };
 
 #endif

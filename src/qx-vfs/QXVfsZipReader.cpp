@@ -1,5 +1,6 @@
 #include "qx-vfs/QXVfsZipReader.h"
 
+#include "qx-util/QXLogOut.h"
 #include "qx-util/QXZlibMemory.h"
 #include "qx-vfs/qx_functions.h"
 
@@ -75,6 +76,12 @@ size_t QXVfsZipReader::Inflate(uint8_t* destination, size_t length, uint8_t* inp
 		const uInt before = mInflater.avail_out;
 		const int status = inflate(&mInflater, Z_SYNC_FLUSH);
 		produced += before - mInflater.avail_out;
+		if (status == Z_DATA_ERROR) {
+			QXLogOut::Print("zip entry %s: damaged deflate data\n", mEntry.mName.c_str());
+		} else if (status == Z_STREAM_END && mInflater.total_out < mEntry.mUncompressedSize) {
+			QXLogOut::Print("zip entry %s: deflate data ends after %lu of %u bytes\n", mEntry.mName.c_str(),
+				static_cast<unsigned long>(mInflater.total_out), mEntry.mUncompressedSize);
+		}
 		if (status != Z_OK) break;
 	}
 	return produced;
@@ -95,8 +102,27 @@ int QXVfsZipReader::LoadWhole() {
 		mArchiveFile->ReadAt(mDataOffset, mBuffer, size);
 	}
 	mArchiveFile.reset();
+	// damaged data must not pass for the entry's bytes
+	if (!MatchesRecordedCrc(static_cast<uint32_t>(crc32(0, mBuffer, static_cast<uInt>(size))))) return -1;
 	mWhole = true;
 	return 0;
+}
+
+bool QXVfsZipReader::MatchesRecordedCrc(uint32_t crc) const {
+	if (crc == mEntry.mCrc32) return true;
+	QXLogOut::Print("zip entry %s: CRC-32 %08x where the archive records %08x\n", mEntry.mName.c_str(), crc, mEntry.mCrc32);
+	return false;
+}
+
+// A streamed entry read in order from its start is checked when the read
+// reaches its end; bytes read again after a seek or an unget add nothing.
+void QXVfsZipReader::CheckInOrder(uint32_t at, const uint8_t* bytes, size_t count) {
+	const uint64_t end = uint64_t{at} + count;
+	if (at > mCheckedUpTo || end <= mCheckedUpTo) return;
+	const uint32_t skip = mCheckedUpTo - at;
+	mRunningCrc = static_cast<uint32_t>(crc32(mRunningCrc, bytes + skip, static_cast<uInt>(count - skip)));
+	mCheckedUpTo = static_cast<uint32_t>(end);
+	if (mCheckedUpTo == mEntry.mUncompressedSize && !MatchesRecordedCrc(mRunningCrc)) mDamaged = true;
 }
 
 int QXVfsZipReader::InitStreaming() {
@@ -182,9 +208,11 @@ size_t QXVfsZipReader::Read(void* destination, size_t length) {
 		mCursor += static_cast<uint32_t>(count);
 		return delivered + count;
 	}
-	while (delivered < length) {
+	while (delivered < length && !mDamaged) {
+		const uint32_t at = mCursor;
 		const size_t through = ReadStoredThrough(out + delivered, length - delivered);
 		if (through > 0) {
+			CheckInOrder(at, out + delivered, through);
 			delivered += through;
 			// a short read means the archive ends early: nothing more is there
 			if (delivered < length && mCursor < mEntry.mUncompressedSize) break;
@@ -196,10 +224,12 @@ size_t QXVfsZipReader::Read(void* destination, size_t length) {
 		if (block.count <= into) break;
 		const size_t count = std::min<size_t>(block.count - into, length - delivered);
 		memcpy(out + delivered, block.data + into, count);
+		CheckInOrder(at, out + delivered, count);
 		delivered += count;
 		mCursor += static_cast<uint32_t>(count);
 	}
-	return delivered;
+	// the read that finds the entry damaged, and every later one, gives nothing
+	return mDamaged ? 0 : delivered;
 }
 
 int QXVfsZipReader::Seek(int64_t offset, int origin) {

@@ -13,6 +13,8 @@
 // A read-only byte stream over one entry of a mounted archive. Small entries
 // are read whole at open; larger ones stream through two cached blocks, and
 // long reads of stored entries go straight from the archive to the caller.
+// Bytes are checked against the recorded CRC-32: at open for small entries,
+// and when a read in order from the start reaches the end for larger ones.
 class QXVfsZipReader {
 public:
 	static constexpr size_t kBlockSize = 2048;
@@ -62,6 +64,10 @@ private:
 	int64_t mLastInflatedBlock = -1;
 	uint8_t mPushBack[kPushBackLimit] = {};
 	uint32_t mPushBackCount = 0;
+	// the CRC-32 of the bytes read in order from the start, up to mCheckedUpTo
+	uint32_t mRunningCrc = 0;
+	uint32_t mCheckedUpTo = 0;
+	bool mDamaged = false;
 
 	explicit QXVfsZipReader(const QXVfsZipFileEntry& entry) : mEntry(entry) { mEntry.mNext = nullptr; }
 
@@ -73,6 +79,8 @@ private:
 	void LoadBlock();
 	size_t ReadStoredThrough(uint8_t* destination, size_t length);
 	void ResetInflater();
+	bool MatchesRecordedCrc(uint32_t crc) const;
+	void CheckInOrder(uint32_t at, const uint8_t* bytes, size_t count);
 };
 
 #endif

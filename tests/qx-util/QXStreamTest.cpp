@@ -255,6 +255,37 @@ TEST(MemStream, ManySmallWritesKeepTheirChunksInOrder) {
 	EXPECT_EQ(Contents(stream), data);
 }
 
+// Writes that stay inside the chunk the last write ended in take a short
+// path; seeks back, forward, past the end and a change of chunk size must
+// land every byte where a plain string would have it.
+TEST(MemStream, SeeksBetweenSmallWritesMatchAPlainString) {
+	QXMemStream stream;
+	stream.SetChunkSize(16);
+	std::string model;
+	uint32_t state = 3;
+	for (int step = 0; step < 3000; ++step) {
+		state = state * 1664525u + 1013904223u;
+		if (step == 1500) {
+			stream.SetChunkSize(24);
+			model.clear();
+		}
+		if ((state >> 28) == 0) {
+			// anywhere up to a little past the end
+			const uint32_t at = (state >> 8) % (static_cast<uint32_t>(model.size()) + 40);
+			stream.SetCursor(at);
+			continue;
+		}
+		const uint32_t at = stream.GetCursor();
+		const uint32_t size = 1 + (state >> 12) % 20;
+		const std::string bytes(size, static_cast<char>('a' + step % 26));
+		ASSERT_EQ(stream.WriteBytes(bytes.data(), size), size);
+		if (model.size() < at) model.resize(at, '\0');
+		model.replace(at, std::min<size_t>(size, model.size() - at), bytes);
+		ASSERT_EQ(stream.GetLength(), model.size()) << step;
+	}
+	EXPECT_EQ(Contents(stream), model);
+}
+
 TEST(MemStream, OverwriteKeepsLengthAndReadsClipAtEnd) {
 	QXMemStream stream;
 	FillWith(stream, 100);

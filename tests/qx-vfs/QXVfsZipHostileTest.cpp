@@ -49,6 +49,13 @@ void ReadEverything(const QXVfsZipPackage& package) {
 	}
 }
 
+std::string ReadAll(QXVfsZipReader& reader) {
+	std::string out;
+	char buffer[1000];
+	for (size_t got; (got = reader.Read(buffer, sizeof buffer)) > 0;) out.append(buffer, got);
+	return out;
+}
+
 } // namespace
 
 TEST(ZipHostile, BentArchivesFailClearly) {
@@ -96,7 +103,9 @@ TEST(ZipHostile, BentArchivesFailClearly) {
 		{"AES method", [&](std::string& b) { PutU16(b, deflatedCentral + 10, 99); }, Outcome::EntryFails, "d/deflated.txt"},
 		{"encrypted", [&](std::string& b) { PutU16(b, storedCentral + 8, 0x0001); }, Outcome::EntryFails, "stored.txt"},
 		{"uncompressed size at 4 GB", [&](std::string& b) { PutU32(b, deflatedCentral + 24, 0xFFFFFFFF); }, Outcome::EntryOpens, "d/deflated.txt"},
-		{"uncompressed size too small", [&](std::string& b) { PutU32(b, deflatedCentral + 24, 10); }, Outcome::EntryOpens, "d/deflated.txt"},
+		// read whole at 10 bytes, which do not give the recorded CRC-32
+		{"uncompressed size too small", [&](std::string& b) { PutU32(b, deflatedCentral + 24, 10); }, Outcome::EntryFails, "d/deflated.txt"},
+		{"recorded CRC-32 wrong", [&](std::string& b) { PutU32(b, storedCentral + 16, 0x12345678); }, Outcome::EntryFails, "stored.txt"},
 		{"garbage deflate data", [&](std::string& b) { for (size_t i = 0; i < 40; ++i) b[deflatedLocal + 30 + 14 + i] = static_cast<char>(0xFF - i); }, Outcome::EntryOpens, "d/deflated.txt"},
 	};
 
@@ -116,6 +125,58 @@ TEST(ZipHostile, BentArchivesFailClearly) {
 		std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(package, c.entry));
 		EXPECT_EQ(reader != nullptr, c.outcome == Outcome::EntryOpens);
 		ReadEverything(package);
+	}
+}
+
+// Entries are checked against the CRC-32 of the directory: one damaged
+// byte is logged and fails the open of an entry read whole at open, or the
+// read that reaches the end of a larger entry read in order, whether the
+// bytes are stored or deflated; deflate data too damaged to decode, or
+// ending before the recorded size, is logged and ends the read early. (A single flipped bit of deflate data can
+// decode to the same text, and the last bytes may hold only the end code,
+// so whole bytes inside the data are turned.)
+TEST(ZipHostile, DamagedEntryFailsItsCrcCheck) {
+	for (size_t size : {size_t{3000}, size_t{3 * QXVfsZipReader::kWholeLimit}}) {
+		const std::string text = PatternText(size, 7);
+		for (uint16_t method : {ZipBuilder::kStored, ZipBuilder::kDeflated}) {
+			ZipBuilder::Layout at;
+			const std::string good = ZipBuilder().Add("damaged.txt", text, method).Add("intact.txt", "intact bytes").Build(&at);
+			const size_t data = at.localHeaders[0] + 30 + std::string("damaged.txt").size();
+			const size_t dataSize = at.localHeaders[1] - data;
+			for (size_t offset : {size_t{0}, dataSize / 3, dataSize * 2 / 3}) {
+				SCOPED_TRACE(testing::Message() << "size " << size << " method " << method << " offset " << offset);
+				std::string bytes = good;
+				bytes[data + offset] = static_cast<char>(bytes[data + offset] ^ 0xFF);
+				TempDir dir;
+				QXVfsZipPackage package;
+				ASSERT_EQ(package.Open(dir.Write("damaged.zip", bytes).c_str()), 0);
+				testing::internal::CaptureStdout();
+				std::unique_ptr<QXVfsZipReader> damaged(QXVfsZipReader::Open(package, "damaged.txt"));
+				std::string read;
+				if (damaged) {
+					if (method == ZipBuilder::kStored) {
+						// bytes read out of order are not checked
+						EXPECT_EQ(damaged->Seek(100, SEEK_SET), 0);
+						char piece[10];
+						EXPECT_EQ(damaged->Read(piece, sizeof piece), sizeof piece);
+						EXPECT_EQ(damaged->Seek(0, SEEK_SET), 0);
+					}
+					read = ReadAll(*damaged);
+					char more[1];
+					EXPECT_EQ(damaged->Read(more, 1), 0u);
+				}
+				const std::string log = testing::internal::GetCapturedStdout();
+				EXPECT_EQ(damaged != nullptr, size > QXVfsZipReader::kWholeLimit);
+				EXPECT_LT(read.size(), text.size());
+				EXPECT_NE(log.find("damaged.txt: "), std::string::npos) << log;
+				if (method == ZipBuilder::kStored) {
+					EXPECT_NE(log.find("damaged.txt: CRC-32"), std::string::npos) << log;
+				}
+				std::unique_ptr<QXVfsZipReader> intact(QXVfsZipReader::Open(package, "intact.txt"));
+				ASSERT_TRUE(intact);
+				EXPECT_EQ(ReadAll(*intact), "intact bytes");
+			}
+		}
 	}
 }
 
