@@ -46,6 +46,8 @@
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "kivo-sim/scene/KIVOTransformList.h"
 #include "kivo-sim/scene/KIVOViewport.h"
+#include "kivo-sim/text/KIVOFreeTypeFontReader.h"
+#include "kivo-sim/text/KIVOGlyphCache.h"
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
@@ -113,7 +115,9 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
 		.Register<KIVOViewport>()
-		.Register<KIVOWheelSensor>();
+		.Register<KIVOWheelSensor>()
+		.Register<KIVOGlyphCache>()
+		.Register<KIVOFreeTypeFontReader>();
 	return setup;
 }
 
