@@ -3,16 +3,20 @@
 #include "kivo-sim/sim/SimTestContext.h"
 #include "kivo-sim/text/KIVOFreeTypeFontReader.h"
 #include "kivo-sim/text/TextTestFixtures.h"
+#include "qx-util/FileFixtures.h"
+#include "qx-vfs/QXVfsFileSystem.h"
+#include "qx-vfs/ZipFixtures.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -127,8 +131,9 @@ TEST_F(KIVOFreeTypeFontReaderTest, TheCacheHoldsFreeTypesOwnRenderingOfEachGlyph
 	}
 	EXPECT_EQ(glyphCount, 3u * (95 + 96));
 
-	// FreeType's bitmap renderer and its span renderer round coverage apart at
-	// a few dozen edge pixels of these glyphs, by up to 8 levels
+	// FreeType's bitmap rendering and its span rendering of the same outline
+	// differ by up to 8 levels at a few dozen edge pixels of these glyphs (72
+	// with FreeType 2.12, none of them where two glyphs' boxes meet)
 	const int kTolerance = 8;
 	size_t mismatches = 0;
 	size_t nearMisses = 0;
@@ -184,15 +189,12 @@ TEST_F(KIVOFreeTypeFontReaderTest, FaceHeightAndKerningAtTheSelectedSize) {
 }
 
 TEST_F(KIVOFreeTypeFontReaderTest, AFaceFreeTypeCannotOpenEndsThePassWithGlyphsUnmeasured) {
-	char folder[] = "/tmp/kivo-font-XXXXXX";
-	ASSERT_NE(mkdtemp(folder), nullptr);
-	const std::string notAFont = std::string(folder) + "/not-a-font.ttf";
-	FILE* file = fopen(notAFont.c_str(), "wb");
-	ASSERT_NE(file, nullptr);
-	fputs("this is no font at all\n", file);
-	fclose(file);
+	TempDir dir;
+	const std::string notAFont = dir.Write("not-a-font.ttf", "this is no font at all\n");
+	const std::string folder = dir.Path() + "fonts";
+	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
 
-	for (const std::string& path : {std::string(), std::string("/no/such/font.ttf"), notAFont, std::string(folder)}) {
+	for (const std::string& path : {std::string(), std::string("/no/such/font.ttf"), notAFont, folder}) {
 		SCOPED_TRACE(path);
 		SetFilename(path);
 		const float size = static_cast<float>(mFont->mGlyphSets.size() + 10);
@@ -209,12 +211,27 @@ TEST_F(KIVOFreeTypeFontReaderTest, AFaceFreeTypeCannotOpenEndsThePassWithGlyphsU
 		EXPECT_EQ(mFont->FindGlyphSet(size)->mGlyphs, &glyph);
 	}
 	EXPECT_EQ(mCache->GetPageCount(), 0u);
-	remove(notAFont.c_str());
-	rmdir(folder);
 
 	// a good face still opens after the failures
 	SetFilename(kDejaVu);
 	mFont->AffirmGlyph(12, 'B');
 	mFont->RenderPendingGlyphs();
 	EXPECT_GT(mFont->FindGlyphSet(12)->GetGlyph('B').mWidth, 0);
+}
+
+TEST_F(KIVOFreeTypeFontReaderTest, AFaceLoadsFromAMountedZip) {
+	std::ifstream input(kDejaVu, std::ios::binary);
+	const std::string face((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+	ASSERT_GT(face.size(), 1000u);
+	TempDir dir;
+	const std::string path = dir.Write("game.zip", ZipBuilder().Add("fonts/sans.ttf", face, ZipBuilder::kDeflated).Build());
+	ASSERT_EQ(QXVfsFileSystem::Get().Mount("/game", path.c_str()), 0);
+
+	ASSERT_EQ(mContext.Run("font:load('/game/fonts/sans.ttf') font:preloadGlyphs('Ag', 16)"), 0);
+	EXPECT_STREQ(mFont->GetFilename(), "/game/fonts/sans.ttf");
+	KIVOGlyph& glyph = mFont->FindGlyphSet(16)->GetGlyph('g');
+	EXPECT_GT(glyph.mWidth, 0);
+	EXPECT_LT(glyph.mBearingY, glyph.mHeight);
+	EXPECT_EQ(glyph.GetPageID(), 0u);
+	EXPECT_FALSE(mReader->IsOpen());
 }
