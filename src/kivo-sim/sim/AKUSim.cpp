@@ -46,6 +46,8 @@
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "kivo-sim/scene/KIVOTransformList.h"
 #include "kivo-sim/scene/KIVOViewport.h"
+#include "kivo-sim/text/KIVOFreeTypeFontReader.h"
+#include "kivo-sim/text/KIVOGlyphCache.h"
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
@@ -115,7 +117,9 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOVertexFormatMgr>()
 		.Register<KIVOViewport>()
 		.Register<KIVOWheelSensor>()
-		.Register<KIVOTextBundle>();
+		.Register<KIVOGlyphCache>()
+		.Register<KIVOTextBundle>()
+		.Register<KIVOFreeTypeFontReader>();
 	return setup;
 }
 

@@ -18,7 +18,8 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 				  "for _, name in ipairs { 'KIVOAction', 'KIVOActionMgr', 'KIVOAnim', 'KIVOButtonSensor', 'KIVOCompassSensor',\n"
 				  "    'KIVOCoroutine', 'KIVOEnvironment', 'KIVOEaseDriver', 'KIVOInputDevice', 'KIVOScriptNode',\n"
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
-				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor' } do\n"
+				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor', 'KIVOGlyphCache',\n"
+				  "    'KIVOFreeTypeFontReader' } do\n"
 				  "  local class = _G[name]\n"
 				  "  if type(class) ~= 'table' or class.getClassName() ~= name then print('missing', name) end\n"
 				  "end\n"),

@@ -1,0 +1,188 @@
+#include "kivo-sim/text/KIVOFreeTypeFontReader.h"
+
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-sim/gfx/KIVOImage.h"
+#include "kivo-sim/text/KIVOFont.h"
+#include "kivo-sim/text/KIVOGlyphCacheBase.h"
+#include "kivo-sim/text/KIVOGlyphSet.h"
+#include "qx-util/QXSaturate.h"
+#include "qx-vfs/qx_functions.h"
+
+#include FT_MODULE_H
+#include FT_OUTLINE_H
+
+#include <cstdio>
+
+namespace {
+
+void* FTAlloc(FT_Memory, long size) {
+	return qx_malloc(static_cast<size_t>(size));
+}
+
+void FTFree(FT_Memory, void* block) {
+	qx_free(block);
+}
+
+void* FTRealloc(FT_Memory, long, long newSize, void* block) {
+	return qx_realloc(block, static_cast<size_t>(newSize));
+}
+
+FT_MemoryRec_ gFTMemory = {nullptr, FTAlloc, FTFree, FTRealloc};
+
+QXVfsHandle* StreamFile(FT_Stream stream) {
+	return static_cast<QXVfsHandle*>(stream->descriptor.pointer);
+}
+
+unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+	QXVfsHandle* file = StreamFile(stream);
+	// with no bytes asked for this is a seek, which answers 0 for success
+	if (!file || qx_fseeko(file, static_cast<int64_t>(offset), SEEK_SET) != 0) return count ? 0 : 1;
+	if (!count) return 0;
+	return qx_fread(buffer, 1, count, file);
+}
+
+void CloseStream(FT_Stream stream) {
+	if (StreamFile(stream)) qx_fclose(StreamFile(stream));
+	stream->descriptor.pointer = nullptr;
+}
+
+struct SpanTarget {
+	KIVOImage* mImage;
+	int64_t mPenX;
+	int64_t mPenY;
+};
+
+// Coverage goes straight into the page's pixels, in the page's own encoding.
+void WriteSpans(int y, int count, const FT_Span* spans, void* user) {
+	const SpanTarget* target = static_cast<const SpanTarget*>(user);
+	if (!target) return;
+	const int64_t row = target->mPenY - y;
+	if (row < 0) return;
+	for (int i = 0; i < count; ++i) {
+		for (int j = 0; j < spans[i].len; ++j) {
+			const int64_t column = target->mPenX + spans[i].x + j;
+			if (column < 0) continue;
+			target->mImage->WritePixel(static_cast<uint32_t>(column), static_cast<uint32_t>(row), spans[i].coverage);
+		}
+	}
+}
+
+float Pixels(FT_Pos value) {
+	return static_cast<float>(value >> 6);
+}
+
+} // namespace
+
+KIVOFreeTypeFontReader::KIVOFreeTypeFontReader() {
+	BeginRTTI<KIVOFreeTypeFontReader>(this);
+	ExtendRTTI<KIVOFontReader>(this);
+	EndRTTI();
+}
+
+KIVOFreeTypeFontReader::~KIVOFreeTypeFontReader() {
+	CloseFont();
+}
+
+KIVOLuaClass* KIVOFreeTypeFontReader::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVOFreeTypeFontReader>::Get();
+}
+
+void KIVOFreeTypeFontReader::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVOFreeTypeFontReader>::Get();
+}
+
+// Releases only what is held: a pass whose face did not open closes too.
+void KIVOFreeTypeFontReader::CloseFont() {
+	if (mFace) FT_Done_Face(mFace);
+	if (mLibrary) FT_Done_Library(mLibrary);
+	if (StreamFile(&mStream)) CloseStream(&mStream);
+	mFace = nullptr;
+	mLibrary = nullptr;
+}
+
+void KIVOFreeTypeFontReader::GetFaceMetrics(KIVOGlyphSet& set) {
+	if (!mFace) return;
+	set.SetAscent(Pixels(mFace->size->metrics.ascender));
+	set.SetHeight(Pixels(mFace->size->metrics.height));
+}
+
+bool KIVOFreeTypeFontReader::GetPairKerning(KIVOGlyph& glyph, KIVOGlyph& next, KIVOKernVec& out) {
+	out.Init(0, 0);
+	if (!mFace) return false;
+	FT_Vector delta {};
+	FT_Get_Kerning(mFace, FT_Get_Char_Index(mFace, glyph.mCode), FT_Get_Char_Index(mFace, next.mCode),
+		FT_KERNING_DEFAULT, &delta);
+	if (!delta.x && !delta.y) return false;
+	out.mName = next.mCode;
+	out.Init(Pixels(delta.x), Pixels(delta.y));
+	return true;
+}
+
+bool KIVOFreeTypeFontReader::SupportsKerning() {
+	return mFace && FT_HAS_KERNING(mFace);
+}
+
+void KIVOFreeTypeFontReader::OpenFont(KIVOFont& font) {
+	CloseFont();
+	if (FT_New_Library(&gFTMemory, &mLibrary) != 0) {
+		mLibrary = nullptr;
+		return;
+	}
+	FT_Add_Default_Modules(mLibrary);
+
+	mStream = FT_StreamRec {};
+	QXVfsHandle* file = qx_fopen(font.GetFilename(), "rb");
+	if (file && qx_fseeko(file, 0, SEEK_END) == 0) {
+		const int64_t size = qx_ftello(file);
+		mStream.descriptor.pointer = file;
+		mStream.size = size > 0 ? static_cast<unsigned long>(size) : 0;
+		mStream.read = ReadStream;
+		mStream.close = CloseStream;
+		FT_Open_Args args {};
+		args.flags = FT_OPEN_STREAM;
+		args.stream = &mStream;
+		if (FT_Open_Face(mLibrary, &args, 0, &mFace) == 0) return;
+	} else if (file) {
+		qx_fclose(file);
+	}
+	mFace = nullptr;
+	CloseFont();
+	qx_fprintf(qx_stderr, "Error loading font: %s\n", font.GetFilename());
+}
+
+void KIVOFreeTypeFontReader::SetFaceSize(float size) {
+	if (!mFace) return;
+	FT_Set_Char_Size(mFace, 0, static_cast<FT_F26Dot6>(QXSaturate<uint32_t>(size * 64)), 72, 72);
+	const FT_Pos yMin = FT_MulFix(mFace->bbox.yMin, mFace->size->metrics.y_scale);
+	const FT_Pos yMax = FT_MulFix(mFace->bbox.yMax, mFace->size->metrics.y_scale);
+	mFaceHeight = static_cast<int>((yMax >> 6) - (yMin >> 6));
+}
+
+void KIVOFreeTypeFontReader::RasterizeGlyph(KIVOFont& font, KIVOGlyph& glyph) {
+	if (!mFace) return;
+	KIVOGlyphCacheBase* cache = font.GetCache();
+	const bool dynamic = cache && cache->HasDynamicPages();
+
+	FT_Load_Glyph(mFace, FT_Get_Char_Index(mFace, glyph.mCode), FT_LOAD_NO_BITMAP);
+	FT_GlyphSlot slot = mFace->glyph;
+	if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
+
+	glyph.mWidth = Pixels(slot->metrics.width);
+	glyph.mHeight = static_cast<float>(mFaceHeight);
+	glyph.mAdvanceX = Pixels(slot->metrics.horiAdvance);
+	glyph.mBearingX = Pixels(slot->metrics.horiBearingX);
+	glyph.mBearingY = Pixels(slot->metrics.horiBearingY);
+	if (!dynamic) return;
+
+	cache->PackGlyph(font, glyph);
+	KIVOImage* image = cache->GetGlyphImage(glyph);
+	if (!image) return;
+
+	SpanTarget target {image, static_cast<int64_t>(glyph.mSrcX) - (slot->metrics.horiBearingX >> 6),
+		static_cast<int64_t>(glyph.mSrcY) + (slot->metrics.horiBearingY >> 6)};
+	FT_Raster_Params params {};
+	params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;
+	params.gray_spans = WriteSpans;
+	params.user = &target;
+	FT_Outline_Render(mLibrary, &slot->outline, &params);
+}
