@@ -5,6 +5,8 @@
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOTextureBase.h"
 
+#include <climits>
+
 void KIVOGlyph::Draw(KIVOTextureBase* texture, float x, float y, float scale) const {
 	// the UVs divide by the page size: a missing or empty page draws nothing
 	if (!texture) return;
@@ -55,8 +57,18 @@ void KIVOGlyph::ReadFromSerializer(KIVOLuaState& state) {
 	mSrcY = state.GetField<uint32_t>(-1, "mSrcY", mSrcY);
 
 	if (!state.PushFieldOfType(-1, "mKernTable", LUA_TTABLE)) return;
+	// the entries up to the first hole: a table with holes can have a length
+	// of a billion with a few dozen entries
 	const size_t length = lua_objlen(state, -1);
-	mKernTable.Init(static_cast<uint32_t>(length > 0xFFFFFFFFu ? 0xFFFFFFFFu : length));
+	uint32_t count = 0;
+	while (count < length && count < static_cast<uint32_t>(INT_MAX)) {
+		state.PushField(-1, static_cast<int>(count + 1));
+		const bool hole = lua_isnil(state, -1);
+		state.Drop(1);
+		if (hole) break;
+		++count;
+	}
+	mKernTable.Init(count);
 	for (uint32_t i = 0; i < mKernTable.Size(); ++i) {
 		if (!state.PushFieldOfType(-1, static_cast<int>(i + 1), LUA_TTABLE)) continue;
 		KIVOKernVec& kern = mKernTable[i];

@@ -162,3 +162,26 @@ TEST_F(KIVOFontTest, ASerializedFontReadsBackWithRenderedGlyphsReady) {
 	EXPECT_EQ(copy.FindGlyphSet(12)->GetGlyph(65).mWidth, 5);
 	EXPECT_EQ(copy.GetGlyphTexture(copy.FindGlyphSet(12)->GetGlyph(65)), nullptr);
 }
+
+// A saved kerning table is read up to its first hole. A table with entries
+// at 1, 2, 4, ... 2^24 has a Lua length of 2^24: sized by that, 25 entries
+// cost 200 MB and 16 million lookups (and 12 GB at 2^30).
+TEST_F(KIVOFontTest, ASparseSavedKerningTableReadsUpToItsFirstHole) {
+	// written as a saved table is, all keys in one constructor (no array part)
+	ASSERT_EQ(mContext.Run("local entries = {}\n"
+						   "for i = 0, 24 do entries[#entries + 1] = ('[%d] = { mName = %d, mX = -1, mY = 0 }'):format(2 ^ i, i + 66) end\n"
+						   "saved = { mCode = 65, mKernTable = loadstring('return {' .. table.concat(entries, ',') .. '}')() }\n"
+						   "assert(#saved.mKernTable == 2 ^ 24)"),
+		0);
+	KIVOLuaState& state = mContext.State();
+	const int top = state.TopIndex();
+	lua_getglobal(state, "saved");
+	KIVOGlyph glyph;
+	glyph.ReadFromSerializer(state);
+	state.RestoreTop(top);
+	EXPECT_EQ(glyph.mCode, 65u);
+	ASSERT_EQ(glyph.mKernTable.Size(), 2u);
+	EXPECT_EQ(glyph.mKernTable[0].mName, 66u);
+	EXPECT_EQ(glyph.mKernTable[1].mName, 67u);
+	EXPECT_EQ(glyph.GetKerning(67).x, -1);
+}
