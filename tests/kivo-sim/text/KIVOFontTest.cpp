@@ -185,3 +185,15 @@ TEST_F(KIVOFontTest, ASparseSavedKerningTableReadsUpToItsFirstHole) {
 	EXPECT_EQ(glyph.mKernTable[1].mName, 67u);
 	EXPECT_EQ(glyph.GetKerning(67).x, -1);
 }
+
+// Finalizers called by hand on the cache and reader a font holds, in either
+// teardown order: the font keeps using them until it lets them go.
+TEST_F(KIVOFontTest, HandCalledFinalizersLeaveTheFontsCacheAndReaderWhole) {
+	EXPECT_EQ(mContext.Run("getmetatable(cache).__gc(cache) getmetatable(reader).__gc(reader)\n"
+						   "cache, reader = nil, nil collectgarbage() collectgarbage()\n"
+						   "font:preloadGlyphs('AB', 12) local image = font:getImage()\n"
+						   "font:setCache(nil) font:preloadGlyphs('C', 12) font:setReader(nil)\n"
+						   "getmetatable(font).__gc(font) pcall(font.preloadGlyphs, font, 'D', 12)\n"
+						   "font = nil collectgarbage() collectgarbage()"),
+		0);
+}

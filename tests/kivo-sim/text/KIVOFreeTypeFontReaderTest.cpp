@@ -235,3 +235,42 @@ TEST_F(KIVOFreeTypeFontReaderTest, AFaceLoadsFromAMountedZip) {
 	EXPECT_EQ(glyph.GetPageID(), 0u);
 	EXPECT_FALSE(mReader->IsOpen());
 }
+
+// Damaged faces: an empty file and a real face cut short at many points. A
+// face FreeType still opens renders what it can read; nothing reads outside
+// the file or the page.
+TEST_F(KIVOFreeTypeFontReaderTest, EmptyAndTruncatedFacesRenderWhatTheyCanQuietly) {
+	std::ifstream input(kDejaVu, std::ios::binary);
+	const std::string face((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+	ASSERT_GT(face.size(), 100000u);
+	TempDir dir;
+	float size = 10;
+	for (size_t cut : {size_t(0), size_t(1), size_t(12), size_t(200), size_t(4096), face.size() / 3, face.size() / 2,
+			 face.size() - 4096, face.size() - 1}) {
+		SCOPED_TRACE(cut);
+		SetFilename(dir.Write("cut" + std::to_string(cut) + ".ttf", face.substr(0, cut)));
+		size += 1;
+		for (uint32_t code : {65u, 103u, 0xE9u, 0x263Au}) mFont->AffirmGlyph(size, code);
+		testing::internal::CaptureStderr();
+		mFont->RenderPendingGlyphs();
+		testing::internal::GetCapturedStderr();
+		EXPECT_FALSE(mReader->IsOpen());
+	}
+	std::unique_ptr<KIVOImage> image(mCache->GetImage());
+}
+
+// Colour formats a script may set that name no format: glyphs still pack,
+// pages and the whole image hold no pixel bytes to write.
+TEST_F(KIVOFreeTypeFontReaderTest, PagesInColourFormatsThatNameNoFormatRenderQuietly) {
+	SetFilename(kDejaVu);
+	int size = 40;
+	for (const char* format : {"0/0", "2^40", "-1", "1e300", "99"}) {
+		SCOPED_TRACE(format);
+		const std::string small = std::to_string(++size), large = std::to_string(size + 300);
+		ASSERT_EQ(mContext.Run(std::string("cache = KIVOGlyphCache.new() cache:setColorFormat(") + format +
+								   ") font:setCache(cache) font:preloadGlyphs('Ag', " + small + ")\n"
+								   "local image = font:getImage() font:preloadGlyphs('Ag\\195\\169', " + large + ")\n"
+								   "image = font:getImage() font:setCache(nil) cache = nil collectgarbage()"),
+			0);
+	}
+}
