@@ -88,7 +88,8 @@ void KIVOFont::Load(const char* filename) {
 }
 
 void KIVOFont::AffirmGlyph(float size, uint32_t code) {
-	if (!mCache || !mCache->HasDynamicPages()) return;
+	// NaN is no key among the sizes: it compares equal to every one of them
+	if (!mCache || !mCache->HasDynamicPages() || std::isnan(size)) return;
 	AffirmGlyphSet(size).EditGlyph(code);
 }
 

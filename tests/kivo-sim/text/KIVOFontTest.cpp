@@ -197,3 +197,15 @@ TEST_F(KIVOFontTest, HandCalledFinalizersLeaveTheFontsCacheAndReaderWhole) {
 						   "font = nil collectgarbage() collectgarbage()"),
 		0);
 }
+
+// A size that is no number makes no glyph set: as a key among the sizes it
+// compares equal to every one, and took over the set of another size.
+TEST_F(KIVOFontTest, ANaNSizeMakesNoGlyphSetAndTouchesNone) {
+	ASSERT_EQ(mContext.Run("font:preloadGlyphs('A', 12) font:preloadGlyphs('B', 0 / 0) font:preloadGlyphs('C', 12, 0 / 0)\n"
+						   "font:preloadGlyphs('D', 20)"),
+		0);
+	ASSERT_EQ(mFont->mGlyphSets.size(), 2u);
+	EXPECT_EQ(mFont->FindGlyphSet(12)->GetSize(), 12);
+	EXPECT_THAT(ListCodes(mFont->FindGlyphSet(12)->mGlyphs), ElementsAre(65u));
+	EXPECT_THAT(ListCodes(mFont->FindGlyphSet(20)->mGlyphs), ElementsAre(68u));
+}
