@@ -274,3 +274,15 @@ TEST_F(KIVOFreeTypeFontReaderTest, PagesInColourFormatsThatNameNoFormatRenderQui
 			0);
 	}
 }
+
+// Sizes at the ends of the range: glyphs too big for a page get none, tiny
+// and negative ones render at FreeType's smallest size.
+TEST_F(KIVOFreeTypeFontReaderTest, SizesAtTheEndsOfTheRangeRenderQuietly) {
+	SetFilename(kDejaVu);
+	ASSERT_EQ(mContext.Run("for _, size in ipairs({1 / 0, -1 / 0, 1e30, 2^26, 5000, -5, 1e-30, 0}) do\n"
+						   "  font:preloadGlyphs('Ag\\195\\169', size) end\n"
+						   "font:rebuildKerningTables() local image = font:getImage()"),
+		0);
+	EXPECT_EQ(mFont->FindGlyphSet(5000)->GetGlyph('A').GetPageID(), 0xFFFFFFFFu);
+	EXPECT_FALSE(mReader->IsOpen());
+}
