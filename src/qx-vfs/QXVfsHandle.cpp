@@ -26,6 +26,14 @@ FILE* RefuseFolder(FILE* file) {
 	return nullptr;
 }
 
+// Opening a named pipe waits until another process opens its other end, which
+// would freeze the game on a pipe left where a file is expected: like a
+// folder, a pipe is no file here.
+bool IsPipe(const std::string& path) {
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 } // namespace
 
 QXVfsHandle::~QXVfsHandle() {
@@ -39,6 +47,7 @@ int QXVfsHandle::Open(const char* path, const char* mode) {
 	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
 	const QXVfsMount* mount = fileSystem.FindMountForPath(absolute);
 	if (!mount) {
+		if (IsPipe(absolute)) return FailWith(ENXIO);
 		mHostFile = RefuseFolder(fopen(absolute.c_str(), mode));
 		return mHostFile ? 0 : -1;
 	}
@@ -57,7 +66,7 @@ int QXVfsHandle::Reopen(const char* path, const char* mode) {
 	// mount's read-only rules; outside mounts the host reopens it in place
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
-	if (fileSystem.FindMountForPath(absolute)) return Open(path, mode);
+	if (fileSystem.FindMountForPath(absolute) || IsPipe(absolute)) return Open(path, mode);
 	mHostFile = RefuseFolder(freopen(absolute.c_str(), mode, mHostFile));
 	return mHostFile ? 0 : -1;
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -235,6 +238,19 @@ TEST_F(VfsHandle, AFolderIsNoFileInAnyMode) {
 	ASSERT_TRUE(file);
 	EXPECT_EQ(qx_freopen(folder.c_str(), "r", file), nullptr);
 	EXPECT_EQ(qx_fclose(file), 0);
+}
+
+TEST_F(VfsHandle, APipeIsRefusedInsteadOfWaitedOn) {
+	const std::string pipe = mDir.Path() + "sound.wav";
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+	// an open that waits for the pipe's other end ends the test process here
+	alarm(10);
+	for (const char* mode : {"r", "rb", "w", "a+"}) {
+		errno = 0;
+		EXPECT_FALSE(qx_fopen(pipe.c_str(), mode)) << mode;
+		EXPECT_EQ(errno, ENXIO) << mode;
+	}
+	alarm(0);
 }
 
 TEST_F(VfsHandle, ReopenKeepsTheMountRules) {
