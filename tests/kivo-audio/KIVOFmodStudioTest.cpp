@@ -89,11 +89,11 @@ TEST_F(KIVOFmodStudioTest, MusicVolumeScalesMusicAndNotEffects) {
 
 TEST_F(KIVOFmodStudioTest, SoundsLoadFromFilesDataBuffersAndMountedArchives) {
 	const std::vector<float> sine = Sine(1000.0, 0.5f, 0.25, kRate);
-	const SoundSpec specs[] = {kWavPcm16, kOggVorbis, kFlac16, kMp3};
+	const SoundEncoding encodings[] = {kWavPcm16, kOggVorbis, kFlac16, kMp3};
 	const char* names[] = {"tone.wav", "tone.ogg", "tone.flac", "tone.mp3"};
 	ZipBuilder zip;
 	for (int i = 0; i < 4; ++i) {
-		const std::string bytes = EncodeSound(specs[i], sine);
+		const std::string bytes = EncodeSound(encodings[i], sine);
 		WriteSound(names[i], bytes);
 		zip.Add(std::string("sfx/") + names[i], bytes, ZipBuilder::kDeflated);
 	}

@@ -242,21 +242,21 @@ TEST_F(AudioSystemTest, ReleasingASoundStopsItsVoicesFirst) {
 
 TEST_F(AudioSystemTest, DecodesEachFormatFromMemoryAndThroughTheFileCallbacks) {
 	const std::vector<float> sine = Sine(1000.0, 0.5f, 0.5, kRate);
-	const SoundSpec specs[] = {kWavPcm16, kOggVorbis, kFlac16, kMp3};
-	for (const SoundSpec& spec : specs) {
-		const std::string bytes = EncodeSound(spec, sine);
+	const SoundEncoding encodings[] = {kWavPcm16, kOggVorbis, kFlac16, kMp3};
+	for (const SoundEncoding& encoding : encodings) {
+		const std::string bytes = EncodeSound(encoding, sine);
 		MemoryFiles::Files()["sine"] = bytes;
 		AudioSound* fromFile = nullptr;
-		ASSERT_EQ(AUDIO_OK, mSystem->CreateSound("sine", AUDIO_CREATESAMPLE, 0, &fromFile)) << spec.format;
+		ASSERT_EQ(AUDIO_OK, mSystem->CreateSound("sine", AUDIO_CREATESAMPLE, 0, &fromFile)) << encoding.format;
 		AudioSound* fromMemory = Load(bytes);
 		ASSERT_NE(nullptr, fromMemory);
 		for (AudioSound* sound : {fromFile, fromMemory}) {
 			// codecs pad the start and end a little
-			EXPECT_NEAR(24000.0, static_cast<double>(sound->GetFrames()), 2400.0) << spec.format;
+			EXPECT_NEAR(24000.0, static_cast<double>(sound->GetFrames()), 2400.0) << encoding.format;
 			Play(sound);
 			const std::vector<float> out = Pull(0.8);
-			EXPECT_NEAR(500.0, static_cast<double>(RisingZeroCrossings(out, 2, 0)), 3.0) << spec.format;
-			EXPECT_NEAR(0.5f, PeakOf(out, 2, 0), 0.05f) << spec.format;
+			EXPECT_NEAR(500.0, static_cast<double>(RisingZeroCrossings(out, 2, 0)), 3.0) << encoding.format;
+			EXPECT_NEAR(0.5f, PeakOf(out, 2, 0), 0.05f) << encoding.format;
 		}
 	}
 }

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <stdexcept>
 
-const SoundSpec kWavFloat48kMono = {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1};
-const SoundSpec kWavPcm16 = {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1};
-const SoundSpec kOggVorbis = {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 1};
-const SoundSpec kFlac16 = {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1};
-const SoundSpec kMp3 = {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 1};
+const SoundEncoding kWavFloat48kMono = {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1};
+const SoundEncoding kWavPcm16 = {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1};
+const SoundEncoding kOggVorbis = {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 1};
+const SoundEncoding kFlac16 = {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 48000, 1};
+const SoundEncoding kMp3 = {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 48000, 1};
 
 namespace {
 
@@ -98,17 +98,17 @@ int FileSeek(void* handle, uint32_t position) {
 
 } // namespace
 
-std::string EncodeSound(const SoundSpec& spec, const std::vector<float>& frames, int rate, int channels) {
+std::string EncodeSound(const SoundEncoding& encoding, const std::vector<float>& frames, int rate, int channels) {
 	SF_INFO info;
 	memset(&info, 0, sizeof(info));
-	info.samplerate = rate ? rate : spec.rate;
-	info.channels = channels ? channels : spec.channels;
-	info.format = spec.format;
+	info.samplerate = rate ? rate : encoding.rate;
+	info.channels = channels ? channels : encoding.channels;
+	info.format = encoding.format;
 	SF_VIRTUAL_IO io = {SinkLength, SinkSeek, SinkRead, SinkWrite, SinkTell};
 	Sink sink;
 	SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
 	if (!file) throw std::runtime_error(std::string("cannot write the fixture: ") + sf_strerror(nullptr));
-	if ((spec.format & SF_FORMAT_SUBMASK) == SF_FORMAT_MPEG_LAYER_III) {
+	if ((encoding.format & SF_FORMAT_SUBMASK) == SF_FORMAT_MPEG_LAYER_III) {
 		// a constant bit rate, so every file of a length encodes alike
 		int mode = SF_BITRATE_MODE_CONSTANT;
 		sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));

@@ -10,19 +10,19 @@
 
 // Sound files made at test time with libsndfile's own writers, so each test
 // states what its file holds: interleaved float frames in, encoded bytes out.
-struct SoundSpec {
+struct SoundEncoding {
 	int format; // SF_FORMAT_* major | subtype
 	int rate;
 	int channels;
 };
 
-extern const SoundSpec kWavFloat48kMono;
-extern const SoundSpec kWavPcm16;
-extern const SoundSpec kOggVorbis;
-extern const SoundSpec kFlac16;
-extern const SoundSpec kMp3;
+extern const SoundEncoding kWavFloat48kMono;
+extern const SoundEncoding kWavPcm16;
+extern const SoundEncoding kOggVorbis;
+extern const SoundEncoding kFlac16;
+extern const SoundEncoding kMp3;
 
-std::string EncodeSound(const SoundSpec& spec, const std::vector<float>& frames, int rate = 0, int channels = 0);
+std::string EncodeSound(const SoundEncoding& encoding, const std::vector<float>& frames, int rate = 0, int channels = 0);
 
 // A sine of a frequency and amplitude, mono, `seconds` long at `rate`.
 std::vector<float> Sine(double frequency, float amplitude, double seconds, int rate);
