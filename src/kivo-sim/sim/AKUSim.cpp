@@ -46,8 +46,11 @@
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "kivo-sim/scene/KIVOTransformList.h"
 #include "kivo-sim/scene/KIVOViewport.h"
+#include "kivo-sim/text/KIVOBitmapFontReader.h"
+#include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOFreeTypeFontReader.h"
 #include "kivo-sim/text/KIVOGlyphCache.h"
+#include "kivo-sim/text/KIVOStaticGlyphCache.h"
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
@@ -117,7 +120,10 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOVertexFormatMgr>()
 		.Register<KIVOViewport>()
 		.Register<KIVOWheelSensor>()
+		.Register<KIVOBitmapFontReader>()
 		.Register<KIVOGlyphCache>()
+		.Register<KIVOFont>()
+		.Register<KIVOStaticGlyphCache>()
 		.Register<KIVOTextBundle>()
 		.Register<KIVOFreeTypeFontReader>();
 	return setup;
