@@ -12,10 +12,12 @@
 #include "kivo-sim/anim/KIVOEaseType.h"
 #include "kivo-sim/anim/KIVOTimer.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
+#include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOImageTexture.h"
 #include "kivo-sim/gfx/KIVOIndexBuffer.h"
+#include "kivo-sim/gfx/KIVOMultiTexture.h"
 #include "kivo-sim/gfx/KIVOShader.h"
 #include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
@@ -93,6 +95,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOEaseDriver>()
 		.Register<KIVOEaseType>()
 		.Register<KIVOFrameBuffer>()
+		.Register<KIVOFrameBufferTexture>()
 		.Register<KIVOGfxDevice>()
 		.Register<KIVOImage>()
 		.Register<KIVOImageTexture>()
@@ -103,6 +106,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOKeyboardSensor>()
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
+		.Register<KIVOMultiTexture>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
