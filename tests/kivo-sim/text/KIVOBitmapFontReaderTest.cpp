@@ -167,12 +167,18 @@ TEST_F(KIVOBitmapFontReaderTest, APageLoadsFromAMountedZip) {
 	EXPECT_EQ(Describe(*page), "ascent 1 height 2; A 3,2-5,4 base 1; B 8,3-9,4 base 0");
 }
 
-// Script misuse: wrong kinds, missing arguments, sizes that are no number.
-TEST_F(KIVOBitmapFontReaderTest, MisusedLoadPageChangesNothing) {
-	EXPECT_EQ(mContext.Run("reader:loadPage() reader:loadPage(1, 2) reader:loadPage('" + Page(kTwoCells) + "', 'AB', 0 / 0)\n"
-						   "reader:loadPage('" + mDir.Path() + "', 'AB', 12) reader.loadPage(font, 'x', 'AB', 12)\n"
-						   "font:preloadGlyphs('AB', 12)"),
+// Script misuse: wrong kinds, missing arguments, a folder for a page. A
+// size that is no number loads no page: as a key among the sizes it compares
+// equal to every one, and reloaded the page of another size.
+TEST_F(KIVOBitmapFontReaderTest, MisusedLoadPageLeavesThePagesAsTheyWere) {
+	EXPECT_EQ(mContext.Run("reader:loadPage('" + Page(kTwoCells) + "', 'AB', 12) reader:loadPage() reader:loadPage(1, 2)\n"
+						   "reader:loadPage('" + mDir.Path() + "', 'AB', 0 / 0) reader.loadPage(font, '" + mDir.Path() + "', 'AB', 12)\n"
+						   "reader:loadPage('" + mDir.Path() + "', 'AB', 20) font:preloadGlyphs('AB', 12) font:preloadGlyphs('AB', 20)"),
 		0);
-	EXPECT_EQ(mReader->FindPage(12) ? mReader->FindPage(12)->mGlyphs.size() : 0u, 0u);
-	EXPECT_EQ(mFont->FindGlyphSet(12)->GetGlyph('A').mWidth, 0);
+	ASSERT_NE(mReader->FindPage(12), nullptr);
+	EXPECT_EQ(mReader->FindPage(12)->mGlyphs.size(), 2u);
+	EXPECT_EQ(mFont->FindGlyphSet(12)->GetGlyph('A').mWidth, 2);
+	ASSERT_NE(mReader->FindPage(20), nullptr);
+	EXPECT_TRUE(mReader->FindPage(20)->mGlyphs.empty());
+	EXPECT_EQ(mFont->FindGlyphSet(20)->GetGlyph('A').mWidth, 0);
 }
