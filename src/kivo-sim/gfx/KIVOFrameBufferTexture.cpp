@@ -78,7 +78,11 @@ void KIVOFrameBufferTexture::Init(uint32_t width, uint32_t height, uint32_t colo
 }
 
 void KIVOFrameBufferTexture::RenderFrame() {
+	const bool builds = GetState() == STATE_CPU_LOADED;
 	if (!EnsureReady()) return;
+	// The build bound its texture on whichever unit was active, behind the
+	// device's back: the device binds its textures again from here on.
+	if (builds) KIVOGfxDevice::Get()->UnbindTextures();
 	KIVOFrameBuffer::RenderFrame();
 }
 

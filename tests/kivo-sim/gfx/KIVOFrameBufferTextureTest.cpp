@@ -2,10 +2,13 @@
 
 #include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
 #include "kivo-sim/gfx/KIVOImage.h"
+#include "kivo-sim/gfx/KIVOTexture.h"
 #include "qx-gfx/QGLCallRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
 
 #include <vector>
 
@@ -188,6 +191,26 @@ TEST_F(KIVOFrameBufferTextureTest, BuildingAtABindLeavesTheDrawInItsOwnTarget) {
 	KIVOImage screen;
 	ASSERT_TRUE(KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(screen));
 	EXPECT_EQ(screen.GetColor32(kWidth * 7 / 8, kHeight / 2), 0xFF0000FFu);
+}
+
+// A target built for its render binds its texture on whichever unit is
+// active: the device, which still took the unit for the texture it bound
+// there, skipped binding that texture again and drew with the target's.
+TEST_F(KIVOFrameBufferTextureTest, BuildingForARenderLeavesTheDeviceBindingItsTexturesAgain) {
+	ASSERT_EQ(Run("target:init(16, 16) image = KIVOImage.new() image:init(2, 2) texture = KIVOTexture.new() texture:load(image)"), 0);
+	KIVOGfxDevice* device = KIVOGfxDevice::Get();
+	KIVOTexture* texture = GlobalObject<KIVOTexture>("texture");
+	ASSERT_NE(texture, nullptr);
+	ASSERT_TRUE(device->BindTexture(texture));
+	mTarget->RenderFrame();
+	ASSERT_EQ(mTarget->GetState(), static_cast<uint32_t>(KIVOGfxResource::STATE_READY));
+
+	ASSERT_TRUE(device->BindTexture(texture));
+	GLint bound = 0;
+	glActiveTexture(GL_TEXTURE0);
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+	EXPECT_EQ(static_cast<uint32_t>(bound), texture->GetGLTexID());
+	EXPECT_NE(texture->GetGLTexID(), mTarget->GetGLTexID());
 }
 
 // Script misuse: wrong kinds, sizes GL cannot take, finalizers by hand.
