@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxResource.h"
+#include "kivo-sim/gfx/KIVOMultiTexture.h"
 #include "kivo-sim/gfx/KIVOShader.h"
 #include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
@@ -227,6 +228,15 @@ bool KIVOGfxDevice::BindTexture(KIVOTextureBase* texture) {
 	if (!texture) return UnbindTextures();
 	UnbindTexturesFrom(1);
 	return BindTexture(0, texture);
+}
+
+bool KIVOGfxDevice::BindMultiTexture(KIVOMultiTexture* multiTexture) {
+	if (!multiTexture) return UnbindTextures();
+	uint32_t count = 0;
+	while (count < multiTexture->Size() && count < mTextureUnits.Size() && multiTexture->GetTexture(count)) ++count;
+	UnbindTexturesFrom(count);
+	for (uint32_t unit = 0; unit < count; ++unit) BindTexture(unit, multiTexture->GetTexture(unit));
+	return true;
 }
 
 void KIVOGfxDevice::UnbindTexturesFrom(uint32_t first) {

@@ -22,6 +22,7 @@
 class KIVOFrameBuffer;
 class KIVOGfxResource;
 class KIVOGfxState;
+class KIVOMultiTexture;
 class KIVOShader;
 class KIVOTextureBase;
 class KIVOTransformList;
@@ -119,6 +120,9 @@ public:
 	// Refused (false, nothing bound) for a unit outside the context's units.
 	bool BindTexture(uint32_t unit, KIVOTextureBase* texture);
 	bool BindTexture(KIVOTextureBase* texture);
+	// The leading textures of the set up to its first empty slot, one per
+	// unit while units last; the units above them are cleared.
+	bool BindMultiTexture(KIVOMultiTexture* multiTexture);
 	void UnbindTexturesFrom(uint32_t first);
 	bool UnbindTextures();
 	// Clears the units that hold a texture about to go (no GL call), so a

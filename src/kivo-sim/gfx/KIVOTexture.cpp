@@ -3,6 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOScriptBytes.h"
+#include "kivo-sim/gfx/KIVOMultiTexture.h"
 #include "kivo-sim/gfx/KIVOPvrHeader.h"
 #include "qx-util/QXFileStream.h"
 #include "qx-util/QXFileTools.h"
@@ -175,6 +176,7 @@ bool KIVOTexture::Init(KIVOLuaState& state, int index) {
 
 KIVOGfxState* KIVOTexture::AffirmFromLua(KIVOLuaState& state, int index) {
 	if (KIVOTextureBase* texture = state.GetLuaObject<KIVOTextureBase>(index, false)) return texture;
+	if (KIVOMultiTexture* multiTexture = state.GetLuaObject<KIVOMultiTexture>(index, false)) return multiTexture;
 	KIVOTexture* texture = new KIVOTexture();
 	if (texture->Init(state, index)) return texture;
 	delete texture;

@@ -13,10 +13,12 @@
 #include "kivo-sim/anim/KIVOTimer.h"
 #include "kivo-sim/decks/KIVODeckRemapper.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
+#include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOImageTexture.h"
 #include "kivo-sim/gfx/KIVOIndexBuffer.h"
+#include "kivo-sim/gfx/KIVOMultiTexture.h"
 #include "kivo-sim/gfx/KIVOShader.h"
 #include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
@@ -47,8 +49,11 @@
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "kivo-sim/scene/KIVOTransformList.h"
 #include "kivo-sim/scene/KIVOViewport.h"
+#include "kivo-sim/text/KIVOBitmapFontReader.h"
+#include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOFreeTypeFontReader.h"
 #include "kivo-sim/text/KIVOGlyphCache.h"
+#include "kivo-sim/text/KIVOStaticGlyphCache.h"
 #include "kivo-sim/sim/KIVOCoroutine.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
@@ -92,6 +97,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOEaseDriver>()
 		.Register<KIVOEaseType>()
 		.Register<KIVOFrameBuffer>()
+		.Register<KIVOFrameBufferTexture>()
 		.Register<KIVOGfxDevice>()
 		.Register<KIVOImage>()
 		.Register<KIVOImageTexture>()
@@ -102,6 +108,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOKeyboardSensor>()
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
+		.Register<KIVOMultiTexture>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
@@ -119,7 +126,10 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOVertexFormatMgr>()
 		.Register<KIVOViewport>()
 		.Register<KIVOWheelSensor>()
+		.Register<KIVOBitmapFontReader>()
 		.Register<KIVOGlyphCache>()
+		.Register<KIVOFont>()
+		.Register<KIVOStaticGlyphCache>()
 		.Register<KIVOTextBundle>()
 		.Register<KIVOFreeTypeFontReader>();
 	return setup;

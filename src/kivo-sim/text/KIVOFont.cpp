@@ -4,11 +4,22 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaState.h"
 #include "kivo-sim/gfx/KIVOImage.h"
+#include "kivo-sim/gfx/KIVOTexture.h"
+#include "kivo-sim/text/KIVOStaticGlyphCache.h"
+#include "qx-util/QXFileStream.h"
 #include "qx-util/QXFileTools.h"
+#include "qx-util/QXSaturate.h"
 #include "qx-util/QXUtf8.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 KIVOFont::KIVOFont() {
 	BeginRTTI<KIVOFont>(this);
@@ -43,11 +54,13 @@ void KIVOFont::FillInterfaceTable(KIVOLuaState& state) {
 		{"getFilename", _getFilename},
 		{"getImage", _getImage},
 		{"load", _load},
+		{"loadFromBMFont", _loadFromBMFont},
 		{"preloadGlyphs", _preloadGlyphs},
 		{"rebuildKerningTables", _rebuildKerningTables},
 		{"setCache", _setCache},
 		{"setDefaultSize", _setDefaultSize},
 		{"setFlags", _setFlags},
+		{"setImage", _setImage},
 		{"setReader", _setReader},
 		{nullptr, nullptr},
 	};
@@ -85,6 +98,11 @@ void KIVOFont::WriteToSerializer(KIVOLuaState& state, KIVOSerializer&) {
 void KIVOFont::Load(const char* filename) {
 	if (!filename || !QXFileTools::CheckFileExists(filename)) return;
 	mFilename = QXFileTools::GetAbsoluteFilePath(filename);
+}
+
+void KIVOFont::SetImage(KIVOImage* image) {
+	if (!mCache) SetCache(new KIVOStaticGlyphCache());
+	if (image) mCache->SetImage(*this, *image);
 }
 
 void KIVOFont::AffirmGlyph(float size, uint32_t code) {
@@ -224,6 +242,184 @@ KIVOTextureBase* KIVOFont::GetGlyphTexture(KIVOGlyph& glyph) {
 	return mCache ? mCache->GetGlyphTexture(glyph) : nullptr;
 }
 
+namespace {
+
+// A descriptor is read up to this many bytes.
+constexpr uint32_t BMFONT_MAX_BYTES = 65536;
+
+// One key of a descriptor line, with the value after its "=" ("" without).
+struct BMFontToken {
+	const char* mKey = "";
+	const char* mValue = "";
+	bool mEndsLine = false;
+};
+
+bool IsKeyChar(char c) {
+	return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsLineEnd(char c) {
+	return c == '\r' || c == '\n' || c == '\0';
+}
+
+// Takes the token at the cursor, ending its key and value in place; false at
+// the end of the text.
+bool NextBMFontToken(char*& cursor, BMFontToken& token) {
+	char* c = cursor;
+	while (*c && !IsKeyChar(*c)) ++c;
+	if (!*c) {
+		cursor = c;
+		return false;
+	}
+	token.mKey = c;
+	token.mValue = "";
+	while (IsKeyChar(*c)) ++c;
+
+	if (*c != '=') {
+		token.mEndsLine = IsLineEnd(*c);
+		if (*c) *c++ = '\0';
+		cursor = c;
+		return true;
+	}
+	*c++ = '\0';
+	if (*c == '"') {
+		++c;
+		token.mValue = c;
+		if (c[0] == '"' && c[1] == '"') {
+			// three quotes in a row: the value is one quote
+			c[1] = '\0';
+			c += 2;
+		} else {
+			while (*c && *c != '\n' && !(*c == '"' && c[-1] != '\\')) ++c;
+			if (*c == '"') {
+				*c++ = '\0';
+			} else if (*c == '\n') {
+				// an unclosed quote ends with its line
+				if (c > token.mValue && c[-1] == '\r') c[-1] = '\0';
+				*c = '\0';
+				token.mEndsLine = true;
+				cursor = c + 1;
+				return true;
+			}
+		}
+		token.mEndsLine = IsLineEnd(*c);
+		cursor = c;
+		return true;
+	}
+	token.mValue = c;
+	while (*c && !std::isspace(static_cast<unsigned char>(*c))) ++c;
+	token.mEndsLine = IsLineEnd(*c);
+	if (*c) *c++ = '\0';
+	cursor = c;
+	return true;
+}
+
+// The pairs of one descriptor line.
+class BMFontLine {
+public:
+	void Add(const BMFontToken& token) { mPairs.push_back({token.mKey, token.mValue}); }
+
+	// A key missing from the line reads as 0 (the last of repeated keys wins).
+	const char* Value(const char* key, bool matchCase = false) const {
+		for (auto pair = mPairs.rbegin(); pair != mPairs.rend(); ++pair) {
+			if ((matchCase ? strcmp(pair->first, key) : strcasecmp(pair->first, key)) == 0) return pair->second;
+		}
+		return "";
+	}
+	// A decimal prefix; 32-bit as the files mean it, so -1 is 0xFFFFFFFF unsigned.
+	int32_t Integer(const char* key, bool matchCase = false) const {
+		return QXSaturate<int32_t>(strtoll(Value(key, matchCase), nullptr, 10));
+	}
+	uint32_t Unsigned(const char* key, bool matchCase = false) const {
+		return static_cast<uint32_t>(Integer(key, matchCase));
+	}
+	float Number(const char* key) const { return strtof(Value(key), nullptr); }
+
+private:
+	std::vector<std::pair<const char*, const char*>> mPairs;
+};
+
+} // namespace
+
+void KIVOFont::InitWithBMFont(const char* filename, uint32_t textureCount, KIVOTexture* const* textures) {
+	QXFileStream file;
+	if (!filename || !file.OpenForRead(filename)) return;
+	const STLString directory = QXFileTools::StripFileName(QXFileTools::GetAbsoluteFilePath(filename));
+	std::vector<char> text(BMFONT_MAX_BYTES + 1, '\0');
+	uint32_t length = 0;
+	while (length < BMFONT_MAX_BYTES) {
+		const uint32_t read = file.ReadBytes(text.data() + length, BMFONT_MAX_BYTES - length);
+		if (!read) break;
+		length += read;
+	}
+	file.Close();
+	text[length] = '\0';
+
+	KIVOStaticGlyphCache* cache = new KIVOStaticGlyphCache();
+	SetCache(cache);
+	SetReader(nullptr);
+	KIVOGlyphSet* set = nullptr;
+
+	static const char* const tags[] = {"info", "common", "page", "chars", "char", "kernings", "kerning"};
+	char* cursor = text.data();
+	BMFontToken token;
+	while (NextBMFontToken(cursor, token)) {
+		const char* const* tag = std::find_if(std::begin(tags), std::end(tags), [&](const char* name) { return strcmp(name, token.mKey) == 0; });
+		if (tag == std::end(tags)) continue;
+		const STLString name = *tag;
+
+		BMFontLine line;
+		do {
+			if (!NextBMFontToken(cursor, token)) break;
+			line.Add(token);
+		} while (!token.mEndsLine);
+
+		if (name == "info") {
+			const float size = line.Number("size");
+			if (size > 0) set = &AffirmGlyphSet(size);
+		} else if (name == "common") {
+			if (set) {
+				set->SetHeight(line.Number("lineHeight"));
+				set->SetAscent(line.Number("base"));
+			}
+			const int32_t pages = line.Integer("pages");
+			if (!cache->ReserveTextures(static_cast<uint32_t>(pages))) {
+				KIVOLogReport(nullptr, KIVO_IndexOutOfRange_DDD, pages, 0, static_cast<int>(KIVOStaticGlyphCache::MAX_TEXTURES));
+			}
+		} else if (name == "page") {
+			const uint32_t id = line.Unsigned("id", true);
+			// the slots "common" reserved, none without it
+			if (id >= cache->GetTextureCount()) continue;
+			KIVOTexture* texture = id < textureCount ? textures[id] : nullptr;
+			if (!texture) {
+				texture = new KIVOTexture();
+				texture->InitFromFile((directory + line.Value("file", true)).c_str(), KIVOTexture::DEFAULT_TRANSFORM, nullptr);
+			}
+			cache->SetTexture(id, texture);
+		} else if (name == "char") {
+			if (!set) continue;
+			KIVOGlyph& glyph = set->EditPlacedGlyph(line.Unsigned("id"));
+			glyph.SetSourceLoc(line.Unsigned("x"), line.Unsigned("y"));
+			glyph.SetPageID(line.Unsigned("page"));
+			glyph.mWidth = line.Number("width");
+			glyph.mHeight = line.Number("height");
+			glyph.mAdvanceX = line.Number("xadvance");
+			glyph.mBearingX = line.Number("xoffset");
+			glyph.mBearingY = set->GetAscent() - line.Number("yoffset");
+		} else if (name == "kerning") {
+			const uint32_t first = line.Unsigned("first");
+			const uint32_t second = line.Unsigned("second");
+			const float amount = line.Number("amount");
+			if (!set || !first || !second || amount == 0) continue;
+			KIVOGlyph& glyph = set->EditPlacedGlyph(first);
+			const uint32_t count = glyph.mKernTable.Size();
+			glyph.mKernTable.Resize(count + 1);
+			glyph.mKernTable[count].Init(amount, 0);
+			glyph.mKernTable[count].mName = second;
+		}
+	}
+}
+
 int KIVOFont::_getDefaultSize(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOFont* self = KIVOLogMgr::LuaSetup<KIVOFont>(state, "U");
@@ -266,6 +462,25 @@ int KIVOFont::_load(lua_State* L) {
 	KIVOFont* self = KIVOLogMgr::LuaSetup<KIVOFont>(state, "US");
 	if (!self) return 0;
 	self->Load(state.ReadValue<const char*>(2, ""));
+	return 0;
+}
+
+int KIVOFont::_loadFromBMFont(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOFont* self = KIVOLogMgr::LuaSetup<KIVOFont>(state, "US");
+	if (!self) return 0;
+	std::vector<KIVOTexture*> textures;
+	if (state.HasTypeAt(3, LUA_TTABLE)) {
+		// the array's length, as a 16-bit count
+		textures.resize(static_cast<uint16_t>(lua_objlen(state, 3)));
+		state.Reserve(1);
+		for (size_t i = 0; i < textures.size(); ++i) {
+			lua_rawgeti(state, 3, static_cast<int>(i + 1));
+			textures[i] = state.GetLuaObject<KIVOTexture>(-1, false);
+			state.Drop(1);
+		}
+	}
+	self->InitWithBMFont(state.ReadValue<const char*>(2, ""), static_cast<uint32_t>(textures.size()), textures.data());
 	return 0;
 }
 
@@ -319,6 +534,14 @@ int KIVOFont::_setFlags(lua_State* L) {
 	KIVOFont* self = KIVOLogMgr::LuaSetup<KIVOFont>(state, "U");
 	if (!self) return 0;
 	self->mFlags = state.ReadValue<uint32_t>(2, DEFAULT_FLAGS);
+	return 0;
+}
+
+int KIVOFont::_setImage(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOFont* self = KIVOLogMgr::LuaSetup<KIVOFont>(state, "UU");
+	if (!self) return 0;
+	self->SetImage(state.GetLuaObject<KIVOImage>(2, true));
 	return 0;
 }
 

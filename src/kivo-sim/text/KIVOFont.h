@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+class KIVOImage;
+class KIVOTexture;
+
 // One font: a glyph set per size, filled lazily. A reader measures and draws
 // glyphs, a cache keeps their images; glyphs affirmed for display wait on
 // their set's pending list until the next rendering pass.
@@ -32,6 +35,13 @@ public:
 	static void RegisterLuaType();
 
 	void Load(const char* filename);
+	// Glyph sets, glyphs and page textures from a BMFont text descriptor; the
+	// font gets a static cache and no reader. Without textures (count 0), each
+	// page loads its own file, found beside the descriptor.
+	void InitWithBMFont(const char* filename, uint32_t textureCount, KIVOTexture* const* textures);
+	// The saved image of a cache, cut into the pages of a static cache (made
+	// when the font has no cache).
+	void SetImage(KIVOImage* image);
 	void AffirmGlyph(float size, uint32_t code);
 	KIVOGlyphSet& AffirmGlyphSet(float size);
 	KIVOGlyphSet* FindGlyphSet(float size);
@@ -66,11 +76,13 @@ private:
 	static int _getFilename(lua_State* L);
 	static int _getImage(lua_State* L);
 	static int _load(lua_State* L);
+	static int _loadFromBMFont(lua_State* L);
 	static int _preloadGlyphs(lua_State* L);
 	static int _rebuildKerningTables(lua_State* L);
 	static int _setCache(lua_State* L);
 	static int _setDefaultSize(lua_State* L);
 	static int _setFlags(lua_State* L);
+	static int _setImage(lua_State* L);
 	static int _setReader(lua_State* L);
 
 	// Pairs the reader reports for the glyph against each glyph of the list,

@@ -180,6 +180,17 @@ void KIVOFreeTypeFontReader::RasterizeGlyph(KIVOFont& font, KIVOGlyph& glyph) {
 
 	SpanTarget target {image, static_cast<int64_t>(glyph.mSrcX) - (slot->metrics.horiBearingX >> 6),
 		static_cast<int64_t>(glyph.mSrcY) + (slot->metrics.horiBearingY >> 6)};
+	// FreeType's rasterizer covers cells at negative coordinates (ink left of
+	// the pen or below the baseline) a few levels apart from the same cells
+	// elsewhere; its own glyph rendering moves the outline onto the bitmap's
+	// origin first. So do we, by whole pixels, and move the pen back.
+	FT_BBox box;
+	FT_Outline_Get_CBox(&slot->outline, &box);
+	const FT_Pos shiftX = box.xMin & ~static_cast<FT_Pos>(63);
+	const FT_Pos shiftY = box.yMin & ~static_cast<FT_Pos>(63);
+	FT_Outline_Translate(&slot->outline, -shiftX, -shiftY);
+	target.mPenX += shiftX >> 6;
+	target.mPenY -= shiftY >> 6;
 	FT_Raster_Params params {};
 	params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;
 	params.gray_spans = WriteSpans;

@@ -1,5 +1,3 @@
-#include "kivo-core/KIVODeserializer.h"
-#include "kivo-core/KIVOSerializer.h"
 #include "kivo-sim/sim/SimTestContext.h"
 #include "kivo-sim/text/TextTestFixtures.h"
 
@@ -15,7 +13,6 @@ namespace {
 class KIVOFontTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		KIVOFont::RegisterLuaType();
 		FakeFontReader::RegisterLuaType();
 		ASSERT_EQ(mContext.Run("font = KIVOFont.new() reader = FakeFontReader.new() cache = KIVOGlyphCache.new()\n"
 							   "font:setReader(reader) font:setCache(cache)"), 0);
@@ -142,15 +139,8 @@ TEST_F(KIVOFontTest, ASerializedFontReadsBackWithRenderedGlyphsReady) {
 	EXPECT_STREQ(mFont->GetFilename(), "");
 	mFont->FindGlyphSet(20)->EditGlyph(68); // affirmed, never rendered
 
-	KIVOLuaState& state = mContext.State();
-	const int top = state.TopIndex();
-	lua_newtable(state);
-	KIVOSerializer serializer;
-	mFont->WriteToSerializer(state, serializer);
 	KIVOFont copy;
-	KIVODeserializer deserializer;
-	copy.ReadFromSerializer(state, deserializer);
-	state.RestoreTop(top);
+	CopyThroughSerializer(mContext.State(), *mFont, copy);
 
 	EXPECT_EQ(copy.GetDefaultSize(), 10);
 	EXPECT_EQ(copy.GetCache(), nullptr);

@@ -27,7 +27,6 @@ const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 class KIVOFreeTypeFontReaderTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		KIVOFont::RegisterLuaType();
 		ASSERT_EQ(mContext.Run("font = KIVOFont.new() reader = KIVOFreeTypeFontReader.new() cache = KIVOGlyphCache.new()\n"
 							   "font:setReader(reader) font:setCache(cache)"), 0);
 		mFont = GlobalObject<KIVOFont>("font");
@@ -131,23 +130,18 @@ TEST_F(KIVOFreeTypeFontReaderTest, TheCacheHoldsFreeTypesOwnRenderingOfEachGlyph
 	}
 	EXPECT_EQ(glyphCount, 3u * (95 + 96));
 
-	// FreeType's bitmap rendering and its span rendering of the same outline
-	// differ by up to 8 levels at a few dozen edge pixels of these glyphs (72
-	// with FreeType 2.12, none of them where two glyphs' boxes meet)
-	const int kTolerance = 8;
+	// within one level everywhere: rendered where the outline lies as FreeType
+	// had it, spans at negative coordinates (ink below the baseline) came out
+	// up to 8 levels off at some edge pixels of g, j, @, ¿, Ç
 	size_t mismatches = 0;
-	size_t nearMisses = 0;
 	for (uint32_t y = 0; y < height; ++y) {
 		for (uint32_t x = 0; x < width; ++x) {
 			const int actual = static_cast<int>(image->GetColor32(x, y) >> 24);
 			const int want = expected[static_cast<size_t>(y) * width + x];
-			const int diff = std::abs(actual - want);
-			if (diff > 1) ++nearMisses;
-			if (diff > kTolerance && mismatches++ < 5) ADD_FAILURE() << "pixel " << x << ", " << y << ": " << actual << " want " << want;
+			if (std::abs(actual - want) > 1 && mismatches++ < 5) ADD_FAILURE() << "pixel " << x << ", " << y << ": " << actual << " want " << want;
 		}
 	}
 	EXPECT_EQ(mismatches, 0u);
-	EXPECT_LT(nearMisses, 200u);
 
 	// every glyph of a size has the face's height; the space has an advance and no ink
 	KIVOGlyphSet* set = mFont->FindGlyphSet(20);

@@ -1,12 +1,18 @@
 #ifndef TEXT_TEST_FIXTURES_H
 #define TEXT_TEST_FIXTURES_H
 
+#include "kivo-core/KIVODeserializer.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOSerializer.h"
+#include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOGlyphCache.h"
 #include "kivo-sim/text/KIVOGlyphSet.h"
 
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +78,46 @@ inline std::vector<std::pair<uint32_t, float>> KernEntries(const KIVOGlyph& glyp
 	std::vector<std::pair<uint32_t, float>> entries;
 	for (uint32_t i = 0; i < glyph.mKernTable.Size(); ++i) entries.push_back({glyph.mKernTable[i].mName, glyph.mKernTable[i].x});
 	return entries;
+}
+
+// A glyph's cell, size, bearings, advance and page, as one line.
+inline std::string DescribeGlyph(const KIVOGlyph& glyph) {
+	std::ostringstream out;
+	out << "cell " << glyph.mSrcX << "," << glyph.mSrcY << " size " << glyph.mWidth << "x" << glyph.mHeight << " bearing "
+		<< glyph.mBearingX << "," << glyph.mBearingY << " advance " << glyph.mAdvanceX << " page " << static_cast<int32_t>(glyph.GetPageID());
+	return out.str();
+}
+
+// The saved state of one font read into another, as a restored font gets it.
+inline void CopyThroughSerializer(KIVOLuaState& state, KIVOFont& from, KIVOFont& to) {
+	const int top = state.TopIndex();
+	lua_newtable(state);
+	KIVOSerializer serializer;
+	from.WriteToSerializer(state, serializer);
+	KIVODeserializer deserializer;
+	to.ReadFromSerializer(state, deserializer);
+	state.RestoreTop(top);
+}
+
+// A bitmap font page drawn as text, one string per row: '.' the background
+// (white, transparent), 'M' a marker (red), 'a' the background's white made
+// opaque, '#' ink (black), 'g' faint ink (grey, alpha 1).
+inline void DrawPage(KIVOImage& image, const std::vector<std::string>& rows) {
+	image.InitBlank(static_cast<uint32_t>(rows[0].size()), static_cast<uint32_t>(rows.size()), QXPackedColor::RGBA_8888,
+		ZKPixel::TRUECOLOR);
+	const std::map<char, uint32_t> colors = {{'.', 0x00FFFFFF}, {'M', 0xFF0000FF}, {'a', 0xFFFFFFFF}, {'#', 0xFF000000}, {'g', 0x01808080}};
+	for (size_t y = 0; y < rows.size(); ++y) {
+		for (size_t x = 0; x < rows[y].size(); ++x) image.SetColor32(static_cast<uint32_t>(x), static_cast<uint32_t>(y), colors.at(rows[y][x]));
+	}
+}
+
+// The page as the bytes of a PNG file, written through a file at the path.
+inline std::string WritePagePNG(const std::string& path, const std::vector<std::string>& rows) {
+	KIVOImage image;
+	DrawPage(image, rows);
+	if (!image.WritePNG(path.c_str())) return std::string();
+	std::ifstream in(path, std::ios::binary);
+	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 #endif
