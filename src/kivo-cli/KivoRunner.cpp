@@ -1,17 +1,14 @@
 #include "kivo-cli/KivoRunner.h"
 
-#include "game/AKUTarnwick.h"
-#include "kivo-audio/AKUFmodStudio.h"
 #include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "kivo-http-client/AKUHttpClient.h"
 #include "kivo-http-client/AKUHttpClientPlatform.h"
+#include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
-#include "kivo-util/AKUUtil.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/egl/EGLHeadlessContext.h"
 #include "platform/url/PlatformMainQueue.h"
@@ -123,6 +120,8 @@ int KivoRunner::Main(int argc, char** argv) {
 	AKUInitProcess();
 	SetupContext(options);
 	const bool render = options.frames > 0 && options.gl && StartGL(glContext);
+	// last, so its aliases find every class
+	AKUModulesRunCompatScript();
 	SetArgTable(argc, argv, scriptIndex);
 	int status = RunScript(argv[scriptIndex]);
 	if (status == 0) {
@@ -222,17 +221,10 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 }
 
 void KivoRunner::SetupContext(const Options& options) {
-	// as a host sets a context up: the core, the HTTP client, the simulation
-	// library, the utility library, the audio binding, the game and the
-	// microphone sampler, then what the host knows of its screen
+	// as a host sets a context up: the core, every module through the host's
+	// glue and the microphone sampler, then what the host knows of its screen
 	AKUNewContext();
-	AKUHttpClientSetupContext();
-	AKUSimSetupContext();
-	AKUUtilSetupContext();
-	AKUFmodStudioSetupContext();
-	// the game's classes, until the host's module glue sets them up
-	AKUTarnwickGeometrySetupContext();
-	AKUTarnwickInfoSetupContext();
+	AKUModulesSetupContext();
 	AKUAudioSamplerSetupContext();
 	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
 
@@ -303,8 +295,7 @@ void KivoRunner::RunFrames(const Options& options, bool render) {
 		for (const Touch& touch : options.touches) {
 			if (touch.frame == frame) AKUSimQueueTouchEvent(kDevice, kTouchSensor, touch.id, touch.down, touch.x, touch.y);
 		}
-		AKUSimStep();
-		AKUFmodStudioStep();
+		AKUModulesStep();
 		if (render) AKUSimRender();
 		// the platform's run loop turns between frames
 		if (options.platformUrl) PlatformMainQueue::RunPending();
