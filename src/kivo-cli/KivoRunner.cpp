@@ -1,16 +1,14 @@
 #include "kivo-cli/KivoRunner.h"
 
+#include "kivo-app/KivoAppDelegate.h"
+#include "kivo-app/KivoView.h"
+
 #include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-core/AKUCore.h"
-#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClientPlatform.h"
 #include "kivo-iphone/AKUModules.h"
-#include "kivo-sim/gfx/KIVOFrameBuffer.h"
-#include "kivo-sim/gfx/KIVOGfxDevice.h"
-#include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/egl/EGLHeadlessContext.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
@@ -32,10 +30,6 @@ const int kExitUsage = 2;
 const int kScreenWidth = 320;
 const int kScreenHeight = 480;
 const int kScreenDpi = 163;
-
-// the one input device, and its touch sensor's id
-const int kDevice = 0;
-const int kTouchSensor = 3;
 
 // whole digits only, within 32 bits
 bool ParseCount(const char* text, uint32_t& value) {
@@ -95,8 +89,12 @@ int KivoRunner::Main(int argc, char** argv) {
 			options.platformUrl = true;
 			continue;
 		}
+		if (strcmp(option, "--headless") == 0) {
+			options.headless = true;
+			continue;
+		}
 		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0 ||
-			strcmp(option, "--screenshot") == 0) {
+			strcmp(option, "--screenshot") == 0 || strcmp(option, "--size") == 0 || strcmp(option, "--open-url") == 0) {
 			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
 			continue;
 		}
@@ -108,6 +106,14 @@ int KivoRunner::Main(int argc, char** argv) {
 		return kExitUsage;
 	}
 
+	qx_stat_info target;
+	if (qx_stat(argv[scriptIndex], &target) == 0 && target.exists && target.is_dir) {
+		return KivoAppDelegate::Main(options, argv[scriptIndex], argc, argv, scriptIndex);
+	}
+	return RunScriptFile(options, argc, argv, scriptIndex);
+}
+
+int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex) {
 	// a stepped run sees only the time it is given, from the moment the
 	// simulation is made
 	// and hears only that time: sounds are mixed without a device, as the clock moves
@@ -115,19 +121,20 @@ int KivoRunner::Main(int argc, char** argv) {
 		QXSystemClock::SetTestTime(0.0);
 		AudioSystem::SetNullOutput(true);
 	}
-	// outlives the engine context, whose teardown still deletes GL objects
-	EGLHeadlessContext glContext;
+	// its GL context outlives the engine context, whose teardown still deletes GL objects
+	KivoView view;
 	AKUInitProcess();
-	SetupContext(options);
-	const bool render = options.frames > 0 && options.gl && StartGL(glContext);
+	view.AdoptContext(SetupContext(options));
+	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
 	// last, so its aliases find every class
 	AKUModulesRunCompatScript();
-	SetArgTable(argc, argv, scriptIndex);
+	KivoAppDelegate::SetArgTable(argc, argv, scriptIndex);
 	int status = RunScript(argv[scriptIndex]);
 	if (status == 0) {
-		RunFrames(options, render);
-		const bool shot = options.screenshot.empty() || WriteScreenshot(options.screenshot.c_str(), render);
-		status = CallOnFinish();
+		RunFrames(options, view);
+		const bool shot = options.screenshot.empty() ||
+			KivoAppDelegate::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
+		status = KivoAppDelegate::CallOnFinish();
 		if (!shot) status = kExitScriptFailed;
 	}
 	AKUShutdownProcess();
@@ -185,6 +192,13 @@ bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& opt
 		valid = *value != '\0';
 		if (valid) options.screenshot = value;
 		expected = "a file name";
+	} else if (strcmp(option, "--size") == 0) {
+		valid = ParseSize(value, options);
+		expected = "WIDTHxHEIGHT, each from 1 to 16384";
+	} else if (strcmp(option, "--open-url") == 0) {
+		valid = *value != '\0';
+		if (valid) options.openUrl = value;
+		expected = "a URL";
 	} else if (strcmp(option, "--step") == 0) {
 		const char* rest = nullptr;
 		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0;
@@ -200,6 +214,19 @@ bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& opt
 			expected, value);
 	}
 	return valid;
+}
+
+bool KivoRunner::ParseSize(const char* text, Options& options) {
+	const char* separator = strchr(text, 'x');
+	if (!separator) return false;
+	const STLString width(text, separator - text);
+	uint32_t wide = 0;
+	uint32_t high = 0;
+	if (!ParseCount(width.c_str(), wide) || !ParseCount(separator + 1, high)) return false;
+	if (wide < 1 || high < 1 || wide > 16384 || high > 16384) return false;
+	options.width = static_cast<int>(wide);
+	options.height = static_cast<int>(high);
+	return true;
 }
 
 bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
@@ -220,36 +247,18 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 	return true;
 }
 
-void KivoRunner::SetupContext(const Options& options) {
+int KivoRunner::SetupContext(const Options& options) {
 	// as a host sets a context up: the core, every module through the host's
 	// glue and the microphone sampler, then what the host knows of its screen
-	AKUNewContext();
+	const int context = AKUNewContext();
 	AKUModulesSetupContext();
 	AKUAudioSamplerSetupContext();
 	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
-
-	AKUSimSetInputConfigName("iPhone");
-	AKUSimReserveInputDevices(1);
-	AKUSimDefineInputDevice(kDevice, "device");
-	AKUSimReserveDeviceSensors(kDevice, 4);
-	AKUSimDefineCompassSensor(kDevice, 0, "compass");
-	AKUSimDefineLevelSensor(kDevice, 1, "level");
-	AKUSimDefineLocationSensor(kDevice, 2, "location");
-	AKUSimDefineTouchSensor(kDevice, kTouchSensor, "touch");
-
+	KivoView::SetupInput();
 	AKUSimSetScreenSize(kScreenWidth, kScreenHeight);
 	AKUSimSetScreenDpi(kScreenDpi);
 	AKUSimSetViewSize(kScreenWidth, kScreenHeight);
-}
-
-void KivoRunner::SetArgTable(int argc, char** argv, int scriptIndex) {
-	lua_State* L = AKUCurrentLuaState();
-	lua_createtable(L, argc - scriptIndex - 1, scriptIndex + 1);
-	for (int i = 0; i < argc; ++i) {
-		lua_pushstring(L, argv[i]);
-		lua_rawseti(L, -2, i - scriptIndex);
-	}
-	lua_setglobal(L, "arg");
+	return context;
 }
 
 int KivoRunner::RunScript(const char* fileName) {
@@ -276,52 +285,21 @@ int KivoRunner::RunScript(const char* fileName) {
 	return AKURunFile(fileName);
 }
 
-bool KivoRunner::StartGL(EGLHeadlessContext& glContext) {
-	if (!glContext.Create(kScreenWidth, kScreenHeight)) {
-		fprintf(stderr, "kivo: no headless GL context (%s); frames are not rendered\n", glContext.Error().c_str());
+bool KivoRunner::StartGL(KivoView& view) {
+	if (!view.InitWithFrame(kScreenWidth, kScreenHeight, true)) {
+		fprintf(stderr, "kivo: no headless GL context (%s); frames are not rendered\n", view.Error().c_str());
 		return false;
 	}
 	AKUSimGfxContextReady();
 	return true;
 }
 
-void KivoRunner::RunFrames(const Options& options, bool render) {
-	double now = 0.0;
+void KivoRunner::RunFrames(const Options& options, KivoView& view) {
+	double clock = 0.0;
 	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
-		if (options.step > 0.0) {
-			now += options.step;
-			QXSystemClock::SetTestTime(now);
-		}
-		for (const Touch& touch : options.touches) {
-			if (touch.frame == frame) AKUSimQueueTouchEvent(kDevice, kTouchSensor, touch.id, touch.down, touch.x, touch.y);
-		}
-		AKUModulesStep();
-		if (render) AKUSimRender();
+		KivoAppDelegate::PrepareFrame(options, frame, clock);
+		view.OnUpdateAnim();
 		// the platform's run loop turns between frames
 		if (options.platformUrl) PlatformMainQueue::RunPending();
 	}
-}
-
-bool KivoRunner::WriteScreenshot(const char* fileName, bool rendered) {
-	if (!rendered) {
-		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", fileName);
-		return false;
-	}
-	KIVOImage screen;
-	if (!KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(screen)) {
-		fprintf(stderr, "kivo: the screen could not be read for %s\n", fileName);
-		return false;
-	}
-	if (!screen.WritePNG(fileName)) {
-		fprintf(stderr, "kivo: the screenshot could not be written to %s\n", fileName);
-		return false;
-	}
-	return true;
-}
-
-int KivoRunner::CallOnFinish() {
-	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-	lua_getglobal(state, "onFinish");
-	if (!lua_isfunction(state, -1)) return 0;
-	return state.ProtectedCall(0, 0);
 }
