@@ -256,21 +256,27 @@ void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
 }
 
 void KivoAppDelegate::RunLoop() {
+	// paused, nothing runs until an event comes, or the second for the network
+	while (RunLoopOnce(1000)) {
+	}
+}
+
+bool KivoAppDelegate::RunLoopOnce(int waitMs) {
+	if (mQuit || (mOptions.frames > 0 && mFrame >= mOptions.frames)) return false;
 	SDL_Event event;
-	while (!mQuit && !(mOptions.frames > 0 && mFrame >= mOptions.frames)) {
-		if (mView.IsAnimating()) {
-			while (SDL_PollEvent(&event)) HandleEvent(event);
-		} else if (SDL_WaitEventTimeout(&event, 1000)) {
-			// paused: nothing runs until an event comes, or the second for the network
-			HandleEvent(event);
-			while (SDL_PollEvent(&event)) HandleEvent(event);
-		}
-		PollReachability();
-		PlatformMainQueue::RunPending();
-		if (mQuit || !mView.IsAnimating()) continue;
+	if (mView.IsAnimating()) {
+		while (SDL_PollEvent(&event)) HandleEvent(event);
+	} else if (SDL_WaitEventTimeout(&event, waitMs)) {
+		HandleEvent(event);
+		while (SDL_PollEvent(&event)) HandleEvent(event);
+	}
+	PollReachability();
+	PlatformMainQueue::RunPending();
+	if (!mQuit && mView.IsAnimating()) {
 		RunFrame();
 		Pace();
 	}
+	return !mQuit && !(mOptions.frames > 0 && mFrame >= mOptions.frames);
 }
 
 void KivoAppDelegate::RunFrame() {

@@ -40,6 +40,9 @@ public:
 	void HandleEvent(const SDL_Event& event);
 	// Runs frames until quit, or until the frames asked for have run.
 	void RunLoop();
+	// One turn of the loop: the events that came (paused, it waits up to
+	// waitMs for one), then a frame when animating; false once the loop is over.
+	bool RunLoopOnce(int waitMs);
 
 	bool IsActive() const { return mActive; }
 	bool QuitRequested() const { return mQuit; }

@@ -14,6 +14,25 @@
 
 #include <set>
 
+uint32_t KivoTouchIDs::Acquire(uint64_t source) {
+	const auto found = mIDs.find(source);
+	if (found != mIDs.end()) return found->second;
+	std::set<uint32_t> used;
+	for (const auto& entry : mIDs) used.insert(entry.second);
+	uint32_t id = 1;
+	while (used.count(id)) ++id;
+	mIDs.emplace(source, id);
+	return id;
+}
+
+uint32_t KivoTouchIDs::Release(uint64_t source) {
+	const auto found = mIDs.find(source);
+	if (found == mIDs.end()) return 0;
+	const uint32_t id = found->second;
+	mIDs.erase(found);
+	return id;
+}
+
 KivoView::KivoView() {}
 
 KivoView::~KivoView() {}
@@ -110,24 +129,14 @@ int KivoView::GuessScreenDpi() const {
 }
 
 void KivoView::HandleTouch(uint64_t source, bool down, float x, float y) {
-	auto found = mTouchIDs.find(source);
-	if (found == mTouchIDs.end()) {
-		// a source that lifts without having gone down has no touch to end
-		if (!down) return;
-		std::set<uint32_t> used;
-		for (const auto& entry : mTouchIDs) used.insert(entry.second);
-		uint32_t id = 1;
-		while (used.count(id)) ++id;
-		found = mTouchIDs.emplace(source, id).first;
-	}
-	const uint32_t id = found->second;
-	if (!down) mTouchIDs.erase(found);
-	AKUSimQueueTouchEvent(DEVICE, TOUCH, id, down, x * mScale, y * mScale);
+	// a source that lifts without having gone down has no touch to end
+	const uint32_t id = down ? mTouchIDs.Acquire(source) : mTouchIDs.Release(source);
+	if (id) AKUSimQueueTouchEvent(DEVICE, TOUCH, id, down, x * mScale, y * mScale);
 }
 
 void KivoView::CancelTouches() {
-	if (mTouchIDs.empty()) return;
-	mTouchIDs.clear();
+	if (mTouchIDs.Empty()) return;
+	mTouchIDs.Clear();
 	AKUSimQueueTouchCancel(DEVICE, TOUCH);
 }
 

@@ -11,6 +11,23 @@ class KIVOImage;
 
 struct AKUIosApplication;
 
+// Touch ids for the sources of touches (the mouse, each finger): a source
+// that goes down holds the smallest non-zero id free at that moment until
+// it lifts, so the touch sensor pairs its down, moves and up.
+class KivoTouchIDs {
+public:
+	// the source's id, taken when it is new
+	uint32_t Acquire(uint64_t source);
+	// the id the source held, now free; 0 when it held none
+	uint32_t Release(uint64_t source);
+	bool Holds(uint64_t source) const { return mIDs.count(source) != 0; }
+	bool Empty() const { return mIDs.empty(); }
+	void Clear() { mIDs.clear(); }
+
+private:
+	std::map<uint64_t, uint32_t> mIDs;
+};
+
 // The view that owns the engine context: it brings the engine up in its
 // fixed order, runs one frame per display refresh while animating, and
 // turns touches and accelerometer readings into input events.
@@ -53,7 +70,7 @@ public:
 	void HandleTouch(uint64_t source, bool down, float x, float y);
 	// all touches end at once: one cancel, when any was down
 	void CancelTouches();
-	bool HasTouches() const { return !mTouchIDs.empty(); }
+	bool HasTouches() const { return !mTouchIDs.Empty(); }
 	void HandleAcceleration(float x, float y, float z);
 
 	// Each frame read back before it is presented (off: the image goes,
@@ -61,11 +78,11 @@ public:
 	void KeepFrames(bool keep);
 	const KIVOImage* LastFrame() const { return mLastFrame.get(); }
 
-private:
+protected:
 	int mAku = 0;
 	double mAnimInterval = 0.0;
 	bool mAnimating = false;
-	std::map<uint64_t, uint32_t> mTouchIDs;
+	KivoTouchIDs mTouchIDs;
 	bool mKeepFrames = false;
 	std::unique_ptr<KIVOImage> mLastFrame;
 };

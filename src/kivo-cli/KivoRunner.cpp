@@ -144,6 +144,7 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 
 void KivoRunner::PrintUsage(const char* program) {
 	printf("usage: %s [options] script.lua [args...]\n"
+		   "   or: %s [options] <game-folder> [args...]\n"
 		   "Runs script.lua in a new engine context. The global arg table holds the\n"
 		   "script name at 0, the arguments after it at 1, 2, ... and this program\n"
 		   "and its options at negative indices. The script's ... is empty.\n"
@@ -152,10 +153,18 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "before the script runs; no display or GPU needed), then the script's\n"
 		   "global onFinish() is called when it defined one.\n"
 		   "\n"
+		   "Given a folder, runs the game in it: the folder becomes the working\n"
+		   "directory, its info.json (if any) describes the application and its\n"
+		   "main.lua runs in a window (headless without DISPLAY or WAYLAND_DISPLAY,\n"
+		   "or with --headless) until the game is quit or has run --frames frames;\n"
+		   "then the screenshot is written, the session ends (SESSION_END) and\n"
+		   "onFinish() is called. Exit status 1 when main.lua is missing or fails.\n"
+		   "\n"
 		   "Options:\n"
-		   "  --frames N     run N simulation updates after the script (default 0)\n"
-		   "  --step S       freeze the clock and move it exactly S seconds before\n"
-		   "                 each update (default: the real clock runs)\n"
+		   "  --frames N     run N simulation updates after the script (default 0;\n"
+		   "                 a game runs until it is quit)\n"
+		   "  --step S       freeze the clock and move it exactly S seconds\n"
+		   "                 before each update (default: the real clock runs)\n"
 		   "  --touch FRAME:ID:X:Y:DOWN\n"
 		   "                 queue a touch (DOWN 1 or 0) on the touch sensor right\n"
 		   "                 before update FRAME (counted from 1); may be repeated\n"
@@ -165,7 +174,12 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "                 onFinish; fails (status 1) when no frame was rendered\n"
 		   "  --platform-url also offer the platform URL back end (KIVOHttpTaskNSURL),\n"
 		   "                 whose transfers report between frames; without it\n"
-		   "                 scripts have the curl back end alone\n"
+		   "                 scripts have the curl back end alone (games always have it)\n"
+		   "  --size WxH     a game's window in points (default 960x640); scripts\n"
+		   "                 keep a 320x480 screen\n"
+		   "  --headless     run a game without a window, even on a display\n"
+		   "  --open-url URL hand the game URL as the one it was opened with, after\n"
+		   "                 its main.lua (APP_OPENED_FROM_URL)\n"
 		   "  -h, --help     print this help and exit\n"
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
@@ -173,7 +187,7 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "Exit status: 0 when the script ran, 1 when it could not be loaded,\n"
 		   "raised an error (onFinish included) or its screenshot failed, 2 for a\n"
 		   "bad command line, or the code the script passes to os.exit.\n",
-		program);
+		program, program);
 }
 
 bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& options) {
