@@ -92,7 +92,10 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 			status = delegate.Status();
 		}
 	}
-	SDL_Quit();
+	// A window's video subsystem stays up until the process ends, with the
+	// GL driver it holds (see SDLGLWindow): quitting it would unload Mesa's
+	// driver, whose allocations for the process would then read as leaked.
+	if (resolved.headless) SDL_Quit();
 	fflush(stdout);
 	return status;
 }

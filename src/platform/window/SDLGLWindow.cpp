@@ -21,6 +21,11 @@ bool SDLGLWindow::Create(const char* title, int width, int height) {
 	SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 
+	// Loaded once more than SDL's own windows need, so that the last one's
+	// end does not unload Mesa's driver: what the driver keeps for the
+	// process would read as leaked from a library no longer there.
+	static const bool driverHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+	(void)driverHeld;
 	mWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
 		SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
 	if (!mWindow) return Fail("no window");
