@@ -24,14 +24,9 @@ namespace {
 // the mouse's touches, apart from every finger's
 const uint64_t kMouseSource = ~0ull;
 
-void SetInfoString(const char* key, const char* value) {
-	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-	state.Push(key);
-	state.Push(value);
-	TarnwickInfo::SetInfoValue(state);
-}
-
-void SetInfoBool(const char* key, bool value) {
+// a string (null stores nil) or a boolean, on the game-info global
+template <typename T>
+void SetInfoValue(const char* key, T value) {
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
 	state.Push(key);
 	state.Push(value);
@@ -149,11 +144,11 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 
 void KivoAppDelegate::PublishInfo() {
 	const KivoInfoDictionary& info = mApplication.info;
-	SetInfoString("version", info.String("CFBundleShortVersionString"));
-	SetInfoString("buildNumber", info.String("CFBundleVersion"));
-	SetInfoString(kAKUIosCrashReportIDKey, info.String(kAKUIosCrashReportIDKey));
-	SetInfoBool("isBeta", info.Bool("isBeta"));
-	SetInfoBool("isRelease", info.Bool("isRelease"));
+	SetInfoValue("version", info.String("CFBundleShortVersionString"));
+	SetInfoValue("buildNumber", info.String("CFBundleVersion"));
+	SetInfoValue(kAKUIosCrashReportIDKey, info.String(kAKUIosCrashReportIDKey));
+	SetInfoValue("isBeta", info.Bool("isBeta"));
+	SetInfoValue("isRelease", info.Bool("isRelease"));
 }
 
 void KivoAppDelegate::WillResignActive() {

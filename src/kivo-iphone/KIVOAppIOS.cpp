@@ -38,7 +38,11 @@ void KIVOAppIOS::FillClassTable(KIVOLuaState& state) {
 
 bool KIVOAppIOS::CallListener(uint32_t eventID, lua_State* L, int argumentCount) {
 	KIVOLuaState state(L);
-	if (eventID >= TOTAL_EVENTS || !mListeners[eventID].PushValue(state) || lua_isnil(L, -1)) {
+	if (eventID >= TOTAL_EVENTS) {
+		lua_pop(L, argumentCount);
+		return false;
+	}
+	if (!mListeners[eventID].PushValue(state) || lua_isnil(L, -1)) {
 		lua_pop(L, argumentCount + 1);
 		return false;
 	}

@@ -15,7 +15,8 @@ for _, key in ipairs { "horizontalResolution", "verticalResolution", "screenDpi"
 end
 print("devName", E.devName ~= nil, "osVersion", E.osVersion ~= nil, "deviceID", E.deviceID)
 print("connectionType", E.connectionType == 0 or E.connectionType == 1 or E.connectionType == 2)
-print("info", TarnwickInfo.version, TarnwickInfo.buildNumber, TarnwickInfo.isBeta, TarnwickInfo.isRelease)
+print("info", TarnwickInfo.version, TarnwickInfo.buildNumber, TarnwickInfo.isBeta, TarnwickInfo.isRelease,
+	TarnwickInfo.crashReportAppID)
 ]]
 
 local game = T.makeGame(scratch .. "/spark", {
@@ -25,7 +26,8 @@ function onFinish() print("frames", KIVOSim.getElapsedFrames()) end
 ]],
 	["data.txt"] = "read by a relative name",
 	["info.json"] = [[{"CFBundleDisplayName": "Spark", "CFBundleIdentifier": "org.kivo.spark",
-		"CFBundleShortVersionString": "1.2", "CFBundleVersion": 7, "isBeta": "yes", "isRelease": true}]],
+		"CFBundleShortVersionString": "1.2", "CFBundleVersion": 7, "isBeta": "yes", "isRelease": true,
+		"crashReportAppID": "spark-reports"}]],
 })
 local code, out, err = T.run("--headless --frames 3 --step 0.1 " .. game)
 eq(code, 0, "a game: exit status")
@@ -40,7 +42,7 @@ local expected = {
 	languageCode = "de", osBrand = "Linux", resourceDirectory = game,
 	connectionType = "true",
 	-- a build number that is not a string and a flag that is not a boolean are missing
-	info = "1.2\tnil\tfalse\ttrue",
+	info = "1.2\tnil\tfalse\ttrue\tspark-reports",
 	data = "read by a relative name", frames = "3",
 }
 for key, value in pairs(expected) do eq(seen[key], value, "a game sees " .. key) end
@@ -73,6 +75,6 @@ code, out, err = T.run("--headless --size 400x300 --frames 1 " .. scratch .. "/b
 eq(code, 0, "a large info.json: exit status")
 match(err, "info%.json is ignored: larger than 64 KiB", "a large info.json: the reason")
 match(out, "\nappID\tnil\n", "a large info.json: no app ID")
-match(out, "\ninfo\tnil\tnil\tfalse\tfalse\n", "a large info.json: no game info, false flags")
+match(out, "\ninfo\tnil\tnil\tfalse\tfalse\tnil\n", "a large info.json: no game info, false flags")
 match(out, "^horizontalResolution\t400\nverticalResolution\t300\n", "--size sets the screen")
 match(out, "\ncacheDirectory\t[^\n]*/cache/kivo/bare\n", "no app ID: the folder's name")
