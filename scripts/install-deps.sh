@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libjansson-dev libtinyxml-dev libpolyclipping-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libsndfile1-dev libglu1-mesa-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb openssl
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth openssl
 )
 
 # With --bench, also what only the benchmarks' references need: OpenAL

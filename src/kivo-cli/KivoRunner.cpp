@@ -1,19 +1,14 @@
 #include "kivo-cli/KivoRunner.h"
 
-#include "game/AKUTarnwick.h"
-#include "kivo-audio/AKUFmodStudio.h"
+#include "kivo-app/KivoAppDelegate.h"
+#include "kivo-app/KivoView.h"
+
 #include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-core/AKUCore.h"
-#include "kivo-core/KIVOLuaRuntime.h"
-#include "kivo-http-client/AKUHttpClient.h"
 #include "kivo-http-client/AKUHttpClientPlatform.h"
-#include "kivo-sim/gfx/KIVOFrameBuffer.h"
-#include "kivo-sim/gfx/KIVOGfxDevice.h"
-#include "kivo-sim/gfx/KIVOImage.h"
+#include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/sim/AKUSim.h"
-#include "kivo-util/AKUUtil.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/egl/EGLHeadlessContext.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
@@ -35,10 +30,6 @@ const int kExitUsage = 2;
 const int kScreenWidth = 320;
 const int kScreenHeight = 480;
 const int kScreenDpi = 163;
-
-// the one input device, and its touch sensor's id
-const int kDevice = 0;
-const int kTouchSensor = 3;
 
 // whole digits only, within 32 bits
 bool ParseCount(const char* text, uint32_t& value) {
@@ -98,8 +89,12 @@ int KivoRunner::Main(int argc, char** argv) {
 			options.platformUrl = true;
 			continue;
 		}
+		if (strcmp(option, "--headless") == 0) {
+			options.headless = true;
+			continue;
+		}
 		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0 ||
-			strcmp(option, "--screenshot") == 0) {
+			strcmp(option, "--screenshot") == 0 || strcmp(option, "--size") == 0 || strcmp(option, "--open-url") == 0) {
 			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
 			continue;
 		}
@@ -111,6 +106,14 @@ int KivoRunner::Main(int argc, char** argv) {
 		return kExitUsage;
 	}
 
+	qx_stat_info target;
+	if (qx_stat(argv[scriptIndex], &target) == 0 && target.exists && target.is_dir) {
+		return KivoAppDelegate::Main(options, argv[scriptIndex], argc, argv, scriptIndex);
+	}
+	return RunScriptFile(options, argc, argv, scriptIndex);
+}
+
+int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex) {
 	// a stepped run sees only the time it is given, from the moment the
 	// simulation is made
 	// and hears only that time: sounds are mixed without a device, as the clock moves
@@ -118,17 +121,20 @@ int KivoRunner::Main(int argc, char** argv) {
 		QXSystemClock::SetTestTime(0.0);
 		AudioSystem::SetNullOutput(true);
 	}
-	// outlives the engine context, whose teardown still deletes GL objects
-	EGLHeadlessContext glContext;
+	// its GL context outlives the engine context, whose teardown still deletes GL objects
+	KivoView view;
 	AKUInitProcess();
-	SetupContext(options);
-	const bool render = options.frames > 0 && options.gl && StartGL(glContext);
-	SetArgTable(argc, argv, scriptIndex);
+	view.AdoptContext(SetupContext(options));
+	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
+	// last, so its aliases find every class
+	AKUModulesRunCompatScript();
+	KivoAppDelegate::SetArgTable(argc, argv, scriptIndex);
 	int status = RunScript(argv[scriptIndex]);
 	if (status == 0) {
-		RunFrames(options, render);
-		const bool shot = options.screenshot.empty() || WriteScreenshot(options.screenshot.c_str(), render);
-		status = CallOnFinish();
+		RunFrames(options, view);
+		const bool shot = options.screenshot.empty() ||
+			KivoAppDelegate::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
+		status = KivoAppDelegate::CallOnFinish();
 		if (!shot) status = kExitScriptFailed;
 	}
 	AKUShutdownProcess();
@@ -138,6 +144,7 @@ int KivoRunner::Main(int argc, char** argv) {
 
 void KivoRunner::PrintUsage(const char* program) {
 	printf("usage: %s [options] script.lua [args...]\n"
+		   "   or: %s [options] <game-folder> [args...]\n"
 		   "Runs script.lua in a new engine context. The global arg table holds the\n"
 		   "script name at 0, the arguments after it at 1, 2, ... and this program\n"
 		   "and its options at negative indices. The script's ... is empty.\n"
@@ -146,10 +153,18 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "before the script runs; no display or GPU needed), then the script's\n"
 		   "global onFinish() is called when it defined one.\n"
 		   "\n"
+		   "Given a folder, runs the game in it: the folder becomes the working\n"
+		   "directory, its info.json (if any) describes the application and its\n"
+		   "main.lua runs in a window (headless without DISPLAY or WAYLAND_DISPLAY,\n"
+		   "or with --headless) until the game is quit or has run --frames frames;\n"
+		   "then the screenshot is written, the session ends (SESSION_END) and\n"
+		   "onFinish() is called. Exit status 1 when main.lua is missing or fails.\n"
+		   "\n"
 		   "Options:\n"
-		   "  --frames N     run N simulation updates after the script (default 0)\n"
-		   "  --step S       freeze the clock and move it exactly S seconds before\n"
-		   "                 each update (default: the real clock runs)\n"
+		   "  --frames N     run N simulation updates after the script (default 0;\n"
+		   "                 a game runs until it is quit)\n"
+		   "  --step S       freeze the clock and move it exactly S seconds\n"
+		   "                 before each update (default: the real clock runs)\n"
 		   "  --touch FRAME:ID:X:Y:DOWN\n"
 		   "                 queue a touch (DOWN 1 or 0) on the touch sensor right\n"
 		   "                 before update FRAME (counted from 1); may be repeated\n"
@@ -159,7 +174,12 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "                 onFinish; fails (status 1) when no frame was rendered\n"
 		   "  --platform-url also offer the platform URL back end (KIVOHttpTaskNSURL),\n"
 		   "                 whose transfers report between frames; without it\n"
-		   "                 scripts have the curl back end alone\n"
+		   "                 scripts have the curl back end alone (games always have it)\n"
+		   "  --size WxH     a game's window in points (default 960x640); scripts\n"
+		   "                 keep a 320x480 screen\n"
+		   "  --headless     run a game without a window, even on a display\n"
+		   "  --open-url URL hand the game URL as the one it was opened with, after\n"
+		   "                 its main.lua (APP_OPENED_FROM_URL)\n"
 		   "  -h, --help     print this help and exit\n"
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
@@ -167,7 +187,7 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "Exit status: 0 when the script ran, 1 when it could not be loaded,\n"
 		   "raised an error (onFinish included) or its screenshot failed, 2 for a\n"
 		   "bad command line, or the code the script passes to os.exit.\n",
-		program);
+		program, program);
 }
 
 bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& options) {
@@ -186,6 +206,13 @@ bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& opt
 		valid = *value != '\0';
 		if (valid) options.screenshot = value;
 		expected = "a file name";
+	} else if (strcmp(option, "--size") == 0) {
+		valid = ParseSize(value, options);
+		expected = "WIDTHxHEIGHT, each from 1 to 16384";
+	} else if (strcmp(option, "--open-url") == 0) {
+		valid = *value != '\0';
+		if (valid) options.openUrl = value;
+		expected = "a URL";
 	} else if (strcmp(option, "--step") == 0) {
 		const char* rest = nullptr;
 		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0;
@@ -201,6 +228,19 @@ bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& opt
 			expected, value);
 	}
 	return valid;
+}
+
+bool KivoRunner::ParseSize(const char* text, Options& options) {
+	const char* separator = strchr(text, 'x');
+	if (!separator) return false;
+	const STLString width(text, separator - text);
+	uint32_t wide = 0;
+	uint32_t high = 0;
+	if (!ParseCount(width.c_str(), wide) || !ParseCount(separator + 1, high)) return false;
+	if (wide < 1 || high < 1 || wide > 16384 || high > 16384) return false;
+	options.width = static_cast<int>(wide);
+	options.height = static_cast<int>(high);
+	return true;
 }
 
 bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
@@ -221,43 +261,18 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 	return true;
 }
 
-void KivoRunner::SetupContext(const Options& options) {
-	// as a host sets a context up: the core, the HTTP client, the simulation
-	// library, the utility library, the audio binding, the game and the
-	// microphone sampler, then what the host knows of its screen
-	AKUNewContext();
-	AKUHttpClientSetupContext();
-	AKUSimSetupContext();
-	AKUUtilSetupContext();
-	AKUFmodStudioSetupContext();
-	// the game's classes, until the host's module glue sets them up
-	AKUTarnwickGeometrySetupContext();
-	AKUTarnwickInfoSetupContext();
+int KivoRunner::SetupContext(const Options& options) {
+	// as a host sets a context up: the core, every module through the host's
+	// glue and the microphone sampler, then what the host knows of its screen
+	const int context = AKUNewContext();
+	AKUModulesSetupContext();
 	AKUAudioSamplerSetupContext();
 	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
-
-	AKUSimSetInputConfigName("iPhone");
-	AKUSimReserveInputDevices(1);
-	AKUSimDefineInputDevice(kDevice, "device");
-	AKUSimReserveDeviceSensors(kDevice, 4);
-	AKUSimDefineCompassSensor(kDevice, 0, "compass");
-	AKUSimDefineLevelSensor(kDevice, 1, "level");
-	AKUSimDefineLocationSensor(kDevice, 2, "location");
-	AKUSimDefineTouchSensor(kDevice, kTouchSensor, "touch");
-
+	KivoView::SetupInput();
 	AKUSimSetScreenSize(kScreenWidth, kScreenHeight);
 	AKUSimSetScreenDpi(kScreenDpi);
 	AKUSimSetViewSize(kScreenWidth, kScreenHeight);
-}
-
-void KivoRunner::SetArgTable(int argc, char** argv, int scriptIndex) {
-	lua_State* L = AKUCurrentLuaState();
-	lua_createtable(L, argc - scriptIndex - 1, scriptIndex + 1);
-	for (int i = 0; i < argc; ++i) {
-		lua_pushstring(L, argv[i]);
-		lua_rawseti(L, -2, i - scriptIndex);
-	}
-	lua_setglobal(L, "arg");
+	return context;
 }
 
 int KivoRunner::RunScript(const char* fileName) {
@@ -284,53 +299,21 @@ int KivoRunner::RunScript(const char* fileName) {
 	return AKURunFile(fileName);
 }
 
-bool KivoRunner::StartGL(EGLHeadlessContext& glContext) {
-	if (!glContext.Create(kScreenWidth, kScreenHeight)) {
-		fprintf(stderr, "kivo: no headless GL context (%s); frames are not rendered\n", glContext.Error().c_str());
+bool KivoRunner::StartGL(KivoView& view) {
+	if (!view.InitWithFrame(kScreenWidth, kScreenHeight, true)) {
+		fprintf(stderr, "kivo: no headless GL context (%s); frames are not rendered\n", view.Error().c_str());
 		return false;
 	}
 	AKUSimGfxContextReady();
 	return true;
 }
 
-void KivoRunner::RunFrames(const Options& options, bool render) {
-	double now = 0.0;
+void KivoRunner::RunFrames(const Options& options, KivoView& view) {
+	double clock = 0.0;
 	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
-		if (options.step > 0.0) {
-			now += options.step;
-			QXSystemClock::SetTestTime(now);
-		}
-		for (const Touch& touch : options.touches) {
-			if (touch.frame == frame) AKUSimQueueTouchEvent(kDevice, kTouchSensor, touch.id, touch.down, touch.x, touch.y);
-		}
-		AKUSimStep();
-		AKUFmodStudioStep();
-		if (render) AKUSimRender();
+		KivoAppDelegate::PrepareFrame(options, frame, clock);
+		view.OnUpdateAnim();
 		// the platform's run loop turns between frames
 		if (options.platformUrl) PlatformMainQueue::RunPending();
 	}
-}
-
-bool KivoRunner::WriteScreenshot(const char* fileName, bool rendered) {
-	if (!rendered) {
-		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", fileName);
-		return false;
-	}
-	KIVOImage screen;
-	if (!KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(screen)) {
-		fprintf(stderr, "kivo: the screen could not be read for %s\n", fileName);
-		return false;
-	}
-	if (!screen.WritePNG(fileName)) {
-		fprintf(stderr, "kivo: the screenshot could not be written to %s\n", fileName);
-		return false;
-	}
-	return true;
-}
-
-int KivoRunner::CallOnFinish() {
-	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-	lua_getglobal(state, "onFinish");
-	if (!lua_isfunction(state, -1)) return 0;
-	return state.ProtectedCall(0, 0);
 }

@@ -51,6 +51,13 @@ function KivoScriptTest.run(commandLine, scriptText)
 	return math.floor(status / 256), out, err, scriptPath
 end
 
+-- A game folder made afresh, holding the files of a table of name = text.
+function KivoScriptTest.makeGame(folder, files)
+	assert(os.execute("rm -rf '" .. folder .. "' && mkdir -p '" .. folder .. "'") == 0)
+	for name, text in pairs(files) do writeAll(folder .. "/" .. name, text) end
+	return folder
+end
+
 -- A value in one line, table keys sorted, so nested tables compare as text.
 function KivoScriptTest.show(value)
 	if type(value) ~= "table" then

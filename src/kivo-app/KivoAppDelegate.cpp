@@ -1,0 +1,366 @@
+#include "kivo-app/KivoAppDelegate.h"
+
+#include "game/TarnwickInfo.h"
+#include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-sim/gfx/KIVOFrameBuffer.h"
+#include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/gfx/KIVOImage.h"
+#include "kivo-sim/sim/AKUSim.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/url/PlatformMainQueue.h"
+#include "qx-util/QXSystemClock.h"
+
+#include <SDL.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// the mouse's touches, apart from every finger's
+const uint64_t kMouseSource = ~0ull;
+
+// a string (null stores nil) or a boolean, on the game-info global
+template <typename T>
+void SetInfoValue(const char* key, T value) {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	state.Push(key);
+	state.Push(value);
+	TarnwickInfo::SetInfoValue(state);
+}
+
+STLString AbsolutePath(const char* path) {
+	char resolved[PATH_MAX];
+	if (realpath(path, resolved)) return resolved;
+	if (path[0] == '/') return path;
+	char cwd[PATH_MAX];
+	if (!getcwd(cwd, sizeof(cwd))) return path;
+	return STLString(cwd) + "/" + path;
+}
+
+bool IsRegularFile(const STLString& path) {
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+} // namespace
+
+KivoAppDelegate::~KivoAppDelegate() {
+	if (mController) SDL_GameControllerClose(mController);
+}
+
+int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, int argc, char** argv, int folderIndex) {
+	if (!IsRegularFile(STLString(folder) + "/main.lua")) {
+		fprintf(stderr, "kivo: %s has no main.lua\n", folder);
+		return 1;
+	}
+	KivoHostOptions resolved = options;
+	// the run moves into the game folder: a screenshot named on the command
+	// line stays where the user meant it
+	if (!resolved.screenshot.empty()) resolved.screenshot = AbsolutePath(resolved.screenshot.c_str());
+	if (options.step > 0.0) {
+		QXSystemClock::SetTestTime(0.0);
+		AudioSystem::SetNullOutput(true);
+	}
+
+	const bool display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
+	resolved.headless = options.headless || !options.gl || !display;
+	SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+	// the events subsystem turns SIGINT and SIGTERM into a quit, windowed or not
+	const Uint32 subsystems = SDL_INIT_EVENTS | (resolved.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+	if (SDL_Init(subsystems) != 0) {
+		fprintf(stderr, "kivo: no window: %s\n", SDL_GetError());
+		return 1;
+	}
+	int status = 0;
+	{
+		KivoAppDelegate delegate(resolved);
+		if (!delegate.DidFinishLaunching(folder, argc, argv, folderIndex)) {
+			status = 1;
+		} else {
+			delegate.RunLoop();
+			delegate.WillTerminate();
+			status = delegate.Status();
+		}
+	}
+	// A window's video subsystem stays up until the process ends, with the
+	// GL driver it holds (see SDLGLWindow): quitting it would unload Mesa's
+	// driver, whose allocations for the process would then read as leaked.
+	if (resolved.headless) SDL_Quit();
+	fflush(stdout);
+	return status;
+}
+
+bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** argv, int folderIndex) {
+	const STLString resourceDirectory = AbsolutePath(folder);
+	mApplication.resourceDirectory = resourceDirectory;
+	STLString infoError;
+	const STLString infoPath = resourceDirectory + "/info.json";
+	if (!mApplication.info.Load(infoPath.c_str(), infoError)) {
+		fprintf(stderr, "kivo: %s is ignored: %s\n", infoPath.c_str(), infoError.c_str());
+	}
+
+	AKUInitProcess();
+	if (mOptions.gl) {
+		if (!mView.InitWithFrame(mOptions.width, mOptions.height, mOptions.headless)) {
+			fprintf(stderr, "kivo: no OpenGL ES 2 context: %s\n", mView.Error().c_str());
+			AKUShutdownProcess();
+			mTerminated = true;
+			return false;
+		}
+		mHasGL = true;
+	} else {
+		mView.InitWithoutContext(mOptions.width, mOptions.height);
+	}
+	mApplication.screenScale = mView.Scale();
+	mView.Show();
+	// a window's buffer is not kept past its swap: the frame for the
+	// screenshot is read before each one
+	mView.KeepFrames(!mOptions.screenshot.empty() && mHasGL);
+
+	mView.KivoInit(&mApplication);
+	PublishInfo();
+
+	// the process moves too, so the Lua extensions' paths agree with the engine's
+	if (chdir(resourceDirectory.c_str()) != 0) perror("kivo: chdir");
+	AKUChangeWorkingDirectory(resourceDirectory.c_str());
+	SetArgTable(argc, argv, folderIndex);
+	// a failing main.lua is reported by the runtime; the frames still run
+	if (mView.Run("main.lua") != 0) mStatus = 1;
+
+	// no crash-report client on this platform: its identifier is only published
+	RunFrame();
+	mActive = false;
+	DidBecomeActive();
+	if (!mOptions.openUrl.empty()) OpenURL(mOptions.openUrl.c_str());
+	mConnection = AKUIosProbeConnection();
+	mLastReachabilityTick = SDL_GetTicks64();
+	return true;
+}
+
+void KivoAppDelegate::PublishInfo() {
+	const KivoInfoDictionary& info = mApplication.info;
+	SetInfoValue("version", info.String("CFBundleShortVersionString"));
+	SetInfoValue("buildNumber", info.String("CFBundleVersion"));
+	SetInfoValue(kAKUIosCrashReportIDKey, info.String(kAKUIosCrashReportIDKey));
+	SetInfoValue("isBeta", info.Bool("isBeta"));
+	SetInfoValue("isRelease", info.Bool("isRelease"));
+}
+
+void KivoAppDelegate::WillResignActive() {
+	if (!mActive || mTerminated) return;
+	mActive = false;
+	AKUIosHandleSessionEnd();
+	mView.Pause(true);
+	mView.CancelTouches();
+}
+
+void KivoAppDelegate::DidBecomeActive() {
+	if (mActive || mTerminated) return;
+	mActive = true;
+	mView.Pause(false);
+}
+
+void KivoAppDelegate::WillTerminate() {
+	if (mTerminated) return;
+	mTerminated = true;
+	if (!mOptions.screenshot.empty()) {
+		const KIVOImage* frame = mView.LastFrame();
+		if (!frame) {
+			fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
+			mStatus = 1;
+		} else if (!WriteImage(mOptions.screenshot.c_str(), *frame)) {
+			mStatus = 1;
+		}
+		mView.KeepFrames(false);
+	}
+	AKUIosHandleSessionEnd();
+	if (CallOnFinish() != 0) mStatus = 1;
+	AKUShutdownProcess();
+}
+
+void KivoAppDelegate::OpenURL(const char* url) {
+	if (mTerminated) return;
+	AKUIosHandleOpenUrl(url);
+}
+
+void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
+	switch (event.type) {
+	case SDL_QUIT:
+		mQuit = true;
+		break;
+	case SDL_WINDOWEVENT:
+		switch (event.window.event) {
+		case SDL_WINDOWEVENT_FOCUS_LOST:
+			// focus that moves to another window of this process keeps the game active
+			if (!SDL_GetKeyboardFocus()) WillResignActive();
+			break;
+		case SDL_WINDOWEVENT_MINIMIZED:
+			WillResignActive();
+			break;
+		case SDL_WINDOWEVENT_FOCUS_GAINED:
+		case SDL_WINDOWEVENT_RESTORED:
+			DidBecomeActive();
+			break;
+		default:
+			break;
+		}
+		break;
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP:
+		// SDL's mouse events made from touches: the fingers come on their own
+		if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
+		mView.HandleTouch(kMouseSource, event.type == SDL_MOUSEBUTTONDOWN, static_cast<float>(event.button.x),
+			static_cast<float>(event.button.y));
+		break;
+	case SDL_MOUSEMOTION:
+		if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) break;
+		mView.HandleTouch(kMouseSource, true, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+		break;
+	case SDL_FINGERDOWN:
+	case SDL_FINGERMOTION:
+	case SDL_FINGERUP: {
+		// finger positions come as fractions of the window
+		const float pointsWide = static_cast<float>(mView.Width()) / mView.Scale();
+		const float pointsHigh = static_cast<float>(mView.Height()) / mView.Scale();
+		const uint64_t source = (static_cast<uint64_t>(event.tfinger.touchId) << 32) ^
+			static_cast<uint64_t>(event.tfinger.fingerId);
+		mView.HandleTouch(source == kMouseSource ? 0 : source, event.type != SDL_FINGERUP,
+			event.tfinger.x * pointsWide, event.tfinger.y * pointsHigh);
+		break;
+	}
+	case SDL_CONTROLLERDEVICEADDED:
+		if (!mController) {
+			mController = SDL_GameControllerOpen(event.cdevice.which);
+			if (mController && SDL_GameControllerHasSensor(mController, SDL_SENSOR_ACCEL)) {
+				SDL_GameControllerSetSensorEnabled(mController, SDL_SENSOR_ACCEL, SDL_TRUE);
+			}
+		}
+		break;
+	case SDL_CONTROLLERDEVICEREMOVED:
+		if (mController &&
+			SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(mController)) == event.cdevice.which) {
+			SDL_GameControllerClose(mController);
+			mController = nullptr;
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+void KivoAppDelegate::RunLoop() {
+	// paused, nothing runs until an event comes, or the second for the network
+	while (RunLoopOnce(1000)) {
+	}
+}
+
+bool KivoAppDelegate::RunLoopOnce(int waitMs) {
+	if (mQuit || (mOptions.frames > 0 && mFrame >= mOptions.frames)) return false;
+	SDL_Event event;
+	if (mView.IsAnimating()) {
+		while (SDL_PollEvent(&event)) HandleEvent(event);
+	} else if (SDL_WaitEventTimeout(&event, waitMs)) {
+		HandleEvent(event);
+		while (SDL_PollEvent(&event)) HandleEvent(event);
+	}
+	PollReachability();
+	PlatformMainQueue::RunPending();
+	if (!mQuit && mView.IsAnimating()) {
+		RunFrame();
+		Pace();
+	}
+	return !mQuit && !(mOptions.frames > 0 && mFrame >= mOptions.frames);
+}
+
+void KivoAppDelegate::RunFrame() {
+	mFrameStartCounter = SDL_GetPerformanceCounter();
+	++mFrame;
+	PrepareFrame(mOptions, mFrame, mClock);
+	SampleAccelerometer();
+	mView.OnUpdateAnim();
+}
+
+void KivoAppDelegate::PollReachability() {
+	const uint64_t now = SDL_GetTicks64();
+	if (now - mLastReachabilityTick < 1000) return;
+	mLastReachabilityTick = now;
+	const int status = AKUIosProbeConnection();
+	if (status == mConnection) return;
+	mConnection = status;
+	AKUIosHandleNetworkChange(status);
+}
+
+void KivoAppDelegate::SampleAccelerometer() {
+	if (!mController || !SDL_GameControllerIsSensorEnabled(mController, SDL_SENSOR_ACCEL)) return;
+	float data[3] = {};
+	if (SDL_GameControllerGetSensorData(mController, SDL_SENSOR_ACCEL, data, 3) != 0) return;
+	mView.HandleAcceleration(data[0] / SDL_STANDARD_GRAVITY, data[1] / SDL_STANDARD_GRAVITY,
+		data[2] / SDL_STANDARD_GRAVITY);
+}
+
+void KivoAppDelegate::Pace() {
+	// stepped runs and counted headless runs go as fast as they can
+	if (mOptions.step > 0.0 || (mOptions.headless && mOptions.frames > 0)) return;
+	// where the swap waited for the refresh the period has passed already;
+	// where it does not wait (a virtual display), the loop sleeps the rest
+	const int rate = mView.IsHeadless() ? 60 : mView.Window().RefreshRate();
+	const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+	const double sinceStart = static_cast<double>(SDL_GetPerformanceCounter() - mFrameStartCounter) / frequency;
+	const double period = 1.0 / rate;
+	if (sinceStart < period) SDL_Delay(static_cast<Uint32>((period - sinceStart) * 1000.0));
+}
+
+void KivoAppDelegate::SetArgTable(int argc, char** argv, int scriptIndex) {
+	lua_State* L = AKUCurrentLuaState();
+	lua_createtable(L, argc - scriptIndex - 1, scriptIndex + 1);
+	for (int i = 0; i < argc; ++i) {
+		lua_pushstring(L, argv[i]);
+		lua_rawseti(L, -2, i - scriptIndex);
+	}
+	lua_setglobal(L, "arg");
+}
+
+void KivoAppDelegate::PrepareFrame(const KivoHostOptions& options, uint32_t frame, double& clock) {
+	if (options.step > 0.0) {
+		clock += options.step;
+		QXSystemClock::SetTestTime(clock);
+	}
+	for (const KivoHostOptions::Touch& touch : options.touches) {
+		if (touch.frame == frame) {
+			AKUSimQueueTouchEvent(KivoView::DEVICE, KivoView::TOUCH, touch.id, touch.down, touch.x, touch.y);
+		}
+	}
+}
+
+bool KivoAppDelegate::WriteScreenshot(const char* fileName, bool rendered) {
+	if (!rendered) {
+		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", fileName);
+		return false;
+	}
+	KIVOImage screen;
+	if (!KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(screen)) {
+		fprintf(stderr, "kivo: the screen could not be read for %s\n", fileName);
+		return false;
+	}
+	return WriteImage(fileName, screen);
+}
+
+bool KivoAppDelegate::WriteImage(const char* fileName, const KIVOImage& image) {
+	if (!const_cast<KIVOImage&>(image).WritePNG(fileName)) {
+		fprintf(stderr, "kivo: the screenshot could not be written to %s\n", fileName);
+		return false;
+	}
+	return true;
+}
+
+int KivoAppDelegate::CallOnFinish() {
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	lua_getglobal(state, "onFinish");
+	if (!lua_isfunction(state, -1)) return 0;
+	return state.ProtectedCall(0, 0);
+}

@@ -1,0 +1,90 @@
+#ifndef KIVO_APP_DELEGATE_H
+#define KIVO_APP_DELEGATE_H
+
+#include "kivo-app/KivoHostOptions.h"
+#include "kivo-app/KivoView.h"
+#include "kivo-iphone/AKUIos.h"
+
+#include <cstdint>
+
+class KIVOImage;
+union SDL_Event;
+struct _SDL_GameController;
+
+// The application: `kivo [options] <game-folder>` brings the engine up in
+// a window (or headless without a display), runs the folder's main.lua
+// and drives the frame loop, turning the window's lifecycle into the
+// engine's: focus lost or minimised resigns, focus regained or restored
+// becomes active again, quitting terminates.
+class KivoAppDelegate {
+public:
+	explicit KivoAppDelegate(const KivoHostOptions& options) : mOptions(options) {}
+	~KivoAppDelegate();
+	KivoAppDelegate(const KivoAppDelegate&) = delete;
+	KivoAppDelegate& operator=(const KivoAppDelegate&) = delete;
+
+	// The whole run; the process exit status: 0, or 1 when main.lua is
+	// missing or failed, there is no ES 2 context, or the screenshot or
+	// onFinish failed.
+	static int Main(const KivoHostOptions& options, const char* folder, int argc, char** argv, int folderIndex);
+
+	// The launch sequence up to the first frame; false (with the reason
+	// printed) when there is no GL context for the view.
+	bool DidFinishLaunching(const char* folder, int argc, char** argv, int folderIndex);
+	void WillResignActive();
+	void DidBecomeActive();
+	// screenshot, SESSION_END, onFinish, then every context deleted
+	void WillTerminate();
+	void OpenURL(const char* url);
+	// lifecycle, touches and controllers
+	void HandleEvent(const SDL_Event& event);
+	// Runs frames until quit, or until the frames asked for have run.
+	void RunLoop();
+	// One turn of the loop: the events that came (paused, it waits up to
+	// waitMs for one), then a frame when animating; false once the loop is over.
+	bool RunLoopOnce(int waitMs);
+
+	bool IsActive() const { return mActive; }
+	bool QuitRequested() const { return mQuit; }
+	uint32_t FrameCount() const { return mFrame; }
+	// 0 so far, 1 once main.lua, the screenshot or onFinish failed
+	int Status() const { return mStatus; }
+	KivoView& View() { return mView; }
+	const AKUIosApplication& Application() const { return mApplication; }
+
+	// Shared with the script runner.
+	// arg as the lua interpreter sets it: the script (or folder) at 0
+	static void SetArgTable(int argc, char** argv, int scriptIndex);
+	// the clock and the touches of the options before update `frame` (from 1)
+	static void PrepareFrame(const KivoHostOptions& options, uint32_t frame, double& clock);
+	// the default frame buffer as a PNG; false, with the reason on
+	// standard error, without a rendered frame or when the file fails
+	static bool WriteScreenshot(const char* fileName, bool rendered);
+	static bool WriteImage(const char* fileName, const KIVOImage& image);
+	// the script's global onFinish, when it defined one; its Lua status
+	static int CallOnFinish();
+
+private:
+	void RunFrame();
+	void PublishInfo();
+	void PollReachability();
+	void SampleAccelerometer();
+	void Pace();
+
+	KivoHostOptions mOptions;
+	KivoView mView;
+	AKUIosApplication mApplication;
+	bool mHasGL = false;
+	bool mActive = false;
+	bool mQuit = false;
+	bool mTerminated = false;
+	int mStatus = 0;
+	uint32_t mFrame = 0;
+	double mClock = 0.0;
+	int mConnection = 0;
+	uint64_t mLastReachabilityTick = 0;
+	uint64_t mFrameStartCounter = 0;
+	_SDL_GameController* mController = nullptr;
+};
+
+#endif

@@ -1,0 +1,40 @@
+#ifndef KIVO_HOST_OPTIONS_H
+#define KIVO_HOST_OPTIONS_H
+
+#include "qx-util/STLString.h"
+
+#include <cstdint>
+#include <vector>
+
+// What the command line asks of a run, for a script and a game folder alike.
+struct KivoHostOptions {
+	// a touch queued right before the update of its frame
+	struct Touch {
+		uint32_t frame;
+		uint32_t id;
+		float x;
+		float y;
+		bool down;
+	};
+
+	// updates to run; 0: a script runs none, a game runs until it quits
+	uint32_t frames = 0;
+	// seconds the frozen clock moves before each update; 0 runs the real clock
+	double step = 0.0;
+	// frames render into a GL context
+	bool gl = true;
+	// the platform URL back end is offered too, its queue run after each frame
+	bool platformUrl = false;
+	std::vector<Touch> touches;
+	// where the last frame goes as a PNG; empty for none
+	STLString screenshot;
+	// a game's window in points (or its headless buffer in pixels)
+	int width = 960;
+	int height = 640;
+	// no window even where there is a display
+	bool headless = false;
+	// handed to the game as the URL it was opened with, after main.lua
+	STLString openUrl;
+};
+
+#endif

@@ -1,0 +1,90 @@
+#ifndef KIVO_VIEW_H
+#define KIVO_VIEW_H
+
+#include "kivo-app/OpenGLView.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class KIVOImage;
+
+struct AKUIosApplication;
+
+// Touch ids for the sources of touches (the mouse, each finger): a source
+// that goes down holds the smallest non-zero id free at that moment until
+// it lifts, so the touch sensor pairs its down, moves and up.
+class KivoTouchIDs {
+public:
+	// the source's id, taken when it is new
+	uint32_t Acquire(uint64_t source);
+	// the id the source held, now free; 0 when it held none
+	uint32_t Release(uint64_t source);
+	bool Holds(uint64_t source) const { return mIDs.count(source) != 0; }
+	bool Empty() const { return mIDs.empty(); }
+	void Clear() { mIDs.clear(); }
+
+private:
+	std::map<uint64_t, uint32_t> mIDs;
+};
+
+// The view that owns the engine context: it brings the engine up in its
+// fixed order, runs one frame per display refresh while animating, and
+// turns touches and accelerometer readings into input events.
+class KivoView : public OpenGLView {
+public:
+	// the input device and its sensors, as every host lays them out
+	enum : int { DEVICE = 0, COMPASS = 0, LEVEL = 1, LOCATION = 2, TOUCH = 3 };
+
+	KivoView();
+	~KivoView() override;
+
+	// the engine context with every module, the screen and the services
+	void KivoInit(const AKUIosApplication* application);
+	// a context its host made and set up: frames run in it
+	void AdoptContext(int contextId) { mAku = contextId; }
+	int AkuInitialized() const { return mAku; }
+	// the Lua status of the run (LUA_ERRFILE, silently, without the file)
+	int Run(const char* name);
+	// YES: modules suspended, then the display link stopped; NO: the reverse
+	void Pause(bool paused);
+	// one frame: the modules' step, then the render when there is a context to draw in
+	void OnUpdateAnim();
+	void DrawView() override;
+	void StartAnimation();
+	void StopAnimation();
+	bool IsAnimating() const { return mAnimating; }
+	double AnimInterval() const { return mAnimInterval; }
+
+	// the input configuration "iPhone": one device with compass, level,
+	// location and touch sensors
+	static void SetupInput();
+	// dots per inch from the screen scale, the product name and whether the
+	// device is a tablet, computed in single precision and truncated
+	static int GuessScreenDpi(float scale, const char* model, bool tablet);
+	// the display's own figure where it has one, else the guess for this scale
+	int GuessScreenDpi() const;
+
+	// A touch from a source (the mouse, a finger) in window points; each
+	// source holds the smallest non-zero id free when it went down.
+	void HandleTouch(uint64_t source, bool down, float x, float y);
+	// all touches end at once: one cancel, when any was down
+	void CancelTouches();
+	bool HasTouches() const { return !mTouchIDs.Empty(); }
+	void HandleAcceleration(float x, float y, float z);
+
+	// Each frame read back before it is presented (off: the image goes,
+	// which must happen while its context lives); null before the first.
+	void KeepFrames(bool keep);
+	const KIVOImage* LastFrame() const { return mLastFrame.get(); }
+
+protected:
+	int mAku = 0;
+	double mAnimInterval = 0.0;
+	bool mAnimating = false;
+	KivoTouchIDs mTouchIDs;
+	bool mKeepFrames = false;
+	std::unique_ptr<KIVOImage> mLastFrame;
+};
+
+#endif

@@ -1,0 +1,114 @@
+#include "kivo-iphone/AKUIos.h"
+
+#include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-http-client/AKUHttpClientPlatform.h"
+#include "kivo-iphone/KIVOAppIOS.h"
+#include "kivo-sim/gfx/KIVOFrameBuffer.h"
+#include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/sim/KIVOEnvironment.h"
+#include "platform/system/Reachability.h"
+#include "platform/system/SystemInfo.h"
+
+const char* const kAKUIosDeviceIDKey = "deviceID";
+const char* const kAKUIosCrashReportIDKey = "crashReportAppID";
+
+namespace {
+
+// null for an empty value, which the environment stores as nil
+const char* OrNull(const STLString& value) {
+	return value.empty() ? nullptr : value.c_str();
+}
+
+// A hand-over that comes after the context or its service is gone does nothing.
+KIVOAppIOS* FindService() {
+	if (!AKUCurrentContext() || !KIVOLuaRuntime::Find()) return nullptr;
+	return KIVOAppIOS::Find();
+}
+
+} // namespace
+
+void AKUIosSetupContext(const AKUIosApplication* application) {
+	KIVOAppIOS::Affirm()->SetApplication(const_cast<AKUIosApplication*>(application));
+	KIVOAppIOS::RegisterLuaType();
+	AKUHttpClientPlatformSetupContext();
+
+	static const AKUIosApplication none;
+	const AKUIosApplication& app = application ? *application : none;
+	const SystemInfo::LocaleCodes locale = SystemInfo::CurrentLocaleCodes();
+	KIVOEnvironment* environment = KIVOEnvironment::Get();
+	environment->SetValue("connectionType", AKUIosProbeConnection());
+	environment->SetValue("appDisplayName", app.info.String("CFBundleDisplayName"));
+	environment->SetValue("appID", app.info.String("CFBundleIdentifier"));
+	environment->SetValue("appVersion", app.info.String("CFBundleShortVersionString"));
+	environment->SetValue("cacheDirectory", OrNull(AKUIosCacheDirectory(app)));
+	environment->SetValue("countryCode", OrNull(locale.country));
+	environment->SetValue("devModel", "PC");
+	environment->SetValue("devName", OrNull(SystemInfo::HostName()));
+	environment->SetValue("documentDirectory", OrNull(AKUIosDocumentDirectory(app)));
+	environment->SetValue("iosRetinaDisplay", app.screenScale == 2.0f);
+	environment->SetValue("iosScale", app.screenScale);
+	environment->SetValue("languageCode", OrNull(locale.language));
+	environment->SetValue("osBrand", "Linux");
+	environment->SetValue("osVersion", OrNull(SystemInfo::KernelVersion()));
+	environment->SetValue("resourceDirectory", OrNull(app.resourceDirectory));
+	const STLString idPath = AKUIosDeviceIDPath();
+	environment->SetValue(kAKUIosDeviceIDKey, idPath.empty() ? nullptr : SystemInfo::ReadOrMakeDeviceId(idPath).c_str());
+}
+
+int AKUIosProbeConnection() {
+	// no carrier information on this platform: a mobile connection writes none
+	const int status = Reachability::CurrentStatus();
+	return status == Reachability::REACHABLE_VIA_WIFI || status == Reachability::REACHABLE_VIA_WWAN ? status : 0;
+}
+
+void AKUIosHandleNetworkChange(int status) {
+	if (!AKUCurrentContext() || !KIVOEnvironment::Find()) return;
+	KIVOEnvironment::Get()->SetValue("connectionType", status);
+}
+
+void AKUIosHandleOpenUrl(const char* url) {
+	KIVOAppIOS* app = FindService();
+	if (!app || !url) return;
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	state.Push(url);
+	app->CallListener(KIVOAppIOS::APP_OPENED_FROM_URL, state, 1);
+}
+
+void AKUIosHandleSessionEnd() {
+	KIVOAppIOS* app = FindService();
+	if (!app) return;
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	app->CallListener(KIVOAppIOS::SESSION_END, state, 0);
+}
+
+void AKUIosOnRemoteNotice(const void*) {}
+
+void AKUIosOnRemoteRegistration(const void*) {}
+
+void AKUIosSetDefaultFrameBuffer(uint32_t framebuffer) {
+	KIVOGfxDevice* device = KIVOGfxDevice::Find();
+	if (device && device->GetDefaultBuffer()) device->GetDefaultBuffer()->AssignGLFramebuffer(framebuffer);
+}
+
+STLString AKUIosAppFolderName(const AKUIosApplication& application) {
+	return SystemInfo::AppFolderName(application.info.String("CFBundleIdentifier"), application.resourceDirectory.c_str());
+}
+
+STLString AKUIosCacheDirectory(const AKUIosApplication& application) {
+	const STLString home = SystemInfo::CacheHome();
+	if (home.empty()) return home;
+	return STLString(home + "/kivo/" + AKUIosAppFolderName(application));
+}
+
+STLString AKUIosDocumentDirectory(const AKUIosApplication& application) {
+	const STLString home = SystemInfo::DataHome();
+	if (home.empty()) return home;
+	return STLString(home + "/kivo/" + AKUIosAppFolderName(application) + "/Documents");
+}
+
+STLString AKUIosDeviceIDPath() {
+	const STLString home = SystemInfo::DataHome();
+	if (home.empty()) return home;
+	return STLString(home + "/kivo/device-id");
+}

@@ -1,0 +1,47 @@
+#ifndef AKU_IOS_H
+#define AKU_IOS_H
+
+#include "kivo-iphone/KivoInfoDictionary.h"
+#include "qx-util/STLString.h"
+
+#include <cstdint>
+
+// The host API of the platform services: their set-up in a new context, the
+// hand-over of application events, network changes and the view's frame
+// buffer. Main thread only; each acts on the current context.
+
+// The host's application object, as the services see it.
+struct AKUIosApplication {
+	KivoInfoDictionary info;
+	// the game folder, which holds main.lua
+	STLString resourceDirectory;
+	float screenScale = 1.0f;
+};
+
+// The key under which the persistent device identifier is published.
+extern const char* const kAKUIosDeviceIDKey;
+// The information-dictionary key (and game-info key) of the crash-report
+// client's application identifier.
+extern const char* const kAKUIosCrashReportIDKey;
+
+// The application service, the service classes, the platform URL back end
+// and the environment values, in that order. The application object must
+// outlive the context.
+void AKUIosSetupContext(const AKUIosApplication* application);
+// 0 none, 1 Wi-Fi, 2 cellular
+int AKUIosProbeConnection();
+void AKUIosHandleNetworkChange(int status);
+void AKUIosHandleOpenUrl(const char* url);
+void AKUIosHandleSessionEnd();
+void AKUIosOnRemoteNotice(const void* userInfo);
+void AKUIosOnRemoteRegistration(const void* token);
+void AKUIosSetDefaultFrameBuffer(uint32_t framebuffer);
+
+// Where the application keeps its files, under the user's XDG folders; the
+// application's folder name is its ID when that is a plain name.
+STLString AKUIosAppFolderName(const AKUIosApplication& application);
+STLString AKUIosCacheDirectory(const AKUIosApplication& application);
+STLString AKUIosDocumentDirectory(const AKUIosApplication& application);
+STLString AKUIosDeviceIDPath();
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef AKU_MODULES_H
+#define AKU_MODULES_H
+
+// The host's module glue: every module's set-up, step, suspend and wake in
+// their fixed order, so a host makes one call for each. All act on the
+// current context, on the main thread.
+
+// the HTTP client, the Lua extensions, the simulation, the utilities and the game modules
+void AKUModulesSetupContext();
+// the compatibility script the executable carries: after every class is
+// registered, before the game's first script
+void AKUModulesRunCompatScript();
+// one simulation update, then the audio system's
+void AKUModulesStep();
+// the simulation before the audio mixer, each time it is called
+void AKUModulesSuspend();
+void AKUModulesWake();
+
+// LuaSQL's SQLite 3 driver and LuaFileSystem opened, LuaSocket's modules
+// preloaded, so require finds them without a search of the file system
+void AKULuaExtensionsSetupContext();
+
+// the audio binding and the game's classes
+void AKUGameModulesSetupContext();
+void AKUGameModulesSetPaused(bool paused);
+void AKUGameModulesStep();
+
+#endif

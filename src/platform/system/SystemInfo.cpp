@@ -1,0 +1,200 @@
+#include "platform/system/SystemInfo.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace SystemInfo {
+
+namespace {
+
+bool IsLetters(const STLString& code) {
+	if (code.size() < 2 || code.size() > 3) return false;
+	for (char c : code) {
+		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+	}
+	return true;
+}
+
+bool IsPlainNameChar(char c) {
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+		c == '-';
+}
+
+bool IsPlainName(const STLString& name) {
+	if (name.empty() || name == "." || name == ".." || name.size() > 255) return false;
+	for (char c : name) {
+		if (!IsPlainNameChar(c)) return false;
+	}
+	return true;
+}
+
+STLString XdgHome(const char* variable, const char* fallback) {
+	const char* value = getenv(variable);
+	if (value && value[0] == '/') return value;
+	const char* home = getenv("HOME");
+	if (!home || home[0] != '/') return STLString();
+	return STLString(home) + fallback;
+}
+
+STLString NewUuid() {
+	unsigned char bytes[16] = {};
+	const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+	if (fd >= 0) {
+		ssize_t got = read(fd, bytes, sizeof(bytes));
+		(void)got;
+		close(fd);
+	}
+	// version 4, variant 1
+	bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+	bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+	char text[37];
+	snprintf(text, sizeof(text), "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+		bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10], bytes[11],
+		bytes[12], bytes[13], bytes[14], bytes[15]);
+	return text;
+}
+
+} // namespace
+
+LocaleCodes ParseLocaleCodes(const char* lcAll, const char* lcMessages, const char* lang) {
+	const char* chosen = nullptr;
+	for (const char* value : {lcAll, lcMessages, lang}) {
+		if (value && *value) {
+			chosen = value;
+			break;
+		}
+	}
+	LocaleCodes codes;
+	if (!chosen) return codes;
+	STLString name(chosen, strcspn(chosen, ".@"));
+	if (name == "C" || name == "POSIX") return codes;
+	const size_t separator = name.find('_');
+	const STLString language = name.substr(0, separator);
+	const STLString country = separator == STLString::npos ? STLString() : name.substr(separator + 1);
+	if (IsLetters(language)) codes.language = language;
+	if (IsLetters(country)) codes.country = country;
+	return codes;
+}
+
+LocaleCodes CurrentLocaleCodes() {
+	return ParseLocaleCodes(getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG"));
+}
+
+STLString AppFolderName(const char* appID, const char* gameFolder) {
+	if (appID && IsPlainName(appID)) return appID;
+	STLString folder = gameFolder ? gameFolder : "";
+	while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+	const size_t slash = folder.rfind('/');
+	STLString name = slash == STLString::npos ? folder : folder.substr(slash + 1);
+	for (char& c : name) {
+		if (!IsPlainNameChar(c)) c = '_';
+	}
+	if (name.size() > 255) name.resize(255);
+	return IsPlainName(name) ? name : STLString("game");
+}
+
+STLString DataHome() {
+	return XdgHome("XDG_DATA_HOME", "/.local/share");
+}
+
+STLString CacheHome() {
+	return XdgHome("XDG_CACHE_HOME", "/.cache");
+}
+
+bool IsUuid(const char* text, size_t length) {
+	if (length != 36) return false;
+	for (size_t i = 0; i < length; ++i) {
+		const char c = text[i];
+		if (i == 8 || i == 13 || i == 18 || i == 23) {
+			if (c != '-') return false;
+		} else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+			return false;
+		}
+	}
+	return true;
+}
+
+STLString ReadOrMakeDeviceId(const STLString& path) {
+	STLString text;
+	if (ReadSmallFile(path.c_str(), 64, text)) {
+		if (!text.empty() && text.back() == '\n') text.pop_back();
+		if (IsUuid(text.c_str(), text.size())) return text;
+	}
+	const STLString id = NewUuid();
+	const size_t slash = path.rfind('/');
+	if (slash != STLString::npos && slash > 0) MakeFolders(path.substr(0, slash));
+	// written beside and renamed, so a reader never sees half an identifier
+	const STLString temporary = path + ".new";
+	const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+	if (fd >= 0) {
+		const STLString line = id + "\n";
+		const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+		close(fd);
+		if (!written || rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+	}
+	return id;
+}
+
+STLString HostName() {
+	char name[256] = {};
+	if (gethostname(name, sizeof(name) - 1) != 0) return STLString();
+	return name;
+}
+
+STLString KernelVersion() {
+	struct utsname info;
+	if (uname(&info) != 0) return STLString();
+	return info.release;
+}
+
+STLString MachineName() {
+	struct utsname info;
+	if (uname(&info) != 0) return STLString();
+	return info.machine;
+}
+
+bool ReadSmallFile(const char* path, size_t limit, STLString& text) {
+	text.clear();
+	const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+	if (fd < 0) return false;
+	struct stat info;
+	// a folder, pipe or device where a file was expected reads as none
+	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		close(fd);
+		return false;
+	}
+	char buffer[4096];
+	bool ok = true;
+	for (;;) {
+		const ssize_t got = read(fd, buffer, sizeof(buffer));
+		if (got < 0 && errno == EINTR) continue;
+		if (got < 0) {
+			ok = false;
+			break;
+		}
+		if (got == 0) break;
+		if (text.size() + static_cast<size_t>(got) > limit) {
+			ok = false;
+			break;
+		}
+		text.append(buffer, static_cast<size_t>(got));
+	}
+	close(fd);
+	if (!ok) text.clear();
+	return ok;
+}
+
+bool MakeFolders(const STLString& path) {
+	struct stat info;
+	if (stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+	const size_t slash = path.rfind('/');
+	if (slash != STLString::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
+	return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+} // namespace SystemInfo

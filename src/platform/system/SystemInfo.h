@@ -1,0 +1,54 @@
+#ifndef SYSTEM_INFO_H
+#define SYSTEM_INFO_H
+
+#include "qx-util/STLString.h"
+
+#include <cstddef>
+
+// What the host tells scripts about the machine and where it keeps an
+// application's files, read from the environment and the kernel. Every
+// value that comes from outside is bounded before it is handed on.
+namespace SystemInfo {
+
+// A locale's codes; empty when absent.
+struct LocaleCodes {
+	STLString language;
+	STLString country;
+};
+
+// From the first set of LC_ALL, LC_MESSAGES and LANG, as the C library
+// picks them: "de_AT.UTF-8" gives "de" and "AT"; C and POSIX give neither;
+// a code that is not 2 or 3 ASCII letters is absent.
+LocaleCodes ParseLocaleCodes(const char* lcAll, const char* lcMessages, const char* lang);
+LocaleCodes CurrentLocaleCodes();
+
+// The name of an application's own folders: the app ID when it is a plain
+// name ([A-Za-z0-9._-], not "." or ".."), else the game folder's last name
+// made one, so no path leaves the folders it is joined to.
+STLString AppFolderName(const char* appID, const char* gameFolder);
+
+// $XDG_DATA_HOME and $XDG_CACHE_HOME when absolute, else their defaults
+// under $HOME; empty when neither is known.
+STLString DataHome();
+STLString CacheHome();
+
+bool IsUuid(const char* text, size_t length);
+// The identifier kept in the file: read when it holds one UUID (and a
+// newline), otherwise a new random one, written there (folders made,
+// mode 0600). A new one is returned even when it cannot be kept.
+STLString ReadOrMakeDeviceId(const STLString& path);
+
+STLString HostName();
+STLString KernelVersion();
+// the machine's hardware name, as uname reports it ("x86_64")
+STLString MachineName();
+
+// Reads a file of at most limit bytes; false when it does not open, is not
+// a regular file or special file of the kernel, or is larger.
+bool ReadSmallFile(const char* path, size_t limit, STLString& text);
+// Makes the folder and its parents (mode 0700 for new ones); true when it exists afterwards.
+bool MakeFolders(const STLString& path);
+
+} // namespace SystemInfo
+
+#endif

@@ -1,0 +1,84 @@
+#include "platform/window/SDLGLWindow.h"
+
+#include <SDL.h>
+
+SDLGLWindow::~SDLGLWindow() {
+	Destroy();
+}
+
+bool SDLGLWindow::Create(const char* title, int width, int height) {
+	Destroy();
+	mError.clear();
+	SDL_GL_ResetAttributes();
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+	SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+	SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+	SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+	SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+	// Loaded once more than SDL's own windows need, so that the last one's
+	// end does not unload Mesa's driver: what the driver keeps for the
+	// process would read as leaked from a library no longer there.
+	static const bool driverHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+	(void)driverHeld;
+	mWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+		SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+	if (!mWindow) return Fail("no window");
+	mContext = SDL_GL_CreateContext(mWindow);
+	if (!mContext) {
+		Fail("no OpenGL ES 2 context");
+		Destroy();
+		return false;
+	}
+	SDL_GL_MakeCurrent(mWindow, mContext);
+	// vsync where the display has it; the loop sleeps where the swap does not wait
+	SDL_GL_SetSwapInterval(1);
+	return true;
+}
+
+void SDLGLWindow::Destroy() {
+	if (mContext) {
+		SDL_GL_MakeCurrent(mWindow, nullptr);
+		SDL_GL_DeleteContext(mContext);
+		mContext = nullptr;
+	}
+	if (mWindow) {
+		SDL_DestroyWindow(mWindow);
+		mWindow = nullptr;
+	}
+}
+
+void SDLGLWindow::MakeCurrent() {
+	if (mContext && SDL_GL_GetCurrentContext() != mContext) SDL_GL_MakeCurrent(mWindow, mContext);
+}
+
+void SDLGLWindow::Present() {
+	if (mWindow) SDL_GL_SwapWindow(mWindow);
+}
+
+void SDLGLWindow::DrawableSize(int& width, int& height) const {
+	width = height = 0;
+	if (mWindow) SDL_GL_GetDrawableSize(mWindow, &width, &height);
+}
+
+void SDLGLWindow::WindowSize(int& width, int& height) const {
+	width = height = 0;
+	if (mWindow) SDL_GetWindowSize(mWindow, &width, &height);
+}
+
+int SDLGLWindow::RefreshRate() const {
+	SDL_DisplayMode mode;
+	const int display = mWindow ? SDL_GetWindowDisplayIndex(mWindow) : 0;
+	if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0) return 60;
+	return mode.refresh_rate;
+}
+
+bool SDLGLWindow::Fail(const char* what) {
+	mError = STLString(what) + ": " + SDL_GetError();
+	return false;
+}

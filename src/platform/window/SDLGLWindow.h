@@ -1,0 +1,42 @@
+#ifndef SDL_GL_WINDOW_H
+#define SDL_GL_WINDOW_H
+
+#include "qx-util/STLString.h"
+
+struct SDL_Window;
+
+// A window with an OpenGL ES 2.0 context over EGL: RGBA8, depth 16 and
+// stencil 8 as the headless context has, drawn through frame buffer 0 and
+// presented with vsync. SDL's video subsystem must be up.
+class SDLGLWindow {
+public:
+	SDLGLWindow() {}
+	~SDLGLWindow();
+	SDLGLWindow(const SDLGLWindow&) = delete;
+	SDLGLWindow& operator=(const SDLGLWindow&) = delete;
+
+	// width and height in window points; false, with Error set, when there
+	// is no window or no ES 2 context
+	bool Create(const char* title, int width, int height);
+	void Destroy();
+
+	void MakeCurrent();
+	void Present();
+	bool IsReady() const { return mContext != nullptr; }
+	SDL_Window* Window() const { return mWindow; }
+	// the drawable in pixels and the window in points
+	void DrawableSize(int& width, int& height) const;
+	void WindowSize(int& width, int& height) const;
+	// the display's refresh rate, 60 when unknown
+	int RefreshRate() const;
+	const STLString& Error() const { return mError; }
+
+private:
+	bool Fail(const char* what);
+
+	SDL_Window* mWindow = nullptr;
+	void* mContext = nullptr;
+	STLString mError;
+};
+
+#endif

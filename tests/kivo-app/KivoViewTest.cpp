@@ -1,0 +1,99 @@
+#include "kivo-app/KivoView.h"
+
+#include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-iphone/AKUIos.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(KivoView, ScreenDensityFollowsScaleAndModel) {
+	const struct {
+		float scale;
+		const char* model;
+		bool tablet;
+		int dpi;
+	} cases[] = {
+		{1.0f, "iPhone 3GS", false, 163},
+		{2.0f, "iPhone 4S", false, 326},
+		{2.0f, "iPad 3 (WiFi)", true, 264},
+		{2.0f, "iPad Mini Retina (WiFi)", true, 326},
+		{1.0f, "iPad Mini (WiFi)", true, 163},
+		{1.0f, "iPad 2 (WiFi)", true, 132},
+		// no model string: the phone's density
+		{2.0f, nullptr, true, 326},
+		// truncated, not rounded
+		{1.5f, "PC", false, 244},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(KivoView::GuessScreenDpi(c.scale, c.model, c.tablet), c.dpi) << (c.model ? c.model : "(null)");
+	}
+}
+
+TEST(KivoTouchIDs, EachSourceHoldsTheSmallestFreeNonZeroId) {
+	KivoTouchIDs ids;
+	EXPECT_EQ(ids.Acquire(100), 1u);
+	EXPECT_EQ(ids.Acquire(200), 2u);
+	// a move keeps the id the source went down with
+	EXPECT_EQ(ids.Acquire(100), 1u);
+	EXPECT_EQ(ids.Release(100), 1u);
+	EXPECT_EQ(ids.Acquire(300), 1u);
+	EXPECT_EQ(ids.Acquire(400), 3u);
+	// lifting a source that never went down ends nothing
+	EXPECT_EQ(ids.Release(500), 0u);
+	EXPECT_EQ(ids.Release(100), 0u);
+	ids.Clear();
+	EXPECT_TRUE(ids.Empty());
+	EXPECT_EQ(ids.Acquire(0), 1u);
+}
+
+namespace {
+
+// a view on a screen of the given scale, without a GL context
+class ScaledView : public KivoView {
+public:
+	explicit ScaledView(float scale) { mScale = scale; }
+};
+
+std::string Eval(const char* expression) {
+	lua_State* L = AKUCurrentLuaState();
+	const std::string chunk = std::string("return tostring(") + expression + ")";
+	if (luaL_dostring(L, chunk.c_str()) != 0) return lua_tostring(L, -1);
+	std::string value = lua_tostring(L, -1);
+	lua_pop(L, 1);
+	return value;
+}
+
+} // namespace
+
+TEST(KivoView, TouchesArriveInPixelsOfAScaleTwoScreen) {
+	AKUInitProcess();
+	{
+		ScaledView view(2.0f);
+		view.InitWithoutContext(640, 960);
+		AKUIosApplication application;
+		view.KivoInit(&application);
+		luaL_dostring(AKUCurrentLuaState(), "events = ''\n"
+											"KIVOInputMgr.device.touch:setAcceptCancel(true)\n"
+											"KIVOInputMgr.device.touch:setCallback(function(kind, slot, x, y)\n"
+											"  events = events .. kind .. ':' .. tostring(x) .. ',' .. tostring(y) .. ' ' end)");
+		view.HandleTouch(7, true, 10.0f, 20.5f);
+		view.OnUpdateAnim();
+		view.HandleTouch(7, true, 30.0f, 40.0f);
+		view.HandleTouch(7, false, 30.0f, 40.0f);
+		view.OnUpdateAnim();
+		EXPECT_EQ(Eval("events"), "0:20,41 1:60,80 2:60,80 ");
+
+		// resigning mid-touch: one cancel for every touch that is down
+		view.HandleTouch(8, true, 1.0f, 1.0f);
+		view.HandleTouch(9, true, 2.0f, 2.0f);
+		view.CancelTouches();
+		view.CancelTouches();
+		luaL_dostring(AKUCurrentLuaState(), "events = ''");
+		view.OnUpdateAnim();
+		EXPECT_EQ(Eval("events"), "0:2,2 0:4,4 3:nil,nil ");
+		EXPECT_FALSE(view.HasTouches());
+		AKUShutdownProcess();
+	}
+}

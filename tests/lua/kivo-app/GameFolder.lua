@@ -1,0 +1,80 @@
+-- `kivo <game-folder>`: the folder's main.lua runs there, with info.json as
+-- the information dictionary and the host's values in the environment;
+-- frames run until --frames, then the session ends and onFinish runs.
+local T = require "KivoScriptTest"
+local eq, match = T.expectEqual, T.expectMatch
+
+local scratch = io.popen("pwd"):read("*l")
+
+local values = [[
+local E = KIVOEnvironment
+for _, key in ipairs { "horizontalResolution", "verticalResolution", "screenDpi", "appDisplayName", "appID",
+	"appVersion", "cacheDirectory", "countryCode", "devModel", "documentDirectory", "iosRetinaDisplay", "iosScale",
+	"languageCode", "osBrand", "resourceDirectory" } do
+	print(key, E[key])
+end
+print("devName", E.devName ~= nil, "osVersion", E.osVersion ~= nil, "deviceID", E.deviceID)
+print("connectionType", E.connectionType == 0 or E.connectionType == 1 or E.connectionType == 2)
+print("info", TarnwickInfo.version, TarnwickInfo.buildNumber, TarnwickInfo.isBeta, TarnwickInfo.isRelease,
+	TarnwickInfo.crashReportAppID)
+]]
+
+local game = T.makeGame(scratch .. "/spark", {
+	["main.lua"] = values .. [[
+print("data", io.open("data.txt"):read("*a"))
+function onFinish() print("frames", KIVOSim.getElapsedFrames()) end
+]],
+	["data.txt"] = "read by a relative name",
+	["info.json"] = [[{"CFBundleDisplayName": "Spark", "CFBundleIdentifier": "org.kivo.spark",
+		"CFBundleShortVersionString": "1.2", "CFBundleVersion": 7, "isBeta": "yes", "isRelease": true,
+		"crashReportAppID": "spark-reports"}]],
+})
+local code, out, err = T.run("--headless --frames 3 --step 0.1 " .. game)
+eq(code, 0, "a game: exit status")
+eq(err, "", "a game: standard error")
+local seen = {}
+for key, value in out:gmatch("([%w]+)\t([^\n]*)\n") do seen[key] = value end
+local expected = {
+	horizontalResolution = "960", verticalResolution = "640", screenDpi = "163",
+	appDisplayName = "Spark", appID = "org.kivo.spark", appVersion = "1.2",
+	cacheDirectory = scratch .. "/cache/kivo/org.kivo.spark", countryCode = "AT", devModel = "PC",
+	documentDirectory = scratch .. "/data/kivo/org.kivo.spark/Documents", iosRetinaDisplay = "false", iosScale = "1",
+	languageCode = "de", osBrand = "Linux", resourceDirectory = game,
+	connectionType = "true",
+	-- a build number that is not a string and a flag that is not a boolean are missing
+	info = "1.2\tnil\tfalse\ttrue\tspark-reports",
+	data = "read by a relative name", frames = "3",
+}
+for key, value in pairs(expected) do eq(seen[key], value, "a game sees " .. key) end
+match(seen.devName, "^true\tosVersion\ttrue\tdeviceID\t%x+%-%x+%-4%x+%-%x+%-%x+$", "a game sees the device values")
+
+-- the identifier stays from run to run, in the user's data folder
+local id = seen.devName:match("deviceID\t(.*)$")
+eq(T.readFile(scratch .. "/data/kivo/device-id"), id .. "\n", "the device identifier is kept")
+_, out = T.run("--headless --frames 1 " .. game)
+match(out, "deviceID\t" .. id:gsub("%-", "%%-") .. "\n", "the next run has the same identifier")
+-- one that is not a UUID is replaced
+T.writeFile(scratch .. "/data/kivo/device-id", "../../../etc/passwd\n")
+_, out = T.run("--headless --frames 1 " .. game)
+local replaced = out:match("deviceID\t([^\n]*)\n")
+match(replaced, "^%x+%-%x+%-4%x+%-%x+%-%x+$", "a bad identifier is replaced")
+eq(T.readFile(scratch .. "/data/kivo/device-id"), replaced .. "\n", "the replacement is kept")
+
+-- an app ID that names a path: the folder's name keeps the files inside the XDG folders
+T.makeGame(scratch .. "/escape", {
+	["main.lua"] = values,
+	["info.json"] = [[{"CFBundleIdentifier": "../../../.ssh"}]],
+})
+_, out = T.run("--headless --frames 1 " .. scratch .. "/escape")
+match(out, "\ncacheDirectory\t" .. (scratch .. "/cache/kivo/escape\n"):gsub("%-", "%%-"), "an app ID with a path")
+match(out, "\nappID\t../../../.ssh\n", "the app ID itself is published as it is")
+
+-- no information dictionary: missing values, false flags; a too large one is refused
+T.makeGame(scratch .. "/bare", { ["main.lua"] = values, ["info.json"] = '{"CFBundleIdentifier": "' .. ("x"):rep(70000) .. '"}' })
+code, out, err = T.run("--headless --size 400x300 --frames 1 " .. scratch .. "/bare")
+eq(code, 0, "a large info.json: exit status")
+match(err, "info%.json is ignored: larger than 64 KiB", "a large info.json: the reason")
+match(out, "\nappID\tnil\n", "a large info.json: no app ID")
+match(out, "\ninfo\tnil\tnil\tfalse\tfalse\tnil\n", "a large info.json: no game info, false flags")
+match(out, "^horizontalResolution\t400\nverticalResolution\t300\n", "--size sets the screen")
+match(out, "\ncacheDirectory\t[^\n]*/cache/kivo/bare\n", "no app ID: the folder's name")

@@ -1,0 +1,60 @@
+-- How a game run starts and ends: a folder without main.lua, a failing
+-- main.lua, the URL it was opened with, and the order of the end.
+local T = require "KivoScriptTest"
+local eq, match = T.expectEqual, T.expectMatch
+
+local scratch = io.popen("pwd"):read("*l")
+
+local empty = T.makeGame(scratch .. "/empty", {})
+local code, out, err = T.run("--headless " .. empty)
+eq(code, 1, "no main.lua: exit status")
+eq(err, "kivo: " .. empty .. " has no main.lua\n", "no main.lua: the message")
+-- a folder where main.lua should be a file
+os.execute("mkdir -p '" .. empty .. "/main.lua'")
+code, out, err = T.run("--headless " .. empty)
+eq(code, 1, "main.lua a folder: exit status")
+
+local lifecycle = [[
+KIVOApp.setListener(KIVOApp.APP_OPENED_FROM_URL, function(url) print("opened", url, KIVOSim.getElapsedFrames()) end)
+KIVOApp.setListener(KIVOApp.SESSION_END, function() print("session end", KIVOSim.getElapsedFrames()) end)
+-- ids other than the three events are ignored
+KIVOApp.setListener(7, function() print("never") end)
+print("constants", KIVOApp.APP_OPENED_FROM_URL, KIVOApp.SESSION_START, KIVOApp.SESSION_END,
+	KIVOApp.DOMAIN_DOCUMENTS, KIVOApp.DOMAIN_CACHES, KIVOApp.DOMAIN_APP_SUPPORT,
+	KIVOApp.INTERFACE_ORIENTATION_LANDSCAPE_LEFT, KIVOApp.INTERFACE_ORIENTATION_LANDSCAPE_RIGHT)
+function onFinish() print("finish") end
+]]
+local game = T.makeGame(scratch .. "/lifecycle", { ["main.lua"] = lifecycle })
+code, out, err = T.run("--headless --frames 2 --open-url kivo://level/3 " .. game)
+eq(code, 0, "a run: exit status")
+eq(err, "", "a run: standard error")
+eq(out, "constants\t0\t1\t2\t9\t13\t14\t4\t3\nopened\tkivo://level/3\t1\nsession end\t2\nfinish\n",
+	"the URL after main.lua and the first frame; the end after the last frame")
+
+-- a failing main.lua is reported, its frames run and the run fails
+local failing = T.makeGame(scratch .. "/failing", { ["main.lua"] = lifecycle .. "error('broken game')\n" })
+code, out, err = T.run("--headless --frames 2 " .. failing)
+eq(code, 1, "a failing main.lua: exit status")
+match(out, "broken game", "a failing main.lua: the error")
+match(out, "session end\t2\nfinish\n$", "a failing main.lua: the frames still run")
+
+-- the runner's options mean the same for a game: stepped clock, touches, screenshot, no GL
+local options = T.makeGame(scratch .. "/options", { ["main.lua"] = [[
+KIVOInputMgr.device.touch:setCallback(function(kind, slot, x, y) print("touch", kind, x, y, KIVOSim.getElapsedFrames()) end)
+function onFinish() print("time", string.format("%.2f", KIVOSim.getDeviceTime())) end
+]] })
+code, out, err = T.run("--headless --frames 4 --step 0.25 --touch 2:1:10:20:1 --touch 3:1:10:20:0 " .. options)
+eq(code, 0, "runner options: exit status")
+match(out, "^touch\t0\t10\t20\t1\ntouch\t2\t10\t20\t2\ntime\t1%.00\n$", "runner options: touches and the clock")
+code, out, err = T.run("--no-gl --frames 1 --screenshot shot.png " .. options)
+eq(code, 1, "--no-gl with a screenshot: exit status")
+match(err, "no frame was rendered", "--no-gl with a screenshot: the reason")
+
+local _, help = T.run("--help")
+match(help, "or: [^\n]+ %[options%] <game%-folder> %[args%.%.%.%]\n", "--help names the game form")
+for _, option in ipairs { "--size WxH", "--headless", "--open%-url URL" } do
+	match(help, "\n  " .. option:gsub("%-%-", "%%-%%-") .. " ", "--help names " .. option)
+end
+code, _, err = T.run("--size 0x10 " .. options)
+eq(code, 2, "a bad size: exit status")
+match(err, "needs WIDTHxHEIGHT", "a bad size: the reason")

@@ -1,0 +1,83 @@
+-- The start-up script every context runs before the first script: 2D
+-- variants of the transform classes, render passes over the default frame
+-- buffer, the simulation's and the device's conveniences, and aliases.
+local T = require "KivoScriptTest"
+local eq = T.expectEqual
+
+local code, out, err = T.run("--frames 1 --screenshot shot.png %s", [[
+local function show(...) local t = { ... } for i = 1, select('#', ...) do t[i] = tostring(t[i]) end return table.concat(t, " ") end
+
+print("aliases", KIVOThread == KIVOCoroutine, KIVOLayerBridge2D == nil, KIVOHttpTask == KIVOHttpTaskCurl,
+	KIVOApp, KIVOBrowser, KIVOSafariIOS, KIVODialog, KIVOMoviePlayer)
+
+local camera = KIVOCamera2D.new()
+print("camera", camera:getNearPlane(), camera:getFarPlane(), camera.setOrtho, camera.getFieldOfView,
+	camera.getFocalLength, camera.setFieldOfView, KIVOCamera.new().setOrtho ~= nil)
+camera:setFarPlane(5) camera:setNearPlane(6)
+print("planes", camera:getNearPlane(), camera:getFarPlane())
+camera:setFarPlane() camera:setNearPlane()
+print("defaults", camera:getNearPlane(), camera:getFarPlane())
+camera:setLoc(3, 4)
+print("loc", select('#', camera:getLoc()), show(camera:getLoc()), show(KIVOCamera.getInterfaceTable().getLoc(camera)))
+
+local base = KIVOTransform.getInterfaceTable()
+local transform = KIVOTransform2D.new()
+transform:setScl(2, 3) transform:setRot(30) transform:setPiv(5, 6)
+print("transform", show(base.getScl(transform)), show(base.getRot(transform)), show(base.getPiv(transform)))
+transform:addLoc(1, 2) transform:addScl(1, 1) transform:addRot(15)
+print("added", show(base.getLoc(transform)), show(base.getScl(transform)), show(base.getRot(transform)))
+print("world", select('#', transform:modelToWorld(0, 0)), select('#', transform:worldToModel(0, 0)))
+print("actions", transform:seekScl(1, 1, 1) ~= nil, transform:moveLoc(1, 1, 1) ~= nil, transform:seek(0, 0, 0, 1, 1, 1) ~= nil)
+
+print("render table", KIVORenderMgr.getRenderTable())
+KIVORenderMgr.popRenderPass()
+local renderTable = KIVORenderMgr.getRenderTable()
+print("popped", type(renderTable), #renderTable)
+local a, b = {}, {}
+KIVOSim.pushRenderPass(a) KIVOSim.pushRenderPass(b) KIVOSim.pushRenderPass(a)
+KIVOSim.removeRenderPass(a)
+renderTable = KIVORenderMgr.getRenderTable()
+print("removed", #renderTable, renderTable[1] == b, renderTable[2] == a)
+KIVOSim.popRenderPass()
+print("popped again", #renderTable, renderTable[1] == b)
+KIVOSim.clearRenderStack()
+print("cleared", KIVORenderMgr.getRenderTable(), KIVOGfxDevice.getFrameBuffer():getRenderTable())
+print("affirmed", type(KIVORenderMgr.affirmRenderTable()), KIVORenderMgr.affirmRenderTable() == KIVORenderMgr.getRenderTable())
+KIVORenderMgr.setRenderTable(nil)
+
+print("gc", KIVOSim.forceGarbageCollection == KIVOSim.forceGC)
+KIVOGfxDevice.setClearColor(1, 0, 0, 1)
+local grab = KIVOImage.new()
+KIVORenderMgr.grabNextFrame(grab, function() print("grabbed", string.format("%08x", grab:getColor32(0, 0))) end)
+function onFinish()
+	local shot = KIVOImage.new()
+	shot:load("shot.png")
+	print("screen", string.format("%08x", shot:getColor32(160, 240)))
+end
+]])
+eq(err, "", "standard error")
+eq(code, 0, "exit status")
+eq(out, table.concat({
+	"aliases\ttrue\ttrue\ttrue\tnil\tnil\tnil\tnil\tnil",
+	"camera\t1\t-1\tnil\tnil\tnil\tnil\ttrue",
+	"planes\t6\t5",
+	"defaults\t1\t-1",
+	"loc\t2\t3 4\t3 4 0",
+	"transform\t2 3 1\t0 0 30\t5 6 0",
+	"added\t1 2 0\t3 4 1\t0 0 45",
+	"world\t2\t2",
+	"actions\ttrue\ttrue\ttrue",
+	"render table\tnil",
+	"popped\ttable\t0",
+	"removed\t2\ttrue\ttrue",
+	"popped again\t1\ttrue",
+	"cleared\tnil\tnil",
+	"affirmed\ttable\ttrue",
+	"gc\ttrue",
+	"grabbed\tff0000ff",
+	"screen\tff0000ff",
+}, "\n") .. "\n", "what the script defined")
+
+-- with the platform URL back end offered, KIVOHttpTask names it
+code, out = T.run("--platform-url %s", "print(KIVOHttpTask == KIVOHttpTaskNSURL, KIVOHttpTaskNSURL ~= nil)")
+eq(out, "true\ttrue\n", "KIVOHttpTask with --platform-url")

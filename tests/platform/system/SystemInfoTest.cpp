@@ -1,0 +1,169 @@
+#include "platform/system/SystemInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+	STLString text;
+	SystemInfo::ReadSmallFile(path.c_str(), 4096, text);
+	return text;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+	const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	ASSERT_GE(fd, 0);
+	ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+	close(fd);
+}
+
+// A scratch folder of this test, removed with everything in it.
+class ScratchFolder {
+public:
+	ScratchFolder() {
+		char pattern[] = "/tmp/kivo-system-XXXXXX";
+		mPath = mkdtemp(pattern);
+	}
+	~ScratchFolder() { (void)system(("rm -rf '" + mPath + "'").c_str()); }
+	const std::string& Path() const { return mPath; }
+
+private:
+	std::string mPath;
+};
+
+} // namespace
+
+TEST(SystemInfo, LocaleCodesFollowTheFirstSetVariableAndStayShortLetters) {
+	const struct {
+		const char* lcAll;
+		const char* lcMessages;
+		const char* lang;
+		const char* language;
+		const char* country;
+	} cases[] = {
+		{nullptr, nullptr, "de_AT.UTF-8", "de", "AT"},
+		{"fr_CA", "de_AT.UTF-8", "en_US", "fr", "CA"},
+		{"", "pt_BR.utf8@euro", "en_US", "pt", "BR"},
+		{nullptr, nullptr, "ast_ES", "ast", "ES"},
+		{nullptr, nullptr, "en", "en", ""},
+		{nullptr, nullptr, "C", "", ""},
+		{nullptr, nullptr, "C.UTF-8", "", ""},
+		{nullptr, nullptr, "POSIX", "", ""},
+		{nullptr, nullptr, nullptr, "", ""},
+		// outside values are bounded: only two or three letters pass
+		{nullptr, nullptr, "es_419", "es", ""},
+		{nullptr, nullptr, "english_USA", "", "USA"},
+		{nullptr, nullptr, "e1_A/", "", ""},
+		{nullptr, nullptr, "../../etc_passwd", "", ""},
+	};
+	for (const auto& c : cases) {
+		const SystemInfo::LocaleCodes codes = SystemInfo::ParseLocaleCodes(c.lcAll, c.lcMessages, c.lang);
+		EXPECT_EQ(codes.language, c.language) << (c.lang ? c.lang : "(none)");
+		EXPECT_EQ(codes.country, c.country) << (c.lang ? c.lang : "(none)");
+	}
+}
+
+TEST(SystemInfo, AppFolderNameNeverLeavesTheFolderItIsJoinedTo) {
+	const struct {
+		const char* appID;
+		const char* gameFolder;
+		const char* name;
+	} cases[] = {
+		{"org.kivo.spark", "/games/spark", "org.kivo.spark"},
+		{nullptr, "/games/spark", "spark"},
+		{nullptr, "/games/spark/", "spark"},
+		{"..", "/games/spark", "spark"},
+		{".", "/games/spark", "spark"},
+		{"../../.ssh", "/games/spark", "spark"},
+		{"a/b", "/games/my game", "my_game"},
+		{"", "/games/Ünï", "__n__"},
+		{nullptr, "/", "game"},
+		{nullptr, "..", "game"},
+		{nullptr, "", "game"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(SystemInfo::AppFolderName(c.appID, c.gameFolder), c.name) << (c.appID ? c.appID : "(none)") << " "
+																			<< c.gameFolder;
+	}
+}
+
+TEST(SystemInfo, XdgFoldersMustBeAbsoluteElseTheyComeFromHome) {
+	setenv("HOME", "/home/player", 1);
+	setenv("XDG_DATA_HOME", "relative/data", 1);
+	setenv("XDG_CACHE_HOME", "/var/cache/player", 1);
+	EXPECT_EQ(SystemInfo::DataHome(), "/home/player/.local/share");
+	EXPECT_EQ(SystemInfo::CacheHome(), "/var/cache/player");
+	unsetenv("XDG_CACHE_HOME");
+	EXPECT_EQ(SystemInfo::CacheHome(), "/home/player/.cache");
+	unsetenv("HOME");
+	unsetenv("XDG_DATA_HOME");
+	EXPECT_EQ(SystemInfo::DataHome(), "");
+}
+
+TEST(SystemInfo, DeviceIdIsKeptWhenItIsOneUuidAndReplacedOtherwise) {
+	ScratchFolder scratch;
+	const std::string path = scratch.Path() + "/kivo/device-id";
+	// made with its folder on first use, then read back unchanged
+	const std::string first = SystemInfo::ReadOrMakeDeviceId(path);
+	ASSERT_TRUE(SystemInfo::IsUuid(first.c_str(), first.size()));
+	EXPECT_EQ(ReadFile(path), first + "\n");
+	EXPECT_EQ(SystemInfo::ReadOrMakeDeviceId(path), first);
+	struct stat info;
+	ASSERT_EQ(stat(path.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+	const std::string kept = "0f8fad5b-d9cb-469f-a165-70867728950e";
+	const struct {
+		const char* contents;
+		bool keeps;
+	} cases[] = {
+		{"0f8fad5b-d9cb-469f-a165-70867728950e", true},
+		{"0f8fad5b-d9cb-469f-a165-70867728950e\n", true},
+		{"0f8fad5b-d9cb-469f-a165-70867728950e\n0f8fad5b-d9cb-469f-a165-70867728950e\n", false},
+		{"0f8fad5b-d9cb-469f-a165-70867728950", false},
+		{"0f8fad5bxd9cb-469f-a165-70867728950e", false},
+		{"0f8fad5b-d9cb-469f-a165-70867728950g", false},
+		{"", false},
+		{"player's own id, much longer than any identifier the host writes, and then some more text", false},
+	};
+	for (const auto& c : cases) {
+		WriteFile(path, c.contents);
+		const std::string id = SystemInfo::ReadOrMakeDeviceId(path);
+		EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size())) << c.contents;
+		if (c.keeps) {
+			EXPECT_EQ(id, kept);
+		} else {
+			EXPECT_NE(id, kept) << c.contents;
+			EXPECT_EQ(ReadFile(path), id + "\n") << c.contents;
+		}
+	}
+
+	// a folder where the file should be: an identifier all the same, nothing written
+	const std::string folder = scratch.Path() + "/folder-id";
+	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+	const std::string id = SystemInfo::ReadOrMakeDeviceId(folder);
+	EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size()));
+	ASSERT_EQ(stat(folder.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+TEST(SystemInfo, SmallFilesAreReadWithinTheirLimitOnly) {
+	ScratchFolder scratch;
+	const std::string path = scratch.Path() + "/small";
+	WriteFile(path, "12345");
+	STLString text;
+	EXPECT_TRUE(SystemInfo::ReadSmallFile(path.c_str(), 5, text));
+	EXPECT_EQ(text, "12345");
+	EXPECT_FALSE(SystemInfo::ReadSmallFile(path.c_str(), 4, text));
+	EXPECT_EQ(text, "");
+	EXPECT_FALSE(SystemInfo::ReadSmallFile(scratch.Path().c_str(), 100, text));
+	const std::string fifo = scratch.Path() + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	EXPECT_FALSE(SystemInfo::ReadSmallFile(fifo.c_str(), 100, text));
+}
