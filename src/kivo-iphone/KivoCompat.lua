@@ -85,6 +85,23 @@ KIVOCamera.extend("KIVOCamera2D", function(interface, class, superInterface, sup
 	end
 end)
 
+if KIVOFreeTypeFontReader then
+	KIVOFont.extend("KIVOFont", function(interface, class, superInterface, superClass)
+		function interface.loadFromTTF(self, filename, charcodes, points, dpi)
+			self:load(filename)
+			self:preloadGlyphs(charcodes, points, dpi)
+		end
+
+		local new = class.new
+		function class.new()
+			local font = new()
+			font:setCache(KIVOGlyphCache.new())
+			font:setReader(KIVOFreeTypeFontReader.new())
+			return font
+		end
+	end)
+end
+
 KIVOHttpTask = KIVOHttpTaskNSURL or KIVOHttpTaskCurl
 
 KIVORenderMgr.extend("KIVORenderMgr", function(class, superClass)

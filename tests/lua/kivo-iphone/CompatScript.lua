@@ -46,6 +46,12 @@ print("affirmed", type(KIVORenderMgr.affirmRenderTable()), KIVORenderMgr.affirmR
 KIVORenderMgr.setRenderTable(nil)
 
 print("gc", KIVOSim.forceGarbageCollection == KIVOSim.forceGC)
+
+-- a new font comes with a dynamic cache and a FreeType reader, so it renders
+local font = KIVOFont.new()
+font:loadFromTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "AB", 12, 72)
+local page = font:getImage()
+print("font", page ~= nil and page:getSize())
 KIVOGfxDevice.setClearColor(1, 0, 0, 1)
 local grab = KIVOImage.new()
 KIVORenderMgr.grabNextFrame(grab, function() print("grabbed", string.format("%08x", grab:getColor32(0, 0))) end)
@@ -74,6 +80,7 @@ eq(out, table.concat({
 	"cleared\tnil\tnil",
 	"affirmed\ttable\ttrue",
 	"gc\ttrue",
+	"font\t1024\t16",
 	"grabbed\tff0000ff",
 	"screen\tff0000ff",
 }, "\n") .. "\n", "what the script defined")
