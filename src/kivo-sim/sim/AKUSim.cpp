@@ -44,6 +44,7 @@
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
+#include "kivo-sim/scene/KIVOProp.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransform.h"
@@ -110,6 +111,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOMultiTexture>()
 		.Register<KIVOPointerSensor>()
+		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
 		.Register<KIVOScriptNode>()
