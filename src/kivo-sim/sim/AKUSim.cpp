@@ -41,6 +41,7 @@
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
+#include "kivo-sim/scene/KIVOPartitionResultMgr.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransform.h"
@@ -69,6 +70,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Affirm<KIVOShaderMgr>()
 		.Affirm<KIVODraw>()
 		.Affirm<KIVODebugLines>()
+		.Affirm<KIVOPartitionResultMgr>()
 		.Affirm<KIVOSim>()
 		.Affirm<KIVORenderMgr>()
 		.Register<KIVOAction>()

@@ -3,6 +3,7 @@
 #include "kivo-sim/actions/KIVOActionMgr.h"
 #include "kivo-sim/input/KIVOInputMgr.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
+#include "kivo-sim/scene/KIVOPartitionResultMgr.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-sim/sim/KIVOSim.h"
 
@@ -13,6 +14,7 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 	EXPECT_NE(KIVOActionMgr::Find(), nullptr);
 	EXPECT_NE(KIVOInputMgr::Find(), nullptr);
 	EXPECT_NE(KIVONodeMgr::Find(), nullptr);
+	EXPECT_NE(KIVOPartitionResultMgr::Find(), nullptr);
 	EXPECT_NE(KIVOSim::Find(), nullptr);
 	EXPECT_EQ(context.RunCaptured(
 				  "for _, name in ipairs { 'KIVOAction', 'KIVOActionMgr', 'KIVOAnim', 'KIVOButtonSensor', 'KIVOCompassSensor',\n"
