@@ -11,6 +11,7 @@
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/anim/KIVOEaseType.h"
 #include "kivo-sim/anim/KIVOTimer.h"
+#include "kivo-sim/decks/KIVODeckRemapper.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
@@ -87,6 +88,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
 		.Register<KIVODebugLines>()
+		.Register<KIVODeckRemapper>()
 		.Register<KIVODraw>()
 		.Register<KIVOEnvironment>()
 		.Register<KIVOEaseDriver>()
