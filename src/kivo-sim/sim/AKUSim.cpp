@@ -43,6 +43,7 @@
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
 #include "kivo-sim/scene/KIVOPartitionResultMgr.h"
+#include "kivo-sim/scene/KIVOProp.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransform.h"
@@ -105,6 +106,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOPointerSensor>()
+		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
 		.Register<KIVOScriptNode>()

@@ -189,5 +189,7 @@ TEST_F(DeckTest, TheDeckProposesItsShaderOrItsPresetAndItsTexture) {
 
 	EXPECT_EQ(mDeck->GetContentMask(), 1u);
 	mDeck->SetContentMask(6);
+	// what a prop's setDeck casts a script argument to
+	EXPECT_EQ(GlobalObject<KIVODeck>("deck"), mDeck);
 	EXPECT_EQ(mDeck->GetContentMask(), 6u);
 }

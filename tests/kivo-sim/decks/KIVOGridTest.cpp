@@ -1,6 +1,9 @@
 #include "kivo-sim/decks/DeckFixtures.h"
 #include "kivo-sim/decks/KIVODeckRemapper.h"
 #include "kivo-sim/decks/KIVOGrid.h"
+#include "kivo-sim/gfx/DrawCapture.h"
+#include "kivo-sim/gfx/KIVOShaderMgr.h"
+#include "kivo-sim/scene/RenderFixtures.h"
 #include "kivo-sim/sim/SimTestContext.h"
 
 #include <gmock/gmock.h>
@@ -129,4 +132,37 @@ TEST_F(GridTest, RangesOnEmptyGridsOrEndingAtTheLargestIntEnd) {
 	// an empty range draws nothing
 	grid.Draw(*mDeck, nullptr, KIVOCellCoord(0, 0), KIVOCellCoord(-1, -1));
 	EXPECT_EQ(mDeck->mDrawn.size(), 2u);
+}
+
+namespace {
+
+class GridDrawingTest : public RenderTest {};
+
+} // namespace
+
+TEST_F(GridDrawingTest, ATestDeckDrawingQuadsWritesEachCellsTileWhereTheGridPutsIt) {
+	TestDeck* deck = NewGlobalObject<TestDeck>("deck");
+	deck->AddItem(-0.5f, -0.5f, 0.5f, 0.5f);
+	deck->mDrawsQuads = true;
+	KIVOGrid grid;
+	grid.SetWidth(2);
+	grid.SetHeight(1);
+	grid.SetCellWidth(10);
+	grid.SetTileWidth(4);
+	grid.SetTileHeight(2);
+	grid.OnSizeChanged();
+	grid.Fill(1);
+	grid.SetTile(1, 0, 1 | KIVOGridSpace::TILE_X_FLIP);
+
+	KIVOGfxDevice* device = KIVOGfxDevice::Get();
+	device->BindShaderPreset(KIVOShaderMgr::DECK2D_SHADER);
+	DrawCapture capture;
+	grid.Draw(*deck, nullptr, KIVOCellCoord(0, 0), KIVOCellCoord(1, 0));
+	device->FlushBatch();
+	ASSERT_EQ(capture.mDraws.size(), 1u);
+	// first corner of each quad: the top left of the item, mirrored for the flip
+	const std::vector<std::vector<float>> positions = capture.mDraws[0].Positions();
+	ASSERT_EQ(positions.size(), 12u);
+	EXPECT_THAT(positions[0], ElementsAre(0, 2, 0));
+	EXPECT_THAT(positions[6], ElementsAre(14, 2, 0));
 }
