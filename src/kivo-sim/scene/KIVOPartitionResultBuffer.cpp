@@ -1,5 +1,8 @@
 #include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
 
+#include "kivo-core/KIVOLuaState.h"
+#include "kivo-sim/scene/KIVOProp.h"
+
 #include "qx-util/QXFloat.h"
 
 void KIVOPartitionResultBuffer::Reset() {
@@ -167,4 +170,17 @@ KIVOProp* KIVOPartitionResultBuffer::PickBest() const {
 		if (result.mKey > best->mKey) best = &result;
 	}
 	return best->mProp;
+}
+
+bool KIVOPartitionResultBuffer::PushProps(KIVOLuaState& state) {
+	if (!mResults) return true;
+	// Lua's stack stops near 8,000 slots: more props than that cannot be
+	// returned at once, and pushing past the room corrupts the state
+	if (mTotalResults >= static_cast<uint32_t>(LUAI_MAXCSTACK) || !lua_checkstack(state, static_cast<int>(mTotalResults) + 1)) {
+		return false;
+	}
+	for (uint32_t i = 0; i < mTotalResults; ++i) {
+		state.Push(static_cast<KIVOLuaObject*>(mResults[i].mProp));
+	}
+	return true;
 }

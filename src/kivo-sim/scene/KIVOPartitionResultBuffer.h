@@ -42,7 +42,7 @@ public:
 		SORT_FLAG_DESCENDING = 0x80000000,
 		SORT_MODE_MASK = 0x7FFFFFFF,
 	};
-	static const uint32_t RECORD_BLOCK = 512;
+	static constexpr uint32_t RECORD_BLOCK = 512;
 
 	KIVOPartitionResultBuffer() {}
 

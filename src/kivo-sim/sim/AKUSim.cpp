@@ -42,6 +42,8 @@
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
+#include "kivo-sim/scene/KIVOLayer.h"
+#include "kivo-sim/scene/KIVOPartition.h"
 #include "kivo-sim/scene/KIVOPartitionResultMgr.h"
 #include "kivo-sim/scene/KIVOProp.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
@@ -103,8 +105,10 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOInputMgr>()
 		.Register<KIVOJoystickSensor>()
 		.Register<KIVOKeyboardSensor>()
+		.Register<KIVOLayer>()
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
+		.Register<KIVOPartition>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()
