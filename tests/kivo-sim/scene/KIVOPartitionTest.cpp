@@ -369,3 +369,28 @@ TEST_F(KIVOPartitionTest, ExpandedGridsGiveARecordPerVisibleNonEmptyCell) {
 	EXPECT_EQ(buffer.GetResultUnsafe(0)->mSubPrimID, 0xFFFFFFFFu);
 	EXPECT_EQ(buffer.GetResultUnsafe(0)->mBounds.max.x, 30.0f);
 }
+
+TEST_F(KIVOPartitionTest, ThePartitionAttributeMovesThePropAndWorldBoundsNeedAPlace) {
+	ASSERT_EQ(mContext.Run("box('filed', 1, 2, 0, 3, 4, 0) q = KIVOPartition.new() loose = KIVOProp.new()"), 0);
+	KIVOProp* prop = Prop("filed");
+	const uint32_t partitionID = KIVOProp::KIVOPropAttr::Pack(KIVOProp::ATTR_PARTITION);
+
+	KIVOAttrOp get;
+	ASSERT_TRUE(prop->HandleAttrOp(partitionID, get, KIVOAttrOp::OP_GET));
+	EXPECT_EQ(get.GetValue<KIVOPartition*>(nullptr), Partition());
+	KIVOAttrOp set;
+	set.SetValue<KIVOPartition*>(GlobalObject<KIVOPartition>("q"));
+	ASSERT_TRUE(prop->HandleAttrOp(partitionID, set, KIVOAttrOp::OP_SET));
+	EXPECT_EQ(prop->GetPartition(), GlobalObject<KIVOPartition>("q"));
+	set.SetValue<KIVOPartition*>(nullptr);
+	ASSERT_TRUE(prop->HandleAttrOp(partitionID, set, KIVOAttrOp::OP_SET));
+	EXPECT_EQ(prop->GetPartition(), nullptr);
+
+	// world bounds come only from a partition's real place, brought up to date first
+	ASSERT_EQ(mContext.Run("p:insertProp(filed) filed:setLoc(10, 0)"), 0);
+	EXPECT_EQ(Eval("print(select('#', loose:getWorldBounds()))"), "0");
+	EXPECT_EQ(Eval("print(filed:getWorldBounds())"), "11\t2\t0\t13\t4\t0");
+	ASSERT_EQ(mContext.Run("filed:setBounds()"), 0);
+	EXPECT_EQ(Eval("print(select('#', filed:getWorldBounds()))"), "0");
+}
+
