@@ -103,6 +103,7 @@ void KIVOPartition::ScheduleEmpties() {
 }
 
 void KIVOPartition::ReserveLevels(uint32_t count) {
+	if (count > MAX_LEVELS) return;
 	MoveAllToEmpties();
 	mLevels.Init(count);
 	ScheduleEmpties();

@@ -37,6 +37,9 @@ public:
 	void RefileProp(KIVOProp& prop, uint32_t status);
 	void AssignPriority(KIVOProp& prop);
 	void Clear();
+	// Scripts ask for a few levels; more than this many change nothing
+	// instead of asking for gigabytes.
+	static constexpr uint32_t MAX_LEVELS = 0xFFFF;
 	void ReserveLevels(uint32_t count);
 	// An index outside the reserved levels changes nothing.
 	void SetLevel(uint32_t index, float cellSize, uint32_t width, uint32_t height);

@@ -254,13 +254,14 @@ TEST_F(KIVOPartitionTest, RectQueriesTakeTheirCornersInEitherOrder) {
 	EXPECT_EQ(Eval("print(list(p:propListForRect(-1000, -1000, 1000, 1000)))"), "b,a,c");
 }
 
-TEST_F(KIVOPartitionTest, SetLevelOutsideTheReservedLevelsChangesNothing) {
+TEST_F(KIVOPartitionTest, LevelNumbersOutOfRangeChangeNothing) {
 	ASSERT_EQ(mContext.Run("p:reserveLevels(2) p:setLevel(1, 10, 4, 4)\n"
 						   "box('small', 0, 0, 0, 2, 2, 0)\n"),
 		0);
 	UpdateNodes();
 	ASSERT_EQ(PlaceOf("small"), "level 1");
-	for (const char* call : {"p:setLevel(3, 10, 4, 4)", "p:setLevel(0, 10, 4, 4)", "p:setLevel(-1, 10, 4, 4)", "p:setLevel(1e12, 10, 4, 4)"}) {
+	for (const char* call : {"p:setLevel(3, 10, 4, 4)", "p:setLevel(0, 10, 4, 4)", "p:setLevel(-1, 10, 4, 4)", "p:setLevel(1e12, 10, 4, 4)",
+		 "p:reserveLevels(1e12)", "p:reserveLevels(65536)"}) {
 		ASSERT_EQ(mContext.Run(call), 0) << call;
 		EXPECT_EQ(PlaceOf("small"), "level 1") << call;
 	}
