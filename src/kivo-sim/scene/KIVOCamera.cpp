@@ -5,6 +5,8 @@
 #include "kivo-sim/scene/KIVOViewport.h"
 #include "qx-util/QXAngleMath.h"
 
+#include <cmath>
+
 namespace {
 
 const float kRadiansPerDegree = 0.017453292f;
@@ -75,6 +77,14 @@ void KIVOCamera::BuildProjection(const KIVOViewport& viewport, QXMetaMatrix4x4<f
 	const QXMetaVec2D<float>& offset = viewport.GetOffset();
 	step.Translate(offset.x, offset.y, 0.0f);
 	out.Append(step);
+}
+
+bool KIVOCamera::HasFiniteProjection() const {
+	if (!std::isfinite(mNearPlane) || !std::isfinite(mFarPlane) || !(mNearPlane != mFarPlane)) return false;
+	if (mOrtho) return true;
+	const float cotangent = QXAngleMath::Cotangent((mFieldOfView * kRadiansPerDegree) / 2.0f);
+	// tan of a right angle comes out near 1e7, not infinite
+	return std::isfinite(cotangent) && (std::fabs(cotangent) > 1e-6f);
 }
 
 QXMetaVec3D<float> KIVOCamera::GetHeading() const {

@@ -23,6 +23,9 @@ public:
 	void BuildView(QXMetaMatrix4x4<float>& out) const;
 	void BuildBillboard(QXMetaMatrix4x4<float>& out) const;
 	void BuildProjection(const KIVOViewport& viewport, QXMetaMatrix4x4<float>& out) const;
+	// False when the settings give no view volume: near and far planes
+	// alike, or a perspective whose field of view spans 0 or 180 degrees.
+	bool HasFiniteProjection() const;
 
 	void SetOrtho(bool ortho) { mOrtho = ortho; }
 	void SetNearPlane(float nearPlane) { mNearPlane = nearPlane; }

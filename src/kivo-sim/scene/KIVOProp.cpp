@@ -13,6 +13,8 @@
 #include "kivo-sim/gfx/KIVOTexture.h"
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
+#include "kivo-sim/scene/KIVOPartition.h"
+#include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransformList.h"
 #include "qx-util/QXSaturate.h"
@@ -42,11 +44,13 @@ KIVOProp::KIVOProp() {
 	ExtendRTTI<KIVOColor>(this);
 	ExtendRTTI<KIVORenderable>(this);
 	EndRTTI();
+	mCellLink.Data(this);
 	mBounds.Init(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 	mBoundsOverride.Init(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 KIVOProp::~KIVOProp() {
+	if (mCell) mCell->Remove(*this);
 	mDeck.Set(*this, nullptr);
 	mRemapper.Set(*this, nullptr);
 	mSkeleton.Set(*this, nullptr);
@@ -135,6 +139,11 @@ bool KIVOProp::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) {
 				if (op == KIVOAttrOp::OP_SET) mShader.Set(*this, shader);
 				return true;
 			}
+			case ATTR_PARTITION: {
+				KIVOPartition* partition = attrOp.ApplyNoAdd<KIVOPartition*>(mPartition, op, ATTR_READ_WRITE);
+				if (op == KIVOAttrOp::OP_SET) MoveToPartition(partition);
+				return true;
+			}
 			case ATTR_BLEND_MODE:
 				mBlendMode = attrOp.ApplyNoAdd<KIVOBlendMode>(mBlendMode, op, ATTR_READ_WRITE);
 				return true;
@@ -179,7 +188,64 @@ uint32_t KIVOProp::StoreBoundsAndRefile(const QXBox& bounds, uint32_t status) {
 	mBounds.Bless();
 	if (status == BOUNDS_OK && mBounds.IsSinglePoint()) status = BOUNDS_EMPTY;
 	mBoundsStatus = status;
+	if (mPartition) mPartition->RefileProp(*this, status);
 	return status;
+}
+
+void KIVOProp::MoveToPartition(KIVOPartition* partition) {
+	if (partition == mPartition) return;
+	if (partition) {
+		partition->InsertProp(*this);
+	} else {
+		mPartition->RemoveProp(*this);
+	}
+}
+
+void KIVOProp::PushPartitionResults(KIVOPartitionResultBuffer& buffer, uint32_t key) {
+	if (!(mFlags & FLAG_EXPAND_FOR_SORT) || !mGrid || !mDeck) {
+		buffer.AddResult(this, key, static_cast<uint32_t>(NO_SUBPRIM_ID), mPriority, GetWorldLoc(), mBounds);
+		return;
+	}
+	// no cell shows when the view misses the grid's plane: no record, as no draw
+	KIVOCellCoord first;
+	KIVOCellCoord last;
+	if (!GetCellRangeInView(first, last)) return;
+	const KIVOGrid& grid = *mGrid;
+	for (int y = first.y; y <= last.y; ++y) {
+		for (int x = first.x; x <= last.x; ++x) {
+			const KIVOCellCoord wrapped = grid.WrapCoord(x, y);
+			const uint32_t tile = grid.GetTile(wrapped.x, wrapped.y);
+			if ((tile == 0) || (tile & KIVOGridSpace::TILE_HIDE)) continue;
+
+			const KIVOCellCoord coord(x, y);
+			const QXMetaVec2D<float> center = grid.GetTileLoc(coord, KIVOGridSpace::TILE_CENTER);
+			QXMetaVec3D<float> loc(center.x, center.y, 0.0f);
+			QXBox bounds = mDeck->GetBounds(tile, mRemapper);
+			bounds.Offset(loc);
+			bounds.Transform(mLocalToWorldMtx);
+			mLocalToWorldMtx.Transform(loc);
+			buffer.AddResult(this, key, static_cast<uint32_t>(grid.GetCellAddr(coord)), mPriority, loc, bounds);
+		}
+	}
+}
+
+bool KIVOProp::GetCellDebugRects(QXMetaRect<float>* cellRect, QXMetaRect<float>* paddedRect) {
+	if (!cellRect && !paddedRect) return false;
+	if (!mLevel) {
+		if (cellRect) cellRect->Init(0.0f, 0.0f, 0.0f, 0.0f);
+		if (paddedRect) paddedRect->Init(0.0f, 0.0f, 0.0f, 0.0f);
+		return false;
+	}
+	QXMetaVec3D<float> center;
+	mBounds.GetCenter(center);
+	const KIVOGridSpace& grid = mLevel->GetGrid();
+	const QXMetaRect<float> rect = grid.GetCellRect(grid.LocToCoord(center.x, center.y));
+	if (cellRect) *cellRect = rect;
+	if (paddedRect) {
+		const float half = mLevel->GetCellSize() * 0.5f;
+		paddedRect->Init(rect.xMin - half, rect.yMin - half, rect.xMax + half, rect.yMax + half);
+	}
+	return true;
 }
 
 //================================================================//
@@ -319,6 +385,19 @@ void KIVOProp::DrawDebugOverlay(int32_t) {
 	if (mBoundsStatus == BOUNDS_OK && debugLines->BindStyle(KIVODebugLines::PROP_WORLD_BOUNDS)) {
 		KIVODraw::DrawBoxOutline(mBounds);
 	}
+	if (debugLines->IsStyleVisible(KIVODebugLines::PARTITION_CELLS)
+		|| debugLines->IsStyleVisible(KIVODebugLines::PARTITION_PADDED_CELLS)) {
+		QXMetaRect<float> cellRect;
+		QXMetaRect<float> paddedRect;
+		if (GetCellDebugRects(&cellRect, &paddedRect)) {
+			if ((cellRect.Area() != 0.0f) && debugLines->BindStyle(KIVODebugLines::PARTITION_CELLS)) {
+				KIVODraw::DrawRect(cellRect.xMin, cellRect.yMin, cellRect.xMax, cellRect.yMax);
+			}
+			if ((paddedRect.Area() != 0.0f) && debugLines->BindStyle(KIVODebugLines::PARTITION_PADDED_CELLS)) {
+				KIVODraw::DrawRect(paddedRect.xMin, paddedRect.yMin, paddedRect.xMax, paddedRect.yMax);
+			}
+		}
+	}
 }
 
 //================================================================//
@@ -382,6 +461,7 @@ void KIVOProp::FillInterfaceTable(KIVOLuaState& state) {
 		{"getGrid", _getGrid},
 		{"getIndex", _getIndex},
 		{"getPriority", _getPriority},
+		{"getWorldBounds", _getWorldBounds},
 		{"inside", _inside},
 		{"isVisible", _isVisible},
 		{"setBillboard", _setBillboard},
@@ -473,6 +553,24 @@ int KIVOProp::_getPriority(lua_State* L) {
 	if (!self || self->mPriority == PRIORITY_UNSET) return 0;
 	state.Push(self->mPriority);
 	return 1;
+}
+
+int KIVOProp::_getWorldBounds(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOProp* self = KIVOLogMgr::LuaSetup<KIVOProp>(state, "U");
+	if (!self || !self->mPartition) return 0;
+	self->ForceUpdate();
+	// the update may have run a script that took the prop out
+	KIVOPartition* partition = self->mPartition;
+	if (!partition || partition->IsInGlobals(*self) || partition->IsInEmpties(*self)) return 0;
+	const QXBox& bounds = self->mBounds;
+	state.Push(bounds.min.x);
+	state.Push(bounds.min.y);
+	state.Push(bounds.min.z);
+	state.Push(bounds.max.x);
+	state.Push(bounds.max.y);
+	state.Push(bounds.max.z);
+	return 6;
 }
 
 int KIVOProp::_inside(lua_State* L) {
@@ -614,6 +712,7 @@ int KIVOProp::_setPriority(lua_State* L) {
 	KIVOProp* self = KIVOLogMgr::LuaSetup<KIVOProp>(state, "U");
 	if (!self) return 0;
 	self->mPriority = state.ReadValue<int32_t>(2, PRIORITY_UNSET);
+	if (self->mPartition) self->mPartition->AssignPriority(*self);
 	return 0;
 }
 

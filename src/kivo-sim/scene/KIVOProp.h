@@ -6,6 +6,8 @@
 #include "kivo-sim/scene/KIVORenderable.h"
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "qx-util/QXBox.h"
+#include "qx-util/QXLeanList.h"
+#include "qx-util/QXMetaRect.h"
 #include "qx-util/QXMetaVec2D.h"
 
 #include <cstdint>
@@ -18,6 +20,10 @@ class KIVOScissorRect;
 class KIVOShader;
 class KIVOTransformList;
 class KIVOCellCoord;
+class KIVOPartition;
+class KIVOPartitionCell;
+class KIVOPartitionLevel;
+class KIVOPartitionResultBuffer;
 
 // The drawable node of the scene: a transform with a colour that a render
 // table or a layer draws. It draws one deck item chosen by its index, or the
@@ -120,12 +126,27 @@ public:
 	void SetDepthMask(bool depthMask) { mDepthMask = depthMask; }
 	void SetBlendMode(const KIVOBlendMode& blendMode) { mBlendMode = blendMode; }
 
+	// Files the prop in the partition, or takes it out of its own for none.
+	void MoveToPartition(KIVOPartition* partition);
+	KIVOPartition* GetPartition() { return mPartition; }
+	const KIVOPartitionLevel* GetLevel() const { return mLevel; }
+	// One result for the prop, or one per visible, non-empty cell of its
+	// grid when it expands for sorting.
+	void PushPartitionResults(KIVOPartitionResultBuffer& buffer, uint32_t key);
+	// The level cell holding the prop and that cell grown by half a cell on
+	// each side; false, zeroing the rects given, when no level holds it.
+	bool GetCellDebugRects(QXMetaRect<float>* cellRect, QXMetaRect<float>* paddedRect);
+
 protected:
 	// World bounds from a world-space box: blessed, a single point counts as
 	// empty. The status filed is returned.
 	uint32_t StoreBoundsAndRefile(const QXBox& bounds, uint32_t status);
 
 private:
+	friend class KIVOPartition;
+	friend class KIVOPartitionCell;
+	friend class KIVOPartitionLevel;
+
 	// Loads everything but the world matrix into the device.
 	void LoadGfxState();
 	void LoadWorldMatrix();
@@ -135,6 +156,7 @@ private:
 	static int _getGrid(lua_State* L);
 	static int _getIndex(lua_State* L);
 	static int _getPriority(lua_State* L);
+	static int _getWorldBounds(lua_State* L);
 	static int _inside(lua_State* L);
 	static int _isVisible(lua_State* L);
 	static int _setBillboard(lua_State* L);
@@ -159,6 +181,11 @@ private:
 	static int _setUVTransform(lua_State* L);
 	static int _setVisible(lua_State* L);
 
+	// written by the partition only: where the prop is filed
+	KIVOPartition* mPartition = nullptr;
+	KIVOPartitionCell* mCell = nullptr;
+	KIVOPartitionLevel* mLevel = nullptr;
+	QXLeanLink<KIVOProp*> mCellLink;
 	uint32_t mMask = 0xFFFFFFFF;
 	QXBox mBounds;
 	uint32_t mBoundsStatus = BOUNDS_EMPTY;

@@ -44,6 +44,9 @@
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
+#include "kivo-sim/scene/KIVOLayer.h"
+#include "kivo-sim/scene/KIVOPartition.h"
+#include "kivo-sim/scene/KIVOPartitionResultMgr.h"
 #include "kivo-sim/scene/KIVOProp.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
@@ -76,6 +79,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Affirm<KIVOShaderMgr>()
 		.Affirm<KIVODraw>()
 		.Affirm<KIVODebugLines>()
+		.Affirm<KIVOPartitionResultMgr>()
 		.Affirm<KIVOSim>()
 		.Affirm<KIVORenderMgr>()
 		.Register<KIVOAction>()
@@ -107,9 +111,11 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOInputMgr>()
 		.Register<KIVOJoystickSensor>()
 		.Register<KIVOKeyboardSensor>()
+		.Register<KIVOLayer>()
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOMultiTexture>()
+		.Register<KIVOPartition>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()

@@ -3,6 +3,7 @@
 #include "kivo-sim/actions/KIVOActionMgr.h"
 #include "kivo-sim/input/KIVOInputMgr.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
+#include "kivo-sim/scene/KIVOPartitionResultMgr.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-sim/sim/KIVOSim.h"
 
@@ -13,6 +14,7 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 	EXPECT_NE(KIVOActionMgr::Find(), nullptr);
 	EXPECT_NE(KIVOInputMgr::Find(), nullptr);
 	EXPECT_NE(KIVONodeMgr::Find(), nullptr);
+	EXPECT_NE(KIVOPartitionResultMgr::Find(), nullptr);
 	EXPECT_NE(KIVOSim::Find(), nullptr);
 	EXPECT_EQ(context.RunCaptured(
 				  "for _, name in ipairs { 'KIVOAction', 'KIVOActionMgr', 'KIVOAnim', 'KIVOButtonSensor', 'KIVOCompassSensor',\n"
@@ -20,7 +22,7 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
 				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor', 'KIVOGlyphCache',\n"
 				  "    'KIVOFrameBufferTexture', 'KIVOMultiTexture', 'KIVOBitmapFontReader', 'KIVOFont', 'KIVOStaticGlyphCache',\n"
-				  "    'KIVOFreeTypeFontReader' } do\n"
+				  "    'KIVOFreeTypeFontReader', 'KIVOLayer', 'KIVOPartition' } do\n"
 				  "  local class = _G[name]\n"
 				  "  if type(class) ~= 'table' or class.getClassName() ~= name then print('missing', name) end\n"
 				  "end\n"),

@@ -1,0 +1,346 @@
+#include "kivo-sim/scene/KIVOPartition.h"
+
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-sim/scene/KIVOPartitionResultMgr.h"
+#include "kivo-sim/scene/KIVOProp.h"
+#include "qx-util/QXFrustum.h"
+
+#include <cmath>
+
+KIVOPartition::KIVOPartition() {
+	SimpleRTTI<KIVOLuaObject>(this);
+}
+
+KIVOPartition::~KIVOPartition() {
+	Clear();
+}
+
+KIVOLuaClass* KIVOPartition::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVOPartition>::Get();
+}
+
+void KIVOPartition::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVOPartition>::Get()->FinishRegistration();
+}
+
+void KIVOPartition::InsertProp(KIVOProp& prop) {
+	if (prop.mPartition == this) return;
+	PinObject(&prop);
+	if (prop.mPartition) prop.mPartition->RemoveProp(prop);
+	AssignPriority(prop);
+	mEmpties.Insert(prop);
+	prop.mLevel = nullptr;
+	prop.mPartition = this;
+	prop.ScheduleUpdate();
+}
+
+void KIVOPartition::RemoveProp(KIVOProp& prop) {
+	if (prop.mPartition != this) return;
+	if (prop.mCell) prop.mCell->Remove(prop);
+	prop.mPartition = nullptr;
+	// last: the pin may have been all that kept the prop
+	UnpinObject(&prop);
+}
+
+void KIVOPartition::AssignPriority(KIVOProp& prop) {
+	if (prop.mPriority != KIVOProp::PRIORITY_UNSET) return;
+	prop.mPriority = mPriorityCounter;
+	mPriorityCounter = (mPriorityCounter + 1) & 0x7FFFFFFF;
+}
+
+void KIVOPartition::RefileProp(KIVOProp& prop, uint32_t status) {
+	prop.mLevel = nullptr;
+	if (status == KIVOProp::BOUNDS_GLOBAL) {
+		mGlobals.Insert(prop);
+		return;
+	}
+	if (status != KIVOProp::BOUNDS_OK) {
+		mEmpties.Insert(prop);
+		return;
+	}
+
+	const QXMetaRect<float> rect = prop.mBounds.GetRect(mPlane);
+	const float size = std::max(std::fabs(rect.Width()), std::fabs(rect.Height()));
+	if (!(size > 0.0f)) {
+		mEmpties.Insert(prop);
+		return;
+	}
+
+	KIVOPartitionLevel* chosen = nullptr;
+	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+		KIVOPartitionLevel& level = mLevels.Elem(i);
+		if (!level.IsSet() || (level.GetCellSize() < size)) continue;
+		if (!chosen || (level.GetCellSize() < chosen->GetCellSize())) chosen = &level;
+	}
+	if (!chosen) {
+		mBiggies.Insert(prop);
+		return;
+	}
+	chosen->FileProp(prop, mPlane);
+	prop.mLevel = chosen;
+}
+
+void KIVOPartition::Clear() {
+	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+		mLevels.Elem(i).Clear();
+	}
+	mBiggies.Clear();
+	mGlobals.Clear();
+	mEmpties.Clear();
+}
+
+void KIVOPartition::MoveAllToEmpties() {
+	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+		mLevels.Elem(i).MoveAllTo(mEmpties, nullptr);
+	}
+	mBiggies.MoveAllTo(mEmpties, nullptr);
+	mGlobals.MoveAllTo(mEmpties, nullptr);
+}
+
+void KIVOPartition::ScheduleEmpties() {
+	mEmpties.ScheduleAll();
+}
+
+void KIVOPartition::ReserveLevels(uint32_t count) {
+	if (count > MAX_LEVELS) return;
+	MoveAllToEmpties();
+	mLevels.Init(count);
+	ScheduleEmpties();
+}
+
+void KIVOPartition::SetLevel(uint32_t index, float cellSize, uint32_t width, uint32_t height) {
+	if (index >= mLevels.Size()) return;
+	MoveAllToEmpties();
+	mLevels.Elem(index).Init(cellSize, width, height);
+	ScheduleEmpties();
+}
+
+void KIVOPartition::SetPlane(uint32_t plane) {
+	if ((plane > PLANE_YZ) || (plane == mPlane)) return;
+	MoveAllToEmpties();
+	mPlane = plane;
+	ScheduleEmpties();
+}
+
+uint32_t KIVOPartition::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
+	uint32_t mask) {
+	buffer.Reset();
+	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+		mLevels.Elem(i).GatherByPoint(buffer, excluded, point, mPlane, mask);
+	}
+	mBiggies.GatherByPoint(buffer, excluded, point, mask);
+	mGlobals.GatherAll(buffer, excluded, mask);
+	return buffer.GetTotalResults();
+}
+
+uint32_t KIVOPartition::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
+	const QXMetaVec3D<float>& direction, uint32_t mask) {
+	buffer.Reset();
+	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+		mLevels.Elem(i).GatherByRay(buffer, excluded, origin, direction, mask);
+	}
+	mBiggies.GatherByRay(buffer, excluded, origin, direction, mask);
+	mGlobals.GatherByRay(buffer, excluded, origin, direction, mask);
+	return buffer.GetTotalResults();
+}
+
+uint32_t KIVOPartition::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, QXBox& box, uint32_t mask) {
+	buffer.Reset();
+	box.Bless();
+	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+		mLevels.Elem(i).GatherByBox(buffer, excluded, box, mPlane, mask);
+	}
+	mBiggies.GatherByBox(buffer, excluded, box, mask);
+	mGlobals.GatherAll(buffer, excluded, mask);
+	return buffer.GetTotalResults();
+}
+
+uint32_t KIVOPartition::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
+	uint32_t mask) {
+	buffer.Reset();
+	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+		mLevels.Elem(i).GatherByFrustum(buffer, excluded, frustum, mPlane, mask);
+	}
+	mBiggies.GatherByFrustum(buffer, excluded, frustum, mask);
+	mGlobals.GatherAll(buffer, excluded, mask);
+	return buffer.GetTotalResults();
+}
+
+void KIVOPartition::FillClassTable(KIVOLuaState& state) {
+	state.SetField(-1, "PLANE_XY", static_cast<uint32_t>(PLANE_XY));
+	state.SetField(-1, "PLANE_XZ", static_cast<uint32_t>(PLANE_XZ));
+	state.SetField(-1, "PLANE_YZ", static_cast<uint32_t>(PLANE_YZ));
+}
+
+void KIVOPartition::FillInterfaceTable(KIVOLuaState& state) {
+	const luaL_Reg methods[] = {
+		{"clear", _clear},
+		{"insertProp", _insertProp},
+		{"propForPoint", _propForPoint},
+		{"propForRay", _propForRay},
+		{"propListForPoint", _propListForPoint},
+		{"propListForRay", _propListForRay},
+		{"propListForRect", _propListForRect},
+		{"removeProp", _removeProp},
+		{"reserveLevels", _reserveLevels},
+		{"setLevel", _setLevel},
+		{"setPlane", _setPlane},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
+}
+
+namespace {
+
+KIVOPartitionResultBuffer& SharedBuffer() {
+	return KIVOPartitionResultMgr::Get()->GetBuffer();
+}
+
+// Sort keys from the mode and the four scales at the index; the mode.
+uint32_t BuildSortKeys(KIVOLuaState& state, KIVOPartitionResultBuffer& buffer, int index, uint32_t defaultMode) {
+	const uint32_t mode = state.ReadValue<uint32_t>(index, defaultMode);
+	buffer.BuildSortKeys(mode, state.ReadValue<float>(index + 1, 0.0f), state.ReadValue<float>(index + 2, 0.0f),
+		state.ReadValue<float>(index + 3, 0.0f), state.ReadValue<float>(index + 4, 1.0f));
+	return mode;
+}
+
+void SortResults(KIVOLuaState& state, KIVOPartitionResultBuffer& buffer, int index, uint32_t defaultMode) {
+	buffer.Sort(BuildSortKeys(state, buffer, index, defaultMode));
+}
+
+// insertProp and removeProp: the change, then the prop's update. The
+// argument's userdata keeps the prop alive past a removal's last pin.
+int ChangeMembership(lua_State* L, void (KIVOPartition::*change)(KIVOProp&)) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UU");
+	KIVOProp* prop = self ? state.GetLuaObject<KIVOProp>(2, true) : nullptr;
+	if (!prop) return 0;
+	(self->*change)(*prop);
+	prop->ScheduleUpdate();
+	return 0;
+}
+
+// The props of the results, or a script error, as unpack raises, when there
+// are more than a Lua stack can take.
+int PushResults(lua_State* L, KIVOPartitionResultBuffer& buffer) {
+	KIVOLuaState state(L);
+	if (!buffer.PushProps(state)) {
+		return luaL_error(L, "too many results to push (%d)", static_cast<int>(buffer.GetTotalResults()));
+	}
+	return static_cast<int>(buffer.GetTotalResults());
+}
+
+// The ray of a ray query, its direction normalized; a direction of length
+// 0 (or not a number) points nowhere and finds nothing.
+uint32_t GatherRay(KIVOLuaState& state, KIVOPartition& partition, KIVOPartitionResultBuffer& buffer) {
+	const QXMetaVec3D<float> origin = state.GetVec3D<float>(2);
+	QXMetaVec3D<float> direction = state.GetVec3D<float>(5);
+	const float length = direction.Length();
+	if (!(length > 0.0f) || !std::isfinite(length)) return 0;
+	direction.Scale(1.0f / length);
+	return partition.GatherByRay(buffer, nullptr, origin, direction, 0xFFFFFFFF);
+}
+
+} // namespace
+
+int KIVOPartition::_clear(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "U");
+	if (!self) return 0;
+	self->Clear();
+	return 0;
+}
+
+int KIVOPartition::_insertProp(lua_State* L) {
+	return ChangeMembership(L, &KIVOPartition::InsertProp);
+}
+
+int KIVOPartition::_removeProp(lua_State* L) {
+	return ChangeMembership(L, &KIVOPartition::RemoveProp);
+}
+
+int KIVOPartition::_reserveLevels(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UN");
+	if (!self) return 0;
+	self->ReserveLevels(state.ReadValue<uint32_t>(2, 0));
+	return 0;
+}
+
+int KIVOPartition::_setLevel(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNNNN");
+	if (!self) return 0;
+	// 1-based; 0 and negatives saturate to an index no level has
+	const uint32_t number = state.ReadValue<uint32_t>(2, 1);
+	if (number == 0) return 0;
+	self->SetLevel(number - 1, state.ReadValue<float>(3, 1.0f), state.ReadValue<uint32_t>(4, 0), state.ReadValue<uint32_t>(5, 0));
+	return 0;
+}
+
+int KIVOPartition::_setPlane(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "U");
+	if (!self) return 0;
+	// read whole: -1 must not saturate into PLANE_XY
+	const double plane = state.ReadValue<double>(2, PLANE_XY);
+	if ((plane >= PLANE_XY) && (plane < PLANE_YZ + 1)) self->SetPlane(static_cast<uint32_t>(plane));
+	return 0;
+}
+
+int KIVOPartition::_propForPoint(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
+	if (!self) return 0;
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
+	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
+	BuildSortKeys(state, buffer, 5, KIVOPartitionResultBuffer::SORT_PRIORITY_ASCENDING);
+	state.Push(static_cast<KIVOLuaObject*>(buffer.PickBest()));
+	return 1;
+}
+
+int KIVOPartition::_propForRay(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
+	if (!self) return 0;
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	if (!GatherRay(state, *self, buffer)) return 0;
+	state.Push(static_cast<KIVOLuaObject*>(buffer.PickBest()));
+	return 1;
+}
+
+int KIVOPartition::_propListForPoint(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
+	if (!self) return 0;
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
+	SortResults(state, buffer, 5, KIVOPartitionResultBuffer::SORT_NONE);
+	return PushResults(L, buffer);
+}
+
+int KIVOPartition::_propListForRay(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
+	if (!self) return 0;
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	if (!GatherRay(state, *self, buffer)) return 0;
+	SortResults(state, buffer, 8, KIVOPartitionResultBuffer::SORT_KEY_ASCENDING);
+	return PushResults(L, buffer);
+}
+
+int KIVOPartition::_propListForRect(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNNNN");
+	if (!self) return 0;
+	const QXMetaRect<float> rect = state.GetRect<float>(2);
+	QXBox box;
+	box.min.Init(rect.xMin, rect.yMin, 0.0f);
+	box.max.Init(rect.xMax, rect.yMax, 0.0f);
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	if (!self->GatherByBox(buffer, nullptr, box, 0xFFFFFFFF)) return 0;
+	SortResults(state, buffer, 6, KIVOPartitionResultBuffer::SORT_NONE);
+	return PushResults(L, buffer);
+}

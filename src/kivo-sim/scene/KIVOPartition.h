@@ -1,0 +1,87 @@
+#ifndef KIVO_PARTITION_H
+#define KIVO_PARTITION_H
+
+#include "kivo-core/KIVOLuaObject.h"
+#include "kivo-sim/scene/KIVOPartitionCell.h"
+#include "kivo-sim/scene/KIVOPartitionLevel.h"
+#include "qx-util/QXLeanArray.h"
+
+#include <cstdint>
+
+class KIVOPartitionResultBuffer;
+class QXFrustum;
+
+// The spatial index of props: levels of loose grids, each with its own cell
+// size, and three lists for what no level holds (empty bounds, global
+// bounds, too big for every level). A prop is re-filed whenever its bounds
+// are updated; queries fill the context's result buffer.
+class KIVOPartition : public virtual KIVOLuaObject {
+public:
+	enum : uint32_t {
+		PLANE_XY = QXBox::PLANE_XY,
+		PLANE_XZ = QXBox::PLANE_XZ,
+		PLANE_YZ = QXBox::PLANE_YZ,
+	};
+
+	KIVOPartition();
+	~KIVOPartition() override;
+
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOPartition"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	void FillInterfaceTable(KIVOLuaState& state) override;
+	static void RegisterLuaType();
+
+	void InsertProp(KIVOProp& prop);
+	void RemoveProp(KIVOProp& prop);
+	void RefileProp(KIVOProp& prop, uint32_t status);
+	void AssignPriority(KIVOProp& prop);
+	void Clear();
+	// Scripts ask for a few levels; more than this many change nothing
+	// instead of asking for gigabytes.
+	static constexpr uint32_t MAX_LEVELS = 0xFFFF;
+	void ReserveLevels(uint32_t count);
+	// An index outside the reserved levels changes nothing.
+	void SetLevel(uint32_t index, float cellSize, uint32_t width, uint32_t height);
+	// A number naming no plane changes nothing.
+	void SetPlane(uint32_t plane);
+	uint32_t GetPlane() const { return mPlane; }
+
+	bool IsInGlobals(const KIVOProp& prop) const { return mGlobals.Holds(prop); }
+	bool IsInEmpties(const KIVOProp& prop) const { return mEmpties.Holds(prop); }
+	bool IsInBiggies(const KIVOProp& prop) const { return mBiggies.Holds(prop); }
+	uint32_t GetTotalLevels() const { return mLevels.Size(); }
+	const KIVOPartitionLevel& GetLevel(uint32_t index) const { return mLevels.Elem(index); }
+
+	uint32_t GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point, uint32_t mask);
+	uint32_t GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
+		const QXMetaVec3D<float>& direction, uint32_t mask);
+	// Blesses the caller's box first.
+	uint32_t GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, QXBox& box, uint32_t mask);
+	uint32_t GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum, uint32_t mask);
+
+private:
+	static int _clear(lua_State* L);
+	static int _insertProp(lua_State* L);
+	static int _propForPoint(lua_State* L);
+	static int _propForRay(lua_State* L);
+	static int _propListForPoint(lua_State* L);
+	static int _propListForRay(lua_State* L);
+	static int _propListForRect(lua_State* L);
+	static int _removeProp(lua_State* L);
+	static int _reserveLevels(lua_State* L);
+	static int _setLevel(lua_State* L);
+	static int _setPlane(lua_State* L);
+
+	void MoveAllToEmpties();
+	void ScheduleEmpties();
+
+	QXLeanArray<KIVOPartitionLevel> mLevels;
+	KIVOPartitionCell mEmpties;
+	KIVOPartitionCell mGlobals;
+	KIVOPartitionCell mBiggies;
+	int32_t mPriorityCounter = 0;
+	uint32_t mPlane = PLANE_XY;
+};
+
+#endif

@@ -1,0 +1,88 @@
+#ifndef KIVO_PARTITION_RESULT_BUFFER_H
+#define KIVO_PARTITION_RESULT_BUFFER_H
+
+#include "qx-util/QXBox.h"
+#include "qx-util/QXLeanArray.h"
+#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/RadixSort32.h"
+
+#include <cstdint>
+
+class KIVOLuaState;
+class KIVOProp;
+
+// One hit of a partition query. The key comes first: the radix sort reads it
+// there.
+struct KIVOPartitionResult : public QXRadixKey32Base {
+	KIVOProp* mProp = nullptr;
+	// 0xFFFFFFFF for the whole prop, else the grid cell address it stands for.
+	uint32_t mSubPrimID = 0xFFFFFFFF;
+	int32_t mPriority = 0;
+	QXMetaVec3D<float> mLoc {0, 0, 0};
+	QXBox mBounds;
+
+	KIVOPartitionResult() { mKey = 0; }
+};
+
+// The hits of one query: keyed by a sort mode, ordered, picked from or
+// pushed to a script. Its arrays only grow, in blocks of records, so queries
+// and frame draws that stay within earlier sizes allocate nothing.
+class KIVOPartitionResultBuffer {
+public:
+	// Bit 31 asks for descending order; the low bits pick the key.
+	enum : uint32_t {
+		SORT_NONE = 0,
+		SORT_ISO = 1,
+		SORT_KEY_ASCENDING = 2,
+		SORT_PRIORITY_ASCENDING = 3,
+		SORT_X_ASCENDING = 4,
+		SORT_Y_ASCENDING = 5,
+		SORT_Z_ASCENDING = 6,
+		SORT_VECTOR_ASCENDING = 7,
+		SORT_FLAG_DESCENDING = 0x80000000,
+		SORT_MODE_MASK = 0x7FFFFFFF,
+	};
+	static constexpr uint32_t RECORD_BLOCK = 512;
+
+	KIVOPartitionResultBuffer() {}
+
+	void Reset();
+	void AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority, const QXMetaVec3D<float>& loc,
+		const QXBox& bounds);
+	void BuildSortKeys(uint32_t mode, float xScale, float yScale, float zScale, float priorityScale);
+	uint32_t Sort(uint32_t mode);
+	KIVOProp* PickBest() const;
+	// False, pushing nothing, when the stack cannot take every prop.
+	bool PushProps(KIVOLuaState& state);
+
+	KIVOPartitionResult* GetResultUnsafe(uint32_t index) { return &mResults[index]; }
+	uint32_t GetTotalResults() const { return mTotalResults; }
+	uint32_t GetCapacity() const { return mMainBuffer.Size(); }
+
+private:
+	struct IsoSortItem {
+		KIVOPartitionResult* mResult;
+		IsoSortItem* mNext;
+	};
+
+	struct IsoSortList {
+		IsoSortItem* mHead = nullptr;
+		IsoSortItem* mTail = nullptr;
+
+		void Clear() { mHead = mTail = nullptr; }
+		void PushBack(IsoSortItem& item);
+		void Append(IsoSortList& list);
+	};
+
+	void IsoSort();
+	void AffirmSwapBuffer();
+
+	QXLeanArray<KIVOPartitionResult> mMainBuffer;
+	QXLeanArray<KIVOPartitionResult> mSwapBuffer;
+	KIVOPartitionResult* mResults = nullptr;
+	uint32_t mTotalResults = 0;
+	// scratch of the iso sort, kept for the next one
+	QXLeanArray<IsoSortItem> mIsoItems;
+};
+
+#endif

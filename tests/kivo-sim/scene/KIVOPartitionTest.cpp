@@ -1,0 +1,397 @@
+#include "kivo-sim/scene/SceneTestFixtures.h"
+
+#include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/scene/PropFixtures.h"
+
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-sim/scene/KIVOPartition.h"
+#include "kivo-sim/scene/KIVOPartitionResultMgr.h"
+#include "kivo-sim/scene/KIVOProp.h"
+#include "qx-util/QXFrustum.h"
+#include "qx-util/QXMetaMatrix4x4.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A prop whose bounds cover all space, as a repeating grid's do.
+class GlobalProp : public KIVOProp {
+public:
+	GlobalProp() { SimpleRTTI<KIVOProp>(this); }
+	KIVOLuaClass* GetLuaClass() override { return KIVOLuaFactoryClass<GlobalProp>::Get(); }
+	const char* TypeName() const override { return "GlobalProp"; }
+	uint32_t ComputeModelBounds(QXBox&) override { return BOUNDS_GLOBAL; }
+};
+
+class KIVOPartitionTest : public SceneTest {
+protected:
+	KIVOPartitionTest() {
+		// box(name, xMin, yMin, zMin, xMax, yMax, zMax): a prop of those
+		// bounds in the partition p; names(...) the props' names in order
+		mContext.Run("p = KIVOPartition.new()\n"
+					 "names = {}\n"
+					 "function box(name, ...)\n"
+					 "  local prop = KIVOProp.new()\n"
+					 "  prop:setBounds(...)\n"
+					 "  p:insertProp(prop)\n"
+					 "  names[prop] = name\n"
+					 "  _G[name] = prop\n"
+					 "  return prop\n"
+					 "end\n"
+					 "function set(...)\n"
+					 "  local out = {}\n"
+					 "  for i = 1, select('#', ...) do out[i] = names[select(i, ...)] end\n"
+					 "  table.sort(out)\n"
+					 "  return table.concat(out, ',')\n"
+					 "end\n"
+					 "function list(...)\n"
+					 "  local out = {}\n"
+					 "  for i = 1, select('#', ...) do out[i] = names[select(i, ...)] or tostring(select(i, ...)) end\n"
+					 "  return table.concat(out, ',')\n"
+					 "end\n");
+	}
+
+	KIVOPartition* Partition() { return GlobalObject<KIVOPartition>("p"); }
+	KIVOProp* Prop(const char* name) { return GlobalObject<KIVOProp>(name); }
+
+	// Where the partition filed the prop: "level N", "biggies", "globals", "empties".
+	std::string PlaceOf(const char* name) {
+		KIVOPartition* partition = Partition();
+		KIVOProp* prop = Prop(name);
+		if (partition->IsInGlobals(*prop)) return "globals";
+		if (partition->IsInEmpties(*prop)) return "empties";
+		if (partition->IsInBiggies(*prop)) return "biggies";
+		for (uint32_t i = 0; i < partition->GetTotalLevels(); ++i) {
+			if (prop->GetLevel() == &partition->GetLevel(i)) return "level " + std::to_string(i + 1);
+		}
+		return "nowhere";
+	}
+};
+
+} // namespace
+
+TEST_F(KIVOPartitionTest, PropsGoToTheSmallestLevelThatHoldsThem) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(3)\n"
+						   "p:setLevel(1, 64, 8, 8)\n"
+						   "p:setLevel(2, 256, 4, 4)\n"
+						   "p:setLevel(3, 64, 8, 8)\n"
+						   "box('w50', 0, 0, 0, 50, 10, 0)\n"
+						   "box('w64', 100, 0, 0, 164, 10, 0)\n"
+						   "box('h65', 0, 0, 0, 10, 65, 0)\n"
+						   "box('w300', -150, 0, 0, 150, 10, 0)\n"
+						   "box('line', 0, 5, 0, 40, 5, 0)\n"),
+		0);
+	EXPECT_EQ(PlaceOf("w50"), "empties") << "filed only by the first update";
+	UpdateNodes();
+	struct Case {
+		const char* name;
+		const char* place;
+	} cases[] = {
+		{"w50", "level 1"},
+		{"w64", "level 1"},
+		{"h65", "level 2"},
+		{"w300", "biggies"},
+		// a horizontal line has extent in the plane XY
+		{"line", "level 1"},
+	};
+	for (const Case& c : cases) EXPECT_EQ(PlaceOf(c.name), c.place) << c.name;
+
+	// without levels everything with real bounds is a biggie, and still found
+	ASSERT_EQ(mContext.Run("p:reserveLevels(0)"), 0);
+	EXPECT_EQ(PlaceOf("w50"), "empties");
+	UpdateNodes();
+	EXPECT_EQ(PlaceOf("w50"), "biggies");
+	EXPECT_EQ(Eval("print(set(p:propListForPoint(25, 5, 0)))"), "line,w300,w50");
+}
+
+TEST_F(KIVOPartitionTest, PropsWithoutExtentInThePlaneAreFoundByNothing) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4)\n"
+						   "box('point', 5, 5, 0, 5, 5, 0)\n"
+						   "box('zOnly', 5, 5, 0, 5, 5, 10)\n"
+						   "box('nan', 0/0, 0, 0, 5, 5, 0)\n"
+						   "KIVOProp.new()\n"),
+		0);
+	UpdateNodes();
+	for (const char* name : {"point", "zOnly", "nan"}) EXPECT_EQ(PlaceOf(name), "empties") << name;
+	EXPECT_EQ(Eval("print(p:propForPoint(5, 5, 0), list(p:propListForRect(-100, -100, 100, 100)))"), "nil\t");
+	EXPECT_EQ(Eval("print(select('#', p:propForRay(5, 5, -10, 0, 0, 1)))"), "0");
+}
+
+TEST_F(KIVOPartitionTest, GlobalPropsAreFoundByEveryQueryTheirMaskAdmits) {
+	KIVOLuaFactoryClass<GlobalProp>::Get()->FinishRegistration();
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 10, 4, 4)\n"
+						   "everywhere = GlobalProp.new() p:insertProp(everywhere) names[everywhere] = 'everywhere'\n"
+						   "box('small', 0, 0, 0, 1, 1, 0)\n"),
+		0);
+	UpdateNodes();
+	EXPECT_EQ(PlaceOf("everywhere"), "globals");
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(500, -700, 3)))"), "everywhere");
+	EXPECT_EQ(Eval("print(list(p:propListForRect(0, 0, 1, 1)))"), "small,everywhere");
+	EXPECT_EQ(Eval("print(list(p:propListForRect(1000, 1000, 1001, 1001)))"), "everywhere");
+
+	KIVOPartitionResultBuffer& buffer = KIVOPartitionResultMgr::Get()->GetBuffer();
+	QXFrustum volume;
+	QXMetaMatrix4x4<float> farAway;
+	farAway.Translate(5000, 5000, 0);
+	volume.Init(farAway);
+	EXPECT_EQ(Partition()->GatherByFrustum(buffer, nullptr, volume, 0xFFFFFFFF), 1u);
+	// a mask sharing no bit with the prop's rejects it; a mask of 0 takes all
+	Prop("everywhere")->SetMask(4);
+	EXPECT_EQ(Partition()->GatherByFrustum(buffer, nullptr, volume, 3), 0u);
+	EXPECT_EQ(Partition()->GatherByFrustum(buffer, nullptr, volume, 0), 1u);
+	EXPECT_EQ(Partition()->GatherByFrustum(buffer, Prop("everywhere"), volume, 0), 0u);
+}
+
+TEST_F(KIVOPartitionTest, PointQueriesReachPropsOfNeighbouringCells) {
+	// cells of 10: each prop's centre lies in its own cell; all touch (10, 10)
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 10, 8, 8)\n"
+						   "box('lowerLeft', 4, 4, 0, 10, 10, 0)\n"
+						   "box('lowerRight', 10, 6, 0, 14, 10, 0)\n"
+						   "box('upperLeft', 6, 10, 0, 10, 16, 0)\n"
+						   "box('upperRight', 10, 10, 0, 18, 18, 0)\n"
+						   "box('apart', 30, 30, 0, 31, 31, 0)\n"),
+		0);
+	UpdateNodes();
+	// the cells in the order visited: the point's own, the next column, then the row below
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(10, 10, 0)))"), "upperLeft,upperRight,lowerLeft,lowerRight");
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(12, 12, 0)))"), "upperRight");
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(25, 25, 0)))"), "");
+	// far away, the wrapped cells are visited; bounds still decide
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(90, 90, 0)))"), "");
+
+	// a level one cell wide and high visits its one cell
+	ASSERT_EQ(mContext.Run("p:setLevel(1, 100, 1, 1)"), 0);
+	UpdateNodes();
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(30.5, 30.5, 0)))"), "apart");
+}
+
+TEST_F(KIVOPartitionTest, PlaneYZFilesAndQueriesWithZAsColumnAndYAsRow) {
+	// a pole along z: only the y-z plane gives it extent
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 10, 4, 4)\n"
+						   "box('pole', 0, 25, 1, 0, 25, 9)\n"
+						   "p:setPlane(KIVOPartition.PLANE_YZ)\n"),
+		0);
+	UpdateNodes();
+	EXPECT_EQ(PlaceOf("pole"), "level 1");
+	for (const char* query : {"p:propListForPoint(0, 25, 2)", "p:propListForPoint(0, 25, 8.5)"}) {
+		EXPECT_EQ(Eval(std::string("print(list(") + query + "))"), "pole") << query;
+	}
+	KIVOPartitionResultBuffer& buffer = KIVOPartitionResultMgr::Get()->GetBuffer();
+	QXBox box;
+	box.min.Init(-1, 24, 8);
+	box.max.Init(1, 26, 8.5f);
+	EXPECT_EQ(Partition()->GatherByBox(buffer, nullptr, box, 0), 1u);
+	box.min.Init(-1, 24, 9.5f);
+	box.max.Init(1, 26, 12);
+	EXPECT_EQ(Partition()->GatherByBox(buffer, nullptr, box, 0), 0u);
+
+	// numbers naming no plane change nothing; nor does the current plane
+	for (const char* call : {"p:setPlane(7)", "p:setPlane(-1)", "p:setPlane(3)", "p:setPlane(0/0)", "p:setPlane(KIVOPartition.PLANE_YZ)"}) {
+		ASSERT_EQ(mContext.Run(call), 0);
+		EXPECT_EQ(Partition()->GetPlane(), static_cast<uint32_t>(KIVOPartition::PLANE_YZ)) << call;
+		EXPECT_EQ(PlaceOf("pole"), "level 1") << call;
+	}
+	// on XY it has no extent
+	ASSERT_EQ(mContext.Run("p:setPlane(KIVOPartition.PLANE_XY)"), 0);
+	EXPECT_EQ(PlaceOf("pole"), "empties");
+	UpdateNodes();
+	EXPECT_EQ(PlaceOf("pole"), "empties");
+}
+
+TEST_F(KIVOPartitionTest, RaysFindWhatTheyEnterNearestFirstAndZeroDirectionsNothing) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 10, 4, 4)\n"
+						   "box('far', 0, 0, 20, 4, 4, 24)\n"
+						   "box('near', 0, 0, 5, 4, 4, 6)\n"
+						   "box('aside', 50, 0, 5, 54, 4, 6)\n"),
+		0);
+	UpdateNodes();
+	EXPECT_EQ(Eval("print(list(p:propListForRay(1, 1, 0, 0, 0, 2)))"), "near,far");
+	EXPECT_EQ(Eval("print(list(p:propListForRay(1, 1, 0, 0, 0, 2, KIVOLayer.SORT_NONE)))"), "far,near");
+	// the pick is the prop the ray enters farthest along
+	EXPECT_EQ(Eval("print(list(p:propForRay(1, 1, 0, 0, 0, 1)))"), "far");
+	EXPECT_EQ(Eval("print(select('#', p:propForRay(1, 1, 5.5, 0, 0, 0)))"), "0");
+	EXPECT_EQ(Eval("print(select('#', p:propListForRay(1, 1, 5.5)))"), "0");
+}
+
+TEST_F(KIVOPartitionTest, PrioritiesComeFromTheCounterUnlessSet) {
+	ASSERT_EQ(mContext.Run("a = KIVOProp.new() b = KIVOProp.new() c = KIVOProp.new() c:setPriority(7)\n"
+						   "p:insertProp(a) p:insertProp(c) p:insertProp(b)\n"
+						   "q = KIVOPartition.new() q:insertProp(a)\n"
+						   "d = KIVOProp.new() q:insertProp(d)\n"),
+		0);
+	// a prop moved to another partition keeps its priority
+	EXPECT_EQ(Eval("print(a:getPriority(), b:getPriority(), c:getPriority(), d:getPriority())"), "0\t1\t7\t0");
+	ASSERT_EQ(mContext.Run("a:setPriority() c:setPriority()"), 0);
+	EXPECT_EQ(Eval("print(a:getPriority(), c:getPriority())"), "1\t2");
+}
+
+TEST_F(KIVOPartitionTest, InsertingElsewhereMovesTheProp) {
+	ASSERT_EQ(mContext.Run("box('moved', 0, 0, 0, 2, 2, 0)\n"
+						   "q = KIVOPartition.new()\n"),
+		0);
+	UpdateNodes();
+	ASSERT_EQ(Eval("print(list(p:propListForPoint(1, 1, 0)))"), "moved");
+	ASSERT_EQ(mContext.Run("q:insertProp(moved)"), 0);
+	UpdateNodes();
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(1, 1, 0)), list(q:propListForPoint(1, 1, 0)))"), "\tmoved");
+	EXPECT_EQ(Prop("moved")->GetPartition(), GlobalObject<KIVOPartition>("q"));
+	// removal from a partition that does not hold it changes nothing
+	ASSERT_EQ(mContext.Run("p:removeProp(moved)"), 0);
+	EXPECT_EQ(Prop("moved")->GetPartition(), GlobalObject<KIVOPartition>("q"));
+}
+
+TEST_F(KIVOPartitionTest, RectQueriesTakeTheirCornersInEitherOrder) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 10, 4, 4)\n"
+						   "box('a', 0, 0, 0, 2, 2, 0) box('b', 30, 0, 0, 32, 2, 0) box('c', 100, 100, 0, 101, 101, 0)\n"),
+		0);
+	UpdateNodes();
+	// rows from the widened rect's first, wrapped: b's cell (3, 0) comes before a's (0, 0)
+	EXPECT_EQ(Eval("print(list(p:propListForRect(-1, -1, 31, 3)))"), "b,a");
+	EXPECT_EQ(Eval("print(list(p:propListForRect(31, 3, -1, -1)))"), "b,a");
+	// a rect wider than the wrapped grid visits each cell once
+	EXPECT_EQ(Eval("print(list(p:propListForRect(-1000, -1000, 1000, 1000)))"), "b,a,c");
+}
+
+TEST_F(KIVOPartitionTest, LevelNumbersOutOfRangeChangeNothing) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(2) p:setLevel(1, 10, 4, 4)\n"
+						   "box('small', 0, 0, 0, 2, 2, 0)\n"),
+		0);
+	UpdateNodes();
+	ASSERT_EQ(PlaceOf("small"), "level 1");
+	for (const char* call : {"p:setLevel(3, 10, 4, 4)", "p:setLevel(0, 10, 4, 4)", "p:setLevel(-1, 10, 4, 4)", "p:setLevel(1e12, 10, 4, 4)",
+		 "p:reserveLevels(1e12)", "p:reserveLevels(65536)"}) {
+		ASSERT_EQ(mContext.Run(call), 0) << call;
+		EXPECT_EQ(PlaceOf("small"), "level 1") << call;
+	}
+}
+
+TEST_F(KIVOPartitionTest, DegenerateLevelsAreNeverChosenNorVisited) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1)\n"
+						   "box('small', 0, 0, 0, 2, 2, 0)\n"),
+		0);
+	const char* degenerate[] = {
+		"p:setLevel(1, 10)",
+		"p:setLevel(1, 10, 4, 0)",
+		"p:setLevel(1, 10, 0, 4)",
+		"p:setLevel(1, 0, 4, 4)",
+		"p:setLevel(1, -10, 4, 4)",
+		"p:setLevel(1, 0/0, 4, 4)",
+		"p:setLevel(1, 10, 100000, 100000)",
+		"p:setLevel(1, 10, 4294967295, 2)",
+	};
+	for (const char* call : degenerate) {
+		ASSERT_EQ(mContext.Run(call), 0) << call;
+		UpdateNodes();
+		EXPECT_EQ(PlaceOf("small"), "biggies") << call;
+		EXPECT_EQ(Eval("print(list(p:propListForPoint(1, 1, 0)), list(p:propListForRect(0, 0, 1, 1)))"), "small\tsmall") << call;
+	}
+	ASSERT_EQ(mContext.Run("p:setLevel(1, 10, 1, 1)"), 0);
+	UpdateNodes();
+	EXPECT_EQ(PlaceOf("small"), "level 1");
+}
+
+TEST_F(KIVOPartitionTest, AQueryWithMoreResultsThanTheStackTakesRaises) {
+	ASSERT_EQ(mContext.Run("for i = 1, 9000 do local prop = KIVOProp.new() prop:setBounds(0, 0, 0, 1, 1, 0) p:insertProp(prop) end"), 0);
+	UpdateNodes();
+	EXPECT_EQ(Eval("print(pcall(p.propListForRect, p, 0, 0, 1, 1))"), "false\ttoo many results to push (9000)");
+	EXPECT_EQ(Eval("print(pcall(function() return select('#', p:propListForPoint(0.5, 0.5, 0)) end))"),
+		"false\ttest:1: too many results to push (9000)");
+	// picking takes one
+	EXPECT_EQ(Eval("print(p:propForPoint(0.5, 0.5, 0) ~= nil)"), "true");
+}
+
+TEST_F(KIVOPartitionTest, ClearingFreesPropsItHeldLast) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 10, 4, 4)\n"
+						   "do\n"
+						   "  for i = 1, 3 do local prop = KIVOProp.new() prop:setBounds(0, 0, 0, i, i, 0) p:insertProp(prop) end\n"
+						   "  local global = GlobalProp and GlobalProp.new() or KIVOProp.new() p:insertProp(global)\n"
+						   "end\n"
+						   "collectgarbage() collectgarbage()\n"),
+		0);
+	UpdateNodes();
+	EXPECT_EQ(Eval("print(select('#', p:propListForPoint(0.5, 0.5, 0)))"), "3");
+	ASSERT_EQ(mContext.Run("p:clear() collectgarbage() collectgarbage()"), 0);
+	EXPECT_EQ(Eval("print(select('#', p:propListForPoint(0.5, 0.5, 0)))"), "0");
+	UpdateNodes();
+	// a partition collected while it holds props lets them go too
+	ASSERT_EQ(mContext.Run("box('kept', 0, 0, 0, 1, 1, 0) p = nil kept = nil collectgarbage() collectgarbage()"), 0);
+	UpdateNodes();
+}
+
+TEST_F(KIVOPartitionTest, ExpandedGridsGiveARecordPerVisibleNonEmptyCell) {
+	TestDeck* deck = NewGlobalObject<TestDeck>("deck");
+	deck->AddItem(-0.5f, -0.5f, 0.5f, 0.5f);
+	KIVOGrid* grid = AddGrid("grid", 3, 2);
+	grid->SetTile(1, 0, 0);
+	grid->SetTile(2, 1, 1 | KIVOGridSpace::TILE_HIDE);
+	// a view of world x -5 .. 35, y -10 .. 30: the whole grid of 3 x 2 cells
+	KIVOGfxDevice* device = KIVOGfxDevice::Get();
+	QXMetaMatrix4x4<float> view;
+	view.Translate(-15, -10, 0);
+	QXMetaMatrix4x4<float> projection;
+	projection.Scale(1.0f / 20.0f, 1.0f / 20.0f, 1);
+	device->SetVertexTransform(KIVOGfxDevice::VIEW_TRANSFORM, view);
+	device->SetVertexTransform(KIVOGfxDevice::PROJ_TRANSFORM, projection);
+	device->RefreshViewVolume();
+
+	ASSERT_EQ(mContext.Run("tiles = KIVOProp.new() tiles:setDeck(deck) tiles:setGrid(grid) tiles:setPriority(4)\n"
+						   "tiles:setExpandForSort(true) p:insertProp(tiles)\n"),
+		0);
+	UpdateNodes();
+	KIVOPartitionResultBuffer& buffer = KIVOPartitionResultMgr::Get()->GetBuffer();
+	QXBox everywhere;
+	everywhere.min.Init(-100, -100, -100);
+	everywhere.max.Init(100, 100, 100);
+	// the cell holding 0 and the hidden one add nothing
+	ASSERT_EQ(Partition()->GatherByBox(buffer, nullptr, everywhere, 0), 4u);
+	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
+	const struct {
+		uint32_t address;
+		float x;
+		float y;
+	} expected[] = {{0, 5, 5}, {2, 25, 5}, {3, 5, 15}, {4, 15, 15}};
+	for (uint32_t i = 0; i < 4; ++i) {
+		const KIVOPartitionResult* result = buffer.GetResultUnsafe(i);
+		EXPECT_EQ(result->mProp, Prop("tiles"));
+		EXPECT_EQ(result->mSubPrimID, expected[i].address);
+		EXPECT_EQ(result->mPriority, 4);
+		EXPECT_EQ(result->mLoc.x, expected[i].x);
+		EXPECT_EQ(result->mLoc.y, expected[i].y);
+		// the item's bounds at the cell's centre
+		EXPECT_EQ(result->mBounds.min.x, expected[i].x - 0.5f);
+		EXPECT_EQ(result->mBounds.max.y, expected[i].y + 0.5f);
+	}
+
+	ASSERT_EQ(mContext.Run("tiles:setExpandForSort(false)"), 0);
+	ASSERT_EQ(Partition()->GatherByBox(buffer, nullptr, everywhere, 0), 1u);
+	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
+	EXPECT_EQ(buffer.GetResultUnsafe(0)->mSubPrimID, 0xFFFFFFFFu);
+	EXPECT_EQ(buffer.GetResultUnsafe(0)->mBounds.max.x, 30.0f);
+}
+
+TEST_F(KIVOPartitionTest, ThePartitionAttributeMovesThePropAndWorldBoundsNeedAPlace) {
+	ASSERT_EQ(mContext.Run("box('filed', 1, 2, 0, 3, 4, 0) q = KIVOPartition.new() loose = KIVOProp.new()"), 0);
+	KIVOProp* prop = Prop("filed");
+	const uint32_t partitionID = KIVOProp::KIVOPropAttr::Pack(KIVOProp::ATTR_PARTITION);
+
+	KIVOAttrOp get;
+	ASSERT_TRUE(prop->HandleAttrOp(partitionID, get, KIVOAttrOp::OP_GET));
+	EXPECT_EQ(get.GetValue<KIVOPartition*>(nullptr), Partition());
+	KIVOAttrOp set;
+	set.SetValue<KIVOPartition*>(GlobalObject<KIVOPartition>("q"));
+	ASSERT_TRUE(prop->HandleAttrOp(partitionID, set, KIVOAttrOp::OP_SET));
+	EXPECT_EQ(prop->GetPartition(), GlobalObject<KIVOPartition>("q"));
+	set.SetValue<KIVOPartition*>(nullptr);
+	ASSERT_TRUE(prop->HandleAttrOp(partitionID, set, KIVOAttrOp::OP_SET));
+	EXPECT_EQ(prop->GetPartition(), nullptr);
+
+	// world bounds come only from a partition's real place, brought up to date first
+	ASSERT_EQ(mContext.Run("p:insertProp(filed) filed:setLoc(10, 0)"), 0);
+	EXPECT_EQ(Eval("print(select('#', loose:getWorldBounds()))"), "0");
+	EXPECT_EQ(Eval("print(filed:getWorldBounds())"), "11\t2\t0\t13\t4\t0");
+	ASSERT_EQ(mContext.Run("filed:setBounds()"), 0);
+	EXPECT_EQ(Eval("print(select('#', filed:getWorldBounds()))"), "0");
+}
+
