@@ -52,6 +52,7 @@
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
 #include "kivo-sim/text/KIVOTextBundle.h"
+#include "kivo-sim/text/KIVOTextStyle.h"
 #include "qx-util/QXSaturate.h"
 
 namespace {
@@ -119,6 +120,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOWheelSensor>()
 		.Register<KIVOGlyphCache>()
 		.Register<KIVOTextBundle>()
+		.Register<KIVOTextStyle>()
 		.Register<KIVOFreeTypeFontReader>();
 	return setup;
 }
