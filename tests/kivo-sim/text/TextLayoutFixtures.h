@@ -12,19 +12,23 @@
 #include <string>
 #include <vector>
 
-// A text layout owned by a script node, with "font" (fake reader: glyphs 5
-// wide advancing 6, sets size + 2 high with ascent = size), a dynamic
-// "cache", and "style" (that font at size 10) as the default style.
+// "font" (fake reader: glyphs 5 wide advancing 6, sets size + 2 high with
+// ascent = size), a dynamic "cache", "style" (that font at size 10) and an
+// "owner" node for a layout.
+inline const char* TextLayoutSetupScript() {
+	KIVOFont::RegisterLuaType();
+	FakeFontReader::RegisterLuaType();
+	return "font = KIVOFont.new() reader = FakeFontReader.new() cache = KIVOGlyphCache.new()\n"
+		   "font:setReader(reader) font:setCache(cache)\n"
+		   "style = KIVOTextStyle.new() style:setFont(font) style:setSize(10)\n"
+		   "owner = KIVOScriptNode.new()";
+}
+
+// A text layout owned by the script node, with the style as its default.
 class TextLayoutTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		KIVOFont::RegisterLuaType();
-		FakeFontReader::RegisterLuaType();
-		ASSERT_EQ(mContext.Run("font = KIVOFont.new() reader = FakeFontReader.new() cache = KIVOGlyphCache.new()\n"
-							   "font:setReader(reader) font:setCache(cache)\n"
-							   "style = KIVOTextStyle.new() style:setFont(font) style:setSize(10)\n"
-							   "owner = KIVOScriptNode.new()"),
-			0);
+		ASSERT_EQ(mContext.Run(TextLayoutSetupScript()), 0);
 		mOwner = GlobalObject<KIVOScriptNode>("owner");
 		mStyle = GlobalObject<KIVOTextStyle>("style");
 		mFont = GlobalObject<KIVOFont>("font");
