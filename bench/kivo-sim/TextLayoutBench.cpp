@@ -3,16 +3,13 @@
 // rule. Cold: new font, reader and cache against rendering every distinct
 // glyph once into an A8 atlas; warm: laying out again against placing only.
 
-#include "kivo-core/AKUCore.h"
-#include "kivo-core/KIVOGlobals.h"
+#include "SimBenchContext.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
-#include "kivo-sim/sim/AKUSim.h"
 #include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOTextLayout.h"
 #include "qx-util/QXUtf8.h"
-#include "qx-vfs/qx_functions.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -89,16 +86,12 @@ Paragraph MakeParagraph(size_t characters) {
 	return paragraph;
 }
 
+void RegisterFont() {
+	KIVOFont::RegisterLuaType();
+}
+
 lua_State* EngineState() {
-	static lua_State* const state = [] {
-		qx_startup();
-		KIVOGlobalsRegistry::Make();
-		AKUCoreSetupContext();
-		AKUSimSetupContext();
-		KIVOFont::RegisterLuaType();
-		return static_cast<lua_State*>(KIVOLuaRuntime::Get()->MainState());
-	}();
-	return state;
+	return SimBenchState(RegisterFont);
 }
 
 void RunLua(const std::string& chunk) {
