@@ -11,6 +11,7 @@
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/anim/KIVOEaseType.h"
 #include "kivo-sim/anim/KIVOTimer.h"
+#include "kivo-sim/decks/KIVODeckRemapper.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
@@ -41,6 +42,7 @@
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
+#include "kivo-sim/scene/KIVOProp.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransform.h"
@@ -86,6 +88,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
 		.Register<KIVODebugLines>()
+		.Register<KIVODeckRemapper>()
 		.Register<KIVODraw>()
 		.Register<KIVOEnvironment>()
 		.Register<KIVOEaseDriver>()
@@ -102,6 +105,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOPointerSensor>()
+		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
 		.Register<KIVOScriptNode>()
