@@ -54,6 +54,7 @@
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
 #include "kivo-sim/text/KIVOTextBundle.h"
+#include "kivo-sim/text/KIVOTextBox.h"
 #include "kivo-sim/text/KIVOTextStyle.h"
 #include "qx-util/QXSaturate.h"
 
@@ -124,6 +125,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOWheelSensor>()
 		.Register<KIVOGlyphCache>()
 		.Register<KIVOTextBundle>()
+		.Register<KIVOTextBox>()
 		.Register<KIVOTextStyle>()
 		.Register<KIVOFreeTypeFontReader>();
 	return setup;
