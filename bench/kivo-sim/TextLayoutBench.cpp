@@ -1,4 +1,4 @@
-// A paragraph laid out by the text box's layout against a plain loop over
+// A paragraph laid out by a text box against a plain loop over
 // FreeType that renders, measures, kerns and wraps the same runs by the same
 // rule. Cold: new font, reader and cache against rendering every distinct
 // glyph once into an A8 atlas; warm: laying out again against placing only.
@@ -6,9 +6,8 @@
 #include "SimBenchContext.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOLuaObject.h"
-#include "kivo-sim/nodes/KIVOScriptNode.h"
 #include "kivo-sim/text/KIVOFont.h"
-#include "kivo-sim/text/KIVOTextLayout.h"
+#include "kivo-sim/text/KIVOTextBox.h"
 #include "qx-util/QXUtf8.h"
 
 #include <benchmark/benchmark.h>
@@ -114,36 +113,36 @@ void MakeFont() {
 	RunLua(std::string("benchFont = KIVOFont.new() benchFont:load('") + kFace + "')\n"
 		   "benchFont:setReader(KIVOFreeTypeFontReader.new()) benchFont:setCache(KIVOGlyphCache.new())\n"
 		   "benchBody = KIVOTextStyle.new() benchBody:setFont(benchFont) benchBody:setSize(16)\n"
-		   "benchTitle = KIVOTextStyle.new() benchTitle:setFont(benchFont) benchTitle:setSize(28)\n"
-		   "benchOwner = benchOwner or KIVOScriptNode.new()");
+		   "benchTitle = KIVOTextStyle.new() benchTitle:setFont(benchFont) benchTitle:setSize(28)");
 }
 
-// The layout of the text box, over the current font.
+// A new text box over the current font, laid out without a step.
 class EngineLayout {
 public:
-	EngineLayout() : mLayout(*Global<KIVOScriptNode>("benchOwner")) {
-		mLayout.SetStyle("", Global<KIVOTextStyle>("benchBody"));
-		mLayout.SetStyle("title", Global<KIVOTextStyle>("benchTitle"));
-		mLayout.mFrame.Init(0, 0, kFrameWidth, 1e9f);
+	EngineLayout() {
+		RunLua("benchBox = KIVOTextBox.new() benchBox:setStyle(benchBody) benchBox:setStyle('title', benchTitle)\n"
+			   "benchBox:setRect(0, 0, 640, 1e9)");
+		mBox = Global<KIVOTextBox>("benchBox");
 	}
-	~EngineLayout() { mLayout.ReleaseAll(); }
 
-	void SetText(const std::string& text) { mLayout.SetText(text.c_str()); }
+	void SetText(const std::string& text) { mBox->SetText(text.c_str()); }
 	void Layout() {
-		mLayout.ScheduleLayout();
-		mLayout.RebuildLayout();
+		mBox->ScheduleLayout();
+		mBox->RebuildLayout();
 	}
 	std::vector<float> Positions() {
 		std::vector<float> positions;
-		auto& sprites = mLayout.GetSprites();
+		auto& sprites = mBox->GetSprites();
 		for (uint32_t i = 0; i < sprites.GetTop(); ++i) {
 			positions.push_back(sprites[i].mX);
 			positions.push_back(sprites[i].mY);
 		}
 		return positions;
 	}
+	uint32_t SpriteCount() { return mBox->GetSprites().GetTop(); }
 
-	KIVOTextLayout mLayout;
+private:
+	KIVOTextBox* mBox;
 };
 
 // --- the bare reference
@@ -346,7 +345,7 @@ void BM_LayoutCold(benchmark::State& state) {
 		EngineLayout engine;
 		engine.SetText(paragraph.mText);
 		engine.Layout();
-		benchmark::DoNotOptimize(engine.mLayout.GetSprites().GetTop());
+		benchmark::DoNotOptimize(engine.SpriteCount());
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -372,7 +371,7 @@ void BM_LayoutWarm(benchmark::State& state) {
 	engine.Layout();
 	for (auto _ : state) {
 		engine.Layout();
-		benchmark::DoNotOptimize(engine.mLayout.GetSprites().GetTop());
+		benchmark::DoNotOptimize(engine.SpriteCount());
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
