@@ -32,7 +32,6 @@ public:
 	void SetRemap(uint32_t item, uint32_t value);
 	uint32_t GetBase() const { return mBase; }
 	uint32_t EntryCount() const { return mRemap.Size(); }
-	uint32_t GetEntry(uint32_t entry) const { return mRemap.Elem(entry); }
 
 	static void RegisterLuaType();
 

@@ -77,6 +77,8 @@ KIVOCellCoord KIVOGridSpace::ClampY(const KIVOCellCoord& coord) const {
 }
 
 KIVOCellCoord KIVOGridSpace::LocToCoord(float x, float y) const {
+	// other shapes cut their cells by slanted edges; a shape without a
+	// locator answers the first cell
 	if (mShape != RECT_SHAPE) return KIVOCellCoord(0, 0);
 	return KIVOCellCoord(ToCell(FloorToCell(x / mCellWidth)), ToCell(FloorToCell(y / mCellHeight)));
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -229,5 +230,35 @@ TEST_F(PropDrawTest, TheWorldBoundsOutlineIsDrawnForValidBoundsOnly) {
 		size_t vertices = 0;
 		for (const CapturedDraw& draw : capture.mDraws) vertices += draw.mVertices.size();
 		EXPECT_EQ(vertices, test.vertices) << test.name;
+	}
+}
+
+TEST_F(PropDrawTest, AUVTransformScalesTheTextureCoordinatesWhileThePropDraws) {
+	mDeck->mDrawsQuads = true;
+	ASSERT_EQ(Run("uv = KIVOTransform.new() uv:setScl(2, 3)\n"
+				  "p = KIVOProp.new() p:setDeck(deck) p:setUVTransform(uv)\n"
+				  "plain = KIVOProp.new() plain:setDeck(deck)\n"),
+		0);
+	UpdateNodes();
+	struct Case {
+		const char* name;
+		float uMax, vMax;
+	};
+	// the plain prop after it draws with the UV matrix reset
+	const Case cases[] = {{"p", 2, 3}, {"plain", 1, 1}};
+	for (const Case& test : cases) {
+		DrawCapture capture;
+		Prop(test.name)->Render();
+		Device().FlushBatch();
+		ASSERT_EQ(capture.mDraws.size(), 1u) << test.name;
+		float uMax = 0;
+		float vMax = 0;
+		// x, y, z, w, u, v, colour
+		for (const std::vector<float>& vertex : capture.mDraws[0].mVertices) {
+			uMax = std::max(uMax, vertex[4]);
+			vMax = std::max(vMax, vertex[5]);
+		}
+		EXPECT_FLOAT_EQ(uMax, test.uMax) << test.name;
+		EXPECT_FLOAT_EQ(vMax, test.vMax) << test.name;
 	}
 }

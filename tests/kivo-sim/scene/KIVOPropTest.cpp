@@ -233,7 +233,10 @@ TEST_F(PropTest, ScriptMisuseChangesNothing) {
 	EXPECT_EQ(Eval("print(select('#', p.getIndex(t)))"), "0");
 	EXPECT_EQ(Eval("print(select('#', p.isVisible({})))"), "0");
 	// objects of the wrong class count as nil
-	ASSERT_EQ(mContext.Run("p:setScissorRect(t) p:setShader(t) p:setSkeleton(t) p:setUVTransform(p)"), 0);
+	ASSERT_EQ(mContext.Run("p:setScissorRect(t) p:setShader(t) p:setSkeleton(t)"), 0);
+	// a prop may be its own UV transform without keeping itself alive (the
+	// leak check at exit sees it otherwise)
+	ASSERT_EQ(mContext.Run("p:setUVTransform(p)"), 0);
 	EXPECT_EQ(Eval("print(select('#', p:setTexture({})), select('#', p:setTexture(nil)))"), "0\t0");
 	// priorities: a number, saturated, or unset
 	EXPECT_EQ(Eval("p:setPriority(7.9) print(p:getPriority())"), "7");
