@@ -5,6 +5,7 @@
 // same GLU tessellation made bare, with nothing coloured, normalised or written.
 
 #include "game/AKUTarnwick.h"
+#include "SimBenchContext.h"
 #include "game/LegBuffersScript.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOGlobals.h"
@@ -61,15 +62,7 @@ std::string LuaList(const std::vector<float>& values, int stride, const char* ex
 }
 
 lua_State* EngineState() {
-	static lua_State* const state = [] {
-		qx_startup();
-		KIVOGlobalsRegistry::Make();
-		AKUCoreSetupContext();
-		AKUSimSetupContext();
-		AKUTarnwickGeometrySetupContext();
-		return static_cast<lua_State*>(KIVOLuaRuntime::Get()->MainState());
-	}();
-	return state;
+	return SimBenchState(AKUTarnwickGeometrySetupContext);
 }
 
 void BM_LegsFromLua(benchmark::State& state) {

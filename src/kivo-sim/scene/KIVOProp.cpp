@@ -302,7 +302,7 @@ void KIVOProp::LoadGfxState() {
 	KIVOGfxDevice* device = KIVOGfxDevice::Get();
 
 	KIVODeckGfxState gfxState;
-	mDeck->FillGfxState(gfxState);
+	if (mDeck) mDeck->FillGfxState(gfxState);
 	gfxState.SetShader(mShader);
 	gfxState.SetTexture(mTexture);
 	device->ApplyGfxState(gfxState.GetShader());

@@ -141,14 +141,16 @@ protected:
 	// World bounds from a world-space box: blessed, a single point counts as
 	// empty. The status filed is returned.
 	uint32_t StoreBoundsAndRefile(const QXBox& bounds, uint32_t status);
+	// Loads everything but the world matrix into the device; props without
+	// a deck (text boxes) bind only their own shader and texture.
+	void LoadGfxState();
+	KIVOShader* GetShader() { return mShader.Get(); }
 
 private:
 	friend class KIVOPartition;
 	friend class KIVOPartitionCell;
 	friend class KIVOPartitionLevel;
 
-	// Loads everything but the world matrix into the device.
-	void LoadGfxState();
 	void LoadWorldMatrix();
 
 	static int _getBounds(lua_State* L);

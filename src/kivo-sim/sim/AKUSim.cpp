@@ -62,6 +62,8 @@
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
 #include "kivo-sim/text/KIVOTextBundle.h"
+#include "kivo-sim/text/KIVOTextBox.h"
+#include "kivo-sim/text/KIVOTextStyle.h"
 #include "qx-util/QXSaturate.h"
 
 namespace {
@@ -139,6 +141,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOFont>()
 		.Register<KIVOStaticGlyphCache>()
 		.Register<KIVOTextBundle>()
+		.Register<KIVOTextBox>()
+		.Register<KIVOTextStyle>()
 		.Register<KIVOFreeTypeFontReader>();
 	return setup;
 }

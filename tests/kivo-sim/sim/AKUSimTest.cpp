@@ -22,7 +22,7 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
 				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor', 'KIVOGlyphCache',\n"
 				  "    'KIVOFrameBufferTexture', 'KIVOMultiTexture', 'KIVOBitmapFontReader', 'KIVOFont', 'KIVOStaticGlyphCache',\n"
-				  "    'KIVOFreeTypeFontReader', 'KIVOLayer', 'KIVOPartition' } do\n"
+				  "    'KIVOTextBox', 'KIVOTextStyle', 'KIVOFreeTypeFontReader', 'KIVOLayer', 'KIVOPartition' } do\n"
 				  "  local class = _G[name]\n"
 				  "  if type(class) ~= 'table' or class.getClassName() ~= name then print('missing', name) end\n"
 				  "end\n"),
