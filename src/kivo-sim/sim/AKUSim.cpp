@@ -35,6 +35,10 @@
 #include "kivo-sim/input/KIVOWheelSensor.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
+#include "kivo-sim/particles/KIVOParticleCallbackPlugin.h"
+#include "kivo-sim/particles/KIVOParticleForce.h"
+#include "kivo-sim/particles/KIVOParticleScript.h"
+#include "kivo-sim/particles/KIVOParticleState.h"
 #include "kivo-sim/scene/KIVOCamera.h"
 #include "kivo-sim/scene/KIVOCameraAnchor2D.h"
 #include "kivo-sim/scene/KIVOCameraFitter2D.h"
@@ -100,6 +104,10 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOKeyboardSensor>()
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
+		.Register<KIVOParticleCallbackPlugin>()
+		.Register<KIVOParticleForce>()
+		.Register<KIVOParticleScript>()
+		.Register<KIVOParticleState>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()

@@ -19,7 +19,8 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 				  "    'KIVOCoroutine', 'KIVOEnvironment', 'KIVOEaseDriver', 'KIVOInputDevice', 'KIVOScriptNode',\n"
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
 				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor', 'KIVOGlyphCache',\n"
-				  "    'KIVOFreeTypeFontReader' } do\n"
+				  "    'KIVOFreeTypeFontReader', 'KIVOParticleCallbackPlugin', 'KIVOParticleForce', 'KIVOParticleScript',\n"
+				  "    'KIVOParticleState' } do\n"
 				  "  local class = _G[name]\n"
 				  "  if type(class) ~= 'table' or class.getClassName() ~= name then print('missing', name) end\n"
 				  "end\n"),
