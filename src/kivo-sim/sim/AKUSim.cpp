@@ -37,6 +37,7 @@
 #include "kivo-sim/nodes/KIVOScriptNode.h"
 #include "kivo-sim/particles/KIVOParticleCallbackPlugin.h"
 #include "kivo-sim/particles/KIVOParticleForce.h"
+#include "kivo-sim/particles/KIVOParticlePexPlugin.h"
 #include "kivo-sim/particles/KIVOParticleScript.h"
 #include "kivo-sim/particles/KIVOParticleState.h"
 #include "kivo-sim/scene/KIVOCamera.h"
@@ -127,6 +128,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOWheelSensor>()
 		.Register<KIVOGlyphCache>()
 		.Register<KIVOTextBundle>()
+		.Register<KIVOParticlePexPlugin>()
 		.Register<KIVOFreeTypeFontReader>();
 	return setup;
 }
