@@ -64,7 +64,8 @@ void KIVOParticleState::SetPlugin(KIVOParticlePlugin* plugin) {
 }
 
 void KIVOParticleState::SetNext(KIVOParticleState* next) {
-	mNext.Set(*this, next);
+	mNextIsSelf = next == this;
+	mNext.Set(*this, mNextIsSelf ? nullptr : next);
 }
 
 bool KIVOParticleState::PluginFits(const KIVOParticleSink& system) const {
@@ -142,8 +143,8 @@ void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& par
 	}
 
 	if (particle.mAge >= particle.mTerm) {
-		if (mNext) {
-			mNext->StartParticle(system, particle);
+		if (KIVOParticleState* next = GetNext()) {
+			next->StartParticle(system, particle);
 		} else {
 			EndParticle(particle);
 		}
