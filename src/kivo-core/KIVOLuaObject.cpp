@@ -314,7 +314,8 @@ void KIVOLuaObject::ForgetProxies(KIVOLuaRuntime& runtime) {
 }
 
 void KIVOLuaObject::PinObject(KIVOLuaObject* object) {
-	if (!object) return;
+	// an object holding itself would never be let go
+	if (!object || object == this) return;
 	object->AddRef();
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	if (!runtime) return;
@@ -325,7 +326,7 @@ void KIVOLuaObject::PinObject(KIVOLuaObject* object) {
 }
 
 void KIVOLuaObject::UnpinObject(KIVOLuaObject* object) {
-	if (!object) return;
+	if (!object || object == this) return;
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	if (!mCollected && runtime) {
 		KIVOScopedLuaState state = runtime->ScopedState();

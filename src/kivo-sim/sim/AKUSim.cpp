@@ -11,6 +11,7 @@
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/anim/KIVOEaseType.h"
 #include "kivo-sim/anim/KIVOTimer.h"
+#include "kivo-sim/decks/KIVODeckRemapper.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
@@ -46,6 +47,7 @@
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
+#include "kivo-sim/scene/KIVOProp.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransform.h"
@@ -90,6 +92,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOCompassSensor>()
 		.Register<KIVOCoroutine>()
 		.Register<KIVODebugLines>()
+		.Register<KIVODeckRemapper>()
 		.Register<KIVODraw>()
 		.Register<KIVOEnvironment>()
 		.Register<KIVOEaseDriver>()
@@ -110,6 +113,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOParticleScript>()
 		.Register<KIVOParticleState>()
 		.Register<KIVOPointerSensor>()
+		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
 		.Register<KIVOScriptNode>()

@@ -1,0 +1,79 @@
+#include "kivo-sim/decks/KIVODeck.h"
+
+#include "kivo-sim/decks/KIVODeckRemapper.h"
+#include "kivo-sim/gfx/KIVOShader.h"
+#include "kivo-sim/gfx/KIVOShaderMgr.h"
+
+namespace {
+
+// Mirrors a box for the flips of an index, keeping min <= max.
+void FlipBox(QXBox& box, uint32_t index) {
+	if (!(index & KIVODeck::INDEX_FLIP_MASK)) return;
+	box.Scale(QXMetaVec3D<float>((index & KIVODeck::INDEX_X_FLIP) ? -1.0f : 1.0f,
+		(index & KIVODeck::INDEX_Y_FLIP) ? -1.0f : 1.0f, 1.0f));
+	box.Bless();
+}
+
+} // namespace
+
+KIVODeck::KIVODeck() {
+	SimpleRTTI<KIVOLuaObject>(this);
+	mMaxBounds.Init(0, 0, 0, 0, 0, 0);
+}
+
+KIVODeck::~KIVODeck() {
+	// the targets are let go through our ref table while it still stands
+	mBoundsDeck.Set(*this, nullptr);
+	mShader.Set(*this, nullptr);
+	mTexture.Set(*this, nullptr);
+}
+
+void KIVODeck::Draw(uint32_t index, KIVODeckRemapper* remapper) {
+	Draw(index, remapper, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void KIVODeck::Draw(uint32_t index, KIVODeckRemapper* remapper, float xOff, float yOff, float zOff, float xScale,
+	float yScale, float zScale) {
+	if (remapper) index = remapper->Remap(index);
+	if (!index || (index & INDEX_HIDE)) return;
+	// a flip mirrors the item about its origin, which the offset places
+	if (index & INDEX_X_FLIP) xScale = -xScale;
+	if (index & INDEX_Y_FLIP) yScale = -yScale;
+	DrawItemAt(index & INDEX_ITEM_MASK, xOff, yOff, zOff, xScale, yScale, zScale);
+}
+
+QXBox KIVODeck::GetBounds(uint32_t index, KIVODeckRemapper* remapper) {
+	if (remapper) index = remapper->Remap(index);
+	const uint32_t item = index & INDEX_ITEM_MASK;
+	QXBox box = mBoundsDeck ? mBoundsDeck->ComputeItemBounds(item) : ComputeItemBounds(item);
+	FlipBox(box, index);
+	return box;
+}
+
+QXBox KIVODeck::GetBounds() {
+	if (mBoundsDirty) {
+		mMaxBounds = ComputeDeckBounds();
+		QXBox mirror = mMaxBounds;
+		mirror.Scale(-1.0f);
+		mirror.Bless();
+		mMaxBounds.Grow(mirror);
+		mBoundsDirty = false;
+	}
+	return mMaxBounds;
+}
+
+bool KIVODeck::ItemContains(uint32_t index, KIVODeckRemapper* remapper, const QXMetaVec2D<float>& point) {
+	return GetBounds(index, remapper).GetRect(QXBox::PLANE_XY).Contains(point);
+}
+
+void KIVODeck::FillGfxState(KIVODeckGfxState& state) {
+	if (mShader) {
+		state.SetShader(mShader);
+	} else if (KIVOShaderMgr* shaderMgr = KIVOShaderMgr::Find()) {
+		state.SetShader(&shaderMgr->GetShader(mDefaultShaderID));
+	}
+	state.SetTexture(mTexture);
+}
+
+void KIVODeck::DrawItemAt(uint32_t, float, float, float, float, float, float) {
+}
