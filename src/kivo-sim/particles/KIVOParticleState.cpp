@@ -64,8 +64,7 @@ void KIVOParticleState::SetPlugin(KIVOParticlePlugin* plugin) {
 }
 
 void KIVOParticleState::SetNext(KIVOParticleState* next) {
-	mNextIsSelf = next == this;
-	mNext.Set(*this, mNextIsSelf ? nullptr : next);
+	mNext.Set(*this, next);
 }
 
 bool KIVOParticleState::PluginFits(const KIVOParticleSink& system) const {
@@ -143,8 +142,8 @@ void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& par
 	}
 
 	if (particle.mAge >= particle.mTerm) {
-		if (KIVOParticleState* next = GetNext()) {
-			next->StartParticle(system, particle);
+		if (mNext) {
+			mNext->StartParticle(system, particle);
 		} else {
 			EndParticle(particle);
 		}

@@ -45,7 +45,7 @@ public:
 	void SetRenderScript(KIVOParticleScript* script);
 	void SetPlugin(KIVOParticlePlugin* plugin);
 	void SetNext(KIVOParticleState* next);
-	KIVOParticleState* GetNext() { return mNextIsSelf ? this : mNext.Get(); }
+	KIVOParticleState* GetNext() { return mNext.Get(); }
 
 private:
 	// Whether the plugin's registers fit in the particle's user registers.
@@ -71,9 +71,6 @@ private:
 	KIVOLuaSharedPtr<KIVOParticleScript> mRender;
 	KIVOLuaSharedPtr<KIVOParticlePlugin> mPlugin;
 	KIVOLuaSharedPtr<KIVOParticleState> mNext;
-	// A state that is its own next is not pinned by itself, which would
-	// keep it alive for good.
-	bool mNextIsSelf = false;
 };
 
 #endif

@@ -124,10 +124,10 @@ protected:
 	// World bounds from a world-space box: blessed, a single point counts as
 	// empty. The status filed is returned.
 	uint32_t StoreBoundsAndRefile(const QXBox& bounds, uint32_t status);
-
-private:
 	// Loads everything but the world matrix into the device.
 	void LoadGfxState();
+
+private:
 	void LoadWorldMatrix();
 
 	static int _getBounds(lua_State* L);

@@ -37,10 +37,13 @@
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
 #include "kivo-sim/particles/KIVOParticleCallbackPlugin.h"
+#include "kivo-sim/particles/KIVOParticleDistanceEmitter.h"
 #include "kivo-sim/particles/KIVOParticleForce.h"
 #include "kivo-sim/particles/KIVOParticlePexPlugin.h"
 #include "kivo-sim/particles/KIVOParticleScript.h"
 #include "kivo-sim/particles/KIVOParticleState.h"
+#include "kivo-sim/particles/KIVOParticleSystem.h"
+#include "kivo-sim/particles/KIVOParticleTimedEmitter.h"
 #include "kivo-sim/scene/KIVOCamera.h"
 #include "kivo-sim/scene/KIVOCameraAnchor2D.h"
 #include "kivo-sim/scene/KIVOCameraFitter2D.h"
@@ -109,9 +112,12 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOParticleCallbackPlugin>()
+		.Register<KIVOParticleDistanceEmitter>()
 		.Register<KIVOParticleForce>()
 		.Register<KIVOParticleScript>()
 		.Register<KIVOParticleState>()
+		.Register<KIVOParticleSystem>()
+		.Register<KIVOParticleTimedEmitter>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()

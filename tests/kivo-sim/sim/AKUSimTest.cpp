@@ -20,7 +20,8 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
 				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor', 'KIVOGlyphCache',\n"
 				  "    'KIVOFreeTypeFontReader', 'KIVOParticleCallbackPlugin', 'KIVOParticleForce', 'KIVOParticleScript',\n"
-				  "    'KIVOParticleState', 'KIVOParticlePexPlugin' } do\n"
+				  "    'KIVOParticleState', 'KIVOParticlePexPlugin', 'KIVOParticleSystem', 'KIVOParticleTimedEmitter',\n"
+				  "    'KIVOParticleDistanceEmitter' } do\n"
 				  "  local class = _G[name]\n"
 				  "  if type(class) ~= 'table' or class.getClassName() ~= name then print('missing', name) end\n"
 				  "end\n"),

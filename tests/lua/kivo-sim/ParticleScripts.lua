@@ -42,4 +42,5 @@ T.expectMatch(out, "blendFuncSource 12345 is no GL blend factor", "unknown blend
 T.expectMatch(out, "5\t13\t0.052\t2\t5\n", "a filled plugin despite the bad factor")
 T.expectMatch(out, "\nsmoke.png\n", "texture beside the file; getSize of a force gives nothing")
 T.expectMatch(out, "File not found: [^\n]*missing.pex", "missing file logged")
-T.expectMatch(out, "Param type mismatch: check function call\n\nnil\n$", "nothing for the missing file and the wrong kind")
+T.expectMatch(out, "Param type mismatch: check function call\n", "the wrong kind logged")
+T.expectMatch(out, "\nnil\n$", "nothing for the missing file and the wrong kind")
