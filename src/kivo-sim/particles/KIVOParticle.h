@@ -25,7 +25,20 @@ class KIVOParticleSink {
 public:
 	// Registers per particle: 4 + the user registers, at most 256.
 	virtual uint32_t GetParticleSize() const = 0;
-	virtual bool PushSprite(const AKUParticleSprite& sprite) = 0;
+	// The slot of one more sprite, counted as pushed (null when refused);
+	// the caller fills it and then hands it to OnSpriteFilled. Scripts fill
+	// the slot in place: a sprite built apart and copied costs more than the
+	// rest of a particle's step.
+	virtual AKUParticleSprite* ReserveSprite() = 0;
+	virtual void OnSpriteFilled(const AKUParticleSprite& sprite) = 0;
+
+	bool PushSprite(const AKUParticleSprite& sprite) {
+		AKUParticleSprite* slot = ReserveSprite();
+		if (!slot) return false;
+		*slot = sprite;
+		OnSpriteFilled(*slot);
+		return true;
+	}
 
 protected:
 	~KIVOParticleSink() = default;

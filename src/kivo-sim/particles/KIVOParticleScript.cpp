@@ -115,19 +115,20 @@ struct Machine {
 	// Colours leave premultiplied by the opacity; glow takes alpha away
 	// without dimming them, so a glow of 1 adds.
 	void PushSprite(KIVOParticleSink& system) const {
+		AKUParticleSprite* sprite = system.ReserveSprite();
+		if (!sprite) return;
 		const float opacity = mSprite[KIVOParticleScript::SPRITE_OPACITY];
-		AKUParticleSprite sprite;
-		sprite.mXLoc = mSprite[KIVOParticleScript::SPRITE_X_LOC];
-		sprite.mYLoc = mSprite[KIVOParticleScript::SPRITE_Y_LOC];
-		sprite.mZRot = mSprite[KIVOParticleScript::SPRITE_ROT];
-		sprite.mXScl = mSprite[KIVOParticleScript::SPRITE_X_SCL];
-		sprite.mYScl = mSprite[KIVOParticleScript::SPRITE_Y_SCL];
-		sprite.mRed = mSprite[KIVOParticleScript::SPRITE_RED] * opacity;
-		sprite.mGreen = mSprite[KIVOParticleScript::SPRITE_GREEN] * opacity;
-		sprite.mBlue = mSprite[KIVOParticleScript::SPRITE_BLUE] * opacity;
-		sprite.mAlpha = opacity * (1.0f - mSprite[KIVOParticleScript::SPRITE_GLOW]);
-		sprite.mGfxID = QXFloat::ToInt(mSprite[KIVOParticleScript::SPRITE_IDX]);
-		system.PushSprite(sprite);
+		sprite->mXLoc = mSprite[KIVOParticleScript::SPRITE_X_LOC];
+		sprite->mYLoc = mSprite[KIVOParticleScript::SPRITE_Y_LOC];
+		sprite->mZRot = mSprite[KIVOParticleScript::SPRITE_ROT];
+		sprite->mXScl = mSprite[KIVOParticleScript::SPRITE_X_SCL];
+		sprite->mYScl = mSprite[KIVOParticleScript::SPRITE_Y_SCL];
+		sprite->mRed = mSprite[KIVOParticleScript::SPRITE_RED] * opacity;
+		sprite->mGreen = mSprite[KIVOParticleScript::SPRITE_GREEN] * opacity;
+		sprite->mBlue = mSprite[KIVOParticleScript::SPRITE_BLUE] * opacity;
+		sprite->mAlpha = opacity * (1.0f - mSprite[KIVOParticleScript::SPRITE_GLOW]);
+		sprite->mGfxID = QXFloat::ToInt(mSprite[KIVOParticleScript::SPRITE_IDX]);
+		system.OnSpriteFilled(*sprite);
 	}
 };
 

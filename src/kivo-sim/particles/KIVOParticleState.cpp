@@ -99,18 +99,27 @@ void KIVOParticleState::EndParticle(KIVOParticle& particle) {
 
 void KIVOParticleState::GatherForces(QXMetaVec3D<float>& loc, QXMetaVec3D<float>& velocity, float mass,
 	float step) const {
-	QXMetaVec3D<float> acceleration(0.0f, 0.0f, 0.0f);
-	QXMetaVec3D<float> offset(0.0f, 0.0f, 0.0f);
-	for (const KIVOParticleForce* force : mForces) force->Accumulate(loc, mass, acceleration, offset);
-
-	velocity.x += acceleration.x * step;
-	velocity.y += acceleration.y * step;
+	float ax = 0.0f;
+	float ay = 0.0f;
+	float ox = 0.0f;
+	float oy = 0.0f;
+	if (!mForces.empty()) {
+		QXMetaVec3D<float> acceleration(0.0f, 0.0f, 0.0f);
+		QXMetaVec3D<float> offset(0.0f, 0.0f, 0.0f);
+		for (const KIVOParticleForce* force : mForces) force->Accumulate(loc, mass, acceleration, offset);
+		ax = acceleration.x;
+		ay = acceleration.y;
+		ox = offset.x;
+		oy = offset.y;
+	}
+	velocity.x += ax * step;
+	velocity.y += ay * step;
 	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
 	velocity.x *= damping;
 	velocity.y *= damping;
 	velocity.z *= damping;
-	loc.x += (velocity.x + offset.x) * step;
-	loc.y += (velocity.y + offset.y) * step;
+	loc.x += (velocity.x + ox) * step;
+	loc.y += (velocity.y + oy) * step;
 }
 
 void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step) {

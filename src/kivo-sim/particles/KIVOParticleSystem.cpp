@@ -173,15 +173,17 @@ void KIVOParticleSystem::OnStep(float step) {
 	if (mComputeBounds && mSpriteTop != 0) ScheduleUpdate();
 }
 
-bool KIVOParticleSystem::PushSprite(const AKUParticleSprite& sprite) {
+AKUParticleSprite* KIVOParticleSystem::ReserveSprite() {
 	const uint32_t capacity = GetSpriteCapacity();
+	if (capacity == 0 || !GetDeck()) return nullptr;
+	if (mSpriteTop >= capacity && mCapSprites) return nullptr;
+	return &mSprites[mSpriteTop++ % capacity];
+}
+
+void KIVOParticleSystem::OnSpriteFilled(const AKUParticleSprite& sprite) {
+	// the box is read only while bounds are computed: left alone otherwise
+	if (!mComputeBounds) return;
 	KIVODeck* deck = GetDeck();
-	if (capacity == 0 || !deck) return false;
-	if (mSpriteTop >= capacity && mCapSprites) return false;
-
-	mSprites[mSpriteTop % capacity] = sprite;
-	++mSpriteTop;
-
 	QXBox box = deck->GetBounds(static_cast<uint32_t>(sprite.mGfxID), GetRemapper());
 	box.Scale(QXMetaVec3D<float>(sprite.mXScl, sprite.mYScl, 0.0f));
 	const float reach = box.GetMaxAbsCoord() * 1.4f;
@@ -192,7 +194,6 @@ bool KIVOParticleSystem::PushSprite(const AKUParticleSprite& sprite) {
 	} else {
 		mParticleBounds.Grow(box);
 	}
-	return true;
 }
 
 AKUParticleSprite* KIVOParticleSystem::GetTopSprite() {

@@ -33,7 +33,9 @@ public:
 	static void RegisterLuaType();
 
 	uint32_t GetParticleSize() const override { return mParticleSize; }
-	bool PushSprite(const AKUParticleSprite& sprite) override;
+	AKUParticleSprite* ReserveSprite() override;
+	// Grows the bounds by the sprite while bounds are computed.
+	void OnSpriteFilled(const AKUParticleSprite& sprite) override;
 	bool PushParticle(float x, float y, float dx, float dy);
 
 	// False (logged, nothing changed) past 252 user registers or when the
@@ -55,6 +57,8 @@ public:
 	uint32_t GetSpriteCapacity() const { return static_cast<uint32_t>(mSprites.size()); }
 	void SetCapParticles(bool cap) { mCapParticles = cap; }
 	void SetCapSprites(bool cap) { mCapSprites = cap; }
+	// Sprites pushed while bounds are off are not in the bounds until the
+	// next step's.
 	void SetComputeBounds(bool compute) { mComputeBounds = compute; }
 	const QXBox& GetParticleBounds() const { return mParticleBounds; }
 	void ClearSprites() { mSpriteTop = 0; }

@@ -20,10 +20,11 @@ public:
 	}
 
 	uint32_t GetParticleSize() const override { return mSize; }
-	bool PushSprite(const AKUParticleSprite& sprite) override {
-		mSprites.push_back(sprite);
-		return true;
+	AKUParticleSprite* ReserveSprite() override {
+		mSprites.emplace_back();
+		return &mSprites.back();
 	}
+	void OnSpriteFilled(const AKUParticleSprite&) override {}
 
 	float* Registers() { return mParticle.mData; }
 	bool GuardsIntact() const { return mStorage.front() == GUARD && mStorage.back() == GUARD; }
