@@ -3,6 +3,7 @@
 
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaObject.h"
+#include "qx-util/QXXmlDocument.h"
 #include "qx-util/STLString.h"
 
 class TiXmlDocument;
@@ -14,7 +15,7 @@ class KIVOXmlParser : public KIVOGlobalClass<KIVOXmlParser, KIVOLuaObject> {
 public:
 	// Element levels taken: TinyXML reads elements by recursion, and each
 	// level holds a few slots of the script stack while it is converted.
-	static constexpr int MAX_DEPTH = 512;
+	static constexpr int MAX_DEPTH = QXXmlDocument::MAX_DEPTH;
 
 	KIVOXmlParser();
 

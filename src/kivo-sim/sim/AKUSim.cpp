@@ -38,6 +38,14 @@
 #include "kivo-sim/input/KIVOWheelSensor.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
+#include "kivo-sim/particles/KIVOParticleCallbackPlugin.h"
+#include "kivo-sim/particles/KIVOParticleDistanceEmitter.h"
+#include "kivo-sim/particles/KIVOParticleForce.h"
+#include "kivo-sim/particles/KIVOParticlePexPlugin.h"
+#include "kivo-sim/particles/KIVOParticleScript.h"
+#include "kivo-sim/particles/KIVOParticleState.h"
+#include "kivo-sim/particles/KIVOParticleSystem.h"
+#include "kivo-sim/particles/KIVOParticleTimedEmitter.h"
 #include "kivo-sim/scene/KIVOCamera.h"
 #include "kivo-sim/scene/KIVOCameraAnchor2D.h"
 #include "kivo-sim/scene/KIVOCameraFitter2D.h"
@@ -117,6 +125,13 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOMultiTexture>()
+		.Register<KIVOParticleCallbackPlugin>()
+		.Register<KIVOParticleDistanceEmitter>()
+		.Register<KIVOParticleForce>()
+		.Register<KIVOParticleScript>()
+		.Register<KIVOParticleState>()
+		.Register<KIVOParticleSystem>()
+		.Register<KIVOParticleTimedEmitter>()
 		.Register<KIVOPartition>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOProp>()
@@ -143,6 +158,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOTextBundle>()
 		.Register<KIVOTextBox>()
 		.Register<KIVOTextStyle>()
+		.Register<KIVOParticlePexPlugin>()
 		.Register<KIVOFreeTypeFontReader>();
 	return setup;
 }

@@ -22,7 +22,10 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
 				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor', 'KIVOGlyphCache',\n"
 				  "    'KIVOFrameBufferTexture', 'KIVOMultiTexture', 'KIVOBitmapFontReader', 'KIVOFont', 'KIVOStaticGlyphCache',\n"
-				  "    'KIVOTextBox', 'KIVOTextStyle', 'KIVOFreeTypeFontReader', 'KIVOLayer', 'KIVOPartition' } do\n"
+				  "    'KIVOTextBox', 'KIVOTextStyle', 'KIVOFreeTypeFontReader', 'KIVOLayer', 'KIVOPartition',\n"
+				  "    'KIVOParticleCallbackPlugin', 'KIVOParticleForce', 'KIVOParticleScript',\n"
+				  "    'KIVOParticleState', 'KIVOParticlePexPlugin', 'KIVOParticleSystem', 'KIVOParticleTimedEmitter',\n"
+				  "    'KIVOParticleDistanceEmitter' } do\n"
 				  "  local class = _G[name]\n"
 				  "  if type(class) ~= 'table' or class.getClassName() ~= name then print('missing', name) end\n"
 				  "end\n"),

@@ -1,0 +1,127 @@
+#ifndef KIVO_PARTICLE_SCRIPT_H
+#define KIVO_PARTICLE_SCRIPT_H
+
+#include "kivo-core/KIVOLuaObject.h"
+#include "kivo-sim/particles/KIVOParticle.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <vector>
+
+// A particle program built from Lua one instruction per call, compiled once
+// into a byte buffer that the interpreter walks for every particle and step.
+class KIVOParticleScript : public virtual KIVOLuaObject {
+public:
+	// Operand types, in the high word of a packed operand.
+	enum : uint8_t {
+		PARAM_TYPE_CONST = 1,
+		PARAM_TYPE_PARTICLE_REG = 2,
+		PARAM_TYPE_SPRITE_REG = 4,
+	};
+
+	enum : uint8_t {
+		END = 0,
+		ADD,
+		ANGLE_VEC,
+		COS,
+		CYCLE,
+		DIV,
+		EASE,
+		EASE_DELTA,
+		MUL,
+		NORM,
+		RAND,
+		RAND_VEC,
+		SET,
+		SIN,
+		SPRITE,
+		SUB,
+		TAN,
+		TIME,
+		VEC_ANGLE,
+		WRAP,
+		TOTAL_OPCODES,
+	};
+
+	enum : uint32_t {
+		SPRITE_X_LOC,
+		SPRITE_Y_LOC,
+		SPRITE_ROT,
+		SPRITE_X_SCL,
+		SPRITE_Y_SCL,
+		SPRITE_RED,
+		SPRITE_GREEN,
+		SPRITE_BLUE,
+		SPRITE_OPACITY,
+		SPRITE_GLOW,
+		SPRITE_IDX,
+		SPRITE_REGISTERS,
+	};
+
+	static constexpr uint32_t MAX_PARTICLE_REGISTERS = 256;
+	static constexpr uint32_t MAX_OPERANDS = 8;
+
+	// One instruction before compilation.
+	struct Instruction {
+		uint32_t mOpcode = END;
+		uint32_t mParams[MAX_OPERANDS] = {};
+		uint8_t mTypes[MAX_OPERANDS] = {};
+		const char* mFormat = nullptr; // R destination, V value, I integer
+		uint32_t mSize = 1;
+
+		// Reads one operand per format letter from the stack index on.
+		void Parse(KIVOLuaState& state, int index);
+		void Write(uint8_t*& cursor) const;
+	};
+
+	KIVOParticleScript();
+	~KIVOParticleScript() override;
+
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOParticleScript"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	void FillInterfaceTable(KIVOLuaState& state) override;
+	static void RegisterLuaType();
+
+	static uint64_t Pack(uint32_t value, uint32_t type) {
+		return static_cast<uint64_t>(value) + (static_cast<uint64_t>(type) << 32);
+	}
+	// The operand format of an opcode ("" for the end and sprite, null for
+	// none of the nineteen).
+	static const char* OpcodeFormat(uint32_t opcode);
+
+	Instruction& PushInstruction(uint32_t opcode, const char* format);
+	// The bytecode, compiled the first time. A buffer that fails the check
+	// is refused (logged) and the script then has none: null.
+	const uint8_t* Compile();
+	bool IsCompiled() const { return mCompiled; }
+	size_t GetBytecodeSize() const { return mBytecode.size(); }
+	const uint8_t* GetBytecode() const { return mBytecode.empty() ? nullptr : mBytecode.data(); }
+	size_t GetInstructionCount() const { return mInstructions.size(); }
+
+	// Whether a buffer is one the interpreter may walk: known opcodes, every
+	// operand of a known kind and inside the buffer, one end byte closing it
+	// exactly at its end.
+	static bool VerifyBytecode(const uint8_t* bytes, size_t size);
+
+	// Runs the bytecode on one particle; t0 and t1 are its age over its term
+	// before and after the step. Sprites go to the system.
+	void Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1) const;
+
+	// The arithmetic of the two looping instructions, shared with tests.
+	static float Cycle(float a, float b, float c);
+	static float Wrap(float a, float b, float c);
+
+private:
+	static int _packConst(lua_State* L);
+	static int _packReg(lua_State* L);
+	template <uint8_t OPCODE>
+	static int _instruction(lua_State* L);
+
+	std::list<Instruction> mInstructions;
+	std::vector<uint8_t> mBytecode;
+	bool mCompiled = false;
+};
+
+#endif

@@ -1,0 +1,254 @@
+#include "kivo-sim/particles/KIVOParticleState.h"
+
+#include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaClass.h"
+#include "kivo-sim/particles/KIVOParticleForce.h"
+#include "kivo-sim/particles/KIVOParticlePlugin.h"
+#include "kivo-sim/particles/KIVOParticleScript.h"
+#include "qx-util/QXFloat.h"
+
+KIVOParticleState::KIVOParticleState() {
+	RTTIBase::SimpleRTTI<KIVOLuaObject>(this);
+}
+
+KIVOParticleState::~KIVOParticleState() {
+	ClearForces();
+	mInit.Set(*this, nullptr);
+	mRender.Set(*this, nullptr);
+	mPlugin.Set(*this, nullptr);
+	mNext.Set(*this, nullptr);
+}
+
+KIVOLuaClass* KIVOParticleState::GetLuaClass() {
+	return KIVOLuaFactoryClass<KIVOParticleState>::Get();
+}
+
+void KIVOParticleState::RegisterLuaType() {
+	KIVOLuaFactoryClass<KIVOParticleState>::Get()->FinishRegistration();
+}
+
+void KIVOParticleState::ClearForces() {
+	std::vector<KIVOParticleForce*> forces;
+	forces.swap(mForces);
+	for (KIVOParticleForce* force : forces) UnpinObject(force);
+}
+
+void KIVOParticleState::PushForce(KIVOParticleForce* force) {
+	if (!force) return;
+	PinObject(force);
+	mForces.push_back(force);
+}
+
+void KIVOParticleState::SetMass(float minimum, float maximum) {
+	mMassMin = minimum;
+	mMassMax = maximum;
+}
+
+void KIVOParticleState::SetTerm(float minimum, float maximum) {
+	mTermMin = minimum;
+	mTermMax = maximum;
+}
+
+void KIVOParticleState::SetInitScript(KIVOParticleScript* script) {
+	if (script) script->Compile();
+	mInit.Set(*this, script);
+}
+
+void KIVOParticleState::SetRenderScript(KIVOParticleScript* script) {
+	if (script) script->Compile();
+	mRender.Set(*this, script);
+}
+
+void KIVOParticleState::SetPlugin(KIVOParticlePlugin* plugin) {
+	mPlugin.Set(*this, plugin);
+}
+
+void KIVOParticleState::SetNext(KIVOParticleState* next) {
+	mNext.Set(*this, next);
+}
+
+bool KIVOParticleState::PluginFits(const KIVOParticleSink& system) const {
+	const uint32_t size = system.GetParticleSize();
+	const int64_t userRegisters = size >= 4 ? static_cast<int64_t>(size) - 4 : 0;
+	return mPlugin->GetSize() <= userRegisters;
+}
+
+void KIVOParticleState::StartParticle(KIVOParticleSink& system, KIVOParticle& particle) {
+	if (mInit) mInit->Execute(system, particle, 0.0f, 0.0f);
+	// a plugin reading more registers than the particle has would reach
+	// into the next particle's
+	if (mPlugin && particle.mData && PluginFits(system)) mPlugin->InitParticle(particle.mData, particle.mData + 4);
+
+	particle.mAge = 0.0f;
+	particle.mTerm = QXFloat::Rand(mTermMin, mTermMax);
+	particle.mMass = QXFloat::Rand(mMassMin, mMassMax);
+
+	// the particle holds its state: taken before the old one is let go, as
+	// the old one may be this state
+	AddRef();
+	KIVOParticleState* previous = particle.mState;
+	particle.mState = this;
+	if (previous) previous->DropRef();
+}
+
+void KIVOParticleState::EndParticle(KIVOParticle& particle) {
+	KIVOParticleState* state = particle.mState;
+	particle.mState = nullptr;
+	if (state) state->DropRef();
+}
+
+void KIVOParticleState::GatherForces(QXMetaVec3D<float>& loc, QXMetaVec3D<float>& velocity, float mass,
+	float step) const {
+	float ax = 0.0f;
+	float ay = 0.0f;
+	float ox = 0.0f;
+	float oy = 0.0f;
+	if (!mForces.empty()) {
+		QXMetaVec3D<float> acceleration(0.0f, 0.0f, 0.0f);
+		QXMetaVec3D<float> offset(0.0f, 0.0f, 0.0f);
+		for (const KIVOParticleForce* force : mForces) force->Accumulate(loc, mass, acceleration, offset);
+		ax = acceleration.x;
+		ay = acceleration.y;
+		ox = offset.x;
+		oy = offset.y;
+	}
+	velocity.x += ax * step;
+	velocity.y += ay * step;
+	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
+	velocity.x *= damping;
+	velocity.y *= damping;
+	velocity.z *= damping;
+	loc.x += (velocity.x + ox) * step;
+	loc.y += (velocity.y + oy) * step;
+}
+
+void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step) {
+	float* registers = particle.mData;
+	if (!registers) return;
+
+	// a term of 0 lasts one step, from its start to its end
+	const bool timeless = particle.mTerm == 0.0f;
+	const float t0 = timeless ? 0.0f : particle.mAge / particle.mTerm;
+	particle.mAge += step;
+	if (particle.mAge > particle.mTerm) particle.mAge = particle.mTerm;
+	const float t1 = timeless ? 1.0f : particle.mAge / particle.mTerm;
+
+	QXMetaVec3D<float> loc(registers[0], registers[1], 0.0f);
+	QXMetaVec3D<float> velocity(registers[2], registers[3], 0.0f);
+	GatherForces(loc, velocity, particle.mMass, step);
+	registers[0] = loc.x;
+	registers[1] = loc.y;
+	registers[2] = velocity.x;
+	registers[3] = velocity.y;
+
+	if (mRender) mRender->Execute(system, particle, t0, t1);
+
+	if (mPlugin && PluginFits(system)) {
+		// the hook starts from a sprite drawn as a script's would be
+		AKUParticleSprite sprite {registers[0], registers[1], 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1};
+		mPlugin->RenderParticle(registers, registers + 4, sprite, t0, t1, particle.mTerm);
+		system.PushSprite(sprite);
+	}
+
+	if (particle.mAge >= particle.mTerm) {
+		if (mNext) {
+			mNext->StartParticle(system, particle);
+		} else {
+			EndParticle(particle);
+		}
+		// this state may be gone now: nothing of it is touched below
+	}
+}
+
+void KIVOParticleState::FillClassTable(KIVOLuaState&) {
+}
+
+void KIVOParticleState::FillInterfaceTable(KIVOLuaState& state) {
+	const luaL_Reg methods[] = {
+		{"clearForces", _clearForces},
+		{"pushForce", _pushForce},
+		{"setDamping", _setDamping},
+		{"setInitScript", _setInitScript},
+		{"setMass", _setMass},
+		{"setNext", _setNext},
+		{"setPlugin", _setPlugin},
+		{"setRenderScript", _setRenderScript},
+		{"setTerm", _setTerm},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
+}
+
+int KIVOParticleState::_clearForces(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOParticleState* self = KIVOLogMgr::LuaSetup<KIVOParticleState>(state, "U");
+	if (!self) return 0;
+	self->ClearForces();
+	return 0;
+}
+
+int KIVOParticleState::_pushForce(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOParticleState* self = KIVOLogMgr::LuaSetup<KIVOParticleState>(state, "UU");
+	if (!self) return 0;
+	self->PushForce(state.GetLuaObject<KIVOParticleForce>(2, true));
+	return 0;
+}
+
+int KIVOParticleState::_setDamping(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOParticleState* self = KIVOLogMgr::LuaSetup<KIVOParticleState>(state, "UN");
+	if (!self) return 0;
+	self->SetDamping(state.ReadValue<float>(2, 0.0f));
+	return 0;
+}
+
+int KIVOParticleState::_setInitScript(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOParticleState* self = KIVOLogMgr::LuaSetup<KIVOParticleState>(state, "U");
+	if (!self) return 0;
+	self->SetInitScript(state.GetLuaObject<KIVOParticleScript>(2, true));
+	return 0;
+}
+
+int KIVOParticleState::_setMass(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOParticleState* self = KIVOLogMgr::LuaSetup<KIVOParticleState>(state, "UN");
+	if (!self) return 0;
+	const float minimum = state.ReadValue<float>(2, 0.0f);
+	self->SetMass(minimum, state.ReadValue<float>(3, minimum));
+	return 0;
+}
+
+int KIVOParticleState::_setNext(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOParticleState* self = KIVOLogMgr::LuaSetup<KIVOParticleState>(state, "U");
+	if (!self) return 0;
+	self->SetNext(state.GetLuaObject<KIVOParticleState>(2, true));
+	return 0;
+}
+
+int KIVOParticleState::_setPlugin(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOParticleState* self = KIVOLogMgr::LuaSetup<KIVOParticleState>(state, "U");
+	if (!self) return 0;
+	self->SetPlugin(state.GetLuaObject<KIVOParticlePlugin>(2, true));
+	return 0;
+}
+
+int KIVOParticleState::_setRenderScript(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOParticleState* self = KIVOLogMgr::LuaSetup<KIVOParticleState>(state, "U");
+	if (!self) return 0;
+	self->SetRenderScript(state.GetLuaObject<KIVOParticleScript>(2, true));
+	return 0;
+}
+
+int KIVOParticleState::_setTerm(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOParticleState* self = KIVOLogMgr::LuaSetup<KIVOParticleState>(state, "UN");
+	if (!self) return 0;
+	const float minimum = state.ReadValue<float>(2, 0.0f);
+	self->SetTerm(minimum, state.ReadValue<float>(3, minimum));
+	return 0;
+}

@@ -1,0 +1,76 @@
+#ifndef KIVO_PARTICLE_STATE_H
+#define KIVO_PARTICLE_STATE_H
+
+#include "kivo-core/KIVOLuaObject.h"
+#include "kivo-core/KIVOLuaSharedPtr.h"
+#include "kivo-sim/particles/KIVOParticle.h"
+#include "qx-util/QXMetaVec3D.h"
+
+#include <vector>
+
+class KIVOParticleForce;
+class KIVOParticlePlugin;
+class KIVOParticleScript;
+
+// One phase of a particle's life: its term and mass, the forces and damping
+// that move it, the scripts and plugin that set it up and draw it, and the
+// state it moves on to.
+class KIVOParticleState : public virtual KIVOLuaObject {
+public:
+	KIVOParticleState();
+	~KIVOParticleState() override;
+
+	KIVOLuaClass* GetLuaClass() override;
+	const char* TypeName() const override { return "KIVOParticleState"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	void FillInterfaceTable(KIVOLuaState& state) override;
+	static void RegisterLuaType();
+
+	// Moves the particle into this state (its registers kept).
+	void StartParticle(KIVOParticleSink& system, KIVOParticle& particle);
+	// Ages and moves the particle by one step, draws it, and moves it on
+	// or ends it once its term is over. May drop this state's last reference.
+	void StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step);
+	void GatherForces(QXMetaVec3D<float>& loc, QXMetaVec3D<float>& velocity, float mass, float step) const;
+	// Ends a particle wherever it is, letting go of its state.
+	static void EndParticle(KIVOParticle& particle);
+
+	void ClearForces();
+	void PushForce(KIVOParticleForce* force);
+	void SetDamping(float damping) { mDamping = damping; }
+	void SetMass(float minimum, float maximum);
+	void SetTerm(float minimum, float maximum);
+	// Compiles the script first; null clears.
+	void SetInitScript(KIVOParticleScript* script);
+	void SetRenderScript(KIVOParticleScript* script);
+	void SetPlugin(KIVOParticlePlugin* plugin);
+	void SetNext(KIVOParticleState* next);
+	KIVOParticleState* GetNext() { return mNext.Get(); }
+
+private:
+	// Whether the plugin's registers fit in the particle's user registers.
+	bool PluginFits(const KIVOParticleSink& system) const;
+
+	static int _clearForces(lua_State* L);
+	static int _pushForce(lua_State* L);
+	static int _setDamping(lua_State* L);
+	static int _setInitScript(lua_State* L);
+	static int _setMass(lua_State* L);
+	static int _setNext(lua_State* L);
+	static int _setPlugin(lua_State* L);
+	static int _setRenderScript(lua_State* L);
+	static int _setTerm(lua_State* L);
+
+	std::vector<KIVOParticleForce*> mForces; // each entry pinned
+	float mMassMin = 1.0f;
+	float mMassMax = 1.0f;
+	float mTermMin = 1.0f;
+	float mTermMax = 1.0f;
+	float mDamping = 0.0f;
+	KIVOLuaSharedPtr<KIVOParticleScript> mInit;
+	KIVOLuaSharedPtr<KIVOParticleScript> mRender;
+	KIVOLuaSharedPtr<KIVOParticlePlugin> mPlugin;
+	KIVOLuaSharedPtr<KIVOParticleState> mNext;
+};
+
+#endif

@@ -1,0 +1,240 @@
+#include "ParticleTestFixtures.h"
+
+#include "kivo-sim/decks/DeckFixtures.h"
+#include "kivo-sim/actions/KIVOActionMgr.h"
+#include "kivo-sim/nodes/KIVONodeMgr.h"
+#include "kivo-sim/particles/KIVOParticleDistanceEmitter.h"
+#include "kivo-sim/particles/KIVOParticleState.h"
+#include "kivo-sim/particles/KIVOParticleSystem.h"
+#include "kivo-sim/particles/KIVOParticleTimedEmitter.h"
+#include "kivo-sim/sim/SimTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A system "sys" with a test deck whose one item spans -0.5..0.5, a state in
+// slot 1 whose render script draws one sprite, a pool and a ring.
+class ParticleSystemTest : public ::testing::Test {
+protected:
+	ParticleSystemTest() {
+		mDeck = NewGlobalObject<TestDeck>("deck");
+		mDeck->AddItem(-0.5f, -0.5f, 0.5f, 0.5f);
+		mContext.Run(
+			"S = KIVOParticleScript\n"
+			"sys = KIVOParticleSystem.new() sys:setDeck(deck)\n"
+			"st = KIVOParticleState.new() st:setTerm(10)\n"
+			"r = S.new() r:sprite() st:setRenderScript(r)\n"
+			"sys:reserveStates(1) sys:setState(1, st)\n"
+			"function r3(...) local out = {} for i = 1, select('#', ...) do\n"
+			"  out[i] = string.format('%g', math.floor(select(i, ...) * 1000 + 0.5) / 1000) end\n"
+			"  return table.concat(out, ' ') end\n");
+		mSystem = GlobalObject<KIVOParticleSystem>("sys");
+	}
+
+	std::string Eval(const std::string& script) {
+		std::string text = mContext.RunCaptured(script);
+		while (!text.empty() && text.back() == '\n') text.pop_back();
+		const size_t start = text.rfind('\n');
+		return start == std::string::npos ? text : text.substr(start + 1);
+	}
+
+	void Step(float seconds) {
+		KIVOActionMgr::Get()->Update(seconds);
+		KIVONodeMgr::Get()->Update();
+	}
+
+	SimTestContext mContext;
+	TestDeck* mDeck = nullptr;
+	KIVOParticleSystem* mSystem = nullptr;
+};
+
+} // namespace
+
+TEST_F(ParticleSystemTest, APoolOfThreeRecyclesItsOldestUnlessCapped) {
+	ASSERT_NE(mSystem, nullptr);
+	EXPECT_EQ(Eval("print(KIVOParticleSystem.new():pushParticle())"), "false");
+	EXPECT_EQ(Eval("sys:reserveParticles(3, 1)\n"
+				   "print(sys:isIdle(), sys:pushParticle(1), sys:pushParticle(2), sys:pushParticle(3), sys:isIdle())"),
+		"true\ttrue\ttrue\ttrue\tfalse");
+	// the fourth push restarts the first, which becomes the newest
+	EXPECT_EQ(Eval("print(sys:pushParticle(4))"), "true");
+	mContext.Run("sys:reserveSprites(8) sys:start()");
+	Step(0.0f);
+	ASSERT_EQ(mSystem->GetSpriteTop(), 3u);
+	EXPECT_EQ(mSystem->GetSprite(0).mXLoc, 2.0f);
+	EXPECT_EQ(mSystem->GetSprite(1).mXLoc, 3.0f);
+	EXPECT_EQ(mSystem->GetSprite(2).mXLoc, 4.0f);
+	EXPECT_EQ(Eval("sys:capParticles() print(sys:pushParticle(5))"), "false");
+
+	// a surge of 5 leaves the last three
+	mContext.Run("sys:capParticles(false) sys:surge(5, 7)");
+	Step(0.0f);
+	EXPECT_EQ(mSystem->GetSpriteTop(), 3u);
+	EXPECT_EQ(mSystem->GetSprite(0).mXLoc, 7.0f);
+}
+
+TEST_F(ParticleSystemTest, ParticlesEndAndTheSystemTurnsIdle) {
+	mContext.Run("st:setTerm(0.5) sys:reserveParticles(2) sys:reserveSprites(4) sys:start() sys:pushParticle(0, 0, 2, 0)");
+	Step(0.25f); // a new action's first step is 0
+	Step(0.25f);
+	EXPECT_EQ(Eval("print(sys:isIdle())"), "false");
+	Step(0.25f);
+	EXPECT_EQ(Eval("print(sys:isIdle(), sys:pushParticle(), sys:pushParticle(), sys:pushParticle())"),
+		"true\ttrue\ttrue\ttrue");
+}
+
+TEST_F(ParticleSystemTest, ReservingRefusesTooManyRegistersAndStorageThatCannotBe) {
+	const std::string logged = mContext.RunCaptured(
+		"sys:reserveParticles(10, 2)\n"
+		"sys:reserveParticles(10, 253)\n"
+		"sys:reserveParticles(4294967295, 252)\n"
+		"sys:reserveParticles(1e300, 0)\n"
+		"sys:reserveSprites(4294967295)\n"
+		"sys:reserveStates(4294967295)\n");
+	EXPECT_NE(logged.find("refused 253 user registers"), std::string::npos) << logged;
+	EXPECT_NE(logged.find("refused 4294967295 particles"), std::string::npos) << logged;
+	EXPECT_NE(logged.find("refused a ring"), std::string::npos) << logged;
+	EXPECT_NE(logged.find("refused a table"), std::string::npos) << logged;
+	// the first reservation stands: 6 registers, zero until pushed
+	EXPECT_EQ(mSystem->GetParticleSize(), 6u);
+	EXPECT_EQ(Eval("print(sys:getState(1) == st, sys:getState(0), sys:getState(2))"), "true\tnil");
+}
+
+TEST_F(ParticleSystemTest, SpriteBoundsGrowByTheScaledItemTurnedAnyWay) {
+	mContext.Run("sys:reserveSprites(4)");
+	QXBox bounds;
+	EXPECT_EQ(mSystem->ComputeModelBounds(bounds), KIVOProp::BOUNDS_GLOBAL);
+	EXPECT_EQ(Eval("sys:setComputeBounds(true) print(sys:pushSprite(10, 0, 0, 2, 2))"), "true");
+	ASSERT_EQ(mSystem->ComputeModelBounds(bounds), KIVOProp::BOUNDS_OK);
+	EXPECT_FLOAT_EQ(bounds.min.x, 8.6f);
+	EXPECT_FLOAT_EQ(bounds.min.y, -1.4f);
+	EXPECT_FLOAT_EQ(bounds.min.z, -1.4f);
+	EXPECT_FLOAT_EQ(bounds.max.x, 11.4f);
+	EXPECT_FLOAT_EQ(bounds.max.y, 1.4f);
+	EXPECT_FLOAT_EQ(bounds.max.z, 1.4f);
+	// a step without sprites leaves the point box at the origin
+	mContext.Run("sys:start()");
+	Step(0.1f);
+	ASSERT_EQ(mSystem->ComputeModelBounds(bounds), KIVOProp::BOUNDS_OK);
+	EXPECT_EQ(bounds.min.x, 0.0f);
+	EXPECT_EQ(bounds.max.x, 0.0f);
+}
+
+TEST_F(ParticleSystemTest, TheRingDrawsOldestFirstAndNewSlotsDrawNothing) {
+	EXPECT_EQ(Eval("print(KIVOParticleSystem.new():pushSprite(0, 0))"), "false");
+	EXPECT_EQ(Eval("print(sys:pushSprite(0, 0))"), "false"); // no ring yet
+	EXPECT_EQ(Eval("sys:reserveSprites(2)\n"
+				   "print(sys:pushSprite(1, 0), sys:pushSprite(2, 0), sys:pushSprite(3, 0))"),
+		"true\ttrue\ttrue");
+	mSystem->Draw(0);
+	ASSERT_EQ(mDeck->mDrawn.size(), 2u);
+	EXPECT_FLOAT_EQ(mDeck->mDrawn[0].mWorld.m[QXMetaMatrix4x4<float>::C3_R0], 2.0f);
+	EXPECT_FLOAT_EQ(mDeck->mDrawn[1].mWorld.m[QXMetaMatrix4x4<float>::C3_R0], 3.0f);
+	EXPECT_EQ(Eval("sys:capSprites() print(sys:pushSprite(4, 0))"), "false");
+
+	// a bigger ring keeps the sprite top: its new slots draw nothing
+	mDeck->mDrawn.clear();
+	mContext.Run("sys:reserveSprites(8)");
+	mSystem->Draw(0);
+	EXPECT_TRUE(mDeck->mDrawn.empty());
+}
+
+TEST_F(ParticleSystemTest, ASpriteDrawsItsDeckIndexPlusThePropsAndItsOwnColour) {
+	mDeck->AddItem(0, 0, 1, 1);
+	mDeck->AddItem(0, 0, 2, 2);
+	mContext.Run("sys:reserveSprites(4) sys:pushSprite(0, 0) sys:setSpriteDeckIdx(3) sys:setSpriteColor(1, 0.5, 0, 0.5)\n"
+				 "sys:pushSprite(0, 0) sys:setSpriteDeckIdx(0)\n");
+	mSystem->Draw(0);
+	ASSERT_EQ(mDeck->mDrawn.size(), 1u);
+	EXPECT_EQ(mDeck->mDrawn[0].mItem, 3u);
+	mDeck->mDrawn.clear();
+	mContext.Run("sys:setIndex(2)");
+	mSystem->Draw(0);
+	ASSERT_EQ(mDeck->mDrawn.size(), 2u);
+	EXPECT_EQ(mDeck->mDrawn[0].mItem, 5u);
+	EXPECT_EQ(mDeck->mDrawn[1].mItem, 2u);
+}
+
+TEST_F(ParticleSystemTest, AStateLeftByEveryTableLivesOnInItsParticles) {
+	mContext.Run("sys:reserveParticles(2) sys:reserveSprites(4) sys:start() sys:pushParticle()\n"
+				 "sys:setState(1, nil) st = nil r = nil");
+	CollectGarbage();
+	CollectGarbage();
+	Step(0.5f);
+	EXPECT_EQ(mSystem->GetSpriteTop(), 1u);
+	mContext.Run("sys:reserveParticles(2)");
+	CollectGarbage();
+	Step(0.5f);
+	EXPECT_EQ(mSystem->GetSpriteTop(), 0u);
+}
+
+TEST_F(ParticleSystemTest, ATimedEmitterSurgesAtOnceAndThenAtItsFrequency) {
+	mContext.Run("sys:reserveParticles(100) sys:reserveSprites(100) sys:start()\n"
+				 "e = KIVOParticleTimedEmitter.new() e:setSystem(sys) e:setFrequency(0.5) e:setEmission(2) e:start()");
+	// surges at 0.25, 0.75, 1.25, 1.75 and 2.25 s; each particle draws one
+	// sprite a step from the step after its surge
+	Step(0.25f);
+	EXPECT_EQ(Eval("print(sys:isIdle())"), "false");
+	for (int i = 0; i < 9; ++i) Step(0.25f);
+	EXPECT_EQ(mSystem->GetSpriteTop(), 10u);
+	// a surge without a system is dropped
+	mContext.Run("f = KIVOParticleTimedEmitter.new() f:surge(3)");
+	Step(0.0f);
+}
+
+TEST_F(ParticleSystemTest, VelocitiesGoThroughTheEmittersTransform) {
+	mContext.Run("sys:reserveParticles(4) sys:reserveSprites(4) sys:start()\n"
+				 "e = KIVOParticleTimedEmitter.new() e:setSystem(sys) e:setAngle(0, 0) e:setMagnitude(1)\n"
+				 "e:setRot(0, 0, 90) e:setScl(2) e:setLoc(5, 0) e:surge(1)\n");
+	Step(0.0f); // the surge goes out at the node update
+	Step(0.5f);
+	ASSERT_EQ(mSystem->GetSpriteTop(), 1u);
+	EXPECT_NEAR(mSystem->GetSprite(0).mXLoc, 5.0f, 1e-5f);
+	EXPECT_NEAR(mSystem->GetSprite(0).mYLoc, 1.0f, 1e-5f);
+}
+
+TEST_F(ParticleSystemTest, ADistanceEmitterSurgesAlongItsWay) {
+	mContext.Run("sys:reserveParticles(100) sys:reserveSprites(100) sys:start()\n"
+				 "e = KIVOParticleDistanceEmitter.new() e:setSystem(sys) e:setDistance(4) e:start()");
+	Step(0.0f); // measures from here
+	mContext.Run("e:setLoc(10, 0)");
+	Step(0.0f);
+	KIVOParticleDistanceEmitter* emitter = GlobalObject<KIVOParticleDistanceEmitter>("e");
+	ASSERT_NE(emitter, nullptr);
+	EXPECT_FLOAT_EQ(emitter->GetLastEmission().x, 8.0f);
+	Step(0.0f);
+	ASSERT_EQ(mSystem->GetSpriteTop(), 2u);
+	// around the emission points: its start point and 4 along
+	EXPECT_FLOAT_EQ(mSystem->GetSprite(0).mXLoc, 0.0f);
+	EXPECT_FLOAT_EQ(mSystem->GetSprite(1).mXLoc, 4.0f);
+}
+
+TEST_F(ParticleSystemTest, ADistanceEmitterEndsOnDistancesThatNeverShrinkTheWay) {
+	mContext.Run("sys:reserveParticles(8) sys:reserveSprites(8) sys:start()\n"
+				 "e = KIVOParticleDistanceEmitter.new() e:setSystem(sys) e:setDistance(1) e:start()");
+	Step(0.0f);
+	// 10^9 units at distance 1: one surge a step, not a loop that never
+	// shortens the way
+	mContext.Run("e:setLoc(1e9, 0)");
+	Step(0.0f);
+	Step(0.0f);
+	EXPECT_EQ(mSystem->GetSpriteTop(), 1u);
+	EXPECT_FLOAT_EQ(GlobalObject<KIVOParticleDistanceEmitter>("e")->GetLastEmission().x, 2.0f);
+	// a range reaching below 0: the due surge, then the loop ends
+	mContext.Run("e:reset() e:setDistance(1, 1) e:setLoc(0, 0)");
+	Step(0.0f);
+	mContext.Run("e:setDistance(-5, -5) e:setLoc(3, 0)");
+	Step(0.0f);
+	Step(0.0f);
+	EXPECT_EQ(mSystem->GetSpriteTop(), 3u);
+	EXPECT_FLOAT_EQ(mSystem->GetSprite(2).mXLoc, 0.0f);
+	// a surge asked of a distance emitter goes out at its place
+	mContext.Run("e:surge(2)");
+	Step(0.0f);
+	Step(0.0f);
+	EXPECT_EQ(mSystem->GetSpriteTop(), 5u);
+	EXPECT_FLOAT_EQ(mSystem->GetSprite(4).mXLoc, 3.0f);
+}
