@@ -59,7 +59,8 @@ void BM_XmlIntoLuaTables(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_XmlIntoLuaTables)->Unit(benchmark::kMillisecond);
+// the parse runs on a thread of its own: its time counts too
+BENCHMARK(BM_XmlIntoLuaTables)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_XmlIntoTinyXml(benchmark::State& state) {
 	const std::string& text = Document();
@@ -71,6 +72,6 @@ void BM_XmlIntoTinyXml(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_XmlIntoTinyXml)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlIntoTinyXml)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
