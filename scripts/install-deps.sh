@@ -14,9 +14,10 @@ packages=(
 )
 
 # With --bench, also what only the benchmarks' references need: OpenAL
-# Soft, whose loopback device the mixer is timed against.
+# Soft, whose loopback device the mixer is timed against, and the stock
+# lua5.1 interpreter the script pairs run against.
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libopenal-dev)
+  packages+=(libopenal-dev lua5.1)
 fi
 
 missing=()

@@ -4,14 +4,10 @@
 // .createLegGeometry, against the same Clipper offset and difference and the
 // same GLU tessellation made bare, with nothing coloured, normalised or written.
 
+#include "BenchEngineState.h"
 #include "game/AKUTarnwick.h"
-#include "SimBenchContext.h"
 #include "game/LegBuffersScript.h"
-#include "kivo-core/AKUCore.h"
-#include "kivo-core/KIVOGlobals.h"
-#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-sim/sim/AKUSim.h"
-#include "qx-vfs/qx_functions.h"
 
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
@@ -62,7 +58,8 @@ std::string LuaList(const std::vector<float>& values, int stride, const char* ex
 }
 
 lua_State* EngineState() {
-	return SimBenchState(AKUTarnwickGeometrySetupContext);
+	static lua_State* const state = MakeBenchEngineState(AKUSimSetupContext, AKUTarnwickGeometrySetupContext);
+	return state;
 }
 
 void BM_LegsFromLua(benchmark::State& state) {

@@ -4,10 +4,7 @@
 // plain Lua allocating small tables in an engine context's state against a
 // stock state.
 
-#include "kivo-core/AKUCore.h"
-#include "kivo-core/KIVOGlobals.h"
-#include "kivo-core/KIVOLuaRuntime.h"
-#include "qx-vfs/qx_functions.h"
+#include "BenchEngineState.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -22,12 +19,7 @@ constexpr int kCallsPerRun = 1000;
 
 // The Lua state of one engine context made as the runner makes it, for the whole run.
 lua_State* EngineState() {
-	static lua_State* const state = [] {
-		qx_startup();
-		KIVOGlobalsRegistry::Make();
-		AKUCoreSetupContext();
-		return static_cast<lua_State*>(KIVOLuaRuntime::Get()->MainState());
-	}();
+	static lua_State* const state = MakeBenchEngineState();
 	return state;
 }
 

@@ -5,8 +5,7 @@
 // the same integration and operations over structs and writes the same
 // sprite records to a ring of its own. Bounds are off on both sides.
 
-#include "kivo-core/AKUCore.h"
-#include "kivo-core/KIVOGlobals.h"
+#include "BenchEngineState.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-sim/decks/KIVODeck.h"
@@ -14,7 +13,6 @@
 #include "kivo-sim/sim/AKUSim.h"
 #include "qx-util/QXEase.h"
 #include "qx-util/QXFloat.h"
-#include "qx-vfs/qx_functions.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -48,11 +46,7 @@ private:
 
 KIVOParticleSystem* BenchSystem() {
 	static KIVOParticleSystem* const system = [] {
-		qx_startup();
-		KIVOGlobalsRegistry::Make();
-		AKUCoreSetupContext();
-		AKUSimSetupContext();
-		lua_State* L = static_cast<lua_State*>(KIVOLuaRuntime::Get()->MainState());
+		lua_State* L = MakeBenchEngineState(AKUSimSetupContext);
 		KIVOScopedLuaState state(L);
 		(new BenchDeck())->PushToLua(state);
 		lua_setglobal(L, "deck");

@@ -3,7 +3,8 @@
 // rule. Cold: new font, reader and cache against rendering every distinct
 // glyph once into an A8 atlas; warm: laying out again against placing only.
 
-#include "SimBenchContext.h"
+#include "BenchEngineState.h"
+#include "kivo-sim/sim/AKUSim.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-sim/text/KIVOFont.h"
@@ -85,12 +86,9 @@ Paragraph MakeParagraph(size_t characters) {
 	return paragraph;
 }
 
-void RegisterFont() {
-	KIVOFont::RegisterLuaType();
-}
-
 lua_State* EngineState() {
-	return SimBenchState(RegisterFont);
+	static lua_State* const state = MakeBenchEngineState(AKUSimSetupContext);
+	return state;
 }
 
 void RunLua(const std::string& chunk) {

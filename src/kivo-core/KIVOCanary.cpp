@@ -10,7 +10,7 @@ void KIVOCanary::AddRef(bool strong) {
 	++mTotalCount;
 	if (strong) {
 		++mStrongCount;
-		if (mObject) mObject->OnRefAdded(mStrongCount);
+		if (mObject) mObject->OnRefAdded(mObject->RefCount());
 	}
 }
 
@@ -18,7 +18,7 @@ void KIVOCanary::DropRef(bool strong) {
 	if (strong) {
 		if (mStrongCount) --mStrongCount;
 		// may delete the object, which then clears mObject; the canary lives on until its count is 0
-		if (mObject) mObject->OnRefDropped(mStrongCount);
+		if (mObject) mObject->OnRefDropped(mObject->RefCount());
 	}
 	if (mTotalCount) {
 		--mTotalCount;

@@ -384,7 +384,9 @@ int KIVOLuaObject::_collect(lua_State* L) {
 		}
 		runtime->ForgetObject(self);
 	}
-	if (self->RefCount() == 0) delete self;
+	// through the class's own handling of a last reference: an object a
+	// running walk holds goes when the walk lets go
+	if (self->RefCount() == 0) self->OnRefDropped(0);
 	return 0;
 }
 

@@ -6,6 +6,8 @@
 #include "kivo-core/KIVOObject.h"
 #include "qx-util/STLString.h"
 
+#include <type_traits>
+
 class KIVODeserializer;
 class KIVOLuaClass;
 class KIVOLuaRuntime;
@@ -102,6 +104,8 @@ T* KIVOLuaState::GetLuaObject(int index, bool verbose) const {
 		if (verbose && IsPtrUserData(index)) LogBadCast(index, "nil");
 		return nullptr;
 	}
+	// the userdata already holds the object as a KIVOLuaObject: no cast to look up
+	if constexpr (std::is_same<T, KIVOLuaObject>::value) return object;
 	T* cast = static_cast<RTTIBase*>(object)->AsType<T>();
 	if (!cast && verbose) LogBadCast(index, object->TypeName());
 	return cast;

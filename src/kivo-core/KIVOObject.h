@@ -29,10 +29,17 @@ public:
 	void DropRef();
 	uint32_t RefCount() const;
 
+	// A strong reference for the length of a walk over the objects (an
+	// action's step): counted with the others, with no canary made or touched.
+	void HoldForWalk() { ++mWalkHolds; }
+	// May delete the object, as dropping its last reference does.
+	void ReleaseFromWalk();
+
 private:
 	friend class KIVOCanary;
 
 	KIVOCanary* mCanary = nullptr;
+	uint32_t mWalkHolds = 0;
 };
 
 #endif

@@ -6,7 +6,11 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 KIVOXmlParser::KIVOXmlParser() {
 	RTTIBase::SimpleRTTI<KIVOLuaObject>(this);
@@ -71,21 +75,28 @@ bool KIVOXmlParser::PushElementTable(KIVOLuaState& state, const TiXmlElement& el
 		lua_setfield(state, -2, "attributes");
 	}
 
-	std::set<std::string> names;
+	// The children grouped by name: the names in byte order, each name's
+	// children in document order. Scripts that walk the children table with
+	// pairs see its fields in the order they were made, so that order stays.
+	std::vector<std::pair<const char*, const TiXmlElement*>> children;
 	for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-		names.insert(child->Value());
+		children.emplace_back(child->Value(), child);
 	}
-	if (!names.empty()) {
+	std::stable_sort(children.begin(), children.end(),
+		[](const auto& a, const auto& b) { return strcmp(a.first, b.first) < 0; });
+	if (!children.empty()) {
 		lua_newtable(state);
-		for (const std::string& name : names) {
-			lua_newtable(state);
-			int key = 0;
-			for (const TiXmlElement* child = element.FirstChildElement(name.c_str()); child;
-				 child = child->NextSiblingElement(name.c_str())) {
-				whole = PushElementTable(state, *child, depth + 1) && whole;
-				lua_rawseti(state, -2, ++key);
+		for (size_t first = 0; first < children.size();) {
+			size_t end = first + 1;
+			while (end < children.size() && strcmp(children[end].first, children[first].first) == 0) ++end;
+			// a list only: sized up front, its fields read as before
+			lua_createtable(state, static_cast<int>(end - first), 0);
+			for (size_t i = first; i < end; ++i) {
+				whole = PushElementTable(state, *children[i].second, depth + 1) && whole;
+				lua_rawseti(state, -2, static_cast<int>(i - first + 1));
 			}
-			lua_setfield(state, -2, name.c_str());
+			lua_setfield(state, -2, children[first].first);
+			first = end;
 		}
 		lua_setfield(state, -2, "children");
 	}

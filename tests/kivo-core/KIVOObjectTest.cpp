@@ -110,3 +110,40 @@ TEST(RefCountedObject, DestroyingObjectLeavesCanaryWithoutObject) {
 	canary->DropRef(true);
 	canary->DropRef(false);
 }
+
+TEST(RefCountedObject, WalkHoldCountsAsAStrongReferenceWithoutACanary) {
+	Journal journal;
+	Counted* object = new Counted(journal);
+	object->HoldForWalk();
+	EXPECT_EQ(object->GetCanary(), nullptr);
+	EXPECT_EQ(object->RefCount(), 1u);
+
+	// the last native reference goes while the walk holds the object: it stays
+	object->AddRef();
+	object->DropRef();
+	EXPECT_EQ(object->RefCount(), 1u);
+	EXPECT_FALSE(journal.destroyed);
+	EXPECT_EQ(journal.added, (std::vector<uint32_t> { 2 }));
+	EXPECT_EQ(journal.dropped, (std::vector<uint32_t> { 1 }));
+
+	// and goes when the walk lets go
+	object->ReleaseFromWalk();
+	EXPECT_TRUE(journal.destroyed);
+	EXPECT_EQ(journal.dropped, (std::vector<uint32_t> { 1, 0 }));
+}
+
+TEST(RefCountedObject, WalkReleaseLeavesAnObjectOthersHold) {
+	Journal journal;
+	Counted* object = new Counted(journal);
+	object->AddRef();
+	object->HoldForWalk();
+	object->HoldForWalk();
+	object->ReleaseFromWalk();
+	object->ReleaseFromWalk();
+	// a release with no hold left changes nothing
+	object->ReleaseFromWalk();
+	EXPECT_EQ(object->RefCount(), 1u);
+	EXPECT_FALSE(journal.destroyed);
+	object->DropRef();
+	EXPECT_TRUE(journal.destroyed);
+}

@@ -167,7 +167,7 @@ void KIVOAction::Update(float step, uint32_t pass, bool checkPass) {
 		action->mChildCursor = visit.mOuterCursor;
 		work.pop_back();
 		if (action->IsDone()) action->Attach(nullptr);
-		action->DropRef();
+		action->ReleaseFromWalk();
 	}
 }
 
@@ -185,7 +185,7 @@ void KIVOAction::BeginVisit(KIVOActionMgr* actionMgr, std::vector<Visit>& work, 
 	if (checkPass && pass < mPass) return;
 
 	// a step may stop this action and drop the last reference to it
-	AddRef();
+	HoldForWalk();
 	const double startTime = profiling ? QXSystemClock::GetSeconds() : 0.0;
 	step *= mThrottle;
 	if (mIsNew) {

@@ -195,7 +195,7 @@ void KIVONode::ProcessUpdate(std::vector<PullFrame>& work) {
 void KIVONode::BeginUpdate(std::vector<PullFrame>& work) {
 	// Scripts run during the update may drop every other reference to this
 	// node (a collection from a listener); it goes only once the update is over.
-	AddRef();
+	mHeldByUpdate = true;
 	mState = STATE_UPDATING;
 	// the pull cursor: scripts run by a source's update may delete links,
 	// and the walk must step past them
@@ -207,10 +207,29 @@ void KIVONode::FinishUpdate() {
 	CallUpdateListener();
 	OnNodeUpdate();
 	mState = STATE_ACTIVE;
-	DropRef();
+	mHeldByUpdate = false;
+	if (mRefDroppedWhileHeld) {
+		mRefDroppedWhileHeld = false;
+		// may delete the node
+		OnRefDropped(RefCount());
+	}
+}
+
+void KIVONode::OnRefDropped(uint32_t refCount) {
+	if (mHeldByUpdate) {
+		mRefDroppedWhileHeld = true;
+		return;
+	}
+	KIVOInstanceEventSource::OnRefDropped(refCount);
+}
+
+void KIVONode::EnsureListenerTable(KIVOLuaState& state) {
+	KIVOInstanceEventSource::EnsureListenerTable(state);
+	mHasListenerTable = true;
 }
 
 void KIVONode::CallUpdateListener() {
+	if (!mHasListenerTable) return;
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	if (!runtime) return;
 	KIVOScopedLuaState state = runtime->ScopedState();

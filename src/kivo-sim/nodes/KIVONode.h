@@ -33,6 +33,10 @@ public:
 	~KIVONode() override;
 
 	virtual void OnNodeUpdate() {}
+	// Held by a running update, the node goes only once that update is over.
+	void OnRefDropped(uint32_t refCount) override;
+	// Notes that the node has listeners to look up in its updates.
+	void EnsureListenerTable(KIVOLuaState& state) override;
 	KIVOLuaClass* GetLuaClass() override;
 	const char* TypeName() const override { return "KIVONode"; }
 	// True when the node answers the id; see KIVOAttrOp for the operations.
@@ -141,14 +145,25 @@ private:
 	void DeletePullLink(KIVODepLink& link);
 	void CallUpdateListener();
 
+	// What an update touches sits together, right after the class's own
+	// vtable pointer: the walk reads one cache line of a node whose pulls
+	// and listeners are plain.
 	KIVODepLink* mPullLinks = nullptr;
 	KIVODepLink* mPushLinks = nullptr;
-	uint32_t mState = STATE_IDLE;
 	KIVONode* mPrev = nullptr;
 	KIVONode* mNext = nullptr;
 	// The pull link being visited while this node pulls: scripts run by a
 	// source's update may delete links, and UnlinkPull steps it past them.
 	KIVODepLink* mPullCursor = nullptr;
+	uint32_t mState = STATE_IDLE;
+	// A running update holds the node as a reference would, without the
+	// canary: a last reference dropped meanwhile (a collection run by a
+	// listener) is acted on when the update is over.
+	bool mHeldByUpdate = false;
+	bool mRefDroppedWhileHeld = false;
+	// Set once the node made a listener table; until then an update looks
+	// up no listener.
+	bool mHasListenerTable = false;
 };
 
 // The nested attribute-id helper of a node class T, declared as

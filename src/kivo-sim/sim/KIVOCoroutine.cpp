@@ -68,7 +68,14 @@ void KIVOCoroutine::OnStopped() {
 }
 
 void KIVOCoroutine::OnStep(float step) {
-	if (!mThread) return;
+	if (!mThread || !mThreadRef) return;
+	// The thread lives in this object's ref table, so as long as the
+	// userdata does: once that is collected the thread may be gone, and
+	// the coroutine is done.
+	if (mCollected) {
+		mThreadRef.Reset();
+		return;
+	}
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	if (!runtime) return;
 
@@ -86,9 +93,13 @@ void KIVOCoroutine::OnStep(float step) {
 
 	// The body may run this coroutine again or stop it, and either lets go
 	// of the thread while it runs: the main stack keeps it alive until the
-	// resume returns.
+	// resume returns. The thread pushes itself, with no lookup through the
+	// ref table.
 	KIVOScopedLuaState anchor = runtime->ScopedState();
-	if (!mThreadRef.PushValue(anchor)) return;
+	anchor.Reserve(1);
+	KIVOLuaState(thread).Reserve(1);
+	lua_pushthread(thread);
+	lua_xmove(thread, anchor, 1);
 
 	int argCount = 0;
 	if (mIsFirstResume) {
