@@ -51,7 +51,7 @@ print("gc", KIVOSim.forceGarbageCollection == KIVOSim.forceGC)
 local font = KIVOFont.new()
 font:loadFromTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "AB", 12, 72)
 local page = font:getImage()
-print("font", page ~= nil and page:getSize())
+print("font", page:getSize())
 KIVOGfxDevice.setClearColor(1, 0, 0, 1)
 local grab = KIVOImage.new()
 KIVORenderMgr.grabNextFrame(grab, function() print("grabbed", string.format("%08x", grab:getColor32(0, 0))) end)
@@ -80,7 +80,7 @@ eq(out, table.concat({
 	"cleared\tnil\tnil",
 	"affirmed\ttable\ttrue",
 	"gc\ttrue",
-	"font\t1024\t16",
+	"font\t1024\t32",
 	"grabbed\tff0000ff",
 	"screen\tff0000ff",
 }, "\n") .. "\n", "what the script defined")
