@@ -13,6 +13,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Mesa's software rasterizer draws on the calling thread: its worker threads,
+# still alive at exit, made LeakSanitizer's stop-the-world scan crash now and
+# then after a test had passed. The pixels are the same either way.
+export LP_NUM_THREADS=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Only the utility and capture tests and the audio kit's are built here; the
