@@ -67,6 +67,10 @@ public:
 	KIVOGfxState* GetShader() { return mShader; }
 	KIVOGfxState* GetTexture() { return mTexture; }
 
+	// The local-to-world matrix of the transform at the position, brought up
+	// to date first; null without one (an object of another class is logged).
+	static const QXMetaAffine3D<float>* TransformFromLua(KIVOLuaState& state, int index);
+
 protected:
 	// Replaces the array by count default items. A count past what an index
 	// can name, or one that cannot be allocated, is refused with a message
@@ -79,9 +83,6 @@ protected:
 		KIVOLogPrintf("%s: cannot reserve %u items\n", TypeName(), count);
 		return false;
 	}
-	// The local-to-world matrix of the transform at the position, brought up
-	// to date first; null without one (an object of another class is logged).
-	static const QXMetaAffine3D<float>* TransformFromLua(KIVOLuaState& state, int index);
 	// A rectangle as a box with no depth.
 	static QXBox FlatBox(const QXMetaRect<float>& rect) {
 		QXBox box;

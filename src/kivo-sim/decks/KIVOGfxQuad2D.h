@@ -3,6 +3,7 @@
 
 #include "kivo-sim/decks/KIVODeck.h"
 #include "kivo-sim/decks/KIVOQuadBrush.h"
+#include "kivo-sim/decks/KIVOSingleQuadMethods.h"
 
 // One textured quad: every item number draws it, so a prop shows one sprite.
 class KIVOGfxQuad2D : public KIVODeck {
@@ -25,12 +26,7 @@ protected:
 		float zScale) override;
 
 private:
-	static int _setQuad(lua_State* L);
-	static int _setRect(lua_State* L);
-	static int _setUVQuad(lua_State* L);
-	static int _setUVRect(lua_State* L);
-	static int _transform(lua_State* L);
-	static int _transformUV(lua_State* L);
+	friend struct KIVOSingleQuadMethods<KIVOGfxQuad2D>;
 
 	KIVOQuadBrush mQuad;
 };

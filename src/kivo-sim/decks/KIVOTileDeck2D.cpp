@@ -3,7 +3,6 @@
 #include "kivo-core/KIVODeserializer.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOSerializer.h"
-#include "kivo-sim/decks/KIVOQuadCornersLua.h"
 #include "kivo-sim/gfx/KIVOGfxState.h"
 
 KIVOTileDeck2D::KIVOTileDeck2D() {
@@ -34,14 +33,9 @@ void KIVOTileDeck2D::FillClassTable(KIVOLuaState& state) {
 
 void KIVOTileDeck2D::FillInterfaceTable(KIVOLuaState& state) {
 	KIVODeck::FillInterfaceTable(state);
+	KIVOSingleQuadMethods<KIVOTileDeck2D>::Register(state);
 	const luaL_Reg methods[] = {
-		{"setQuad", _setQuad},
-		{"setRect", _setRect},
-		{"setUVQuad", _setUVQuad},
-		{"setUVRect", _setUVRect},
 		{"setSize", _setSize},
-		{"transform", _transform},
-		{"transformUV", _transformUV},
 		{nullptr, nullptr},
 	};
 	state.RegisterFunctions(methods);
@@ -95,44 +89,6 @@ void KIVOTileDeck2D::DrawItemAt(uint32_t item, float xOff, float yOff, float zOf
 		mTileWidth, -mTileHeight);
 }
 
-int KIVOTileDeck2D::_setQuad(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOTileDeck2D* self = KIVOLogMgr::LuaSetup<KIVOTileDeck2D>(state, "UNNNNNNNN");
-	if (!self) return 0;
-	const KIVOQuadCornersLua quad(state, 2);
-	self->mQuad.SetVerts(quad.mCorners[0], quad.mCorners[1], quad.mCorners[2], quad.mCorners[3]);
-	self->InvalidateBounds();
-	return 0;
-}
-
-int KIVOTileDeck2D::_setRect(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOTileDeck2D* self = KIVOLogMgr::LuaSetup<KIVOTileDeck2D>(state, "UNNNN");
-	if (!self) return 0;
-	const QXMetaRect<float> rect = state.GetRect<float>(2);
-	self->mQuad.SetRect(rect.xMin, rect.yMin, rect.xMax, rect.yMax);
-	self->InvalidateBounds();
-	return 0;
-}
-
-int KIVOTileDeck2D::_setUVQuad(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOTileDeck2D* self = KIVOLogMgr::LuaSetup<KIVOTileDeck2D>(state, "UNNNNNNNN");
-	if (!self) return 0;
-	const KIVOQuadCornersLua quad(state, 2);
-	self->mQuad.SetUVs(quad.mCorners[0], quad.mCorners[1], quad.mCorners[2], quad.mCorners[3]);
-	return 0;
-}
-
-int KIVOTileDeck2D::_setUVRect(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOTileDeck2D* self = KIVOLogMgr::LuaSetup<KIVOTileDeck2D>(state, "UNNNN");
-	if (!self) return 0;
-	const QXMetaRect<float> rect = state.GetRect<float>(2);
-	self->mQuad.SetUVRect(rect.xMin, rect.yMin, rect.xMax, rect.yMax);
-	return 0;
-}
-
 int KIVOTileDeck2D::_setSize(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOTileDeck2D* self = KIVOLogMgr::LuaSetup<KIVOTileDeck2D>(state, "UNN");
@@ -150,23 +106,5 @@ int KIVOTileDeck2D::_setSize(lua_State* L) {
 	self->SetYOff(state.ReadValue<float>(7, 0.0f));
 	self->SetTileWidth(state.ReadValue<float>(8, cellWidth));
 	self->SetTileHeight(state.ReadValue<float>(9, cellHeight));
-	return 0;
-}
-
-int KIVOTileDeck2D::_transform(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOTileDeck2D* self = KIVOLogMgr::LuaSetup<KIVOTileDeck2D>(state, "UU");
-	const QXMetaAffine3D<float>* transform = self ? TransformFromLua(state, 2) : nullptr;
-	if (!transform) return 0;
-	self->mQuad.TransformVerts(*transform);
-	self->InvalidateBounds();
-	return 0;
-}
-
-int KIVOTileDeck2D::_transformUV(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOTileDeck2D* self = KIVOLogMgr::LuaSetup<KIVOTileDeck2D>(state, "UU");
-	const QXMetaAffine3D<float>* transform = self ? TransformFromLua(state, 2) : nullptr;
-	if (transform) self->mQuad.TransformUVs(*transform);
 	return 0;
 }

@@ -4,6 +4,7 @@
 #include "kivo-sim/decks/KIVODeck.h"
 #include "kivo-sim/decks/KIVOGridSpace.h"
 #include "kivo-sim/decks/KIVOQuadBrush.h"
+#include "kivo-sim/decks/KIVOSingleQuadMethods.h"
 
 // A texture cut into equal tiles, tile n drawn as item n on one shared quad.
 // Its grid space lays the tiles out in texture coordinates; the quad's UV
@@ -30,13 +31,9 @@ protected:
 		float zScale) override;
 
 private:
-	static int _setQuad(lua_State* L);
-	static int _setRect(lua_State* L);
-	static int _setUVQuad(lua_State* L);
-	static int _setUVRect(lua_State* L);
 	static int _setSize(lua_State* L);
-	static int _transform(lua_State* L);
-	static int _transformUV(lua_State* L);
+
+	friend struct KIVOSingleQuadMethods<KIVOTileDeck2D>;
 
 	KIVOQuadBrush mQuad;
 };
