@@ -1,8 +1,12 @@
 #include "kivo-sim/decks/KIVODeck.h"
 
+#include "kivo-core/KIVOLuaState.h"
+#include "kivo-sim/decks/KIVOBoundsDeck.h"
 #include "kivo-sim/decks/KIVODeckRemapper.h"
 #include "kivo-sim/gfx/KIVOShader.h"
 #include "kivo-sim/gfx/KIVOShaderMgr.h"
+#include "kivo-sim/gfx/KIVOTexture.h"
+#include "kivo-sim/scene/KIVOTransform.h"
 
 namespace {
 
@@ -76,4 +80,49 @@ void KIVODeck::FillGfxState(KIVODeckGfxState& state) {
 }
 
 void KIVODeck::DrawItemAt(uint32_t, float, float, float, float, float, float) {
+}
+
+void KIVODeck::FillInterfaceTable(KIVOLuaState& state) {
+	KIVOLuaObject::FillInterfaceTable(state);
+	const luaL_Reg methods[] = {
+		{"setBoundsDeck", _setBoundsDeck},
+		{"setShader", _setShader},
+		{"setTexture", _setTexture},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
+}
+
+const QXMetaAffine3D<float>* KIVODeck::TransformFromLua(KIVOLuaState& state, int index) {
+	KIVOTransform* transform = state.GetLuaObject<KIVOTransform>(index, true);
+	if (!transform) return nullptr;
+	transform->ForceUpdate();
+	return &transform->GetLocalToWorld();
+}
+
+int KIVODeck::_setBoundsDeck(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVODeck* self = KIVOLogMgr::LuaSetup<KIVODeck>(state, "U");
+	if (!self) return 0;
+	self->SetBoundsDeck(state.GetLuaObject<KIVOBoundsDeck>(2, true));
+	return 0;
+}
+
+int KIVODeck::_setShader(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVODeck* self = KIVOLogMgr::LuaSetup<KIVODeck>(state, "UU");
+	if (!self) return 0;
+	self->SetShader(state.GetLuaObject<KIVOShader>(2, true));
+	return 0;
+}
+
+int KIVODeck::_setTexture(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVODeck* self = KIVOLogMgr::LuaSetup<KIVODeck>(state, "U");
+	if (!self) return 0;
+	KIVOGfxState* texture = KIVOTexture::AffirmFromLua(state, 2);
+	self->SetTexture(texture);
+	if (!texture) return 0;
+	state.Push(static_cast<KIVOLuaObject*>(texture));
+	return 1;
 }

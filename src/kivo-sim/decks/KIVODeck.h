@@ -5,7 +5,11 @@
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-sim/decks/KIVODeckGfxState.h"
 #include "kivo-sim/gfx/KIVOGfxState.h"
+#include "kivo-core/KIVOLogMgr.h"
 #include "qx-util/QXBox.h"
+#include "qx-util/QXLeanArray.h"
+#include "qx-util/QXMetaAffine3D.h"
+#include "qx-util/QXMetaRect.h"
 #include "qx-util/QXMetaVec2D.h"
 
 #include <cstdint>
@@ -53,6 +57,7 @@ public:
 
 	virtual bool ItemContains(uint32_t index, KIVODeckRemapper* remapper, const QXMetaVec2D<float>& point);
 	virtual void FillGfxState(KIVODeckGfxState& state);
+	void FillInterfaceTable(KIVOLuaState& state) override;
 
 	// The natives behind the script setters: null clears.
 	void SetBoundsDeck(KIVODeck* boundsDeck) { mBoundsDeck.Set(*this, boundsDeck); }
@@ -62,12 +67,43 @@ public:
 	KIVOGfxState* GetShader() { return mShader; }
 	KIVOGfxState* GetTexture() { return mTexture; }
 
+	// The local-to-world matrix of the transform at the position, brought up
+	// to date first; null without one (an object of another class is logged).
+	static const QXMetaAffine3D<float>* TransformFromLua(KIVOLuaState& state, int index);
+
 protected:
+	// Replaces the array by count default items. A count past what an index
+	// can name, or one that cannot be allocated, is refused with a message
+	// and leaves the array empty. Either way the deck box is stale.
+	template <typename T>
+	bool ReserveItems(QXLeanArray<T>& items, uint32_t count) {
+		InvalidateBounds();
+		items.Clear();
+		if (count <= INDEX_ITEM_MASK && items.Init(count)) return true;
+		KIVOLogPrintf("%s: cannot reserve %u items\n", TypeName(), count);
+		return false;
+	}
+	// A rectangle as a box with no depth.
+	static QXBox FlatBox(const QXMetaRect<float>& rect) {
+		QXBox box;
+		box.Init(rect.xMin, rect.yMax, rect.xMax, rect.yMin, 0, 0);
+		return box;
+	}
+	static QXBox ZeroBox() {
+		QXBox box;
+		box.Init(0, 0, 0, 0, 0, 0);
+		return box;
+	}
+
 	virtual QXBox ComputeDeckBounds() = 0;
 	// The item is the index without its flags; the scales carry the flips.
 	virtual void DrawItemAt(uint32_t item, float xOff, float yOff, float zOff, float xScale, float yScale,
 		float zScale);
 	virtual QXBox ComputeItemBounds(uint32_t item) = 0;
+
+	static int _setBoundsDeck(lua_State* L);
+	static int _setShader(lua_State* L);
+	static int _setTexture(lua_State* L);
 
 	// Only bounds decks are set here from scripts; the native side takes any
 	// deck, since it asks nothing of it but its item bounds.

@@ -9,6 +9,14 @@ void KIVOQuadBrush::BeginQuads(KIVOGfxDevice& device) {
 	device.SetPrimitiveType(QGL_TRIANGLES);
 }
 
+KIVOGfxDevice& KIVOQuadBrush::BeginDeckQuads() {
+	KIVOGfxDevice& device = *KIVOGfxDevice::Get();
+	BeginQuads(device);
+	device.SetVertexStageRange(KIVOGfxDevice::STAGE_MODEL, KIVOGfxDevice::STAGE_CLIP);
+	device.SetUVStageRange(0, 1);
+	return device;
+}
+
 void KIVOQuadBrush::Draw() const {
 	KIVOGfxDevice::Get()->EmitQuad(mVtx, mUV);
 }

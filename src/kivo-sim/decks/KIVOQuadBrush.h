@@ -14,6 +14,10 @@ class KIVOGfxDevice;
 class KIVOQuadBrush {
 public:
 	static void BeginQuads(KIVOGfxDevice& device);
+	// BeginQuads for deck items: the device carries model-space corners to
+	// clip space on the CPU (the caller loaded the world transform) and UVs
+	// through its UV matrix.
+	static KIVOGfxDevice& BeginDeckQuads();
 
 	void Draw() const;
 	void Draw(float xOff, float yOff, float zOff, float xScale, float yScale) const;

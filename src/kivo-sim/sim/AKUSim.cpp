@@ -11,7 +11,12 @@
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/anim/KIVOEaseType.h"
 #include "kivo-sim/anim/KIVOTimer.h"
+#include "kivo-sim/decks/KIVOBoundsDeck.h"
 #include "kivo-sim/decks/KIVODeckRemapper.h"
+#include "kivo-sim/decks/KIVOGfxQuad2D.h"
+#include "kivo-sim/decks/KIVOGfxQuadDeck2D.h"
+#include "kivo-sim/decks/KIVOGfxQuadListDeck2D.h"
+#include "kivo-sim/decks/KIVOTileDeck2D.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
@@ -98,6 +103,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOAnimCurve>()
 		.Register<KIVOAnimCurveQuat>()
 		.Register<KIVOAnimCurveVec>()
+		.Register<KIVOBoundsDeck>()
 		.Register<KIVOButtonSensor>()
 		.Register<KIVOCamera>()
 		.Register<KIVOCameraAnchor2D>()
@@ -114,6 +120,9 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOFrameBuffer>()
 		.Register<KIVOFrameBufferTexture>()
 		.Register<KIVOGfxDevice>()
+		.Register<KIVOGfxQuad2D>()
+		.Register<KIVOGfxQuadDeck2D>()
+		.Register<KIVOGfxQuadListDeck2D>()
 		.Register<KIVOImage>()
 		.Register<KIVOImageTexture>()
 		.Register<KIVOIndexBuffer>()
@@ -142,6 +151,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOShaderMgr>()
 		.Register<KIVOSim>()
 		.Register<KIVOTexture>()
+		.Register<KIVOTileDeck2D>()
 		.Register<KIVOTimer>()
 		.Register<KIVOTouchSensor>()
 		.Register<KIVOTransform>()
