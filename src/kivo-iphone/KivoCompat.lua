@@ -104,6 +104,42 @@ end
 
 KIVOHttpTask = KIVOHttpTaskNSURL or KIVOHttpTaskCurl
 
+KIVOLayer.extend("KIVOLayer2D", function(interface, class, superInterface, superClass)
+	fill2DInterface(interface, superInterface)
+	interface.setPartitionCull2D = nil
+
+	function interface.setSortScale(self, x, y, priority)
+		return superInterface.setSortScale(self, x, y, 0, priority)
+	end
+
+	function interface.wndToWorld(self, x, y)
+		local wx, wy = superInterface.wndToWorld(self, x, y, 0)
+		return wx, wy
+	end
+
+	function interface.worldToWnd(self, x, y)
+		local wx, wy = superInterface.worldToWnd(self, x, y, 0)
+		return wx, wy
+	end
+
+	class.SORT_Z_ASCENDING = nil
+	class.SORT_Z_DESCENDING = nil
+end)
+
+KIVOProp.extend("KIVOProp2D", function(interface, class, superInterface, superClass)
+	fill2DInterface(interface, superInterface)
+
+	function interface.setFrame(self, xMin, yMin, xMax, yMax)
+		return superInterface.setBounds(self, xMin, yMin, 0, xMax, yMax, 0)
+	end
+
+	function interface.getRect(self)
+		print(self)
+		local xMin, yMin, _, xMax, yMax = superInterface.getBounds(self)
+		return xMin, yMin, xMax, yMax
+	end
+end)
+
 KIVORenderMgr.extend("KIVORenderMgr", function(class, superClass)
 	local function frameBuffer()
 		return KIVOGfxDevice.getFrameBuffer()
@@ -160,6 +196,20 @@ KIVOSim.extend("KIVOSim", function(class, superClass)
 	function class.popRenderPass() KIVORenderMgr.popRenderPass() end
 	function class.pushRenderPass(pass) KIVORenderMgr.pushRenderPass(pass) end
 	function class.removeRenderPass(pass) KIVORenderMgr.removeRenderPass(pass) end
+end)
+
+KIVOTextBox.extend("KIVOTextBox", function(interface, class, superInterface, superClass)
+	function interface.affirmStyle(self)
+		local style = self:getStyle()
+		if not style then
+			style = KIVOTextStyle.new()
+			self:setStyle(style)
+		end
+		return style
+	end
+
+	function interface.setFont(self, font) self:affirmStyle():setFont(font) end
+	function interface.setTextSize(self, points, dpi) self:affirmStyle():setSize(points, dpi) end
 end)
 
 KIVOTransform.extend("KIVOTransform2D", function(interface, class, superInterface, superClass)

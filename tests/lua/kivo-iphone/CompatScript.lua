@@ -29,6 +29,28 @@ print("added", show(base.getLoc(transform)), show(base.getScl(transform)), show(
 print("world", select('#', transform:modelToWorld(0, 0)), select('#', transform:worldToModel(0, 0)))
 print("actions", transform:seekScl(1, 1, 1) ~= nil, transform:moveLoc(1, 1, 1) ~= nil, transform:seek(0, 0, 0, 1, 1, 1) ~= nil)
 
+local prop = KIVOProp2D.new()
+prop:setLoc(3, 4)
+print("prop", select('#', prop:getLoc()), show(prop:getLoc()), show(KIVOProp.getInterfaceTable().getLoc(prop)))
+prop:setFrame(1, 2, 3, 4)
+local print0, printed = print, nil
+print = function(value) printed = value end
+local rect = { prop:getRect() }
+print = print0
+print("frame", show(KIVOProp.getInterfaceTable().getBounds(prop)), show(unpack(rect)), printed == prop)
+
+local layer = KIVOLayer2D.new()
+local viewport = KIVOViewport.new()
+viewport:setSize(320, 480) viewport:setScale(320, 480)
+layer:setViewport(viewport)
+print("layer", layer.setPartitionCull2D, KIVOLayer2D.SORT_Z_ASCENDING, KIVOLayer2D.SORT_Z_DESCENDING,
+	KIVOLayer2D.SORT_PRIORITY_ASCENDING == KIVOLayer.SORT_PRIORITY_ASCENDING, show(layer:worldToWnd(0, 0)))
+
+local box = KIVOTextBox.new()
+print("text box", box:getStyle(), box:affirmStyle() == box:getStyle())
+box:setTextSize(12, 144)
+print("text size", box:getStyle():getSize())
+
 print("render table", KIVORenderMgr.getRenderTable())
 KIVORenderMgr.popRenderPass()
 local renderTable = KIVORenderMgr.getRenderTable()
@@ -73,6 +95,11 @@ eq(out, table.concat({
 	"added\t1 2 0\t3 4 1\t0 0 45",
 	"world\t2\t2",
 	"actions\ttrue\ttrue\ttrue",
+	"prop\t2\t3 4\t3 4 0",
+	"frame\t1 2 0 3 4 0\t1 2 3 4\ttrue",
+	"layer\tnil\tnil\tnil\ttrue\t160 240",
+	"text box\tnil\ttrue",
+	"text size\t24",
 	"render table\tnil",
 	"popped\ttable\t0",
 	"removed\t2\ttrue\ttrue",
