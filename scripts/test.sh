@@ -11,7 +11,10 @@ build=build/test
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+# LeakSanitizer's own record of dynamic TLS blocks goes stale as the GL
+# driver's libraries are loaded, and its exit scan then read a wild range and
+# crashed after a test had passed; our code's TLS is static and still scanned.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Mesa's software rasterizer draws on the calling thread: its worker threads,
 # still alive at exit, made LeakSanitizer's stop-the-world scan crash now and
