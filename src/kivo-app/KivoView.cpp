@@ -54,6 +54,7 @@ void KivoView::KivoInit(const AKUIosApplication* application) {
 	mAnimInterval = 1.0;
 	AKUIosSetupContext(application);
 	AKUModulesRunCompatScript();
+	SetParticlePresets();
 }
 
 int KivoView::Run(const char* name) {

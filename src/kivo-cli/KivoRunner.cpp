@@ -128,6 +128,7 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
 	// last, so its aliases find every class
 	AKUModulesRunCompatScript();
+	SetParticlePresets();
 	KivoAppDelegate::SetArgTable(argc, argv, scriptIndex);
 	int status = RunScript(argv[scriptIndex]);
 	if (status == 0) {

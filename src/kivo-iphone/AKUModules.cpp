@@ -103,6 +103,20 @@ void AKUModulesRunCompatScript() {
 	AKURunBuffer(gKivoCompatScript, gKivoCompatScriptSize, AKU_DATA_STRING, AKU_DATA_DEFLATED);
 }
 
+void SetParticlePresets() {
+	AKUSetParticlePreset("ParticlePresets", "test", nullptr, RenderTestParticle, 6);
+}
+
+void RenderTestParticle(float*, float* registers, AKUParticleSprite* sprite, float, float t1, float) {
+	const float t = t1;
+	sprite->mXLoc = t * registers[0];
+	sprite->mYLoc = t * registers[1];
+	sprite->mZRot = registers[2] + t * (registers[3] - registers[2]);
+	sprite->mXScl = sprite->mYScl = registers[4] + t * (registers[5] - registers[4]);
+	sprite->mRed = sprite->mGreen = sprite->mBlue = sprite->mAlpha = 1.0f - t;
+	sprite->mGfxID = 1;
+}
+
 void AKUModulesStep() {
 	AKUSimStep();
 	AKUGameModulesStep();

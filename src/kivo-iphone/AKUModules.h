@@ -1,6 +1,8 @@
 #ifndef AKU_MODULES_H
 #define AKU_MODULES_H
 
+#include "kivo-sim/particles/AKUParticles.h"
+
 // The host's module glue: every module's set-up, step, suspend and wake in
 // their fixed order, so a host makes one call for each. All act on the
 // current context, on the main thread.
@@ -19,6 +21,13 @@ void AKUModulesWake();
 // LuaSQL's SQLite 3 driver and LuaFileSystem opened, LuaSocket's modules
 // preloaded, so require finds them without a search of the file system
 void AKULuaExtensionsSetupContext();
+
+// the "test" particle preset as ParticlePresets.test, last in the set-up
+void SetParticlePresets();
+// its render hook: moves from the origin to (r0, r1), turns from r2 to r3,
+// scales from r4 to r5 and fades out over the particle's term
+void RenderTestParticle(float* particle, float* registers, AKUParticleSprite* sprite, float t0, float t1,
+	float term);
 
 // the audio binding and the game's classes
 void AKUGameModulesSetupContext();

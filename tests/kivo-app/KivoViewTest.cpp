@@ -3,6 +3,7 @@
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/AKUIos.h"
+#include "kivo-iphone/AKUModules.h"
 
 #include <gtest/gtest.h>
 
@@ -95,5 +96,40 @@ TEST(KivoView, TouchesArriveInPixelsOfAScaleTwoScreen) {
 		EXPECT_EQ(Eval("events"), "0:2,2 0:4,4 3:nil,nil ");
 		EXPECT_FALSE(view.HasTouches());
 		AKUShutdownProcess();
+	}
+}
+
+TEST(KivoView, TheTestParticlePresetIsPublishedLastAndMovesFadesAndTurnsOverTheTerm) {
+	AKUInitProcess();
+	{
+		KivoView view;
+		view.InitWithoutContext(320, 480);
+		AKUIosApplication application;
+		view.KivoInit(&application);
+		EXPECT_EQ(Eval("ParticlePresets.test:getClassName()"), "KIVOParticleCallbackPlugin");
+		EXPECT_EQ(Eval("ParticlePresets.test:getSize()"), "6");
+		AKUShutdownProcess();
+	}
+
+	float registers[] = {10.0f, 20.0f, 0.0f, 90.0f, 1.0f, 3.0f};
+	const struct {
+		float t;
+		float x, y, rot, scale, colour;
+	} cases[] = {
+		{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+		{0.5f, 5.0f, 10.0f, 45.0f, 2.0f, 0.5f},
+		{1.0f, 10.0f, 20.0f, 90.0f, 3.0f, 0.0f},
+	};
+	for (const auto& c : cases) {
+		AKUParticleSprite sprite = {};
+		// only the age after the step counts
+		RenderTestParticle(nullptr, registers, &sprite, 0.25f, c.t, 4.0f);
+		EXPECT_FLOAT_EQ(sprite.mXLoc, c.x) << c.t;
+		EXPECT_FLOAT_EQ(sprite.mYLoc, c.y) << c.t;
+		EXPECT_FLOAT_EQ(sprite.mZRot, c.rot) << c.t;
+		EXPECT_FLOAT_EQ(sprite.mXScl, c.scale) << c.t;
+		EXPECT_FLOAT_EQ(sprite.mYScl, c.scale) << c.t;
+		for (float channel : {sprite.mRed, sprite.mGreen, sprite.mBlue, sprite.mAlpha}) EXPECT_FLOAT_EQ(channel, c.colour);
+		EXPECT_EQ(sprite.mGfxID, 1);
 	}
 }
