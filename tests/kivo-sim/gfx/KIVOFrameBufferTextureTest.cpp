@@ -176,6 +176,29 @@ TEST_F(KIVOFrameBufferTextureTest, WhatIsRenderedIntoTheTargetIsItsTexture) {
 	EXPECT_EQ(screen.GetColor32(kWidth * 7 / 8, kHeight / 2), 0xFF00FF00u);
 }
 
+// A layer in the target's render table draws into the target, through the
+// viewport it is given there, and the grab takes what it drew.
+TEST_F(KIVOFrameBufferTextureTest, ALayerRendersIntoTheTargetThroughTheBufferTable) {
+	ASSERT_EQ(Run("target:init(16, 16) target:setClearColor(0, 1, 0, 1)\n"
+				  "local viewport = KIVOViewport.new() viewport:setSize(0, 0, 4, 16) viewport:setScale(4, 16)\n"
+				  "layer = KIVOLayer.new() layer:setViewport(viewport) layer:setClearColor(1, 0, 0, 1)\n"
+				  "target:setRenderTable({layer})\n"
+				  "KIVORenderMgr.setBufferTable({target})\n"
+				  "image = KIVOImage.new() target:grabNextFrame(image)"),
+		0);
+	Render();
+	const KIVOImage* image = GlobalObject<KIVOImage>("image");
+	ASSERT_NE(image, nullptr);
+	ASSERT_EQ(image->GetWidth(), 16u);
+	for (uint32_t y : {0u, 8u, 15u}) {
+		EXPECT_EQ(image->GetColor32(0, y), 0xFF0000FFu) << y;
+		EXPECT_EQ(image->GetColor32(3, y), 0xFF0000FFu) << y;
+		EXPECT_EQ(image->GetColor32(4, y), 0xFF00FF00u) << y;
+		EXPECT_EQ(image->GetColor32(15, y), 0xFF00FF00u) << y;
+	}
+	EXPECT_EQ(mTarget->GetState(), static_cast<uint32_t>(KIVOGfxResource::STATE_READY));
+}
+
 // A target first bound as a texture in another target's draw is built there:
 // the rest of that draw stays in the target being drawn.
 TEST_F(KIVOFrameBufferTextureTest, BuildingAtABindLeavesTheDrawInItsOwnTarget) {
