@@ -1,95 +1,140 @@
--- Catch the Spark: a spark glides from place to place; touch it (or click
--- it) before it moves on. Each catch adds a bar at the bottom and flashes
--- the screen. Until the engine has layers and props, the frame buffer's
--- render callback draws the scene with KIVODraw, in the screen's own
--- coordinates from -1 to 1.
+-- Catch the Spark: a spark glides from place to place over a field of
+-- twinkling stars; touch it (or click it) before it moves on. Each catch
+-- adds a bar at the bottom and flashes the screen.
+--
+-- The scene is one 2D layer seen through a viewport one world unit to the
+-- pixel, origin in the middle, y up. Every sprite is a prop drawing a quad
+-- deck whose texture is painted here into an image: the game needs no files.
 
 local width = KIVOEnvironment.horizontalResolution
 local height = KIVOEnvironment.verticalResolution
 
--- screen pixels (y down) into drawing coordinates (y up)
-local function toView(x, y)
-	return x / width * 2 - 1, 1 - y / height * 2
-end
+local viewport = KIVOViewport.new()
+viewport:setSize(width, height)
+viewport:setScale(width, height)
 
--- the spark's stops, in drawing coordinates
-local spots = { { 0.5, 0.5 }, { -0.6, 0.3 }, { 0.1, -0.5 }, { -0.3, -0.2 }, { 0.6, -0.6 }, { -0.5, 0.7 } }
-local spark = KIVOTransform2D.new()
-spark:setLoc(spots[1][1], spots[1][2])
--- its size up the screen; across, the same size in pixels
-local sparkRadius = 0.12
-local aspect = height / width
-local caught = 0
-local flash = KIVOTransform2D.new()
-flash:setScl(0, 1)
+local camera = KIVOCamera2D.new()
 
--- a texture drawn with no area: drawing it flushes the lines drawn before it
-local flushTexture = KIVOImageTexture.new()
-flushTexture:init(1, 1)
+local layer = KIVOLayer2D.new()
+layer:setViewport(viewport)
+layer:setCamera(camera)
+layer:setSortMode(KIVOLayer2D.SORT_PRIORITY_ASCENDING)
+KIVORenderMgr.pushRenderPass(layer)
 
 KIVOGfxDevice.setClearColor(0.05, 0.07, 0.15, 1)
 
-local function drawScene()
-	KIVODraw.drawTexture(0, 0, 0, 0, flushTexture)
-
-	local glow = flash:getScl()
-	if glow > 0 then
-		KIVOGfxDevice.setPenColor(0.2 * glow, 0.3 * glow, 0.5 * glow, 1)
-		KIVODraw.fillRect(-1, -1, 1, 1)
-	end
-
-	-- the grid the spark moves over
-	KIVOGfxDevice.setPenColor(0.15, 0.2, 0.35, 1)
-	for i = -4, 4 do
-		KIVODraw.drawLine(i / 5, -1, i / 5, 1)
-		KIVODraw.drawLine(-1, i / 5, 1, i / 5)
-	end
-
-	local x, y = spark:getLoc()
-	KIVOGfxDevice.setPenColor(1, 0.75, 0.2, 1)
-	KIVODraw.fillEllipse(x, y, sparkRadius * 0.6 * aspect, sparkRadius * 0.6, 24)
-	KIVOGfxDevice.setPenColor(1, 0.95, 0.6, 1)
-	KIVODraw.drawEllipse(x, y, sparkRadius * aspect, sparkRadius, 24)
-	KIVODraw.drawLine(x - sparkRadius * 1.5 * aspect, y, x + sparkRadius * 1.5 * aspect, y)
-	KIVODraw.drawLine(x, y - sparkRadius * 1.5, x, y + sparkRadius * 1.5)
-
-	-- one bar per catch, along the bottom
-	KIVOGfxDevice.setPenColor(0.3, 0.9, 0.5, 1)
-	for i = 1, math.min(caught, 19) do
-		local left = -1 + i * 0.1 - 0.08
-		KIVODraw.fillRect(left, -0.98, left + 0.06, -0.9)
-	end
-
-	KIVODraw.drawTexture(0, 0, 0, 0, flushTexture)
+-- a texture painted by `paint(image)` on a blank size × size image
+local function makeTexture(size, paint)
+	local image = KIVOImage.new()
+	image:init(size, size)
+	paint(image, size)
+	local texture = KIVOTexture.new()
+	texture:load(image)
+	return texture
 end
 
-KIVOGfxDevice.getFrameBuffer():onRender(drawScene)
+-- a deck of one quad, w × h world units around the prop's origin
+local function makeDeck(texture, w, h)
+	local deck = KIVOGfxQuadDeck2D.new()
+	deck:setTexture(texture)
+	deck:reserve(1)
+	deck:setRect(1, -w / 2, -h / 2, w / 2, h / 2)
+	return deck
+end
+
+local function makeSprite(deck, priority, x, y)
+	local prop = KIVOProp2D.new()
+	prop:setDeck(deck)
+	prop:setPriority(priority)
+	prop:setLoc(x, y)
+	layer:insertProp(prop)
+	return prop
+end
+
+local solid = makeTexture(4, function(image) image:fillRect(0, 0, 4, 4, 1, 1, 1, 1) end)
+
+-- the flash: a white sheet over the whole screen, tinted clear until a catch
+local flash = makeSprite(makeDeck(solid, width, height), 1, 0, 0)
+flash:setColor(0, 0, 0, 0)
+
+-- stars, dim until one twinkles
+local starDeck = makeDeck(makeTexture(8, function(image)
+	image:fillRect(3, 0, 5, 8, 0.6, 0.7, 1, 1)
+	image:fillRect(0, 3, 8, 5, 0.6, 0.7, 1, 1)
+end), 8, 8)
+local stars = {}
+for i, place in ipairs { { -380, 220 }, { -200, 60 }, { -60, 250 }, { 90, -120 }, { 330, 40 },
+		{ 420, -230 }, { -300, -140 }, { 200, 260 }, { -120, -250 }, { 20, 110 } } do
+	stars[i] = makeSprite(starDeck, 2, place[1], place[2])
+	stars[i]:setColor(0.4, 0.4, 0.4, 0.4)
+end
+
+-- the spark: a warm core in a pale halo, with four rays that turn
+local sparkRadius = 24
+local spark = makeSprite(makeDeck(makeTexture(64, function(image, size)
+	local c = size / 2
+	image:fillRect(c - 1, 0, c + 1, size, 1, 0.95, 0.6, 1)
+	image:fillRect(0, c - 1, size, c + 1, 1, 0.95, 0.6, 1)
+	image:fillCircle(c, c, 20, 1, 0.95, 0.6, 1)
+	image:fillCircle(c, c, 16, 1, 0.75, 0.2, 1)
+end), 64 * 1.5, 64 * 1.5), 3, 0, 0)
+
+-- one bar per catch, along the bottom
+local barDeck = makeDeck(solid, 28, 24)
+local caught = 0
+
+-- the spark's stops, as fractions of the half screen
+local spots = { { 0.5, 0.5 }, { -0.6, 0.3 }, { 0.1, -0.5 }, { -0.3, -0.2 }, { 0.6, -0.6 }, { -0.5, 0.7 } }
+local function spot(i) return spots[i][1] * width / 2, spots[i][2] * height / 2 end
+spark:setLoc(spot(1))
+
+local function wait(seconds)
+	local timer = KIVOTimer.new()
+	timer:setSpan(seconds)
+	timer:start()
+	while timer:isBusy() do coroutine.yield() end
+end
 
 -- the spark's path: a new spot every second and a half, eased there
-local mover = KIVOThread.new()
-mover:run(function()
+KIVOThread.new():run(function()
 	local index = 2
 	while true do
-		local spot = spots[index]
-		local action = spark:seekLoc(spot[1], spot[2], 1.0, KIVOEaseType.SMOOTH)
+		local x, y = spot(index)
+		-- a quarter turn for each leg, at an even pace
+		spark:moveRot(90, 1.5, KIVOEaseType.LINEAR)
+		local action = spark:seekLoc(x, y, 1.0, KIVOEaseType.SMOOTH)
 		while action:isBusy() do coroutine.yield() end
-		local rest = KIVOTimer.new()
-		rest:setSpan(0.5)
-		rest:start()
-		while rest:isBusy() do coroutine.yield() end
+		wait(0.5)
 		index = index % #spots + 1
+	end
+end)
+
+-- a star lights up and fades every few tenths of a second
+KIVOThread.new():run(function()
+	local index = 1
+	while true do
+		local star = stars[index]
+		star:setColor(1, 1, 1, 1)
+		star:seekColor(0.4, 0.4, 0.4, 0.4, 0.8, KIVOEaseType.EASE_OUT)
+		wait(0.3)
+		index = index % #stars + 1
 	end
 end)
 
 KIVOInputMgr.device.touch:setCallback(function(kind, slot, x, y, taps)
 	if kind ~= KIVOTouchSensor.TOUCH_DOWN then return end
-	local tx, ty = toView(x, y)
+	local tx, ty = layer:wndToWorld(x, y)
 	local sx, sy = spark:getLoc()
-	if ((tx - sx) / aspect) ^ 2 + (ty - sy) ^ 2 <= (sparkRadius * 1.5) ^ 2 then
-		caught = caught + 1
-		print("caught the spark", caught)
-		flash:setScl(1, 1)
-		flash:seekScl(0, 1, 0.4, KIVOEaseType.EASE_OUT)
+	if (tx - sx) ^ 2 + (ty - sy) ^ 2 > (sparkRadius * 2) ^ 2 then return end
+	caught = caught + 1
+	print("caught the spark", caught)
+	flash:setColor(0.2, 0.3, 0.5, 0)
+	flash:seekColor(0, 0, 0, 0, 0.25, KIVOEaseType.EASE_OUT)
+	if caught <= 30 then
+		local bar = makeSprite(barDeck, 4, -width / 2 + caught * 32 - 8, -height / 2 + 20)
+		bar:setColor(0.3, 0.9, 0.5, 1)
+		bar:setScl(1, 0)
+		bar:seekScl(1, 1, 0.2, KIVOEaseType.EASE_OUT)
 	end
 end)
 
