@@ -58,6 +58,7 @@
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
 #include "kivo-sim/scene/KIVOLayer.h"
+#include "kivo-sim/scene/KIVOLayerBridge.h"
 #include "kivo-sim/scene/KIVOPartition.h"
 #include "kivo-sim/scene/KIVOPartitionResultMgr.h"
 #include "kivo-sim/scene/KIVOProp.h"
@@ -131,6 +132,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOJoystickSensor>()
 		.Register<KIVOKeyboardSensor>()
 		.Register<KIVOLayer>()
+		.Register<KIVOLayerBridge>()
 		.Register<KIVOLocationSensor>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOMultiTexture>()

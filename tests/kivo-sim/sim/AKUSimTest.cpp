@@ -22,7 +22,7 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 				  "    'KIVOInputMgr', 'KIVOJoystickSensor', 'KIVOKeyboardSensor', 'KIVOLocationSensor', 'KIVOMotionSensor',\n"
 				  "    'KIVOPointerSensor', 'KIVOSim', 'KIVOTouchSensor', 'KIVOWheelSensor', 'KIVOGlyphCache',\n"
 				  "    'KIVOFrameBufferTexture', 'KIVOMultiTexture', 'KIVOBitmapFontReader', 'KIVOFont', 'KIVOStaticGlyphCache',\n"
-				  "    'KIVOTextBox', 'KIVOTextStyle', 'KIVOFreeTypeFontReader', 'KIVOLayer', 'KIVOPartition',\n"
+				  "    'KIVOTextBox', 'KIVOTextStyle', 'KIVOFreeTypeFontReader', 'KIVOLayer', 'KIVOLayerBridge', 'KIVOPartition',\n"
 				  "    'KIVOParticleCallbackPlugin', 'KIVOParticleForce', 'KIVOParticleScript',\n"
 				  "    'KIVOParticleState', 'KIVOParticlePexPlugin', 'KIVOParticleSystem', 'KIVOParticleTimedEmitter',\n"
 				  "    'KIVOParticleDistanceEmitter' } do\n"

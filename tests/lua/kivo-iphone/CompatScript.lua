@@ -7,7 +7,7 @@ local eq = T.expectEqual
 local code, out, err = T.run("--frames 1 --screenshot shot.png %s", [[
 local function show(...) local t = { ... } for i = 1, select('#', ...) do t[i] = tostring(t[i]) end return table.concat(t, " ") end
 
-print("aliases", KIVOThread == KIVOCoroutine, KIVOLayerBridge2D == nil, KIVOHttpTask == KIVOHttpTaskCurl,
+print("aliases", KIVOThread == KIVOCoroutine, KIVOLayerBridge2D == KIVOLayerBridge and KIVOLayerBridge ~= nil, KIVOHttpTask == KIVOHttpTaskCurl,
 	KIVOApp, KIVOBrowser, KIVOSafariIOS, KIVODialog, KIVOMoviePlayer)
 
 local camera = KIVOCamera2D.new()
