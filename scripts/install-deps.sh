@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libjansson-dev libtinyxml-dev libpolyclipping-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libsndfile1-dev libglu1-mesa-dev
+  xdg-utils libgeoclue-2-dev dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth openssl
 )
 

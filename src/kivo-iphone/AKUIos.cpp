@@ -4,6 +4,10 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClientPlatform.h"
 #include "kivo-iphone/KIVOAppIOS.h"
+#include "kivo-iphone/KIVOBrowserIOS.h"
+#include "kivo-iphone/KIVODialogIOS.h"
+#include "kivo-iphone/KIVOKeyboardIOS.h"
+#include "platform/browser/DesktopURLOpener.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
@@ -31,6 +35,9 @@ KIVOAppIOS* FindService() {
 void AKUIosSetupContext(const AKUIosApplication* application) {
 	KIVOAppIOS::Affirm()->SetApplication(const_cast<AKUIosApplication*>(application));
 	KIVOAppIOS::RegisterLuaType();
+	KIVODialogIOS::RegisterLuaType();
+	KIVOKeyboardIOS::RegisterLuaType();
+	KIVOBrowserIOS::RegisterLuaType();
 	AKUHttpClientPlatformSetupContext();
 
 	static const AKUIosApplication none;
@@ -80,6 +87,14 @@ void AKUIosHandleSessionEnd() {
 	if (!app) return;
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
 	app->CallListener(KIVOAppIOS::SESSION_END, state, 0);
+}
+
+void AKUIosUpdateServices() {
+	DesktopURLOpener::ReapFinished();
+	// nothing of a context that is gone
+	if (!KIVOLuaRuntime::Find()) return;
+	if (KIVOKeyboardIOS* keyboard = KIVOKeyboardIOS::Find()) keyboard->DeliverChanges();
+	if (KIVODialogIOS* dialogs = KIVODialogIOS::Find()) dialogs->PresentNext();
 }
 
 void AKUIosOnRemoteNotice(const void*) {}

@@ -33,6 +33,9 @@ int AKUIosProbeConnection();
 void AKUIosHandleNetworkChange(int status);
 void AKUIosHandleOpenUrl(const char* url);
 void AKUIosHandleSessionEnd();
+// Between frames: the keyboard's changes reported, the next waiting dialog
+// shown (waiting for the user), finished URL openers collected.
+void AKUIosUpdateServices();
 void AKUIosOnRemoteNotice(const void* userInfo);
 void AKUIosOnRemoteRegistration(const void* token);
 void AKUIosSetDefaultFrameBuffer(uint32_t framebuffer);
