@@ -3,17 +3,23 @@
 #include "game/TarnwickInfo.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-iphone/KIVODialogIOS.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/dialog/SDLMessageBox.h"
+#include "platform/keyboard/KivoTextField.h"
+#include "platform/location/GeoClueLocationSource.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
 
 #include <SDL.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -51,6 +57,7 @@ bool IsRegularFile(const STLString& path) {
 
 KivoAppDelegate::~KivoAppDelegate() {
 	if (mController) SDL_GameControllerClose(mController);
+	if (mPresentsDialogs) KIVODialogIOS::SetPresenter(nullptr);
 }
 
 int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, int argc, char** argv, int folderIndex) {
@@ -124,6 +131,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 
 	mView.KivoInit(&mApplication);
 	PublishInfo();
+	StartServices();
 
 	// the process moves too, so the Lua extensions' paths agree with the engine's
 	if (chdir(resourceDirectory.c_str()) != 0) perror("kivo: chdir");
@@ -140,6 +148,30 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mConnection = AKUIosProbeConnection();
 	mLastReachabilityTick = SDL_GetTicks64();
 	return true;
+}
+
+void KivoAppDelegate::StartServices() {
+	if (!mView.IsHeadless() && mView.Window().Window()) {
+		// SDL starts text input with its window: here only an open keyboard takes it
+		SDL_StopTextInput();
+		SDL_Window* window = mView.Window().Window();
+		KIVODialogIOS::SetPresenter([window](const LuaAlertView& alert) {
+			// a box without buttons could never be closed, nor the game go on
+			if (alert.Buttons().empty()) return KIVODialogIOS::LogUnanswered(alert);
+			std::vector<std::string> buttons(alert.Buttons().begin(), alert.Buttons().end());
+			const int chosen = SDLMessageBox::Show(window, alert.Title(), alert.Message(), buttons,
+				alert.CancelButtonIndex());
+			if (chosen == SDLMessageBox::FAILED) {
+				fprintf(stderr, "kivo: the dialog \"%s\" cannot be shown: %s\n", alert.Title().c_str(), SDL_GetError());
+				return static_cast<int>(KIVODialogIOS::NEVER_DISMISSED);
+			}
+			return chosen == SDLMessageBox::CLOSED ? static_cast<int>(KIVODialogIOS::CLOSED) : chosen;
+		});
+		mPresentsDialogs = true;
+	}
+	if (mOptions.location) {
+		mView.AttachLocationObserver().Start(AKUIosAppFolderName(mApplication).c_str());
+	}
 }
 
 void KivoAppDelegate::PublishInfo() {
@@ -233,6 +265,19 @@ void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
 			event.tfinger.x * pointsWide, event.tfinger.y * pointsHigh);
 		break;
 	}
+	case SDL_TEXTINPUT:
+		if (KivoTextField* field = KivoTextField::FirstResponder()) field->InsertText(event.text.text);
+		break;
+	case SDL_KEYDOWN:
+		if (KivoTextField* field = KivoTextField::FirstResponder()) {
+			const SDL_Keycode key = event.key.keysym.sym;
+			if (key == SDLK_BACKSPACE) {
+				field->DeleteBackward();
+			} else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+				field->PressReturn();
+			}
+		}
+		break;
 	case SDL_CONTROLLERDEVICEADDED:
 		if (!mController) {
 			mController = SDL_GameControllerOpen(event.cdevice.which);
@@ -246,6 +291,16 @@ void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
 			SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(mController)) == event.cdevice.which) {
 			SDL_GameControllerClose(mController);
 			mController = nullptr;
+			mHasLevel = false;
+		}
+		break;
+	case SDL_CONTROLLERSENSORUPDATE:
+		// readings between two frames come down to the last of them
+		if (event.csensor.sensor == SDL_SENSOR_ACCEL &&
+			(!mController ||
+				SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(mController)) == event.csensor.which)) {
+			LevelFromAcceleration(event.csensor.data, mLevel);
+			mHasLevel = true;
 		}
 		break;
 	default:
@@ -270,6 +325,9 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 	}
 	PollReachability();
 	PlatformMainQueue::RunPending();
+	if (mOptions.location) GeoClueLocationSource::TurnMainContext();
+	// the services' turn: typing reported, a waiting dialog shown
+	if (!mQuit) AKUIosUpdateServices();
 	if (!mQuit && mView.IsAnimating()) {
 		RunFrame();
 		Pace();
@@ -281,6 +339,7 @@ void KivoAppDelegate::RunFrame() {
 	mFrameStartCounter = SDL_GetPerformanceCounter();
 	++mFrame;
 	PrepareFrame(mOptions, mFrame, mClock);
+	FeedLocationFixes(mOptions, mFrame, mView);
 	SampleAccelerometer();
 	mView.OnUpdateAnim();
 }
@@ -296,11 +355,12 @@ void KivoAppDelegate::PollReachability() {
 }
 
 void KivoAppDelegate::SampleAccelerometer() {
-	if (!mController || !SDL_GameControllerIsSensorEnabled(mController, SDL_SENSOR_ACCEL)) return;
-	float data[3] = {};
-	if (SDL_GameControllerGetSensorData(mController, SDL_SENSOR_ACCEL, data, 3) != 0) return;
-	mView.HandleAcceleration(data[0] / SDL_STANDARD_GRAVITY, data[1] / SDL_STANDARD_GRAVITY,
-		data[2] / SDL_STANDARD_GRAVITY);
+	// the latest reading, once per frame, as the device's accelerometer reports
+	if (mHasLevel) mView.HandleAcceleration(mLevel[0], mLevel[1], mLevel[2]);
+}
+
+void KivoAppDelegate::LevelFromAcceleration(const float acceleration[3], float level[3]) {
+	for (int i = 0; i < 3; ++i) level[i] = acceleration[i] / SDL_STANDARD_GRAVITY;
 }
 
 void KivoAppDelegate::Pace() {
@@ -334,6 +394,20 @@ void KivoAppDelegate::PrepareFrame(const KivoHostOptions& options, uint32_t fram
 		if (touch.frame == frame) {
 			AKUSimQueueTouchEvent(KivoView::DEVICE, KivoView::TOUCH, touch.id, touch.down, touch.x, touch.y);
 		}
+	}
+}
+
+void KivoAppDelegate::FeedLocationFixes(const KivoHostOptions& options, uint32_t frame, KivoView& view) {
+	for (const KivoHostOptions::LocationFixOption& option : options.locationFixes) {
+		if (option.frame != frame) continue;
+		LocationFix fix;
+		fix.latitude = option.latitude;
+		fix.longitude = option.longitude;
+		fix.altitude = option.altitude;
+		fix.horizontalAccuracy = option.accuracy;
+		fix.verticalAccuracy = option.accuracy;
+		fix.timestamp = QXSystemClock::GetSeconds();
+		view.AttachLocationObserver().DidUpdateToLocation(fix);
 	}
 }
 

@@ -61,12 +61,18 @@ public:
 	// standard error, without a rendered frame or when the file fails
 	static bool WriteScreenshot(const char* fileName, bool rendered);
 	static bool WriteImage(const char* fileName, const KIVOImage& image);
+	// a controller's acceleration (m/s²) in g, as the level sensor reads it
+	static void LevelFromAcceleration(const float acceleration[3], float level[3]);
+	// the --location-fix fixes of update `frame`, to the view's observer
+	static void FeedLocationFixes(const KivoHostOptions& options, uint32_t frame, KivoView& view);
 	// the script's global onFinish, when it defined one; its Lua status
 	static int CallOnFinish();
 
 private:
 	void RunFrame();
 	void PublishInfo();
+	// dialogs over the window, typing to the keyboard, the location service
+	void StartServices();
 	void PollReachability();
 	void SampleAccelerometer();
 	void Pace();
@@ -85,6 +91,9 @@ private:
 	uint64_t mLastReachabilityTick = 0;
 	uint64_t mFrameStartCounter = 0;
 	_SDL_GameController* mController = nullptr;
+	bool mPresentsDialogs = false;
+	bool mHasLevel = false;
+	float mLevel[3] = {};
 };
 
 #endif

@@ -17,6 +17,15 @@ struct KivoHostOptions {
 		bool down;
 	};
 
+	// a location fed to the location sensor right before the update of its frame
+	struct LocationFixOption {
+		uint32_t frame;
+		double latitude;
+		double longitude;
+		double altitude;
+		double accuracy;
+	};
+
 	// updates to run; 0: a script runs none, a game runs until it quits
 	uint32_t frames = 0;
 	// seconds the frozen clock moves before each update; 0 runs the real clock
@@ -35,6 +44,9 @@ struct KivoHostOptions {
 	bool headless = false;
 	// handed to the game as the URL it was opened with, after main.lua
 	STLString openUrl;
+	// a game's location comes from the location service (GeoClue2)
+	bool location = false;
+	std::vector<LocationFixOption> locationFixes;
 };
 
 #endif

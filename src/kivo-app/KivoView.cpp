@@ -149,3 +149,22 @@ void KivoView::KeepFrames(bool keep) {
 void KivoView::HandleAcceleration(float x, float y, float z) {
 	AKUSimQueueLevelEvent(DEVICE, LEVEL, x, y, z);
 }
+
+LocationObserver& KivoView::AttachLocationObserver() {
+	if (!mLocationObserver) {
+		mLocationObserver.reset(new LocationObserver());
+		mLocationObserver->SetHeadingDelegate([this](LocationObserver& observer) { OnUpdateHeading(observer); });
+		mLocationObserver->SetLocationDelegate([this](LocationObserver& observer) { OnUpdateLocation(observer); });
+	}
+	return *mLocationObserver;
+}
+
+void KivoView::OnUpdateHeading(LocationObserver& observer) {
+	AKUSimQueueCompassEvent(DEVICE, COMPASS, static_cast<float>(observer.Heading()));
+}
+
+void KivoView::OnUpdateLocation(LocationObserver& observer) {
+	AKUSimQueueLocationEvent(DEVICE, LOCATION, observer.Longitude(), observer.Latitude(), observer.Altitude(),
+		static_cast<float>(observer.HAccuracy()), static_cast<float>(observer.VAccuracy()),
+		static_cast<float>(observer.Speed()));
+}

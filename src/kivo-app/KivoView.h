@@ -1,6 +1,7 @@
 #ifndef KIVO_VIEW_H
 #define KIVO_VIEW_H
 
+#include "kivo-app/LocationObserver.h"
 #include "kivo-app/OpenGLView.h"
 
 #include <cstdint>
@@ -73,6 +74,13 @@ public:
 	bool HasTouches() const { return !mTouchIDs.Empty(); }
 	void HandleAcceleration(float x, float y, float z);
 
+	// An observer whose headings and locations become compass and location
+	// events; made on first use, started by whoever wants the service.
+	LocationObserver& AttachLocationObserver();
+	LocationObserver* GetLocationObserver() { return mLocationObserver.get(); }
+	void OnUpdateHeading(LocationObserver& observer);
+	void OnUpdateLocation(LocationObserver& observer);
+
 	// Each frame read back before it is presented (off: the image goes,
 	// which must happen while its context lives); null before the first.
 	void KeepFrames(bool keep);
@@ -85,6 +93,7 @@ protected:
 	KivoTouchIDs mTouchIDs;
 	bool mKeepFrames = false;
 	std::unique_ptr<KIVOImage> mLastFrame;
+	std::unique_ptr<LocationObserver> mLocationObserver;
 };
 
 #endif

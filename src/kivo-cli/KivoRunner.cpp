@@ -9,6 +9,7 @@
 #include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/location/GeoClueLocationSource.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
@@ -93,8 +94,13 @@ int KivoRunner::Main(int argc, char** argv) {
 			options.headless = true;
 			continue;
 		}
+		if (strcmp(option, "--location") == 0) {
+			options.location = true;
+			continue;
+		}
 		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0 ||
-			strcmp(option, "--screenshot") == 0 || strcmp(option, "--size") == 0 || strcmp(option, "--open-url") == 0) {
+			strcmp(option, "--screenshot") == 0 || strcmp(option, "--size") == 0 || strcmp(option, "--open-url") == 0 ||
+			strcmp(option, "--location-fix") == 0) {
 			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
 			continue;
 		}
@@ -181,6 +187,11 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "  --headless     run a game without a window, even on a display\n"
 		   "  --open-url URL hand the game URL as the one it was opened with, after\n"
 		   "                 its main.lua (APP_OPENED_FROM_URL)\n"
+		   "  --location     feed the location sensor from the location service\n"
+		   "                 (GeoClue2); without it nothing asks where the machine is\n"
+		   "  --location-fix FRAME:LAT:LON:ALT:ACC\n"
+		   "                 feed the location sensor a fix (degrees, metres) right\n"
+		   "                 before update FRAME (counted from 1); may be repeated\n"
 		   "  -h, --help     print this help and exit\n"
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
@@ -214,6 +225,9 @@ bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& opt
 		valid = *value != '\0';
 		if (valid) options.openUrl = value;
 		expected = "a URL";
+	} else if (strcmp(option, "--location-fix") == 0) {
+		valid = ParseLocationFix(value, options);
+		expected = "FRAME:LAT:LON:ALT:ACC, FRAME from 1, LAT -90 to 90, LON -180 to 180, ACC 0 or more";
 	} else if (strcmp(option, "--step") == 0) {
 		const char* rest = nullptr;
 		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0;
@@ -241,6 +255,25 @@ bool KivoRunner::ParseSize(const char* text, Options& options) {
 	if (wide < 1 || high < 1 || wide > 16384 || high > 16384) return false;
 	options.width = static_cast<int>(wide);
 	options.height = static_cast<int>(high);
+	return true;
+}
+
+bool KivoRunner::ParseLocationFix(const char* text, Options& options) {
+	const char* colon = strchr(text, ':');
+	if (!colon) return false;
+	const STLString frame(text, colon - text);
+	Options::LocationFixOption fix;
+	if (!ParseCount(frame.c_str(), fix.frame) || fix.frame == 0) return false;
+	const char* rest = colon + 1;
+	if (!ParseField(rest, ':', fix.latitude) || !ParseField(rest, ':', fix.longitude) ||
+		!ParseField(rest, ':', fix.altitude) || !ParseField(rest, '\0', fix.accuracy)) {
+		return false;
+	}
+	if (fix.latitude < -90.0 || fix.latitude > 90.0 || fix.longitude < -180.0 || fix.longitude > 180.0 ||
+		fix.accuracy < 0.0) {
+		return false;
+	}
+	options.locationFixes.push_back(fix);
 	return true;
 }
 
@@ -311,8 +344,11 @@ bool KivoRunner::StartGL(KivoView& view) {
 
 void KivoRunner::RunFrames(const Options& options, KivoView& view) {
 	double clock = 0.0;
+	if (options.location) view.AttachLocationObserver().Start("kivo");
 	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
+		if (options.location) GeoClueLocationSource::TurnMainContext();
 		KivoAppDelegate::PrepareFrame(options, frame, clock);
+		KivoAppDelegate::FeedLocationFixes(options, frame, view);
 		view.OnUpdateAnim();
 		// the platform's run loop turns between frames
 		if (options.platformUrl) PlatformMainQueue::RunPending();

@@ -27,6 +27,7 @@ private:
 	// false, with the reason printed, for a bad one.
 	static bool ReadValueOption(int argc, char** argv, int& index, Options& options);
 	static bool ParseTouch(const char* text, Touch& touch);
+	static bool ParseLocationFix(const char* text, Options& options);
 	static bool ParseSize(const char* text, Options& options);
 	static int RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex);
 	// the new context's id

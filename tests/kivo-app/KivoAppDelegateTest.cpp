@@ -1,10 +1,15 @@
 #include "kivo-app/KivoAppDelegate.h"
 
+#include "FakeGeoClue.h"
 #include "KivoAppFixtures.h"
+#include "kivo-audio/KIVOFmodStudio.h"
+#include "kivo-core/AKUCore.h"
+#include "platform/audio/AudioSystem.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -14,12 +19,14 @@ namespace {
 
 // The game writes what its listeners saw into log.txt in its folder, which
 // outlives its context.
-const char* const kGame = R"(
+const std::string kRecord = R"(
 function record(text)
 	local log = io.open("log.txt", "a")
 	log:write(text, " ")
 	log:close()
 end
+)";
+const std::string kGame = kRecord + R"(
 record("main")
 KIVOApp.setListener(KIVOApp.SESSION_END, function() record("end@" .. KIVOSim.getElapsedFrames()) end)
 KIVOApp.setListener(KIVOApp.APP_OPENED_FROM_URL, function(url) record("url:" .. url) end)
@@ -69,6 +76,39 @@ protected:
 	KivoHostOptions mOptions;
 	std::unique_ptr<KivoAppDelegate> mDelegate;
 };
+
+KivoAppDelegate* gDelegate = nullptr;
+
+// what the host has suspended at the moment a script asks
+int HostState(lua_State* L) {
+	const AudioSystem* audio = KIVOFmodStudio::Get()->GetSoundSys();
+	lua_pushfstring(L, "audio=%s,link=%s", audio ? (audio->IsMixerSuspended() ? "off" : "on") : "none",
+		gDelegate && gDelegate->View().IsAnimating() ? "on" : "off");
+	return 1;
+}
+
+// the game of the input and service tests: each reading it is told, in order
+const std::string kSensingGame = kRecord + R"(
+KIVOInputMgr.device.level:setCallback(function(x, y, z) record(("level:%g,%g,%g"):format(x, y, z)) end)
+KIVOInputMgr.device.location:setCallback(function(lon, lat, hAcc, alt, vAcc, speed)
+	record(("location:%g,%g,%g,%g,%g,%g"):format(lon, lat, hAcc, alt, vAcc, speed))
+end)
+KIVOKeyboardIOS.setListener(KIVOKeyboardIOS.EVENT_INPUT, function(start, length, text)
+	record(("input:%d,%d,%s"):format(start, length, text))
+end)
+KIVOKeyboardIOS.setListener(KIVOKeyboardIOS.EVENT_RETURN, function() record("return:" .. KIVOKeyboardIOS.getText()) end)
+)";
+
+void PushSensorReading(float x, float y, float z) {
+	SDL_Event event;
+	SDL_zero(event);
+	event.type = SDL_CONTROLLERSENSORUPDATE;
+	event.csensor.sensor = SDL_SENSOR_ACCEL;
+	event.csensor.data[0] = x;
+	event.csensor.data[1] = y;
+	event.csensor.data[2] = z;
+	ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
 
 } // namespace
 
@@ -136,4 +176,104 @@ TEST_F(KivoAppDelegateTest, AFailingMainStillRunsItsFramesAndFailsTheRun) {
 	mDelegate->WillTerminate();
 	EXPECT_EQ(Log(), "main end@2 finish ");
 	EXPECT_EQ(mDelegate->Status(), 1);
+}
+
+TEST_F(KivoAppDelegateTest, ResigningEndsTheSessionThenSuspendsSimulationThenAudioAndWakesInReverse) {
+	mFolder.Write("main.lua", std::string(kGame) + R"(
+		KIVOFmodStudio.init()
+		KIVOApp.setListener(KIVOApp.SESSION_END, function() record("end:" .. hostState()) end)
+		KIVOSim.setListener(KIVOSim.EVENT_PAUSE, function() record("pause:" .. hostState()) end)
+		KIVOSim.setListener(KIVOSim.EVENT_RESUME, function() record("resume:" .. hostState()) end)
+	)");
+	// a mixer without a device, so there is one to suspend
+	AudioSystem::SetNullOutput(true);
+	Launch();
+	ASSERT_EQ(Log(), "main ");
+	gDelegate = mDelegate.get();
+	lua_register(AKUCurrentLuaState(), "hostState", HostState);
+
+	mDelegate->WillResignActive();
+	// the session ends first, then the simulation pauses while audio and the link still run
+	EXPECT_EQ(Log(), "main end:audio=on,link=on pause:audio=on,link=on ");
+	EXPECT_TRUE(KIVOFmodStudio::Get()->GetSoundSys()->IsMixerSuspended());
+	EXPECT_FALSE(mDelegate->View().IsAnimating());
+
+	mDelegate->DidBecomeActive();
+	// the display link runs again before the simulation and then the audio wake
+	EXPECT_EQ(Log(), "main end:audio=on,link=on pause:audio=on,link=on resume:audio=off,link=on ");
+	EXPECT_FALSE(KIVOFmodStudio::Get()->GetSoundSys()->IsMixerSuspended());
+	EXPECT_TRUE(mDelegate->View().IsAnimating());
+	gDelegate = nullptr;
+}
+
+TEST_F(KivoAppDelegateTest, ControllerReadingsBecomeOneLevelEventPerFrameInG) {
+	mFolder.Write("main.lua", kSensingGame);
+	Launch();
+	const float g = SDL_STANDARD_GRAVITY;
+	PushSensorReading(g, 0.0f, 0.0f);
+	PushSensorReading(0.5f * g, g, -g);
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	EXPECT_EQ(Log(), "level:0.5,1,-1 level:0.5,1,-1 ");
+
+	float level[3];
+	const float acceleration[3] = {2.0f * g, -g, 0.0f};
+	KivoAppDelegate::LevelFromAcceleration(acceleration, level);
+	EXPECT_FLOAT_EQ(level[0], 2.0f);
+	EXPECT_FLOAT_EQ(level[1], -1.0f);
+	EXPECT_FLOAT_EQ(level[2], 0.0f);
+}
+
+TEST_F(KivoAppDelegateTest, TypingReachesTheOpenKeyboardOnly) {
+	mFolder.Write("main.lua", kSensingGame);
+	Launch();
+	auto type = [](const char* text) {
+		SDL_Event event;
+		SDL_zero(event);
+		event.type = SDL_TEXTINPUT;
+		strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+		ASSERT_EQ(SDL_PushEvent(&event), 1);
+	};
+	auto press = [](SDL_Keycode key) {
+		SDL_Event event;
+		SDL_zero(event);
+		event.type = SDL_KEYDOWN;
+		event.key.keysym.sym = key;
+		ASSERT_EQ(SDL_PushEvent(&event), 1);
+	};
+	type("x");
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	ASSERT_EQ(luaL_dostring(AKUCurrentLuaState(), "KIVOKeyboardIOS.showKeyboard('a')"), 0);
+	type("b");
+	type("c");
+	press(SDLK_BACKSPACE);
+	press(SDLK_KP_ENTER);
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	type("late");
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	EXPECT_EQ(Log(), "return:ab input:1,0,b input:2,0,c input:2,1, ");
+}
+
+TEST_F(KivoAppDelegateTest, LocationFixesOfTheOptionReachTheLocationSensorWithTheirSpeed) {
+	mFolder.Write("main.lua", kSensingGame);
+	mOptions.locationFixes = {{2, 48.0, 11.0, 500.0, 10.0}, {3, 48.0, 11.0, 520.0, 4.0}};
+	Launch();
+	for (int i = 0; i < 3; ++i) ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	EXPECT_EQ(Log(), "location:11,48,10,500,10,0 location:11,48,4,520,4,0 ");
+}
+
+TEST_F(KivoAppDelegateTest, TheLocationServiceFeedsTheLocationSensor) {
+	FakeGeoClue service(52.5, 13.25, 34.0, 20.0);
+	ASSERT_TRUE(service.IsUp());
+	mFolder.Write("main.lua", kSensingGame);
+	mOptions.location = true;
+	Launch();
+	for (int turn = 0; turn < 500 && Log().find("location:") == std::string::npos; ++turn) {
+		ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+		SDL_Delay(10);
+	}
+	EXPECT_EQ(Log(), "location:13.25,52.5,20,34,20,0 ");
+	EXPECT_TRUE(service.Started());
+	EXPECT_NE(std::string(service.DesktopId()), "");
+	mDelegate.reset();
 }

@@ -110,7 +110,7 @@ TEST(KIVOAppIOSAddress, TheDefaultInterfaceBeforeMobileBroadbandAndNeverIPv6) {
 	using Address = SystemInfo::InterfaceAddress;
 	const Address loopback{"lo", false, "127.0.0.1"};
 	const Address wired{"eth0", false, "192.168.1.20"};
-	const Address wiredV6{"eth0", true, ""};
+	const Address wiredV6{"eth0", true, "fe80::1"};
 	const Address mobile{"wwan0", false, "10.64.1.2"};
 	const Address laterWired{"eth0", false, "192.168.1.21"};
 	const struct {

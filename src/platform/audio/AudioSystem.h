@@ -52,6 +52,7 @@ public:
 	int Update();
 	int MixerSuspend();
 	int MixerResume();
+	bool IsMixerSuspended() const { return mSuspended; }
 
 	int GetMasterChannelGroup(AudioChannelGroup** group);
 	int CreateChannelGroup(const char* name, AudioChannelGroup** group);

@@ -210,11 +210,11 @@ bool ListInterfaceAddresses(std::vector<InterfaceAddress>& addresses) {
 		InterfaceAddress address;
 		address.name = entry->ifa_name;
 		address.ipv6 = family == AF_INET6;
-		if (!address.ipv6) {
-			char text[INET_ADDRSTRLEN] = {};
-			const auto* ipv4 = reinterpret_cast<const struct sockaddr_in*>(entry->ifa_addr);
-			if (inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof(text))) address.text = text;
-		}
+		char text[INET6_ADDRSTRLEN] = {};
+		const void* bytes = address.ipv6
+			? static_cast<const void*>(&reinterpret_cast<const struct sockaddr_in6*>(entry->ifa_addr)->sin6_addr)
+			: static_cast<const void*>(&reinterpret_cast<const struct sockaddr_in*>(entry->ifa_addr)->sin_addr);
+		if (inet_ntop(family, bytes, text, sizeof(text))) address.text = text;
 		addresses.push_back(address);
 	}
 	freeifaddrs(list);

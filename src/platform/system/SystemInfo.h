@@ -48,7 +48,7 @@ STLString MachineName();
 struct InterfaceAddress {
 	STLString name;
 	bool ipv6 = false;
-	// dotted IPv4 text; empty for IPv6 entries
+	// the address as text, dotted IPv4 or IPv6
 	STLString text;
 };
 // The machine's IPv4 and IPv6 interface addresses in the kernel's order;
