@@ -158,14 +158,20 @@ void KivoAppDelegate::StartServices() {
 		KIVODialogIOS::SetPresenter([window](const LuaAlertView& alert) {
 			// a box without buttons could never be closed, nor the game go on
 			if (alert.Buttons().empty()) return KIVODialogIOS::LogUnanswered(alert);
-			std::vector<std::string> buttons(alert.Buttons().begin(), alert.Buttons().end());
-			const int chosen = SDLMessageBox::Show(window, alert.Title(), alert.Message(), buttons,
-				alert.CancelButtonIndex());
+			const std::vector<int> order = alert.DesktopButtonOrder();
+			std::vector<std::string> buttons;
+			for (int index : order) buttons.push_back(alert.Buttons()[static_cast<size_t>(index)]);
+			const int escape = alert.CancelButtonIndex() >= 0 ? static_cast<int>(order.size()) - 1 : -1;
+			const int chosen = SDLMessageBox::Show(window, alert.Title(), alert.Message(), buttons, escape);
+			// the box's own focus changes are no resignation of the game
+			SDL_PumpEvents();
+			SDL_FlushEvent(SDL_WINDOWEVENT);
 			if (chosen == SDLMessageBox::FAILED) {
 				fprintf(stderr, "kivo: the dialog \"%s\" cannot be shown: %s\n", alert.Title().c_str(), SDL_GetError());
 				return static_cast<int>(KIVODialogIOS::NEVER_DISMISSED);
 			}
-			return chosen == SDLMessageBox::CLOSED ? static_cast<int>(KIVODialogIOS::CLOSED) : chosen;
+			return chosen == SDLMessageBox::CLOSED ? static_cast<int>(KIVODialogIOS::CLOSED)
+												   : order[static_cast<size_t>(chosen)];
 		});
 		mPresentsDialogs = true;
 	}

@@ -20,6 +20,15 @@ int LuaAlertView::ResultOf(int buttonIndex) const {
 	return -1;
 }
 
+std::vector<int> LuaAlertView::DesktopButtonOrder() const {
+	std::vector<int> order;
+	for (int i = 0; i < static_cast<int>(mButtons.size()); ++i) {
+		if (i != mCancelButtonIndex) order.push_back(i);
+	}
+	if (mCancelButtonIndex >= 0) order.push_back(mCancelButtonIndex);
+	return order;
+}
+
 void LuaAlertView::DidDismissWithButtonIndex(int buttonIndex) {
 	if (!callback || !KIVOLuaRuntime::Find()) return;
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();

@@ -20,6 +20,9 @@ public:
 	// 1 neutral, 2 negative, 3 cancel, -1 any other index.
 	void DidDismissWithButtonIndex(int buttonIndex);
 	int ResultOf(int buttonIndex) const;
+	// The button indexes in the order a desktop shows them: the labelled
+	// buttons, then "Cancel".
+	std::vector<int> DesktopButtonOrder() const;
 
 	const STLString& Title() const { return mTitle; }
 	const STLString& Message() const { return mMessage; }

@@ -104,3 +104,18 @@ TEST(KIVODialogIOSHeadless, ADialogWithNobodyToAnswerIsLoggedAndStays) {
 	EXPECT_EQ(log, "KIVODialogIOS: no display to show the dialog \"Rate us\" on; it stays unanswered\n");
 	EXPECT_EQ(KIVODialogIOS::Get()->UnansweredCount(), 1u);
 }
+
+TEST(LuaAlertView, TheDesktopShowsTheLabelledButtonsBeforeCancel) {
+	LuaAlertView cancelable("t", "m", "Cancel");
+	cancelable.positiveButtonIndex = cancelable.AddButtonWithTitle("Yes");
+	cancelable.negativeButtonIndex = cancelable.AddButtonWithTitle("No");
+	EXPECT_EQ(cancelable.DesktopButtonOrder(), (std::vector<int>{1, 2, 0}));
+	EXPECT_EQ(cancelable.ResultOf(cancelable.DesktopButtonOrder()[1]), KIVODialogIOS::DIALOG_RESULT_NEGATIVE);
+	EXPECT_EQ(cancelable.ResultOf(cancelable.DesktopButtonOrder()[2]), KIVODialogIOS::DIALOG_RESULT_CANCEL);
+	EXPECT_EQ(cancelable.ResultOf(7), -1);
+
+	LuaAlertView plain("t", "m", nullptr);
+	plain.neutralButtonIndex = plain.AddButtonWithTitle("Later");
+	EXPECT_EQ(plain.DesktopButtonOrder(), (std::vector<int>{0}));
+	EXPECT_EQ(plain.ResultOf(0), KIVODialogIOS::DIALOG_RESULT_NEUTRAL);
+}
