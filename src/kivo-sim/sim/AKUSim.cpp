@@ -16,6 +16,7 @@
 #include "kivo-sim/decks/KIVOGfxQuad2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadDeck2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadListDeck2D.h"
+#include "kivo-sim/decks/KIVOGridSpace.h"
 #include "kivo-sim/decks/KIVOTileDeck2D.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
@@ -124,6 +125,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOGfxQuad2D>()
 		.Register<KIVOGfxQuadDeck2D>()
 		.Register<KIVOGfxQuadListDeck2D>()
+		.Register<KIVOGridSpace>()
 		.Register<KIVOImage>()
 		.Register<KIVOImageTexture>()
 		.Register<KIVOIndexBuffer>()
