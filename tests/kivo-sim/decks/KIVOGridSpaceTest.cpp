@@ -390,7 +390,7 @@ TEST_F(GridSpaceScriptTest, InitMethodsLayEachShapeOut) {
 // Scripts read the constants as unsigned numbers; the tile deck carries the
 // same constants and methods, and its own setSize.
 TEST_F(GridSpaceScriptTest, ConstantsAreUnsignedOnEveryGridSpaceClass) {
-	for (const char* name : {"KIVOGridSpace", "KIVOTileDeck2D"}) {
+	for (const char* name : {"KIVOGridSpace", "KIVOGrid", "KIVOGridFancy", "KIVOTileDeck2D"}) {
 		const std::string className(name);
 		EXPECT_EQ(Print(className + ".DIAMOND_SHAPE, " + className + ".HEX_SHAPE, " + className + ".TILE_HIDE, " +
 						  className + ".TILE_XY_FLIP, " + className + ".TILE_CENTER, " + className + ".OBLIQUE_SHAPE"),
