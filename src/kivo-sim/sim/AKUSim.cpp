@@ -16,6 +16,10 @@
 #include "kivo-sim/decks/KIVOGfxQuad2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadDeck2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadListDeck2D.h"
+#include "kivo-sim/decks/KIVOGrid.h"
+#include "kivo-sim/decks/KIVOGridDeck2D.h"
+#include "kivo-sim/decks/KIVOGridFancy.h"
+#include "kivo-sim/decks/KIVOGridSpace.h"
 #include "kivo-sim/decks/KIVOTileDeck2D.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
@@ -124,6 +128,10 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOGfxQuad2D>()
 		.Register<KIVOGfxQuadDeck2D>()
 		.Register<KIVOGfxQuadListDeck2D>()
+		.Register<KIVOGrid>()
+		.Register<KIVOGridDeck2D>()
+		.Register<KIVOGridSpace>()
+		.Register<KIVOGridFancy>()
 		.Register<KIVOImage>()
 		.Register<KIVOImageTexture>()
 		.Register<KIVOIndexBuffer>()
