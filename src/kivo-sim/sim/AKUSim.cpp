@@ -16,6 +16,10 @@
 #include "kivo-sim/decks/KIVOGfxQuad2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadDeck2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadListDeck2D.h"
+#include "kivo-sim/decks/KIVOMesh.h"
+#include "kivo-sim/decks/KIVOScriptDeck.h"
+#include "kivo-sim/decks/KIVOStretchPatch2D.h"
+#include "kivo-sim/decks/KIVOSurfaceDeck2D.h"
 #include "kivo-sim/decks/KIVOTileDeck2D.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
@@ -134,6 +138,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLayer>()
 		.Register<KIVOLayerBridge>()
 		.Register<KIVOLocationSensor>()
+		.Register<KIVOMesh>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOMultiTexture>()
 		.Register<KIVOParticleCallbackPlugin>()
@@ -148,10 +153,13 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
+		.Register<KIVOScriptDeck>()
 		.Register<KIVOScriptNode>()
 		.Register<KIVOShader>()
 		.Register<KIVOShaderMgr>()
 		.Register<KIVOSim>()
+		.Register<KIVOStretchPatch2D>()
+		.Register<KIVOSurfaceDeck2D>()
 		.Register<KIVOTexture>()
 		.Register<KIVOTileDeck2D>()
 		.Register<KIVOTimer>()
