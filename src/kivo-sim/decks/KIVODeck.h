@@ -78,6 +78,11 @@ protected:
 	template <typename T>
 	bool ReserveItems(QXLeanArray<T>& items, uint32_t count) {
 		InvalidateBounds();
+		return AllocItems(items, count);
+	}
+	// The same refusals without touching the deck box.
+	template <typename T>
+	bool AllocItems(QXLeanArray<T>& items, uint32_t count) const {
 		items.Clear();
 		if (count <= INDEX_ITEM_MASK && items.Init(count)) return true;
 		KIVOLogPrintf("%s: cannot reserve %u items\n", TypeName(), count);

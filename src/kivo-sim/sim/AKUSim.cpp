@@ -20,6 +20,10 @@
 #include "kivo-sim/decks/KIVOGridDeck2D.h"
 #include "kivo-sim/decks/KIVOGridFancy.h"
 #include "kivo-sim/decks/KIVOGridSpace.h"
+#include "kivo-sim/decks/KIVOMesh.h"
+#include "kivo-sim/decks/KIVOScriptDeck.h"
+#include "kivo-sim/decks/KIVOStretchPatch2D.h"
+#include "kivo-sim/decks/KIVOSurfaceDeck2D.h"
 #include "kivo-sim/decks/KIVOTileDeck2D.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
@@ -142,6 +146,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOLayer>()
 		.Register<KIVOLayerBridge>()
 		.Register<KIVOLocationSensor>()
+		.Register<KIVOMesh>()
 		.Register<KIVOMotionSensor>()
 		.Register<KIVOMultiTexture>()
 		.Register<KIVOParticleCallbackPlugin>()
@@ -156,10 +161,13 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()
 		.Register<KIVOScissorRect>()
+		.Register<KIVOScriptDeck>()
 		.Register<KIVOScriptNode>()
 		.Register<KIVOShader>()
 		.Register<KIVOShaderMgr>()
 		.Register<KIVOSim>()
+		.Register<KIVOStretchPatch2D>()
+		.Register<KIVOSurfaceDeck2D>()
 		.Register<KIVOTexture>()
 		.Register<KIVOTileDeck2D>()
 		.Register<KIVOTimer>()
