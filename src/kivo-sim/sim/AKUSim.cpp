@@ -16,7 +16,11 @@
 #include "kivo-sim/decks/KIVOGfxQuad2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadDeck2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadListDeck2D.h"
+#include "kivo-sim/decks/KIVOGridPathGraph.h"
+#include "kivo-sim/decks/KIVOPathFinder.h"
+#include "kivo-sim/decks/KIVOPathTerrainDeck.h"
 #include "kivo-sim/decks/KIVOTileDeck2D.h"
+#include "kivo-sim/decks/KIVOVecPathGraph.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
@@ -124,6 +128,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOGfxQuad2D>()
 		.Register<KIVOGfxQuadDeck2D>()
 		.Register<KIVOGfxQuadListDeck2D>()
+		.Register<KIVOGridPathGraph>()
 		.Register<KIVOImage>()
 		.Register<KIVOImageTexture>()
 		.Register<KIVOIndexBuffer>()
@@ -144,6 +149,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOParticleSystem>()
 		.Register<KIVOParticleTimedEmitter>()
 		.Register<KIVOPartition>()
+		.Register<KIVOPathFinder>()
+		.Register<KIVOPathTerrainDeck>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()
@@ -158,6 +165,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOTouchSensor>()
 		.Register<KIVOTransform>()
 		.Register<KIVOTransformList>()
+		.Register<KIVOVecPathGraph>()
 		.Register<KIVOVertexBuffer>()
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()
