@@ -35,6 +35,16 @@ float StepCost(const KIVOGridStepCosts& costs, StepKind kind) {
 	return 0.0f;
 }
 
+// The cell of a node id: its address within the grid, and the grid's own
+// wrapping rules past it. The grid has cells.
+KIVOCellCoord CellOfNode(const KIVOGrid& grid, uint32_t nodeID) {
+	const uint32_t width = static_cast<uint32_t>(grid.GetWidth());
+	const uint32_t height = static_cast<uint32_t>(grid.GetHeight());
+	// 32-bit division for the ids of a search's own cells
+	if (nodeID / width < height) return KIVOCellCoord(static_cast<int>(nodeID % width), static_cast<int>(nodeID / width));
+	return grid.CellAddrToCoord(static_cast<int>(nodeID));
+}
+
 } // namespace
 
 KIVOGridPathGraph::KIVOGridPathGraph() {
@@ -84,114 +94,137 @@ void KIVOGridPathGraph::ExpandNeighbors(KIVOPathFinder& finder, uint32_t nodeID)
 	costs.mHWeight = finder.GetHWeight();
 	costs.mHeuristic = finder.GetHeuristic();
 	const bool diagonals = (finder.GetFlags() & NO_DIAGONALS) == 0;
-
-	const KIVOCellCoord cell = grid.CellAddrToCoord(static_cast<int>(nodeID));
-	const uint32_t fromTerrain = grid.GetTile(cell.x, cell.y);
 	const float w = grid.GetCellWidth();
 	const float h = grid.GetCellHeight();
 
-	// staggered rows: the cells above and below sit half a cell left or right
-	const int left = (cell.y & 1) ? 0 : -1;
-	const int right = left + 1;
+	// The neighbours in the order they are offered: each offer goes to the
+	// head of the open list, so the order decides ties. Staggered rows have
+	// their cells above and below half a cell left on even rows and half a
+	// cell right on odd ones.
+	static const NeighborStep rect[] = {
+		{-1, 0, HORIZONTAL, false},
+		{1, 0, HORIZONTAL, false},
+		{0, 1, VERTICAL, false},
+		{0, -1, VERTICAL, false},
+		{-1, -1, DIAGONAL, true},
+		{-1, 1, DIAGONAL, true},
+		{1, -1, DIAGONAL, true},
+		{1, 1, DIAGONAL, true},
+	};
+	static const NeighborStep oblique[] = {
+		{-1, 0, HORIZONTAL, false},
+		{1, 0, HORIZONTAL, false},
+		{-1, -1, DIAGONAL, false},
+		{1, 1, DIAGONAL, false},
+		{0, -1, VERTICAL, true},
+		{0, 1, VERTICAL, true},
+		{-2, -1, LONG_STEP, true},
+		{2, 1, LONG_STEP, true},
+	};
+	static const NeighborStep diamond[2][8] = {
+		{
+			{-1, -1, DIAGONAL, false},
+			{0, -1, DIAGONAL, false},
+			{-1, 1, DIAGONAL, false},
+			{0, 1, DIAGONAL, false},
+			{-1, 0, HORIZONTAL, true},
+			{1, 0, HORIZONTAL, true},
+			{0, -2, VERTICAL, true},
+			{0, 2, VERTICAL, true},
+		},
+		{
+			{0, -1, DIAGONAL, false},
+			{1, -1, DIAGONAL, false},
+			{0, 1, DIAGONAL, false},
+			{1, 1, DIAGONAL, false},
+			{-1, 0, HORIZONTAL, true},
+			{1, 0, HORIZONTAL, true},
+			{0, -2, VERTICAL, true},
+			{0, 2, VERTICAL, true},
+		},
+	};
+	// a hex cell has six neighbours whatever the flags say
+	static const NeighborStep hex[2][6] = {
+		{
+			{0, -2, VERTICAL, false},
+			{0, 2, VERTICAL, false},
+			{-1, -1, DIAGONAL, false},
+			{0, -1, DIAGONAL, false},
+			{-1, 1, DIAGONAL, false},
+			{0, 1, DIAGONAL, false},
+		},
+		{
+			{0, -2, VERTICAL, false},
+			{0, 2, VERTICAL, false},
+			{0, -1, DIAGONAL, false},
+			{1, -1, DIAGONAL, false},
+			{0, 1, DIAGONAL, false},
+			{1, 1, DIAGONAL, false},
+		},
+	};
 
+	const KIVOCellCoord cell = CellOfNode(grid, nodeID);
+	const int row = cell.y & 1;
 	const NeighborStep* steps = nullptr;
 	size_t stepCount = 0;
 	switch (grid.GetShape()) {
-		case KIVOGridSpace::RECT_SHAPE: {
+		case KIVOGridSpace::RECT_SHAPE:
 			costs.mHorizontal = w;
 			costs.mVertical = h;
 			costs.mDiagonal = std::sqrt((w * w) + (h * h));
-			static const NeighborStep rect[] = {
-				{-1, 0, HORIZONTAL, false},
-				{1, 0, HORIZONTAL, false},
-				{0, 1, VERTICAL, false},
-				{0, -1, VERTICAL, false},
-				{-1, -1, DIAGONAL, true},
-				{-1, 1, DIAGONAL, true},
-				{1, -1, DIAGONAL, true},
-				{1, 1, DIAGONAL, true},
-			};
 			steps = rect;
 			stepCount = sizeof(rect) / sizeof(rect[0]);
 			break;
-		}
-		case KIVOGridSpace::OBLIQUE_SHAPE: {
+		case KIVOGridSpace::OBLIQUE_SHAPE:
 			costs.mHorizontal = w;
 			costs.mVertical = h;
 			costs.mDiagonal = std::sqrt((w * w) + (h * h));
 			costs.mLongStep = std::sqrt((w * w * 0.4f) + (h * h));
-			static const NeighborStep oblique[] = {
-				{-1, 0, HORIZONTAL, false},
-				{1, 0, HORIZONTAL, false},
-				{-1, -1, DIAGONAL, false},
-				{1, 1, DIAGONAL, false},
-				{0, -1, VERTICAL, true},
-				{0, 1, VERTICAL, true},
-				{-2, -1, LONG_STEP, true},
-				{2, 1, LONG_STEP, true},
-			};
 			steps = oblique;
 			stepCount = sizeof(oblique) / sizeof(oblique[0]);
 			break;
-		}
 		case KIVOGridSpace::DIAMOND_SHAPE:
-		case KIVOGridSpace::HEX_SHAPE: {
+		case KIVOGridSpace::HEX_SHAPE:
 			costs.mHorizontal = w;
 			costs.mVertical = 2.0f * h;
 			costs.mDiagonal = std::sqrt((w * w) + (costs.mVertical * costs.mVertical)) * 0.5f;
+			if (grid.GetShape() == KIVOGridSpace::DIAMOND_SHAPE) {
+				steps = diamond[row];
+				stepCount = sizeof(diamond[row]) / sizeof(diamond[row][0]);
+			} else {
+				steps = hex[row];
+				stepCount = sizeof(hex[row]) / sizeof(hex[row][0]);
+			}
 			break;
-		}
 		default:
 			return;
 	}
 
-	// the staggered shapes' neighbours depend on the row
-	const NeighborStep diamond[] = {
-		{left, -1, DIAGONAL, false},
-		{right, -1, DIAGONAL, false},
-		{left, 1, DIAGONAL, false},
-		{right, 1, DIAGONAL, false},
-		{-1, 0, HORIZONTAL, true},
-		{1, 0, HORIZONTAL, true},
-		{0, -2, VERTICAL, true},
-		{0, 2, VERTICAL, true},
-	};
-	// a hex cell has six neighbours whatever the flags say
-	const NeighborStep hex[] = {
-		{0, -2, VERTICAL, false},
-		{0, 2, VERTICAL, false},
-		{left, -1, DIAGONAL, false},
-		{right, -1, DIAGONAL, false},
-		{left, 1, DIAGONAL, false},
-		{right, 1, DIAGONAL, false},
-	};
-	if (grid.GetShape() == KIVOGridSpace::DIAMOND_SHAPE) {
-		steps = diamond;
-		stepCount = sizeof(diamond) / sizeof(diamond[0]);
-	} else if (grid.GetShape() == KIVOGridSpace::HEX_SHAPE) {
-		steps = hex;
-		stepCount = sizeof(hex) / sizeof(hex[0]);
-	}
-
-	// each offer goes to the head of the open list: the order decides ties
+	const uint32_t fromTerrain = grid.IsValidCoord(cell) ? grid.GetTileAt(static_cast<uint32_t>(cell.y) *
+			static_cast<uint32_t>(grid.GetWidth()) + static_cast<uint32_t>(cell.x)) : 0;
+	// the same for every neighbour
+	const KIVOCellCoord target = CellOfNode(grid, static_cast<uint32_t>(finder.GetTargetNodeID()));
 	for (size_t i = 0; i < stepCount; ++i) {
 		const NeighborStep& step = steps[i];
 		if (step.mDiagonal && !diagonals) continue;
-		OfferNeighbor(finder, costs, fromTerrain, cell.x + step.mX, cell.y + step.mY, StepCost(costs, step.mKind));
+		OfferNeighbor(finder, costs, fromTerrain, cell.x + step.mX, cell.y + step.mY, StepCost(costs, step.mKind),
+			target);
 	}
 }
 
 void KIVOGridPathGraph::OfferNeighbor(KIVOPathFinder& finder, const KIVOGridStepCosts& costs, uint32_t fromTerrain,
-	int x, int y, float moveCost) const {
+	int x, int y, float moveCost, const KIVOCellCoord& target) const {
 	const KIVOGrid& grid = *mGrid;
-	const KIVOCellCoord cell(x, y);
-	if (!grid.IsValidCoord(cell)) return;
-	const uint32_t toTerrain = grid.GetTile(x, y);
+	const int width = grid.GetWidth();
+	// never wrapped, whatever the grid's repeat flags
+	if (x < 0 || y < 0 || x >= width || y >= grid.GetHeight()) return;
+	// the address of a cell inside the grid, as GetCellAddr gives it
+	const uint32_t nodeID = static_cast<uint32_t>(y) * static_cast<uint32_t>(width) + static_cast<uint32_t>(x);
+	const uint32_t toTerrain = grid.GetTileAt(nodeID);
 	if (!finder.IsTerrainPassable(toTerrain)) return;
-	const uint32_t nodeID = static_cast<uint32_t>(grid.GetCellAddr(cell));
 	if (finder.IsListed(nodeID)) return;
 	const float step = (moveCost + finder.TerrainCost(moveCost, fromTerrain, toTerrain)) * costs.mGWeight;
-	const KIVOCellCoord target = grid.CellAddrToCoord(finder.GetTargetNodeID());
+	const KIVOCellCoord cell(x, y);
 	const float estimate = EstimateCost(costs, cell, target) * costs.mHWeight;
 	finder.OpenState(nodeID, step, estimate);
 }

@@ -53,7 +53,7 @@ public:
 
 private:
 	void OfferNeighbor(KIVOPathFinder& finder, const KIVOGridStepCosts& costs, uint32_t fromTerrain, int x, int y,
-		float moveCost) const;
+		float moveCost, const KIVOCellCoord& target) const;
 
 	static int _setGrid(lua_State* L);
 

@@ -2,7 +2,32 @@
 
 #include <algorithm>
 
-bool KIVOPathNodeSet::Contains(uint32_t id) const {
+void KIVOPathNodeSet::Insert(uint32_t id) {
+	if (id >= kMarkedIDs) {
+		InsertLarge(id);
+		return;
+	}
+	if (id >= mMarks.size()) {
+		// doubling, so a search that walks up the ids grows the table rarely
+		size_t size = std::max<size_t>(mMarks.size() * 2, 1024);
+		while (size <= id) size *= 2;
+		mMarks.resize(std::min<size_t>(size, kMarkedIDs), 0);
+	}
+	mMarks[id] = mSearch;
+}
+
+void KIVOPathNodeSet::Clear() {
+	if (++mSearch == 0) {
+		// the numbers wrapped: marks of old searches could read as current
+		std::fill(mMarks.begin(), mMarks.end(), 0);
+		mSearch = 1;
+	}
+	if (mLargeCount || mHasEmptyID) std::fill(mSlots.begin(), mSlots.end(), kEmpty);
+	mLargeCount = 0;
+	mHasEmptyID = false;
+}
+
+bool KIVOPathNodeSet::ContainsLarge(uint32_t id) const {
 	if (id == kEmpty) return mHasEmptyID;
 	if (mSlots.empty()) return false;
 	const uint32_t mask = static_cast<uint32_t>(mSlots.size()) - 1;
@@ -13,30 +38,23 @@ bool KIVOPathNodeSet::Contains(uint32_t id) const {
 	}
 }
 
-void KIVOPathNodeSet::Insert(uint32_t id) {
+void KIVOPathNodeSet::InsertLarge(uint32_t id) {
 	if (id == kEmpty) {
-		if (!mHasEmptyID) ++mCount;
 		mHasEmptyID = true;
 		return;
 	}
 	// at most half full, so probes stay short and always end
-	if ((static_cast<size_t>(mCount) + 1) * 2 > mSlots.size()) Grow();
+	if ((static_cast<size_t>(mLargeCount) + 1) * 2 > mSlots.size()) Grow();
 	const uint32_t mask = static_cast<uint32_t>(mSlots.size()) - 1;
 	for (uint32_t slot = SlotOf(id);; slot = (slot + 1) & mask) {
 		uint32_t& held = mSlots[slot];
 		if (held == id) return;
 		if (held == kEmpty) {
 			held = id;
-			++mCount;
+			++mLargeCount;
 			return;
 		}
 	}
-}
-
-void KIVOPathNodeSet::Clear() {
-	std::fill(mSlots.begin(), mSlots.end(), kEmpty);
-	mCount = 0;
-	mHasEmptyID = false;
 }
 
 void KIVOPathNodeSet::Grow() {

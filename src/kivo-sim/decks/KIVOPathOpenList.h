@@ -2,7 +2,6 @@
 #define KIVO_PATH_OPEN_LIST_H
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 // The open states of a search, in the order of a list that takes new states
@@ -14,9 +13,9 @@
 //
 // Each state carries a stamp: pushes at the head take the next stamp above
 // all others while the head is the highest stamp, and the next one below
-// while the list runs reversed. Two heaps keyed by (score, stamp), one for
-// each direction, then give the best state in O(log n); entries of states
-// that already left are dropped when they surface.
+// while the list runs reversed. Two heaps of (score, stamp) keys, one for
+// each direction, then give the best state in O(log n); keys of states that
+// already left are dropped when they surface.
 class KIVOPathOpenList {
 public:
 	void Push(uint32_t state, float score);
@@ -28,38 +27,26 @@ public:
 	void Reset();
 
 private:
-	struct Entry {
-		float mScore;
-		uint32_t mState;
-		int64_t mStamp;
-	};
-	// heap orders: the top is the best entry for each direction
-	struct WorseWhenHighestStampIsHead {
-		bool operator()(const Entry& a, const Entry& b) const {
-			return a.mScore > b.mScore || (a.mScore == b.mScore && a.mStamp < b.mStamp);
-		}
-	};
-	struct WorseWhenLowestStampIsHead {
-		bool operator()(const Entry& a, const Entry& b) const {
-			return a.mScore > b.mScore || (a.mScore == b.mScore && a.mStamp > b.mStamp);
-		}
-	};
+	// A key orders by score, then by stamp; the stamp is kept in the low
+	// half as an offset from the middle of the 32-bit range, read upside
+	// down for the heap whose head is the highest stamp.
+	static constexpr uint32_t kStampMiddle = 0x80000000;
 
+	uint32_t StateOfStamp(uint32_t stamp) const {
+		return stamp > kStampMiddle ? mHighStamps[stamp - kStampMiddle - 1] : mLowStamps[kStampMiddle - stamp];
+	}
+	uint32_t PopFrom(std::vector<uint64_t>& heap, bool highStampIsHead);
+	// The state at the head of the list, for a NaN check.
+	uint32_t FindHead() const;
 	void DropEntries();
-	template <typename Order>
-	uint32_t PopFrom(std::vector<Entry>& heap);
-	void DropLeftAtHead();
-	uint32_t HeadState() const { return mReversed ? mOrder.front() : mOrder.back(); }
 
-	std::vector<Entry> mHighHeadHeap;
-	std::vector<Entry> mLowHeadHeap;
-	// every pushed state in stamp order, low to high; states that left are
-	// dropped from the ends as they come up: it finds the head
-	std::deque<uint32_t> mOrder;
-	std::vector<bool> mOpen;
-	std::vector<bool> mNaN;
-	int64_t mHighStamp = 0;
-	int64_t mLowStamp = 0;
+	std::vector<uint64_t> mHighHeadHeap;
+	std::vector<uint64_t> mLowHeadHeap;
+	// the states of stamps middle + 1, + 2, ... and middle, middle - 1, ...
+	std::vector<uint32_t> mHighStamps;
+	std::vector<uint32_t> mLowStamps;
+	std::vector<uint8_t> mOpen;
+	std::vector<uint8_t> mNaN;
 	uint32_t mCount = 0;
 	uint32_t mNaNCount = 0;
 	bool mReversed = false;
