@@ -7,7 +7,6 @@
 // node, to compare across sizes.
 
 #include "BenchEngineState.h"
-#include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/decks/KIVOGrid.h"
 #include "kivo-sim/decks/KIVOGridPathGraph.h"
 #include "kivo-sim/decks/KIVOPathFinder.h"
@@ -141,14 +140,6 @@ struct ReferenceSearch {
 	}
 };
 
-// Grids have no script class of their own yet; the graph binds what it holds.
-class BenchGrid : public KIVOGrid {
-public:
-	BenchGrid() { SimpleRTTI<KIVOGrid>(this); }
-	KIVOLuaClass* GetLuaClass() override { return KIVOLuaFactoryClass<BenchGrid>::Get(); }
-	const char* TypeName() const override { return "BenchGrid"; }
-};
-
 // Counts the expansions of the finder, outside the timed runs.
 class CountingGridPathGraph : public KIVOGridPathGraph {
 public:
@@ -169,7 +160,7 @@ void BM_PathFinderGridGraph(benchmark::State& state) {
 	EnsureEngine();
 	const int n = static_cast<int>(state.range(0));
 	const Tiles tiles = WalledGrid(n);
-	KIVOGrid* grid = new BenchGrid();
+	KIVOGrid* grid = new KIVOGrid();
 	grid->SetWidth(n);
 	grid->SetHeight(n);
 	grid->OnSizeChanged();

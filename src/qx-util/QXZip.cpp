@@ -118,6 +118,22 @@ int QXZip::Inflate(const void* bytes, uint32_t size, QXLeanArray<uint8_t>& out) 
 	return RunOnBuffer(bytes, size, out, 0, InflateIgnoringLevel);
 }
 
+uint32_t QXZip::InflateInto(const void* bytes, uint32_t size, void* out, uint32_t capacity) {
+	z_stream strm;
+	if (QXZlibMemory::StartInflate(strm, RAW_WINDOW_BITS) != Z_OK) return 0;
+	// zlib only reads through next_in
+	strm.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
+	strm.avail_in = size;
+	strm.next_out = static_cast<Bytef*>(out);
+	strm.avail_out = capacity;
+	// one call runs until the data ends, breaks, or the buffer is full
+	while (strm.avail_out && (inflate(&strm, Z_NO_FLUSH) == Z_OK)) {
+	}
+	const uint32_t written = capacity - strm.avail_out;
+	inflateEnd(&strm);
+	return written;
+}
+
 const char* QXZip::ErrorText(int status) {
 	qx_fputs("zpipe: ", qx_stderr);
 	switch (status) {

@@ -13,6 +13,9 @@ public:
 	// On failure the array is left as it was; it may hold the input itself.
 	static int Deflate(const void* bytes, uint32_t size, QXLeanArray<uint8_t>& out, int level);
 	static int Inflate(const void* bytes, uint32_t size, QXLeanArray<uint8_t>& out);
+	// Inflates into a buffer of fixed capacity, stopping when it is full: the
+	// bytes written, whatever the data held beyond them or wherever it broke.
+	static uint32_t InflateInto(const void* bytes, uint32_t size, void* out, uint32_t capacity);
 
 	static const char* ErrorText(int status);
 };

@@ -239,18 +239,10 @@ float KIVOGridPathGraph::EstimateCost(const KIVOGridStepCosts& costs, const KIVO
 		case DIAGONAL_DISTANCE:
 			if (dx < dy) return (dx * costs.mDiagonal) + ((dy - dx) * costs.mVertical);
 			return (dy * costs.mDiagonal) + ((dx - dy) * costs.mHorizontal);
-		case EUCLIDEAN_DISTANCE: {
+		case EUCLIDEAN_DISTANCE:
 			if (!mGrid) return 0.0f;
-			const QXMetaRect<float> from = mGrid->GetCellRect(cell);
-			const QXMetaRect<float> to = mGrid->GetCellRect(target);
-			const float cellWidth = mGrid->GetCellWidth();
-			const float cellHeight = mGrid->GetCellHeight();
-			const QXMetaVec2D<float> fromCenter =
-				KIVOGridSpace::GetRectPoint(from.xMin, from.yMin, cellWidth, cellHeight, KIVOGridSpace::TILE_CENTER);
-			const QXMetaVec2D<float> toCenter =
-				KIVOGridSpace::GetRectPoint(to.xMin, to.yMin, cellWidth, cellHeight, KIVOGridSpace::TILE_CENTER);
-			return fromCenter.Dist(toCenter);
-		}
+			return mGrid->GetCellPoint(cell, KIVOGridSpace::TILE_CENTER)
+				.Dist(mGrid->GetCellPoint(target, KIVOGridSpace::TILE_CENTER));
 		default:
 			return 0.0f;
 	}

@@ -53,7 +53,20 @@ public:
 	KIVOGridSpace();
 	~KIVOGridSpace() override;
 
+	KIVOLuaClass* GetLuaClass() override;
 	const char* TypeName() const override { return "KIVOGridSpace"; }
+	void FillClassTable(KIVOLuaState& state) override;
+	void FillInterfaceTable(KIVOLuaState& state) override;
+	void ReadFromSerializer(KIVOLuaState& state, KIVODeserializer& deserializer) override;
+	void WriteToSerializer(KIVOLuaState& state, KIVOSerializer& serializer) override;
+	static void RegisterLuaType();
+	// The constants and methods alone, for classes that are grid spaces
+	// beside another script base.
+	static void RegisterConstants(KIVOLuaState& state);
+	static void RegisterMethods(KIVOLuaState& state);
+	// The ten layout fields of the table on top; a missing one keeps its value.
+	void ReadGridFields(KIVOLuaState& state);
+	void WriteGridFields(KIVOLuaState& state) const;
 	// After the size fields changed together; cell arrays follow it.
 	virtual void OnSizeChanged() {}
 
@@ -76,10 +89,15 @@ public:
 	QXMetaVec2D<float> GetTileLoc(const KIVOCellCoord& coord, uint32_t position) const;
 	QXMetaRect<float> GetTileRect(const KIVOCellCoord& coord) const;
 	QXMetaRect<float> GetCellRect(const KIVOCellCoord& coord) const;
+	// The named point of the cell's box stretched to a staggered tile's
+	// height (two rows, centred on the cell's row), without the tile offset.
+	QXMetaVec2D<float> GetCellPoint(const KIVOCellCoord& coord, uint32_t position) const;
 	QXMetaRect<float> GetGridRect() const;
+	// The cell box of c0 grown over c1's, widened for staggered tiles.
+	QXMetaRect<float> GetCellRangeRect(const KIVOCellCoord& c0, const KIVOCellCoord& c1) const;
 	// The cells whose tiles may reach into the rect, for items of the extent
 	// given (±0.5 being one tile's edge); false, with the empty range
-	// (0, 0) .. (-1, -1), when the rect is no rect (NaN).
+	// (0, 0) .. (-1, -1), when the rect is no rect (NaN) or cells have no size.
 	bool GetCellRangeInRect(const QXMetaRect<float>& rect, KIVOCellCoord& c0, KIVOCellCoord& c1,
 		const QXMetaRect<float>& itemRect) const;
 
@@ -109,6 +127,43 @@ protected:
 	bool IsStaggered() const { return (mShape & STAGGER_FLAG) != 0; }
 	// Half a cell on odd rows of a staggered grid; row -1 is odd.
 	float GetStagger(int y) const { return (IsStaggered() && (y & 1)) ? mCellWidth * 0.5f : 0.0f; }
+	// The cell whose slanted tile edges (a + b units across a cell) hold the location.
+	KIVOCellCoord StaggeredLocToCoord(float x, float y, float a, float b) const;
+	void ReachStaggeredTiles(QXMetaRect<float>& rect) const;
+	// The arguments of a "setSize" from position 2 through the eight setters:
+	// width, height (unsigned, saturating), cell size (1 x 1, or with
+	// tilesFillUnit 1 / width x 1 / height), offset, tile size (the cell's).
+	void SetSizeFromLua(KIVOLuaState& state, bool tilesFillUnit);
+	// Scripts count cells from 1; values past either end of int go through a double.
+	static void PushCell(KIVOLuaState& state, int value);
+	static void PushCoord(KIVOLuaState& state, const KIVOCellCoord& coord);
+	// A 1-based script coordinate (default 1) as a native one, saturating.
+	static int ScriptCell(KIVOLuaState& state, int index);
+	// The elements a per-cell array needs: 0 without cells, and, with a
+	// message, for more cells than an int counts.
+	uint32_t CellArraySize() const;
+	// Stores the layout of an init method, then announces the new size.
+	void InitLayout(uint32_t shape, int width, int height, float cellWidth, float cellHeight, float xOff, float yOff,
+		float tileWidth, float tileHeight);
+	static int InitGrid(lua_State* L, uint32_t shape);
+
+	static int _cellAddrToCoord(lua_State* L);
+	static int _getCellAddr(lua_State* L);
+	static int _getCellSize(lua_State* L);
+	static int _getOffset(lua_State* L);
+	static int _getSize(lua_State* L);
+	static int _getTileLoc(lua_State* L);
+	static int _getTileSize(lua_State* L);
+	static int _initDiamondGrid(lua_State* L);
+	static int _initHexGrid(lua_State* L);
+	static int _initObliqueGrid(lua_State* L);
+	static int _initRectGrid(lua_State* L);
+	static int _locToCellAddr(lua_State* L);
+	static int _locToCoord(lua_State* L);
+	static int _setRepeat(lua_State* L);
+	static int _setShape(lua_State* L);
+	static int _setSize(lua_State* L);
+	static int _wrapCoord(lua_State* L);
 
 	float mXOff = 0.0f;
 	float mYOff = 0.0f;

@@ -29,10 +29,13 @@ void KIVOTileDeck2D::RegisterLuaType() {
 
 void KIVOTileDeck2D::FillClassTable(KIVOLuaState& state) {
 	KIVODeck::FillClassTable(state);
+	KIVOGridSpace::RegisterConstants(state);
 }
 
 void KIVOTileDeck2D::FillInterfaceTable(KIVOLuaState& state) {
 	KIVODeck::FillInterfaceTable(state);
+	// the deck's own setSize, registered after, replaces the grid space's
+	KIVOGridSpace::RegisterMethods(state);
 	KIVOSingleQuadMethods<KIVOTileDeck2D>::Register(state);
 	const luaL_Reg methods[] = {
 		{"setSize", _setSize},
@@ -42,16 +45,7 @@ void KIVOTileDeck2D::FillInterfaceTable(KIVOLuaState& state) {
 }
 
 void KIVOTileDeck2D::ReadFromSerializer(KIVOLuaState& state, KIVODeserializer& deserializer) {
-	mXOff = state.GetField<float>(-1, "mXOff", mXOff);
-	mYOff = state.GetField<float>(-1, "mYOff", mYOff);
-	mCellWidth = state.GetField<float>(-1, "mCellWidth", mCellWidth);
-	mCellHeight = state.GetField<float>(-1, "mCellHeight", mCellHeight);
-	mTileWidth = state.GetField<float>(-1, "mTileWidth", mTileWidth);
-	mTileHeight = state.GetField<float>(-1, "mTileHeight", mTileHeight);
-	mWidth = state.GetField<int>(-1, "mWidth", mWidth);
-	mHeight = state.GetField<int>(-1, "mHeight", mHeight);
-	mShape = state.GetField<uint32_t>(-1, "mShape", mShape);
-	mRepeat = state.GetField<uint32_t>(-1, "mRepeat", mRepeat);
+	ReadGridFields(state);
 	state.PushField(-1, "mTexture");
 	const uintptr_t textureID = KIVODeserializer::ReadMemberID(state, -1);
 	state.Drop(1);
@@ -59,16 +53,7 @@ void KIVOTileDeck2D::ReadFromSerializer(KIVOLuaState& state, KIVODeserializer& d
 }
 
 void KIVOTileDeck2D::WriteToSerializer(KIVOLuaState& state, KIVOSerializer& serializer) {
-	state.SetField(-1, "mXOff", mXOff);
-	state.SetField(-1, "mYOff", mYOff);
-	state.SetField(-1, "mCellWidth", mCellWidth);
-	state.SetField(-1, "mCellHeight", mCellHeight);
-	state.SetField(-1, "mTileWidth", mTileWidth);
-	state.SetField(-1, "mTileHeight", mTileHeight);
-	state.SetField(-1, "mWidth", static_cast<int32_t>(mWidth));
-	state.SetField(-1, "mHeight", static_cast<int32_t>(mHeight));
-	state.SetField(-1, "mShape", mShape);
-	state.SetField(-1, "mRepeat", mRepeat);
+	WriteGridFields(state);
 	const uintptr_t textureID = mTexture ? serializer.AffirmMemberID(mTexture.Get()) : 0;
 	state.SetField(-1, "mTexture", static_cast<KIVOUintPtr>(textureID));
 }
@@ -93,18 +78,7 @@ int KIVOTileDeck2D::_setSize(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOTileDeck2D* self = KIVOLogMgr::LuaSetup<KIVOTileDeck2D>(state, "UNN");
 	if (!self) return 0;
-	const uint32_t width = state.ReadValue<uint32_t>(2, 0);
-	const uint32_t height = state.ReadValue<uint32_t>(3, 0);
 	// by default the tiles fill the texture
-	const float cellWidth = state.ReadValue<float>(4, 1.0f / static_cast<float>(width));
-	const float cellHeight = state.ReadValue<float>(5, 1.0f / static_cast<float>(height));
-	self->SetWidth(static_cast<int>(width));
-	self->SetHeight(static_cast<int>(height));
-	self->SetCellWidth(cellWidth);
-	self->SetCellHeight(cellHeight);
-	self->SetXOff(state.ReadValue<float>(6, 0.0f));
-	self->SetYOff(state.ReadValue<float>(7, 0.0f));
-	self->SetTileWidth(state.ReadValue<float>(8, cellWidth));
-	self->SetTileHeight(state.ReadValue<float>(9, cellHeight));
+	self->SetSizeFromLua(state, true);
 	return 0;
 }

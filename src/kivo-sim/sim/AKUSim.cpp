@@ -16,7 +16,11 @@
 #include "kivo-sim/decks/KIVOGfxQuad2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadDeck2D.h"
 #include "kivo-sim/decks/KIVOGfxQuadListDeck2D.h"
+#include "kivo-sim/decks/KIVOGrid.h"
+#include "kivo-sim/decks/KIVOGridDeck2D.h"
+#include "kivo-sim/decks/KIVOGridFancy.h"
 #include "kivo-sim/decks/KIVOGridPathGraph.h"
+#include "kivo-sim/decks/KIVOGridSpace.h"
 #include "kivo-sim/decks/KIVOPathFinder.h"
 #include "kivo-sim/decks/KIVOPathTerrainDeck.h"
 #include "kivo-sim/decks/KIVOTileDeck2D.h"
@@ -128,7 +132,11 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOGfxQuad2D>()
 		.Register<KIVOGfxQuadDeck2D>()
 		.Register<KIVOGfxQuadListDeck2D>()
+		.Register<KIVOGrid>()
+		.Register<KIVOGridDeck2D>()
+		.Register<KIVOGridSpace>()
 		.Register<KIVOGridPathGraph>()
+		.Register<KIVOGridFancy>()
 		.Register<KIVOImage>()
 		.Register<KIVOImageTexture>()
 		.Register<KIVOIndexBuffer>()

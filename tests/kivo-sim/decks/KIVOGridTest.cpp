@@ -1,3 +1,6 @@
+#include "kivo-core/KIVODeserializer.h"
+#include "kivo-core/KIVOStream.h"
+#include "kivo-core/KIVOTestContext.h"
 #include "kivo-sim/decks/DeckFixtures.h"
 #include "kivo-sim/decks/KIVODeckRemapper.h"
 #include "kivo-sim/decks/KIVOGrid.h"
@@ -9,7 +12,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "qx-util/QXMemStream.h"
+
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -165,4 +173,179 @@ TEST_F(GridDrawingTest, ATestDeckDrawingQuadsWritesEachCellsTileWhereTheGridPuts
 	ASSERT_EQ(positions.size(), 12u);
 	EXPECT_THAT(positions[0], ElementsAre(0, 2, 0));
 	EXPECT_THAT(positions[6], ElementsAre(14, 2, 0));
+}
+
+namespace {
+
+// A script stream over bytes of the test's own.
+class TestStream : public KIVOStream {
+public:
+	TestStream() {
+		SimpleRTTI<KIVOStream>(this);
+		SetQXStream(&mBytes);
+	}
+	~TestStream() override { SetQXStream(nullptr); }
+	KIVOLuaClass* GetLuaClass() override { return KIVOLuaFactoryClass<TestStream>::Get(); }
+	const char* TypeName() const override { return "TestStream"; }
+
+	QXMemStream mBytes;
+};
+
+std::vector<uint8_t> StreamBytes(QXMemStream& stream) {
+	std::vector<uint8_t> bytes(stream.GetLength());
+	stream.Seek(0, SEEK_SET);
+	stream.ReadBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+	return bytes;
+}
+
+class GridScriptTest : public ::testing::Test {
+protected:
+	std::string Print(const std::string& expression) { return mContext.RunCaptured("print(" + expression + ")"); }
+	KIVOGrid* Grid(const char* name) {
+		KIVOGrid* grid = GlobalObject<KIVOGrid>(name);
+		EXPECT_NE(grid, nullptr) << name;
+		return grid;
+	}
+
+	// Reads the grid from a table of the fields given, as a loaded file would.
+	void ReadFields(KIVOGrid& grid, int width, int height, const char* data) {
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		lua_newtable(state);
+		state.SetField(-1, "mWidth", static_cast<int32_t>(width));
+		state.SetField(-1, "mHeight", static_cast<int32_t>(height));
+		if (data) state.SetField(-1, "mData", data);
+		KIVODeserializer deserializer;
+		const int top = state.TopIndex();
+		grid.ReadFromSerializer(state, deserializer);
+		EXPECT_EQ(state.TopIndex(), top);
+	}
+
+	SimTestContext mContext;
+};
+
+} // namespace
+
+TEST_F(GridScriptTest, CellsAndFlagsChangeInsideTheGridOnly) {
+	ASSERT_EQ(mContext.Run("g = KIVOGrid.new() g:setSize(5, 3) g:setTile(2, 2, 5)"), 0);
+	const std::pair<const char*, const char*> cases[] = {
+		{"return g:getTile(2, 2)", "5\n"},
+		{"g:setTileFlags(2, 2, KIVOGrid.TILE_X_FLIP) return g:getTile(2, 2)", "536870917\n"},
+		// X on, then X and Y toggled: only Y
+		{"g:toggleTileFlags(2, 2, KIVOGrid.TILE_XY_FLIP) return g:getTile(2, 2)", "1073741829\n"},
+		{"g:clearTileFlags(2, 2, KIVOGrid.TILE_XY_FLIP) return g:getTile(2, 2)", "5\n"},
+		{"g:setTile(2, 2, 5 + KIVOGrid.TILE_HIDE + KIVOGrid.TILE_X_FLIP) return g:getTileFlags(2, 2, 0x0FFFFFFF)", "5\n"},
+		{"return g:getTileFlags(2, 2, KIVOGrid.TILE_HIDE)", "2147483648\n"},
+		// never wrapped: outside reads 0 and writes nothing
+		{"g:setTile(0, 1, 9) g:setTile(6, 1, 9) g:setTileFlags(0, 1, 1) return g:getTile(0, 1), g:getTile(6, 1), g:getTile(5, 1), g:getTile(1, 2)", "0\t0\t0\t0\n"},
+		{"g:fill(4) return g:getTile(1, 1), g:getTile(5, 3)", "4\t4\n"},
+		// without type checks a missing value takes its default
+		{"KIVOLogMgr.setTypeCheckLuaParams(false) g:fill() KIVOLogMgr.setTypeCheckLuaParams(true) return g:getTile(5, 3)", "1\n"},
+		{"g:setSize(5, 3) return g:getTile(1, 1)", "0\n"},
+		// three values from the first column; past the row's end dropped
+		{"g:setRow(2, 7, 8, 9) return g:getTile(1, 2), g:getTile(2, 2), g:getTile(3, 2), g:getTile(4, 2)", "7\t8\t9\t0\n"},
+		{"g:setRow(3, 1, 2, 3, 4, 5, 6, 7, 8) return g:getTile(5, 3), g:getTile(1, 1)", "5\t0\n"},
+		{"g:setRow(2) g:setRow(0, 4) g:setRow(9, 4) return g:getTile(1, 2)", "7\n"},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(mContext.RunCaptured(std::string("print((function() ") + c.first + " end)())"), c.second) << c.first;
+	}
+	// a grid method on a grid space answers nothing
+	EXPECT_THAT(Print("select('#', g.getTile(KIVOGridSpace.new(), 1, 1))"), ::testing::EndsWith("\n0\n"));
+}
+
+TEST_F(GridScriptTest, StreamsMoveTheTilesLittleEndianAndCountInSizeValues) {
+	TestStream* stream = NewGlobalObject<TestStream>("stream");
+	ASSERT_EQ(mContext.Run("g = KIVOGrid.new() g:setSize(2, 2) g:setRow(1, 0x04030201, 5) g:setRow(2, 6, 0xFFFFFFFF)\n"
+						   "written = g:streamTilesOut(stream)"),
+		0);
+	EXPECT_EQ(Print("type(written)"), "userdata\n");
+	KIVOGrid* grid = Grid("g");
+	const std::vector<uint8_t> bytes = StreamBytes(stream->mBytes);
+	EXPECT_EQ(bytes, (std::vector<uint8_t> {1, 2, 3, 4, 5, 0, 0, 0, 6, 0, 0, 0, 255, 255, 255, 255}));
+
+	// six bytes: cell (1, 1) whole and the two low bytes of (2, 1)
+	stream->mBytes.Clear();
+	const uint8_t six[] = {0xAA, 0xBB, 0xCC, 0xDD, 0x11, 0x22};
+	stream->mBytes.WriteBytes(six, sizeof(six));
+	stream->mBytes.Seek(0, SEEK_SET);
+	ASSERT_EQ(mContext.Run("read = g:streamTilesIn(stream)"), 0);
+	EXPECT_EQ(grid->GetTile(0, 0), 0xDDCCBBAAu);
+	EXPECT_EQ(grid->GetTile(1, 0), 0x00002211u);
+	EXPECT_EQ(grid->GetTile(0, 1), 6u);
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	lua_getglobal(state, "read");
+	EXPECT_EQ(state.ReadValue<KIVOUintPtr>(-1, KIVOUintPtr {0}), KIVOUintPtr {6});
+	lua_getglobal(state, "written");
+	EXPECT_EQ(state.ReadValue<KIVOUintPtr>(-1, KIVOUintPtr {0}), KIVOUintPtr {16});
+	state.Drop(2);
+
+	// not a stream: nothing answers
+	const std::string output = Print("select('#', g:streamTilesIn(g))");
+	EXPECT_THAT(output, ::testing::HasSubstr("Bad cast at position 2"));
+	EXPECT_THAT(output, ::testing::EndsWith("\n0\n"));
+}
+
+// Compressed data longer than the tiles (one cell, or values that do not
+// compress) was cut to the tiles' size before inflating, and lost them.
+TEST_F(GridScriptTest, SavedTilesComeBackWhateverTheirSize) {
+	ASSERT_EQ(mContext.Run("one = KIVOGrid.new() one:setSize(1, 1) one:setTile(1, 1, 0x9E3779B9)\n"
+						   "four = KIVOGrid.new() four:initDiamondGrid(2, 2, 8, 8) four:setRepeat(false, true)\n"
+						   "four:setRow(1, 0xDEADBEEF, 0x80000001) four:setRow(2, 0x7FFFFFFF, 0x12345678)\n"
+						   "oneCopy = loadstring(KIVOSerializer.serializeToString(one))()\n"
+						   "fourCopy = loadstring(KIVOSerializer.serializeToString(four))()\n"
+						   "none = loadstring(KIVOSerializer.serializeToString(KIVOGrid.new()))()"),
+		0);
+	EXPECT_EQ(Grid("oneCopy")->GetTile(0, 0), 0x9E3779B9u);
+	KIVOGrid* four = Grid("fourCopy");
+	EXPECT_EQ(four->GetShape(), KIVOGridSpace::DIAMOND_SHAPE);
+	EXPECT_EQ(four->GetRepeat(), 2u);
+	EXPECT_EQ(four->GetCellHeight(), 4);
+	EXPECT_EQ((std::vector<uint32_t> {four->GetTile(0, 0), four->GetTile(1, 0), four->GetTile(0, 1), four->GetTile(1, 1)}),
+		(std::vector<uint32_t> {0xDEADBEEF, 0x80000001, 0x7FFFFFFF, 0x12345678}));
+	EXPECT_EQ(Grid("none")->GetTileCount(), 0u);
+}
+
+TEST_F(GridScriptTest, TheTileDataIsAnyRawDeflateStreamAndNoCellKeepsOldMemory) {
+	KIVOGrid* grid = NewGlobalObject<KIVOGrid>("g");
+	// a stored block made by hand: one cell
+	ReadFields(*grid, 1, 1, "AQQA+/8BAgME");
+	EXPECT_EQ(grid->GetTile(0, 0), 0x04030201u);
+
+	// the data reaches one cell of four: the others are 0, not what they held
+	grid->SetWidth(2);
+	grid->SetHeight(2);
+	grid->OnSizeChanged();
+	grid->Fill(7);
+	ReadFields(*grid, 2, 2, "AQQA+/8BAgME");
+	EXPECT_EQ((std::vector<uint32_t> {grid->GetTile(0, 0), grid->GetTile(1, 0), grid->GetTile(0, 1), grid->GetTile(1, 1)}),
+		(std::vector<uint32_t> {0x04030201, 0, 0, 0}));
+
+	// three cells of data into two: the rest is not written anywhere
+	ReadFields(*grid, 2, 1, "AQwA8/8FAAAABgAAAAcAAAA=");
+	EXPECT_EQ(grid->GetTileCount(), 2u);
+	EXPECT_EQ((std::vector<uint32_t> {grid->GetTile(0, 0), grid->GetTile(1, 0)}), (std::vector<uint32_t> {5, 6}));
+
+	// no data, or none that inflates: every cell 0
+	for (const char* data : {static_cast<const char*>(nullptr), "", "not deflate data!", "////"}) {
+		grid->Fill(7);
+		ReadFields(*grid, 2, 1, data);
+		EXPECT_EQ((std::vector<uint32_t> {grid->GetTile(0, 0), grid->GetTile(1, 0)}), (std::vector<uint32_t> {0, 0}))
+			<< (data ? data : "no data");
+	}
+}
+
+// 70000 x 70000 cells overflowed the count an int holds.
+TEST_F(GridScriptTest, AGridOfMoreCellsThanAnIntCountsHoldsNoneAndSaysSo) {
+	std::string output;
+	for (const char* name : {"KIVOGrid", "KIVOGridFancy"}) {
+		output = mContext.RunCaptured(std::string("g = ") + name + ".new() g:setSize(70000, 70000) g:setTile(1, 1, 3)");
+		EXPECT_THAT(output, ::testing::HasSubstr("too many")) << name;
+		KIVOGrid* grid = Grid("g");
+		EXPECT_EQ(grid->GetTileCount(), 0u) << name;
+		EXPECT_EQ(grid->GetTile(0, 0), 0u) << name;
+		TestDeck* deck = NewGlobalObject<TestDeck>("deck");
+		deck->AddItem(-0.5f, -0.5f, 0.5f, 0.5f);
+		grid->Draw(*deck, nullptr, KIVOCellCoord(0, 0), KIVOCellCoord(1, 1));
+		EXPECT_TRUE(deck->mDrawn.empty()) << name;
+	}
 }

@@ -1,8 +1,8 @@
 #ifndef PATH_FIXTURES_H
 #define PATH_FIXTURES_H
 
+#include "kivo-sim/decks/DeckFixtures.h"
 #include "kivo-sim/decks/KIVOGrid.h"
-#include "kivo-sim/scene/PropFixtures.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@
 // row by row from y = 0: '.' terrain 1, '#' empty (0), 'h' terrain 1
 // hidden, 'f' terrain 1 flipped both ways, a digit that terrain.
 inline KIVOGrid* AddTileGrid(const char* name, uint32_t shape, const std::vector<std::string>& rows) {
-	KIVOGrid* grid = NewGlobalObject<ScriptGrid>(name);
+	KIVOGrid* grid = NewGlobalObject<KIVOGrid>(name);
 	grid->SetShape(shape);
 	grid->SetWidth(rows.empty() ? 0 : static_cast<int>(rows[0].size()));
 	grid->SetHeight(static_cast<int>(rows.size()));

@@ -25,8 +25,8 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 				  "    'KIVOTextBox', 'KIVOTextStyle', 'KIVOFreeTypeFontReader', 'KIVOLayer', 'KIVOLayerBridge', 'KIVOPartition',\n"
 				  "    'KIVOParticleCallbackPlugin', 'KIVOParticleForce', 'KIVOParticleScript',\n"
 				  "    'KIVOParticleState', 'KIVOParticlePexPlugin', 'KIVOParticleSystem', 'KIVOParticleTimedEmitter',\n"
-				  "    'KIVOParticleDistanceEmitter', 'KIVOGridPathGraph', 'KIVOPathFinder', 'KIVOPathTerrainDeck',\n"
-				  "    'KIVOVecPathGraph' } do\n"
+				  "    'KIVOParticleDistanceEmitter', 'KIVOGrid', 'KIVOGridDeck2D', 'KIVOGridSpace', 'KIVOGridFancy',\n"
+				  "    'KIVOGridPathGraph', 'KIVOPathFinder', 'KIVOPathTerrainDeck', 'KIVOVecPathGraph' } do\n"
 				  "  local class = _G[name]\n"
 				  "  if type(class) ~= 'table' or class.getClassName() ~= name then print('missing', name) end\n"
 				  "end\n"),
