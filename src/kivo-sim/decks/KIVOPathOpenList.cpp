@@ -20,57 +20,108 @@ uint32_t OrderedBits(float score) {
 
 } // namespace
 
-void KIVOPathOpenList::Push(uint32_t state, float score) {
-	QX_ASSERT(state == mOpen.size());
-	const bool isNaN = std::isnan(score);
-	mOpen.push_back(1);
-	mNaN.push_back(isNaN ? 1 : 0);
-	++mCount;
-	uint32_t stamp = 0;
-	if (mReversed) {
-		stamp = kStampMiddle - static_cast<uint32_t>(mLowStamps.size());
-		mLowStamps.push_back(state);
-	} else {
-		mHighStamps.push_back(state);
-		stamp = kStampMiddle + static_cast<uint32_t>(mHighStamps.size());
+uint32_t KIVOPathOpenList::FindTie(uint32_t scoreBits) {
+	if ((mTies.size() + 1) * 2 > mTieTable.size()) GrowTieTable();
+	const uint32_t mask = static_cast<uint32_t>(mTieTable.size()) - 1;
+	for (uint32_t slot = (scoreBits * 0x9E3779B1u) >> mTieShift;; slot = (slot + 1) & mask) {
+		const uint32_t held = mTieTable[slot];
+		if (held == 0) {
+			Tie tie;
+			tie.mScoreBits = scoreBits;
+			mTies.push_back(tie);
+			mTieTable[slot] = static_cast<uint32_t>(mTies.size());
+			return static_cast<uint32_t>(mTies.size()) - 1;
+		}
+		if (mTies[held - 1].mScoreBits == scoreBits) return held - 1;
 	}
-	// a NaN never wins from behind the head, so the heaps need not know it
-	if (isNaN) {
-		++mNaNCount;
-		return;
-	}
-	const uint64_t scoreKey = static_cast<uint64_t>(OrderedBits(score)) << 32;
-	mHighHeadHeap.push_back(scoreKey | ~stamp);
-	std::push_heap(mHighHeadHeap.begin(), mHighHeadHeap.end(), std::greater<uint64_t>());
-	mLowHeadHeap.push_back(scoreKey | stamp);
-	std::push_heap(mLowHeadHeap.begin(), mLowHeadHeap.end(), std::greater<uint64_t>());
 }
 
-uint32_t KIVOPathOpenList::PopFrom(std::vector<uint64_t>& heap, bool highStampIsHead) {
-	for (;;) {
-		const uint32_t low = static_cast<uint32_t>(heap.front());
-		std::pop_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
-		heap.pop_back();
-		const uint32_t state = StateOfStamp(highStampIsHead ? ~low : low);
-		if (mOpen[state]) return state;
+void KIVOPathOpenList::GrowTieTable() {
+	const size_t size = mTieTable.empty() ? 256 : mTieTable.size() * 2;
+	mTieTable.assign(size, 0);
+	mTieShift = 32;
+	for (size_t s = size; s > 1; s >>= 1) --mTieShift;
+	const uint32_t mask = static_cast<uint32_t>(size) - 1;
+	for (size_t i = 0; i < mTies.size(); ++i) {
+		uint32_t slot = (mTies[i].mScoreBits * 0x9E3779B1u) >> mTieShift;
+		while (mTieTable[slot]) slot = (slot + 1) & mask;
+		mTieTable[slot] = static_cast<uint32_t>(i) + 1;
+	}
+}
+
+void KIVOPathOpenList::Push(uint32_t state, float score) {
+	QX_ASSERT(state == mOpen.size());
+	mOpen.push_back(1);
+	mLinks.emplace_back();
+	++mCount;
+	const bool isNaN = std::isnan(score);
+	uint32_t tieIndex = 0;
+	if (isNaN) {
+		// a NaN never wins from behind the head: its states only wait there
+		if (mNaNTie == kNone) {
+			mNaNTie = static_cast<uint32_t>(mTies.size());
+			mTies.emplace_back();
+		}
+		tieIndex = mNaNTie;
+	} else {
+		tieIndex = FindTie(OrderedBits(score));
+	}
+	Tie& tie = mTies[tieIndex];
+	Link& link = mLinks[state];
+	link.mTie = tieIndex;
+	if (tie.mFirst == kNone) {
+		tie.mFirst = state;
+		tie.mLast = state;
+		if (!isNaN) {
+			mScores.push_back((static_cast<uint64_t>(tie.mScoreBits) << 32) | tieIndex);
+			std::push_heap(mScores.begin(), mScores.end(), std::greater<uint64_t>());
+		}
+	} else if (mReversed) {
+		// the head is the stored back
+		link.mPrev = tie.mLast;
+		mLinks[tie.mLast].mNext = state;
+		tie.mLast = state;
+	} else {
+		link.mNext = tie.mFirst;
+		mLinks[tie.mFirst].mPrev = state;
+		tie.mFirst = state;
+	}
+	if (mReversed) {
+		mBackPushes.push_back(state);
+	} else {
+		mFrontPushes.push_back(state);
+	}
+}
+
+void KIVOPathOpenList::Unlink(uint32_t state) {
+	Link& link = mLinks[state];
+	Tie& tie = mTies[link.mTie];
+	if (link.mPrev == kNone) {
+		tie.mFirst = link.mNext;
+	} else {
+		mLinks[link.mPrev].mNext = link.mNext;
+	}
+	if (link.mNext == kNone) {
+		tie.mLast = link.mPrev;
+	} else {
+		mLinks[link.mNext].mPrev = link.mPrev;
 	}
 }
 
 uint32_t KIVOPathOpenList::FindHead() const {
-	// stamps from the head's end inward: the high ones, then the low ones
-	// from middle down, or the other way round
+	// stored order: front pushes newest first, then back pushes oldest first
 	if (!mReversed) {
-		for (size_t i = mHighStamps.size(); i-- > 0;) {
-			if (mOpen[mHighStamps[i]]) return mHighStamps[i];
+		for (size_t i = mFrontPushes.size(); i-- > 0;) {
+			if (mOpen[mFrontPushes[i]]) return mFrontPushes[i];
 		}
-		for (uint32_t state : mLowStamps) {
+		for (uint32_t state : mBackPushes) {
 			if (mOpen[state]) return state;
 		}
 	} else {
-		for (size_t i = mLowStamps.size(); i-- > 0;) {
-			if (mOpen[mLowStamps[i]]) return mLowStamps[i];
+		for (size_t i = mBackPushes.size(); i-- > 0;) {
+			if (mOpen[mBackPushes[i]]) return mBackPushes[i];
 		}
-		for (uint32_t state : mHighStamps) {
+		for (uint32_t state : mFrontPushes) {
 			if (mOpen[state]) return state;
 		}
 	}
@@ -80,37 +131,41 @@ uint32_t KIVOPathOpenList::FindHead() const {
 
 uint32_t KIVOPathOpenList::PopBest() {
 	QX_ASSERT(mCount);
-	uint32_t best = 0;
-	bool chosen = false;
-	if (mNaNCount) {
+	uint32_t best = kNone;
+	if (mNaNTie != kNone && mTies[mNaNTie].mFirst != kNone) {
 		const uint32_t head = FindHead();
-		if (mNaN[head]) {
-			best = head;
-			chosen = true;
-			--mNaNCount;
+		if (mLinks[head].mTie == mNaNTie) best = head;
+	}
+	if (best == kNone) {
+		const uint32_t tieIndex = static_cast<uint32_t>(mScores.front());
+		const Tie& tie = mTies[tieIndex];
+		best = mReversed ? tie.mLast : tie.mFirst;
+		if (tie.mFirst == tie.mLast) {
+			std::pop_heap(mScores.begin(), mScores.end(), std::greater<uint64_t>());
+			mScores.pop_back();
 		}
 	}
-	if (!chosen) best = mReversed ? PopFrom(mLowHeadHeap, false) : PopFrom(mHighHeadHeap, true);
+	Unlink(best);
 	mOpen[best] = 0;
 	--mCount;
 	mReversed = !mReversed;
-	// stale keys of an empty list need not wait to surface
-	if (!mCount) DropEntries();
+	if (!mCount) {
+		// the head scan need not pass the states that left
+		mFrontPushes.clear();
+		mBackPushes.clear();
+	}
 	return best;
 }
 
 void KIVOPathOpenList::Reset() {
-	DropEntries();
+	mScores.clear();
+	mTies.clear();
+	std::fill(mTieTable.begin(), mTieTable.end(), 0);
+	mFrontPushes.clear();
+	mBackPushes.clear();
+	mLinks.clear();
 	mOpen.clear();
-	mNaN.clear();
-	mReversed = false;
-}
-
-void KIVOPathOpenList::DropEntries() {
-	mHighHeadHeap.clear();
-	mLowHeadHeap.clear();
-	mHighStamps.clear();
-	mLowStamps.clear();
+	mNaNTie = kNone;
 	mCount = 0;
-	mNaNCount = 0;
+	mReversed = false;
 }

@@ -11,11 +11,11 @@
 // it). States are numbered from 0 in the order they are pushed; a state that
 // left is never pushed again.
 //
-// Each state carries a stamp: pushes at the head take the next stamp above
-// all others while the head is the highest stamp, and the next one below
-// while the list runs reversed. Two heaps of (score, stamp) keys, one for
-// each direction, then give the best state in O(log n); keys of states that
-// already left are dropped when they surface.
+// Pushes at the head land at one end of the list or the other, depending on
+// how often it was reversed, and picks come from either end of a score's
+// ties. So the states of one score are kept as a chain in list order, new
+// ones joined at either end, and a heap holds the scores that have states:
+// the best state is an end of the lowest score's chain, found in O(log n).
 class KIVOPathOpenList {
 public:
 	void Push(uint32_t state, float score);
@@ -27,28 +27,41 @@ public:
 	void Reset();
 
 private:
-	// A key orders by score, then by stamp; the stamp is kept in the low
-	// half as an offset from the middle of the 32-bit range, read upside
-	// down for the heap whose head is the highest stamp.
-	static constexpr uint32_t kStampMiddle = 0x80000000;
+	static constexpr uint32_t kNone = 0xFFFFFFFF;
 
-	uint32_t StateOfStamp(uint32_t stamp) const {
-		return stamp > kStampMiddle ? mHighStamps[stamp - kStampMiddle - 1] : mLowStamps[kStampMiddle - stamp];
-	}
-	uint32_t PopFrom(std::vector<uint64_t>& heap, bool highStampIsHead);
+	// The open states of one score, first to last in stored order: the
+	// stored order is the list's, head first, while it is not reversed.
+	struct Tie {
+		uint32_t mScoreBits = 0;
+		uint32_t mFirst = kNone;
+		uint32_t mLast = kNone;
+	};
+	struct Link {
+		uint32_t mPrev = kNone;
+		uint32_t mNext = kNone;
+		uint32_t mTie = kNone;
+	};
+
+	uint32_t FindTie(uint32_t scoreBits);
+	void GrowTieTable();
+	void Unlink(uint32_t state);
 	// The state at the head of the list, for a NaN check.
 	uint32_t FindHead() const;
-	void DropEntries();
 
-	std::vector<uint64_t> mHighHeadHeap;
-	std::vector<uint64_t> mLowHeadHeap;
-	// the states of stamps middle + 1, + 2, ... and middle, middle - 1, ...
-	std::vector<uint32_t> mHighStamps;
-	std::vector<uint32_t> mLowStamps;
+	// min-heap of (ordered score bits, tie index) for the ties with states
+	std::vector<uint64_t> mScores;
+	std::vector<Tie> mTies;
+	// tie index + 1 by score bits, open addressing; 0 is an empty slot
+	std::vector<uint32_t> mTieTable;
+	uint32_t mTieShift = 32;
+	std::vector<Link> mLinks;
 	std::vector<uint8_t> mOpen;
-	std::vector<uint8_t> mNaN;
+	// every state in stored order, for finding the head when NaNs are open:
+	// pushes at the stored front run down, at the back up
+	std::vector<uint32_t> mFrontPushes;
+	std::vector<uint32_t> mBackPushes;
+	uint32_t mNaNTie = kNone;
 	uint32_t mCount = 0;
-	uint32_t mNaNCount = 0;
 	bool mReversed = false;
 };
 
