@@ -14,7 +14,7 @@ public:
 	KIVOTileDeck2D();
 	~KIVOTileDeck2D() override;
 
-	// Both bases name these; the deck's are the ones scripts see.
+	// Both bases declare these: the tile deck answers for both.
 	KIVOLuaClass* GetLuaClass() override;
 	const char* TypeName() const override { return "KIVOTileDeck2D"; }
 	void FillClassTable(KIVOLuaState& state) override;
