@@ -96,9 +96,10 @@ TEST(GridPathGraph, CoordinatesNeverWrapOnARepeatingGrid) {
 	EXPECT_EQ(Search(context, 1, 3, ""), "false: ");
 }
 
-TEST(GridPathGraph, StaggeredRowsNeighbourBySideAndRow) {
+TEST(GridPathGraph, EachShapeOffersItsOwnNeighbours) {
 	// a 3 x 4 grid whose only open cell is the target: it is reached from
-	// the start exactly when it neighbours it
+	// the start exactly when it neighbours it; staggered rows neighbour by
+	// side and row
 	struct Case {
 		uint32_t mShape;
 		int mStartX, mStartY;
@@ -108,6 +109,7 @@ TEST(GridPathGraph, StaggeredRowsNeighbourBySideAndRow) {
 	};
 	const uint32_t diamond = KIVOGridSpace::DIAMOND_SHAPE;
 	const uint32_t hex = KIVOGridSpace::HEX_SHAPE;
+	const uint32_t oblique = KIVOGridSpace::OBLIQUE_SHAPE;
 	const Case cases[] = {
 		// even row 2: the rows above and below at x - 1 and x
 		{diamond, 1, 2, 0, 1, true, true},
@@ -133,6 +135,15 @@ TEST(GridPathGraph, StaggeredRowsNeighbourBySideAndRow) {
 		{hex, 1, 3, 2, 2, true, true},
 		{hex, 1, 3, 0, 2, true, false},
 		{hex, 1, 2, 2, 2, false, false},
+		// oblique: one diagonal only, the long steps two across
+		{oblique, 1, 1, 0, 0, true, true},
+		{oblique, 1, 1, 2, 2, true, true},
+		{oblique, 1, 1, 2, 0, false, false},
+		{oblique, 1, 1, 1, 0, true, false},
+		{oblique, 1, 1, 1, 0, false, true},
+		{oblique, 2, 2, 0, 1, true, false},
+		{oblique, 2, 2, 0, 1, false, true},
+		{oblique, 0, 1, 2, 2, false, true},
 	};
 	for (const Case& c : cases) {
 		SimTestContext context;
@@ -143,7 +154,7 @@ TEST(GridPathGraph, StaggeredRowsNeighbourBySideAndRow) {
 		const int target = c.mTargetY * 3 + c.mTargetX + 1;
 		const std::string expected = c.mReached ? "false: " + std::to_string(start) + " " + std::to_string(target) : "false: ";
 		EXPECT_EQ(Search(context, start, target, c.mNoDiagonals ? kNoDiagonals : ""), expected)
-			<< (c.mShape == hex ? "hex " : "diamond ") << c.mStartX << "," << c.mStartY << " to " << c.mTargetX << ","
+			<< (c.mShape == hex ? "hex " : c.mShape == oblique ? "oblique " : "diamond ") << c.mStartX << "," << c.mStartY << " to " << c.mTargetX << ","
 			<< c.mTargetY << (c.mNoDiagonals ? " without diagonals" : "");
 	}
 }
