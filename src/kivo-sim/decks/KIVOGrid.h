@@ -30,6 +30,9 @@ public:
 	void OnSizeChanged() override;
 
 	uint32_t GetTile(int x, int y) const;
+	// The tile of a cell inside the grid by its address, without the
+	// coordinate checks of GetTile: path searches read it for every step.
+	uint32_t GetTileAt(uint32_t addr) const { return (addr < mTiles.Size()) ? mTiles.Elem(addr) : 0; }
 	void SetTile(int x, int y, uint32_t value);
 	void Fill(uint32_t value) { mTiles.Fill(value); }
 	uint32_t GetTileCount() const { return mTiles.Size(); }

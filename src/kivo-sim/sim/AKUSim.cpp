@@ -19,12 +19,16 @@
 #include "kivo-sim/decks/KIVOGrid.h"
 #include "kivo-sim/decks/KIVOGridDeck2D.h"
 #include "kivo-sim/decks/KIVOGridFancy.h"
+#include "kivo-sim/decks/KIVOGridPathGraph.h"
 #include "kivo-sim/decks/KIVOGridSpace.h"
 #include "kivo-sim/decks/KIVOMesh.h"
+#include "kivo-sim/decks/KIVOPathFinder.h"
+#include "kivo-sim/decks/KIVOPathTerrainDeck.h"
 #include "kivo-sim/decks/KIVOScriptDeck.h"
 #include "kivo-sim/decks/KIVOStretchPatch2D.h"
 #include "kivo-sim/decks/KIVOSurfaceDeck2D.h"
 #include "kivo-sim/decks/KIVOTileDeck2D.h"
+#include "kivo-sim/decks/KIVOVecPathGraph.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOFrameBufferTexture.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
@@ -135,6 +139,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOGrid>()
 		.Register<KIVOGridDeck2D>()
 		.Register<KIVOGridSpace>()
+		.Register<KIVOGridPathGraph>()
 		.Register<KIVOGridFancy>()
 		.Register<KIVOImage>()
 		.Register<KIVOImageTexture>()
@@ -157,6 +162,8 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOParticleSystem>()
 		.Register<KIVOParticleTimedEmitter>()
 		.Register<KIVOPartition>()
+		.Register<KIVOPathFinder>()
+		.Register<KIVOPathTerrainDeck>()
 		.Register<KIVOPointerSensor>()
 		.Register<KIVOProp>()
 		.Register<KIVORenderMgr>()
@@ -174,6 +181,7 @@ const KIVOModuleSetup& SimSetup() {
 		.Register<KIVOTouchSensor>()
 		.Register<KIVOTransform>()
 		.Register<KIVOTransformList>()
+		.Register<KIVOVecPathGraph>()
 		.Register<KIVOVertexBuffer>()
 		.Register<KIVOVertexFormat>()
 		.Register<KIVOVertexFormatMgr>()

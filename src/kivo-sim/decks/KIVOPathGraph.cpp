@@ -1,0 +1,8 @@
+#include "kivo-sim/decks/KIVOPathGraph.h"
+
+KIVOPathGraph::KIVOPathGraph() {
+	SimpleRTTI<KIVOLuaObject>(this);
+}
+
+KIVOPathGraph::~KIVOPathGraph() {
+}
