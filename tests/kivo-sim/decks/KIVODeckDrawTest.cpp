@@ -10,8 +10,8 @@
 #include <link.h>
 
 #include <atomic>
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -252,7 +252,6 @@ TEST_F(DeckDrawTest, AHundredSpritesOfOneDeckAndTextureReachGLAsOneDraw) {
 	RenderFrame();
 	QGLCallRecorder recorder;
 	AKUSimRender();
-	EXPECT_EQ(recorder.Count("qglDrawArrays"), 1u);
 	const std::vector<QGLCall> draws = recorder.Of("qglDrawArrays");
 	ASSERT_EQ(draws.size(), 1u);
 	// two triangles a sprite
