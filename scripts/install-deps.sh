@@ -15,10 +15,11 @@ packages=(
 )
 
 # With --bench, also what only the benchmarks' references need: OpenAL
-# Soft, whose loopback device the mixer is timed against, and the stock
-# lua5.1 interpreter the script pairs run against.
+# Soft, whose loopback device the mixer is timed against, the stock
+# lua5.1 interpreter the script pairs run against, and LÖVE, which the
+# sprite pair runs against.
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libopenal-dev lua5.1)
+  packages+=(libopenal-dev lua5.1 love)
 fi
 
 missing=()

@@ -64,7 +64,12 @@ void OpenGLView::BeginDrawing() {
 }
 
 void OpenGLView::EndDrawing() {
-	if (!mHeadless) mWindow.Present();
+	// a pbuffer has no swap: headless frames end finished, as a present ends them
+	if (mHeadless) {
+		glFinish();
+	} else {
+		mWindow.Present();
+	}
 	CloseContext();
 }
 

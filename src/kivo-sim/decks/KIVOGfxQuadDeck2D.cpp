@@ -1,7 +1,6 @@
 #include "kivo-sim/decks/KIVOGfxQuadDeck2D.h"
 
 #include "kivo-core/KIVOLuaClass.h"
-#include "kivo-sim/decks/KIVOQuadCornersLua.h"
 
 KIVOGfxQuadDeck2D::KIVOGfxQuadDeck2D() {
 	SimpleRTTI<KIVODeck>(this);
@@ -24,15 +23,10 @@ void KIVOGfxQuadDeck2D::FillInterfaceTable(KIVOLuaState& state) {
 	KIVODeck::FillInterfaceTable(state);
 	const luaL_Reg methods[] = {
 		{"reserve", _reserve},
-		{"setQuad", _setQuad},
-		{"setRect", _setRect},
-		{"setUVQuad", _setUVQuad},
-		{"setUVRect", _setUVRect},
-		{"transform", _transform},
-		{"transformUV", _transformUV},
 		{nullptr, nullptr},
 	};
 	state.RegisterFunctions(methods);
+	KIVOQuadArrayMethods<KIVOGfxQuadDeck2D>::Register(state);
 }
 
 bool KIVOGfxQuadDeck2D::Reserve(uint32_t count) {
@@ -64,11 +58,28 @@ void KIVOGfxQuadDeck2D::DrawItemAt(uint32_t item, float xOff, float yOff, float 
 	mQuads.Elem(WrapItem(item, mQuads.Size())).Draw(xOff, yOff, zOff, xScale, yScale);
 }
 
-KIVOQuadBrush* KIVOGfxQuadDeck2D::BrushFromLua(KIVOLuaState& state, KIVOGfxQuadDeck2D& self) {
-	// setters name items exactly: no wrap here
-	const uint32_t element = state.ReadValue<uint32_t>(2, 0) - 1;
-	if (!KIVOLogMgr::VerifyIndex(element, self.mQuads.Size(), state)) return nullptr;
-	return &self.mQuads.Elem(element);
+void KIVOGfxQuadDeck2D::SetQuadCorners(uint32_t element, const KIVOQuadCornersLua& quad) {
+	mQuads.Elem(element).SetVerts(quad.mCorners[0], quad.mCorners[1], quad.mCorners[2], quad.mCorners[3]);
+}
+
+void KIVOGfxQuadDeck2D::SetQuadRect(uint32_t element, const QXMetaRect<float>& rect) {
+	mQuads.Elem(element).SetRect(rect.xMin, rect.yMin, rect.xMax, rect.yMax);
+}
+
+void KIVOGfxQuadDeck2D::SetUVQuadCorners(uint32_t element, const KIVOQuadCornersLua& quad) {
+	mQuads.Elem(element).SetUVs(quad.mCorners[0], quad.mCorners[1], quad.mCorners[2], quad.mCorners[3]);
+}
+
+void KIVOGfxQuadDeck2D::SetUVQuadRect(uint32_t element, const QXMetaRect<float>& rect) {
+	mQuads.Elem(element).SetUVRect(rect.xMin, rect.yMin, rect.xMax, rect.yMax);
+}
+
+void KIVOGfxQuadDeck2D::TransformQuads(const QXMetaAffine3D<float>& transform) {
+	for (uint32_t i = 0; i < mQuads.Size(); ++i) mQuads.Elem(i).TransformVerts(transform);
+}
+
+void KIVOGfxQuadDeck2D::TransformUVQuads(const QXMetaAffine3D<float>& transform) {
+	for (uint32_t i = 0; i < mQuads.Size(); ++i) mQuads.Elem(i).TransformUVs(transform);
 }
 
 int KIVOGfxQuadDeck2D::_reserve(lua_State* L) {
@@ -76,66 +87,5 @@ int KIVOGfxQuadDeck2D::_reserve(lua_State* L) {
 	KIVOGfxQuadDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadDeck2D>(state, "UN");
 	if (!self) return 0;
 	self->Reserve(state.ReadValue<uint32_t>(2, 0));
-	return 0;
-}
-
-int KIVOGfxQuadDeck2D::_setQuad(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadDeck2D>(state, "UNNNNNNNNN");
-	KIVOQuadBrush* brush = self ? BrushFromLua(state, *self) : nullptr;
-	if (!brush) return 0;
-	const KIVOQuadCornersLua quad(state, 3);
-	brush->SetVerts(quad.mCorners[0], quad.mCorners[1], quad.mCorners[2], quad.mCorners[3]);
-	self->InvalidateBounds();
-	return 0;
-}
-
-int KIVOGfxQuadDeck2D::_setRect(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadDeck2D>(state, "UNNNNN");
-	KIVOQuadBrush* brush = self ? BrushFromLua(state, *self) : nullptr;
-	if (!brush) return 0;
-	const QXMetaRect<float> rect = state.GetRect<float>(3);
-	brush->SetRect(rect.xMin, rect.yMin, rect.xMax, rect.yMax);
-	self->InvalidateBounds();
-	return 0;
-}
-
-int KIVOGfxQuadDeck2D::_setUVQuad(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadDeck2D>(state, "UNNNNNNNNN");
-	KIVOQuadBrush* brush = self ? BrushFromLua(state, *self) : nullptr;
-	if (!brush) return 0;
-	const KIVOQuadCornersLua quad(state, 3);
-	brush->SetUVs(quad.mCorners[0], quad.mCorners[1], quad.mCorners[2], quad.mCorners[3]);
-	return 0;
-}
-
-int KIVOGfxQuadDeck2D::_setUVRect(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadDeck2D>(state, "UNNNNN");
-	KIVOQuadBrush* brush = self ? BrushFromLua(state, *self) : nullptr;
-	if (!brush) return 0;
-	const QXMetaRect<float> rect = state.GetRect<float>(3);
-	brush->SetUVRect(rect.xMin, rect.yMin, rect.xMax, rect.yMax);
-	return 0;
-}
-
-int KIVOGfxQuadDeck2D::_transform(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadDeck2D>(state, "UU");
-	const QXMetaAffine3D<float>* transform = self ? TransformFromLua(state, 2) : nullptr;
-	if (!transform) return 0;
-	for (uint32_t i = 0; i < self->mQuads.Size(); ++i) self->mQuads.Elem(i).TransformVerts(*transform);
-	self->InvalidateBounds();
-	return 0;
-}
-
-int KIVOGfxQuadDeck2D::_transformUV(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadDeck2D>(state, "UU");
-	const QXMetaAffine3D<float>* transform = self ? TransformFromLua(state, 2) : nullptr;
-	if (!transform) return 0;
-	for (uint32_t i = 0; i < self->mQuads.Size(); ++i) self->mQuads.Elem(i).TransformUVs(*transform);
 	return 0;
 }

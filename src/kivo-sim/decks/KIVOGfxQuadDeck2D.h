@@ -2,6 +2,7 @@
 #define KIVO_GFX_QUAD_DECK_2D_H
 
 #include "kivo-sim/decks/KIVODeck.h"
+#include "kivo-sim/decks/KIVOQuadArrayMethods.h"
 #include "kivo-sim/decks/KIVOQuadBrush.h"
 #include "qx-util/QXLeanArray.h"
 
@@ -28,17 +29,19 @@ protected:
 		float zScale) override;
 
 private:
-	// The brush of a script's item number (argument 2), or null after the
-	// index message.
-	static KIVOQuadBrush* BrushFromLua(KIVOLuaState& state, KIVOGfxQuadDeck2D& self);
+	friend struct KIVOQuadArrayMethods<KIVOGfxQuadDeck2D>;
+
+	// Each brush is a quad and its UV quad.
+	uint32_t QuadCount() const { return mQuads.Size(); }
+	uint32_t UVQuadCount() const { return mQuads.Size(); }
+	void SetQuadCorners(uint32_t element, const KIVOQuadCornersLua& quad);
+	void SetQuadRect(uint32_t element, const QXMetaRect<float>& rect);
+	void SetUVQuadCorners(uint32_t element, const KIVOQuadCornersLua& quad);
+	void SetUVQuadRect(uint32_t element, const QXMetaRect<float>& rect);
+	void TransformQuads(const QXMetaAffine3D<float>& transform);
+	void TransformUVQuads(const QXMetaAffine3D<float>& transform);
 
 	static int _reserve(lua_State* L);
-	static int _setQuad(lua_State* L);
-	static int _setRect(lua_State* L);
-	static int _setUVQuad(lua_State* L);
-	static int _setUVRect(lua_State* L);
-	static int _transform(lua_State* L);
-	static int _transformUV(lua_State* L);
 
 	QXLeanArray<KIVOQuadBrush> mQuads;
 };

@@ -7,16 +7,15 @@
 
 namespace {
 
-QXQuad QuadFromLua(const KIVOLuaState& state, int index) {
-	const KIVOQuadCornersLua corners(state, index);
+QXQuad QuadFromCorners(const KIVOQuadCornersLua& corners) {
 	QXQuad quad;
 	for (int i = 0; i < 4; ++i) quad.corners[i] = corners.mCorners[i];
 	return quad;
 }
 
-QXQuad QuadFromRect(const KIVOLuaState& state, int index) {
+QXQuad QuadFromRect(const QXMetaRect<float>& rect) {
 	QXQuad quad;
-	quad.Init(state.GetRect<float>(index));
+	quad.Init(rect);
 	return quad;
 }
 
@@ -59,15 +58,10 @@ void KIVOGfxQuadListDeck2D::FillInterfaceTable(KIVOLuaState& state) {
 		{"reserveUVQuads", _reserveUVQuads},
 		{"setList", _setList},
 		{"setPair", _setPair},
-		{"setQuad", _setQuad},
-		{"setRect", _setRect},
-		{"setUVQuad", _setUVQuad},
-		{"setUVRect", _setUVRect},
-		{"transform", _transform},
-		{"transformUV", _transformUV},
 		{nullptr, nullptr},
 	};
 	state.RegisterFunctions(methods);
+	KIVOQuadArrayMethods<KIVOGfxQuadListDeck2D>::Register(state);
 }
 
 bool KIVOGfxQuadListDeck2D::ReserveLists(uint32_t count) {
@@ -119,6 +113,30 @@ void KIVOGfxQuadListDeck2D::SetQuad(uint32_t quad, const QXQuad& corners) {
 
 void KIVOGfxQuadListDeck2D::SetUVQuad(uint32_t uvQuad, const QXQuad& corners) {
 	if (uvQuad < mUVQuads.Size()) mUVQuads.Elem(uvQuad) = corners;
+}
+
+void KIVOGfxQuadListDeck2D::SetQuadCorners(uint32_t quad, const KIVOQuadCornersLua& corners) {
+	SetQuad(quad, QuadFromCorners(corners));
+}
+
+void KIVOGfxQuadListDeck2D::SetQuadRect(uint32_t quad, const QXMetaRect<float>& rect) {
+	SetQuad(quad, QuadFromRect(rect));
+}
+
+void KIVOGfxQuadListDeck2D::SetUVQuadCorners(uint32_t uvQuad, const KIVOQuadCornersLua& corners) {
+	SetUVQuad(uvQuad, QuadFromCorners(corners));
+}
+
+void KIVOGfxQuadListDeck2D::SetUVQuadRect(uint32_t uvQuad, const QXMetaRect<float>& rect) {
+	SetUVQuad(uvQuad, QuadFromRect(rect));
+}
+
+void KIVOGfxQuadListDeck2D::TransformQuads(const QXMetaAffine3D<float>& transform) {
+	for (uint32_t i = 0; i < mQuads.Size(); ++i) mQuads.Elem(i).Transform(transform);
+}
+
+void KIVOGfxQuadListDeck2D::TransformUVQuads(const QXMetaAffine3D<float>& transform) {
+	for (uint32_t i = 0; i < mUVQuads.Size(); ++i) mUVQuads.Elem(i).Transform(transform);
 }
 
 template <typename VISIT>
@@ -236,56 +254,5 @@ int KIVOGfxQuadListDeck2D::_setPair(lua_State* L) {
 		return 0;
 	}
 	self->SetPair(pair, uvQuad, quad);
-	return 0;
-}
-
-int KIVOGfxQuadListDeck2D::_setQuad(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadListDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadListDeck2D>(state, "UNNNNNNNNN");
-	uint32_t quad = 0;
-	if (self && VerifyLuaIndex(state, 2, self->mQuads, quad)) self->SetQuad(quad, QuadFromLua(state, 3));
-	return 0;
-}
-
-int KIVOGfxQuadListDeck2D::_setRect(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadListDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadListDeck2D>(state, "UNNNNN");
-	uint32_t quad = 0;
-	if (self && VerifyLuaIndex(state, 2, self->mQuads, quad)) self->SetQuad(quad, QuadFromRect(state, 3));
-	return 0;
-}
-
-int KIVOGfxQuadListDeck2D::_setUVQuad(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadListDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadListDeck2D>(state, "UNNNNNNNNN");
-	uint32_t uvQuad = 0;
-	if (self && VerifyLuaIndex(state, 2, self->mUVQuads, uvQuad)) self->SetUVQuad(uvQuad, QuadFromLua(state, 3));
-	return 0;
-}
-
-int KIVOGfxQuadListDeck2D::_setUVRect(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadListDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadListDeck2D>(state, "UNNNNN");
-	uint32_t uvQuad = 0;
-	if (self && VerifyLuaIndex(state, 2, self->mUVQuads, uvQuad)) self->SetUVQuad(uvQuad, QuadFromRect(state, 3));
-	return 0;
-}
-
-int KIVOGfxQuadListDeck2D::_transform(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadListDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadListDeck2D>(state, "UU");
-	const QXMetaAffine3D<float>* transform = self ? TransformFromLua(state, 2) : nullptr;
-	if (!transform) return 0;
-	for (uint32_t i = 0; i < self->mQuads.Size(); ++i) self->mQuads.Elem(i).Transform(*transform);
-	self->InvalidateBounds();
-	return 0;
-}
-
-int KIVOGfxQuadListDeck2D::_transformUV(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOGfxQuadListDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadListDeck2D>(state, "UU");
-	const QXMetaAffine3D<float>* transform = self ? TransformFromLua(state, 2) : nullptr;
-	if (!transform) return 0;
-	for (uint32_t i = 0; i < self->mUVQuads.Size(); ++i) self->mUVQuads.Elem(i).Transform(*transform);
 	return 0;
 }

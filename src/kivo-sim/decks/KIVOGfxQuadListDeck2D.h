@@ -2,6 +2,7 @@
 #define KIVO_GFX_QUAD_LIST_DECK_2D_H
 
 #include "kivo-sim/decks/KIVODeck.h"
+#include "kivo-sim/decks/KIVOQuadArrayMethods.h"
 #include "qx-util/QXLeanArray.h"
 #include "qx-util/QXQuad.h"
 
@@ -48,6 +49,17 @@ protected:
 		float zScale) override;
 
 private:
+	friend struct KIVOQuadArrayMethods<KIVOGfxQuadListDeck2D>;
+
+	uint32_t QuadCount() const { return mQuads.Size(); }
+	uint32_t UVQuadCount() const { return mUVQuads.Size(); }
+	void SetQuadCorners(uint32_t quad, const KIVOQuadCornersLua& corners);
+	void SetQuadRect(uint32_t quad, const QXMetaRect<float>& rect);
+	void SetUVQuadCorners(uint32_t uvQuad, const KIVOQuadCornersLua& corners);
+	void SetUVQuadRect(uint32_t uvQuad, const QXMetaRect<float>& rect);
+	void TransformQuads(const QXMetaAffine3D<float>& transform);
+	void TransformUVQuads(const QXMetaAffine3D<float>& transform);
+
 	// Calls visit(pair) for each pair of the item's list, in order, that
 	// names a quad and a UV quad the arrays still hold.
 	template <typename VISIT>
@@ -60,12 +72,6 @@ private:
 	static int _reserveUVQuads(lua_State* L);
 	static int _setList(lua_State* L);
 	static int _setPair(lua_State* L);
-	static int _setQuad(lua_State* L);
-	static int _setRect(lua_State* L);
-	static int _setUVQuad(lua_State* L);
-	static int _setUVRect(lua_State* L);
-	static int _transform(lua_State* L);
-	static int _transformUV(lua_State* L);
 
 	QXLeanArray<QXQuad> mUVQuads;
 	QXLeanArray<QXQuad> mQuads;

@@ -342,6 +342,26 @@ TEST_F(PropTest, DeckGridAndRemapperSetters) {
 	EXPECT_EQ(prop->GetRemapper(), nullptr);
 }
 
+TEST_F(PropTest, APropIsRefiledWhenAnEntryOfItsRemapperChanges) {
+	// item 1 sits at the origin, item 2 far off at x 100..102
+	TestDeck* deck = NewGlobalObject<TestDeck>("deck");
+	deck->AddItem(-1, -1, 1, 1);
+	deck->AddItem(100, -1, 102, 1);
+	ASSERT_EQ(mContext.Run("remapper = KIVODeckRemapper.new() remapper:reserve(2)\n"
+						   "p = KIVOProp.new() p:setDeck(deck) p:setRemapper(remapper)\n"
+						   "partition = KIVOPartition.new() partition:insertProp(p)\n"
+						   "function found(x) return select('#', partition:propListForPoint(x, 0, 0)) end\n"),
+		0);
+	UpdateNodes();
+	EXPECT_EQ(Eval("print(found(0), found(101))"), "1\t0");
+
+	// the entry alone changes: the prop follows it into the partition
+	ASSERT_EQ(mContext.Run("remapper:setAttr(1, 2)"), 0);
+	UpdateNodes();
+	EXPECT_EQ(Eval("print(r(p:getBounds()))"), "100 -1 0 102 1 0");
+	EXPECT_EQ(Eval("print(found(0), found(101))"), "0\t1");
+}
+
 TEST_F(PropTest, DeckAndGridTravelThroughTheSerializer) {
 	TestDeck* deck = NewGlobalObject<TestDeck>("deck");
 	KIVOGrid* grid = AddGrid("grid", 2, 2);
