@@ -108,7 +108,7 @@ TEST(KIVOTextBoxScreenshot, GlyphsColoursRevealCurvesAndFlipMatchFreeType) {
 	const std::string scene = dir.Write("scene.lua", kScene);
 	const std::string shot = dir.Path() + "shot.png";
 	const std::string log = dir.Path() + "log.txt";
-	const std::string command = std::string(KIVO_RUNNER) + " --frames 2 --screenshot " + shot + " " + scene + " " +
+	const std::string command = "'" + std::string(KIVO_RUNNER) + "' --frames 2 --screenshot " + shot + " " + scene + " " +
 		kDejaVuSans + " >" + log + " 2>&1";
 	ASSERT_EQ(system(command.c_str()), 0) << ReadHostFile(log);
 	int width = 0, height = 0;
