@@ -25,6 +25,18 @@ public:
 		++mTop;
 	}
 
+	// Push for stacks that can grow long: the storage doubles instead of
+	// gaining one chunk, so filling n elements copies O(n) of them in all.
+	void PushGrowing(const T& value) {
+		if (this->mSize < mTop + 1 + CHUNKSIZE) {
+			const T copy = value;
+			this->Grow(2 * (mTop + CHUNKSIZE));
+			Push(copy);
+			return;
+		}
+		Push(value);
+	}
+
 	// The element is left in place, not destroyed.
 	void Pop() {
 		if (mTop) --mTop;

@@ -95,7 +95,7 @@ KIVOTextStyle* KIVOTextLayout::AddColorStyle(KIVOTextStyle& style) {
 	RetainStyle(colorStyle);
 	KIVOTextStyleRef ref;
 	ref.mStyle = colorStyle;
-	mAnonymousStyles.Push(ref);
+	mAnonymousStyles.PushGrowing(ref);
 	UpdateRefState(mAnonymousStyles[mAnonymousStyles.GetTop() - 1]);
 	return colorStyle;
 }
@@ -143,7 +143,7 @@ void KIVOTextLayout::RefreshGlyphs() {
 }
 
 void KIVOTextLayout::PushStyleSpan(int32_t base, int32_t top, KIVOTextStyle* style) {
-	mStyleSpans.Push(KIVOTextStyleSpan {base, top, style});
+	mStyleSpans.PushGrowing(KIVOTextStyleSpan {base, top, style});
 }
 
 // layout
@@ -192,11 +192,11 @@ void KIVOTextLayout::ClearLayout() {
 
 void KIVOTextLayout::AddSprite(uint32_t idx, KIVOGlyph& glyph, KIVOTextStyle& style, KIVOFont* font, float x, float y,
 	float scale) {
-	mSprites.Push(KIVOTextSprite {&glyph, &style, font, idx, x, y, scale, style.mColor, 0});
+	mSprites.PushGrowing(KIVOTextSprite {&glyph, &style, font, idx, x, y, scale, style.mColor, 0});
 }
 
 void KIVOTextLayout::AddLine(uint32_t start, uint32_t size, const QXMetaRect<float>& rect, float ascent) {
-	mLines.Push(KIVOTextLine {start, size, rect, ascent});
+	mLines.PushGrowing(KIVOTextLine {start, size, rect, ascent});
 }
 
 void KIVOTextLayout::NextPage(bool reveal) {

@@ -182,7 +182,7 @@ void KIVOTextStyler::PushStyle(KIVOTextStyle* style, bool fresh) {
 		for (uint32_t i = 0; i < mUsedStyles.GetTop() && !used; ++i) used = mUsedStyles[i] == style;
 		if (!used) mUsedStyles.Push(style);
 	}
-	mStyleStack.Push(style);
+	mStyleStack.PushGrowing(style);
 	mCurrentStyle = style;
 }
 

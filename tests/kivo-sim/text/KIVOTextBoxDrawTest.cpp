@@ -1,33 +1,25 @@
 #include "kivo-sim/gfx/DrawCapture.h"
 #include "kivo-sim/scene/RenderFixtures.h"
+#include "kivo-sim/text/AllocationCounter.h"
+#include "kivo-sim/text/FreeTypeReference.h"
 #include "kivo-sim/text/KIVOTextBox.h"
 #include "kivo-sim/text/TextLayoutFixtures.h"
 
 #include <gmock/gmock.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
 #include <algorithm>
-#include <cmath>
-
-using ::testing::ElementsAre;
 
 namespace {
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-struct FreeTypeFace {
-	FreeTypeFace() {
-		if (FT_Init_FreeType(&mLibrary) == 0 && FT_New_Face(mLibrary, kDejaVu, 0, &mFace) != 0) mFace = nullptr;
-	}
-	~FreeTypeFace() {
-		if (mFace) FT_Done_Face(mFace);
-		if (mLibrary) FT_Done_FreeType(mLibrary);
-	}
-	FT_Library mLibrary = nullptr;
-	FT_Face mFace = nullptr;
-};
+// DejaVu Sans through FreeType into a dynamic cache: "style" at 16 pixels
+// in white and "red" the same in red.
+std::string DejaVuStyles() {
+	KIVOFont::RegisterLuaType();
+	return std::string("font = KIVOFont.new() font:load('") + kDejaVuSans + "')\n"
+		"font:setReader(KIVOFreeTypeFontReader.new()) font:setCache(KIVOGlyphCache.new())\n"
+		"style = KIVOTextStyle.new() style:setFont(font) style:setSize(16)\n"
+		"red = KIVOTextStyle.new() red:setFont(font) red:setSize(16) red:setColor(1, 0, 0)\n";
+}
 
 // Text boxes drawn through their own Draw in the headless context, a model
 // unit to a pixel with y down from the top row: white text on black.
@@ -61,9 +53,6 @@ protected:
 		KIVOGfxDevice::Get()->FlushBatch();
 		return capture.mDraws;
 	}
-
-	// Red of the pixel at model (x, y): rows count down from the top.
-	int Coverage(int x, int y) { return static_cast<int>(ReadPixel(x, kHeight - 1 - y) & 0xFF); }
 };
 
 } // namespace
@@ -106,66 +95,48 @@ TEST_F(KIVOTextBoxDrawTest, NothingIsDrawnHiddenOrUnrevealed) {
 }
 
 TEST_F(KIVOTextBoxDrawTest, GlyphsMatchFreeTypesRenderingWhereTheLayoutPlacesThem) {
-	KIVOFont::RegisterLuaType();
-	KIVOTextBox* box = MakeBox(std::string("font = KIVOFont.new() font:load('") + kDejaVu + "')\n"
-		"font:setReader(KIVOFreeTypeFontReader.new()) font:setCache(KIVOGlyphCache.new())\n"
-		"style = KIVOTextStyle.new() style:setFont(font) style:setSize(16)\n"
-		"red = KIVOTextStyle.new() red:setFont(font) red:setSize(16) red:setColor(1, 0, 0)\n"
-		"box = KIVOTextBox.new() box:setStyle(style) box:setStyle('r', red) box:setRect(2, 1, 62, 31)\n"
+	KIVOTextBox* box = MakeBox(DejaVuStyles() + "box = KIVOTextBox.new() box:setStyle(style) box:setStyle('r', red) box:setRect(2, 1, 62, 31)\n"
 		"box:setString('AVa<r>g</><c:0f0>k') box:setHighlight(1, 1, 0, 0, 1)");
 	ASSERT_NE(box, nullptr);
 	DrawBox(*box);
 
-	FreeTypeFace ft;
-	FT_Face face = ft.mFace;
-	ASSERT_NE(face, nullptr);
-	FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
-	// what the screen should hold per channel: each glyph's own bitmap at
-	// the pen the layout gave it, in the colour markup and highlights give
-	std::vector<int> expected(kWidth * kHeight * 3, 0);
+	ReferenceFace face(16);
+	ASSERT_TRUE(face.IsOpen());
+	// each glyph's own coverage at the pen the layout gave it, in the colour
+	// markup and highlights give, over the glyphs drawn before it
+	ReferencePicture expected(kWidth, kHeight);
 	auto& sprites = box->GetSprites();
 	ASSERT_EQ(sprites.GetTop(), 5u);
 	const uint32_t colors[] = {0xFFFF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00};
 	for (uint32_t i = 0; i < sprites.GetTop(); ++i) {
 		const KIVOTextSprite& sprite = sprites[i];
-		ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, sprite.mGlyph->mCode), FT_LOAD_NO_BITMAP), 0);
-		face->glyph->outline.flags &= ~FT_OUTLINE_OVERLAP;
-		ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
-		const FT_Bitmap& bitmap = face->glyph->bitmap;
-		for (unsigned row = 0; row < bitmap.rows; ++row) {
-			for (unsigned column = 0; column < bitmap.width; ++column) {
-				const int x = static_cast<int>(sprite.mX) + face->glyph->bitmap_left + static_cast<int>(column);
-				// the reader writes span line l at the cell's pen row minus l, and
-				// line 0 lies above the baseline: rows land one below the bitmap's
-				const int y = static_cast<int>(sprite.mY) - face->glyph->bitmap_top + 1 + static_cast<int>(row);
-				if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) continue;
-				for (int channel = 0; channel < 3; ++channel) {
-					const int level = bitmap.buffer[row * bitmap.pitch + column] * ((colors[i] >> (channel * 8)) & 0xFF) / 255;
-					expected[(y * kWidth + x) * 3 + channel] = std::min(255, expected[(y * kWidth + x) * 3 + channel] + level);
-				}
-			}
-		}
+		face.Draw(expected, sprite.mGlyph->mCode, static_cast<int>(sprite.mX), static_cast<int>(sprite.mY), colors[i]);
 	}
 	// the pair 'AV' is kerned closer than the advance
-	FT_Vector kern;
-	FT_Get_Kerning(face, FT_Get_Char_Index(face, 'A'), FT_Get_Char_Index(face, 'V'), FT_KERNING_DEFAULT, &kern);
-	ASSERT_LT(kern.x, 0);
-	EXPECT_EQ(sprites[1].mX - sprites[0].mX, sprites[0].mGlyph->mAdvanceX + static_cast<float>(kern.x >> 6));
+	ASSERT_LT(face.Kerning('A', 'V'), 0);
+	EXPECT_EQ(sprites[1].mX - sprites[0].mX, sprites[0].mGlyph->mAdvanceX + static_cast<float>(face.Kerning('A', 'V')));
 
-	// the cache's span rendering and FreeType's bitmap rendering of one
-	// outline may differ by a few levels at edge pixels
-	int worst = 0;
-	size_t beyondTwo = 0;
-	for (int y = 0; y < kHeight; ++y) {
-		for (int x = 0; x < kWidth; ++x) {
-			const uint32_t pixel = ReadPixel(x, kHeight - 1 - y);
-			for (int channel = 0; channel < 3; ++channel) {
-				const int diff = std::abs(static_cast<int>((pixel >> (channel * 8)) & 0xFF) - expected[(y * kWidth + x) * 3 + channel]);
-				worst = std::max(worst, diff);
-				if (diff > 2) ++beyondTwo;
-			}
-		}
-	}
-	EXPECT_LE(worst, 8);
-	EXPECT_LE(beyondTwo, 4u) << "worst " << worst;
+	const ReferencePicture::Difference worst =
+		expected.Compare([this](int x, int y) { return ReadPixel(x, kHeight - 1 - y); }, 0, 0, kWidth, kHeight);
+	EXPECT_LE(worst.mLevels, 2.0f) << "at (" << worst.mX << ", " << worst.mY << ")";
+}
+
+TEST_F(KIVOTextBoxDrawTest, DrawingALaidOutBoxAllocatesNothing) {
+	AllocationCounter counter;
+	if (!counter.IsInstalled()) GTEST_SKIP() << "allocations are counted through the sanitizer's hooks";
+	// two lines, two sizes, markup colours and a highlight
+	KIVOTextBox* box = MakeBox(DejaVuStyles() +
+		"big = KIVOTextStyle.new() big:setFont(font) big:setSize(40)\n"
+		"box = KIVOTextBox.new() box:setStyle(style) box:setStyle('r', red) box:setStyle('big', big)\n"
+		"box:setRect(0, 0, 120, 100) box:setString('Hello <r>red</> <big>B</>ig\\n<c:0f0>wor</>ld')\n"
+		"box:setHighlight(2, 3, 0, 0, 1)");
+	ASSERT_NE(box, nullptr);
+	ASSERT_GT(box->GetSprites().GetTop(), 10u);
+	// the first draw uploads the page textures
+	DrawBox(*box);
+	counter.Start();
+	box->Draw(KIVOProp::NO_SUBPRIM_ID);
+	const size_t allocations = counter.Stop();
+	KIVOGfxDevice::Get()->FlushBatch();
+	EXPECT_EQ(allocations, 0u);
 }

@@ -1,4 +1,5 @@
 #include "kivo-sim/anim/KIVOAnimCurve.h"
+#include "kivo-sim/text/AllocationCounter.h"
 #include "kivo-sim/text/KIVOTextDesigner.h"
 #include "kivo-sim/text/TextLayoutFixtures.h"
 
@@ -215,4 +216,22 @@ TEST_F(KIVOTextDesignerTest, ARangeBetweenTwoSpritesHasNoBounds) {
 	uint32_t first, count;
 	mLayout->FindSpriteSpan(1, 3, first, count);
 	EXPECT_EQ(count, 0u);
+}
+
+TEST_F(KIVOTextDesignerTest, ALongPageGrowsItsStorageByDoublingNotByChunks) {
+	AllocationCounter counter;
+	if (!counter.IsInstalled()) GTEST_SKIP() << "allocations are counted through the sanitizer's hooks";
+	// 10,000 lines of a glyph, each in a span of its own
+	std::string text;
+	for (int i = 0; i < 10000; ++i) text += "<b>a</>\n";
+	mLayout->mFrame.Init(0, 0, 1000, 1e7f);
+	mLayout->SetText(text.c_str());
+	counter.Start();
+	mLayout->RebuildLayout();
+	const size_t allocations = counter.Stop();
+	ASSERT_EQ(mLayout->GetStyleSpans().GetTop(), 20000u);
+	ASSERT_EQ(mLayout->GetSprites().GetTop(), 10000u);
+	ASSERT_EQ(mLayout->GetLines().GetTop(), 10001u);
+	// a few dozen blocks, not one per chunk of 8 lines or 64 spans or sprites
+	EXPECT_LT(allocations, 200u);
 }

@@ -79,8 +79,9 @@ TEST_F(KIVOTextHighlightTest, SpritesTakeTheColourOfTheRangeTheirByteStartsIn) {
 }
 
 TEST_F(KIVOTextHighlightTest, MarkupBytesCountAndHighlightsOutliveLayoutsAndPages) {
-	mLayout->SetText("<c:fff>xy");
-	mLayout->SetHighlight(7, 8, kRed);
+	// 'x' is byte 4 (1-based) of '<b>xy'
+	mLayout->SetText("<b>xy");
+	mLayout->SetHighlight(3, 4, kRed);
 	mLayout->RebuildLayout();
 	EXPECT_THAT(Colors(), ElementsAre(kRed, kWhite));
 
