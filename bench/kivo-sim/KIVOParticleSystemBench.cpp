@@ -98,7 +98,9 @@ void BM_ParticlesPlain(benchmark::State& state) {
 	std::vector<AKUParticleSprite> ring(kParticles);
 	const uint32_t capacity = static_cast<uint32_t>(ring.size());
 	uint32_t top = 0;
-	const float damping = 0.0f;
+	// a setting, as the state's is, not a constant folded away
+	float damping = 0.0f;
+	benchmark::DoNotOptimize(damping);
 	for (auto _ : state) {
 		top = 0;
 		for (PlainParticle& particle : particles) {
