@@ -166,8 +166,6 @@ void KIVOParticleSystem::OnStep(float step) {
 	OpenRing();
 	while (particle) {
 		KIVOParticle* next = particle->mNext;
-		// the next particle's registers are fetched while this one steps
-		if (next) __builtin_prefetch(next->mData);
 		if (particle->mState) particle->mState->StepParticle(*this, *particle, step);
 		if (particle->mState) {
 			EnqueueParticle(*particle);
