@@ -96,8 +96,11 @@ void BM_ParticlesPlain(benchmark::State& state) {
 		particles[i] = {0.0f, kTerm, static_cast<float>(i % 100), static_cast<float>(i % 37), 1.0f, -1.0f, 0.0f};
 	}
 	std::vector<AKUParticleSprite> ring(kParticles);
+	const uint32_t capacity = static_cast<uint32_t>(ring.size());
 	uint32_t top = 0;
-	const float damping = 0.0f;
+	// a setting, as the state's is, not a constant folded away
+	float damping = 0.0f;
+	benchmark::DoNotOptimize(damping);
 	for (auto _ : state) {
 		top = 0;
 		for (PlainParticle& particle : particles) {
@@ -115,7 +118,8 @@ void BM_ParticlesPlain(benchmark::State& state) {
 			particle.mT = t1;
 			const float opacity = QXEase::Blend(QXEase::LINEAR, 1.0f, 0.0f, t1);
 			const float scale = particle.mT * 2.0f;
-			AKUParticleSprite& sprite = ring[top % ring.size()];
+			// the ring wraps once full, as the system's does
+			AKUParticleSprite& sprite = ring[top < capacity ? top : top % capacity];
 			sprite.mXLoc = particle.mX;
 			sprite.mYLoc = particle.mY;
 			sprite.mZRot = particle.mX + particle.mY;
@@ -127,6 +131,8 @@ void BM_ParticlesPlain(benchmark::State& state) {
 			sprite.mAlpha = opacity;
 			sprite.mGfxID = QXFloat::ToInt(1.0f);
 			++top;
+			// a particle whose term is over ends
+			if (particle.mAge >= particle.mTerm) particle.mAge = 0.0f;
 		}
 		benchmark::DoNotOptimize(ring.data());
 		benchmark::ClobberMemory();

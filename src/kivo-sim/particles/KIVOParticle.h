@@ -24,13 +24,19 @@ struct KIVOParticle {
 class KIVOParticleSink {
 public:
 	// Registers per particle: 4 + the user registers, at most 256.
-	virtual uint32_t GetParticleSize() const = 0;
+	uint32_t GetParticleSize() const { return mParticleSize; }
 	// The slot of one more sprite, counted as pushed (null when refused);
 	// the caller fills it and then hands it to OnSpriteFilled. Scripts fill
 	// the slot in place: a sprite built apart and copied costs more than the
-	// rest of a particle's step.
-	virtual AKUParticleSprite* ReserveSprite() = 0;
-	virtual void OnSpriteFilled(const AKUParticleSprite& sprite) = 0;
+	// rest of a particle's step. A slot of the open ring is handed out here,
+	// inline, as every particle of every step asks for one.
+	AKUParticleSprite* ReserveSprite() {
+		if (mSpriteTop < mOpenSlots) return &mRing[mSpriteTop++];
+		return ReserveSpriteSlot();
+	}
+	void OnSpriteFilled(const AKUParticleSprite& sprite) {
+		if (mReportSprites) SpriteFilled(sprite);
+	}
 
 	bool PushSprite(const AKUParticleSprite& sprite) {
 		AKUParticleSprite* slot = ReserveSprite();
@@ -42,6 +48,18 @@ public:
 
 protected:
 	~KIVOParticleSink() = default;
+
+	// Every slot past the open ring: wrapping, refusing or recording.
+	virtual AKUParticleSprite* ReserveSpriteSlot() = 0;
+	virtual void SpriteFilled(const AKUParticleSprite&) {}
+
+	uint32_t mParticleSize = 0;
+	AKUParticleSprite* mRing = nullptr;
+	// Slots from the ring's start that ReserveSprite may hand out without
+	// asking: 0 but while the sink knows every push is to be stored.
+	uint32_t mOpenSlots = 0;
+	uint32_t mSpriteTop = 0; // sprites pushed since the last reset
+	bool mReportSprites = false;
 };
 
 #endif

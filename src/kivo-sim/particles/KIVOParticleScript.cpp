@@ -7,6 +7,7 @@
 #include "qx-util/QXFloat.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -43,98 +44,22 @@ uint32_t FloatBits(float value) {
 	return bits;
 }
 
-// What the interpreter works on for one particle: its registers (those at
-// or past its count read 0 and take no writes) and the scratch sprite.
-struct Machine {
-	float* mRegisters;
-	uint32_t mCount;
-	float mSprite[KIVOParticleScript::SPRITE_REGISTERS];
-	bool mBuildingSprite;
+// The frame: particle registers, sprite registers, the zero and discard
+// slots, then the script's constants.
+constexpr uint32_t FRAME_SPRITE = KIVOParticleScript::MAX_PARTICLE_REGISTERS;
+constexpr uint32_t FRAME_ZERO = FRAME_SPRITE + KIVOParticleScript::SPRITE_REGISTERS;
+constexpr uint32_t FRAME_DISCARD = FRAME_ZERO + 1;
+constexpr uint32_t FRAME_CONSTANTS = FRAME_DISCARD + 1;
 
-	// Verified bytecode holds only the three operand types, and sprite
-	// register indices below eleven.
-	float* Destination(const uint8_t*& cursor) {
-		const uint8_t type = cursor[0];
-		const uint8_t index = cursor[1];
-		cursor += 2;
-		if (type == KIVOParticleScript::PARAM_TYPE_SPRITE_REG) return &mSprite[index];
-		if (type == KIVOParticleScript::PARAM_TYPE_PARTICLE_REG && index < mCount) return &mRegisters[index];
-		return nullptr;
-	}
+// Decoded opcodes past the bytecode's own: whether a sprite is under way is
+// known from the instructions before, so it is settled when decoding.
+constexpr uint32_t FIRST_SPRITE = KIVOParticleScript::TOTAL_OPCODES;
+constexpr uint32_t END_WITH_SPRITE = FIRST_SPRITE + 1;
 
-	float Value(const uint8_t*& cursor) const {
-		const uint8_t type = *cursor++;
-		if (type == KIVOParticleScript::PARAM_TYPE_CONST) {
-			float value;
-			memcpy(&value, cursor, sizeof(value));
-			cursor += sizeof(value);
-			return value;
-		}
-		const uint8_t index = *cursor++;
-		if (type == KIVOParticleScript::PARAM_TYPE_SPRITE_REG) return mSprite[index];
-		return index < mCount ? mRegisters[index] : 0.0f;
-	}
-
-	// r = op(a) and r = op(a, b), the operands decoded in order
-	template <typename OP>
-	void Unary(const uint8_t*& cursor, OP op) {
-		float* r = Destination(cursor);
-		const float a = Value(cursor);
-		if (r) *r = op(a);
-	}
-
-	template <typename OP>
-	void Binary(const uint8_t*& cursor, OP op) {
-		float* r = Destination(cursor);
-		const float a = Value(cursor);
-		const float b = Value(cursor);
-		if (r) *r = op(a, b);
-	}
-
-	static uint32_t Integer(const uint8_t*& cursor) {
-		uint32_t value;
-		memcpy(&value, cursor, sizeof(value));
-		cursor += sizeof(value);
-		return value;
-	}
-
-	void ResetSprite() {
-		mSprite[KIVOParticleScript::SPRITE_X_LOC] = mCount > 0 ? mRegisters[0] : 0.0f;
-		mSprite[KIVOParticleScript::SPRITE_Y_LOC] = mCount > 1 ? mRegisters[1] : 0.0f;
-		mSprite[KIVOParticleScript::SPRITE_ROT] = 0.0f;
-		mSprite[KIVOParticleScript::SPRITE_X_SCL] = 1.0f;
-		mSprite[KIVOParticleScript::SPRITE_Y_SCL] = 1.0f;
-		mSprite[KIVOParticleScript::SPRITE_RED] = 1.0f;
-		mSprite[KIVOParticleScript::SPRITE_GREEN] = 1.0f;
-		mSprite[KIVOParticleScript::SPRITE_BLUE] = 1.0f;
-		mSprite[KIVOParticleScript::SPRITE_OPACITY] = 1.0f;
-		mSprite[KIVOParticleScript::SPRITE_GLOW] = 0.0f;
-		mSprite[KIVOParticleScript::SPRITE_IDX] = 1.0f;
-	}
-
-	// Colours leave premultiplied by the opacity; glow takes alpha away
-	// without dimming them, so a glow of 1 adds.
-	void PushSprite(KIVOParticleSink& system) const {
-		AKUParticleSprite* sprite = system.ReserveSprite();
-		if (!sprite) return;
-		const float opacity = mSprite[KIVOParticleScript::SPRITE_OPACITY];
-		sprite->mXLoc = mSprite[KIVOParticleScript::SPRITE_X_LOC];
-		sprite->mYLoc = mSprite[KIVOParticleScript::SPRITE_Y_LOC];
-		sprite->mZRot = mSprite[KIVOParticleScript::SPRITE_ROT];
-		sprite->mXScl = mSprite[KIVOParticleScript::SPRITE_X_SCL];
-		sprite->mYScl = mSprite[KIVOParticleScript::SPRITE_Y_SCL];
-		sprite->mRed = mSprite[KIVOParticleScript::SPRITE_RED] * opacity;
-		sprite->mGreen = mSprite[KIVOParticleScript::SPRITE_GREEN] * opacity;
-		sprite->mBlue = mSprite[KIVOParticleScript::SPRITE_BLUE] * opacity;
-		sprite->mAlpha = opacity * (1.0f - mSprite[KIVOParticleScript::SPRITE_GLOW]);
-		sprite->mGfxID = QXFloat::ToInt(mSprite[KIVOParticleScript::SPRITE_IDX]);
-		system.OnSpriteFilled(*sprite);
-	}
+const float SPRITE_START[KIVOParticleScript::SPRITE_REGISTERS] = {
+	0.0f, 0.0f, // x and y: the particle's
+	0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f,
 };
-
-void Store(float* destination, float value) {
-	if (destination) *destination = value;
-}
 
 } // namespace
 
@@ -270,7 +195,9 @@ const uint8_t* KIVOParticleScript::Compile() {
 	if (declared != written || !VerifyBytecode(mBytecode.data(), mBytecode.size())) {
 		KIVOLogPrintf("KIVOParticleScript: refused to compile a script whose instructions do not fit their operands\n");
 		mBytecode.clear();
+		return nullptr;
 	}
+	Decode(mProgram, MAX_PARTICLE_REGISTERS);
 	return GetBytecode();
 }
 
@@ -340,129 +267,240 @@ float KIVOParticleScript::Wrap(float a, float b, float c) {
 	return (wrapped >= b && wrapped < c) ? wrapped : b;
 }
 
-void KIVOParticleScript::Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1) const {
-	if (mBytecode.empty() || !particle.mData) return;
-
-	Machine machine;
-	machine.mRegisters = particle.mData;
-	const uint32_t count = system.GetParticleSize();
-	machine.mCount = count < MAX_PARTICLE_REGISTERS ? count : MAX_PARTICLE_REGISTERS;
-	machine.mBuildingSprite = false;
-	machine.ResetSprite();
-
+void KIVOParticleScript::Decode(Program& program, uint32_t count) {
+	std::vector<Step>& steps = program.mSteps;
+	steps.clear();
+	bool reads[MAX_PARTICLE_REGISTERS] = {};
+	bool writes[MAX_PARTICLE_REGISTERS] = {};
 	const uint8_t* cursor = mBytecode.data();
+	uint32_t nextConstant = FRAME_CONSTANTS;
+	bool drawing = false;
+	uint32_t registersUsed = 0;
+	bool spriteReadFirst = false;
 	for (;;) {
+		Step step {};
 		const uint8_t opcode = *cursor++;
-		switch (opcode) {
+		if (opcode == END) {
+			step.mOpcode = drawing ? END_WITH_SPRITE : uint32_t {END};
+			steps.push_back(step);
+			break;
+		}
+		if (opcode == SPRITE) {
+			step.mOpcode = drawing ? uint32_t {SPRITE} : FIRST_SPRITE;
+			// a sprite starts from x and y
+			registersUsed = registersUsed > 2 ? registersUsed : 2;
+			drawing = true;
+			steps.push_back(step);
+			continue;
+		}
+		step.mOpcode = opcode;
+		uint32_t slot = 0;
+		for (const char* format = OPCODE_FORMATS[opcode]; *format; ++format) {
+			if (*format == 'I') {
+				memcpy(&step.mMode, cursor, sizeof(step.mMode));
+				cursor += sizeof(step.mMode);
+				continue;
+			}
+			const bool destination = *format == 'R';
+			const uint8_t type = *cursor++;
+			if (type == PARAM_TYPE_CONST) {
+				if (destination) {
+					++cursor;
+					step.mSlots[slot++] = FRAME_DISCARD;
+					continue;
+				}
+				if (mFrame.size() <= nextConstant) mFrame.resize(nextConstant + 1, 0.0f);
+				memcpy(&mFrame[nextConstant], cursor, sizeof(float));
+				cursor += sizeof(float);
+				step.mSlots[slot++] = nextConstant++;
+				continue;
+			}
+			const uint8_t index = *cursor++;
+			if (type == PARAM_TYPE_SPRITE_REG) {
+				spriteReadFirst = spriteReadFirst || !drawing;
+				step.mSlots[slot++] = FRAME_SPRITE + index;
+				continue;
+			}
+			registersUsed = registersUsed > index ? registersUsed : index + 1u;
+			if (index < count) {
+				step.mSlots[slot++] = index;
+			} else {
+				step.mSlots[slot++] = destination ? FRAME_DISCARD : FRAME_ZERO;
+			}
+		}
+		// these store into both destinations or neither
+		if ((opcode == ANGLE_VEC || opcode == NORM) &&
+			(step.mSlots[0] == FRAME_DISCARD || step.mSlots[1] == FRAME_DISCARD)) {
+			step.mSlots[0] = FRAME_DISCARD;
+			step.mSlots[1] = FRAME_DISCARD;
+		}
+		// the particle registers the step reads and writes; easeDelta adds to
+		// its destination
+		slot = 0;
+		for (const char* format = OPCODE_FORMATS[opcode]; *format; ++format) {
+			if (*format == 'I') continue;
+			const uint32_t target = step.mSlots[slot++];
+			if (target >= FRAME_SPRITE) continue;
+			const bool destination = *format == 'R';
+			reads[target] = reads[target] || !destination || opcode == EASE_DELTA;
+			writes[target] = writes[target] || destination;
+		}
+		steps.push_back(step);
+	}
+	if (mFrame.size() < nextConstant) mFrame.resize(nextConstant, 0.0f);
+	// a sprite read before the first starts from x and y too
+	if (spriteReadFirst && registersUsed < 2) registersUsed = 2;
+	mRegistersUsed = registersUsed;
+	// sprites start from x and y
+	for (uint32_t i = 0; i < 2 && i < count; ++i) reads[i] = reads[i] || drawing || spriteReadFirst;
+	program.mReads.clear();
+	program.mWrites.clear();
+	for (uint32_t i = 0; i < count && i < MAX_PARTICLE_REGISTERS; ++i) {
+		if (reads[i]) program.mReads.push_back(static_cast<uint8_t>(i));
+		if (writes[i]) program.mWrites.push_back(static_cast<uint8_t>(i));
+	}
+	mSpriteReadFirst = spriteReadFirst;
+}
+
+inline void KIVOParticleScript::StartSprite() {
+	float* sprite = &mFrame[FRAME_SPRITE];
+	memcpy(sprite, SPRITE_START, sizeof(SPRITE_START));
+	sprite[SPRITE_X_LOC] = mFrame[0];
+	sprite[SPRITE_Y_LOC] = mFrame[1];
+}
+
+// Colours leave premultiplied by the opacity; glow takes alpha away without
+// dimming them, so a glow of 1 adds.
+inline void KIVOParticleScript::PushSprite(KIVOParticleSink& system) {
+	AKUParticleSprite* sprite = system.ReserveSprite();
+	if (!sprite) return;
+	const float* registers = &mFrame[FRAME_SPRITE];
+	const float opacity = registers[SPRITE_OPACITY];
+	// x, y, rotation and scales lie in the same order in both
+	static_assert(offsetof(AKUParticleSprite, mYScl) == SPRITE_Y_SCL * sizeof(float), "sprite layout");
+	memcpy(&sprite->mXLoc, &registers[SPRITE_X_LOC], (SPRITE_Y_SCL + 1) * sizeof(float));
+	sprite->mRed = registers[SPRITE_RED] * opacity;
+	sprite->mGreen = registers[SPRITE_GREEN] * opacity;
+	sprite->mBlue = registers[SPRITE_BLUE] * opacity;
+	sprite->mAlpha = opacity * (1.0f - registers[SPRITE_GLOW]);
+	sprite->mGfxID = QXFloat::ToInt(registers[SPRITE_IDX]);
+	system.OnSpriteFilled(*sprite);
+}
+
+void KIVOParticleScript::Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1) {
+	if (mProgram.mSteps.empty() || !particle.mData) return;
+	const uint32_t size = system.GetParticleSize();
+	const uint32_t count = size < MAX_PARTICLE_REGISTERS ? size : MAX_PARTICLE_REGISTERS;
+	const Program* program = &mProgram;
+	if (count < mRegistersUsed) {
+		// registers past the particle's are settled when decoding, once for
+		// each register count met
+		if (mNarrowProgram.mSteps.empty() || mNarrowCount != count) {
+			Decode(mNarrowProgram, count);
+			mNarrowCount = count;
+		}
+		program = &mNarrowProgram;
+		// a sprite's x and y past the particle's registers start at 0
+		for (uint32_t i = count; i < mRegistersUsed; ++i) mFrame[i] = 0.0f;
+	}
+	float* const registers = particle.mData;
+	float* const f = mFrame.data();
+	for (const uint8_t index : program->mReads) f[index] = registers[index];
+	if (mSpriteReadFirst) StartSprite();
+
+	// decoded from checked bytes: every slot is inside the frame and the
+	// program closes with an end
+	for (const Step* step = program->mSteps.data();; ++step) {
+		const uint32_t* const s = step->mSlots;
+		switch (step->mOpcode) {
+			case END_WITH_SPRITE:
+				PushSprite(system);
+				[[fallthrough]];
 			case END:
-				if (machine.mBuildingSprite) machine.PushSprite(system);
+				for (const uint8_t index : program->mWrites) registers[index] = f[index];
 				return;
 			case ADD:
-				machine.Binary(cursor, [](float a, float b) { return a + b; });
+				f[s[0]] = f[s[1]] + f[s[2]];
 				break;
 			case ANGLE_VEC: {
-				float* r1 = machine.Destination(cursor);
-				float* r2 = machine.Destination(cursor);
-				const float a = machine.Value(cursor) * DEGREES_TO_RADIANS;
-				if (r1 && r2) {
-					*r1 = QXAngleMath::Cosine(a);
-					*r2 = QXAngleMath::Sine(a);
-				}
+				const float a = f[s[2]] * DEGREES_TO_RADIANS;
+				f[s[0]] = QXAngleMath::Cosine(a);
+				f[s[1]] = QXAngleMath::Sine(a);
 				break;
 			}
 			case COS:
-				machine.Unary(cursor, [](float a) { return static_cast<float>(std::cos(static_cast<double>(a))); });
+				f[s[0]] = static_cast<float>(std::cos(static_cast<double>(f[s[1]])));
 				break;
-			case CYCLE: {
-				float* r = machine.Destination(cursor);
-				const float a = machine.Value(cursor);
-				const float b = machine.Value(cursor);
-				const float c = machine.Value(cursor);
-				Store(r, Cycle(a, b, c));
+			case CYCLE:
+				f[s[0]] = Cycle(f[s[1]], f[s[2]], f[s[3]]);
 				break;
-			}
 			case DIV:
-				machine.Binary(cursor, [](float a, float b) { return a / b; });
+				f[s[0]] = f[s[1]] / f[s[2]];
 				break;
-			case EASE: {
-				float* r = machine.Destination(cursor);
-				const float a = machine.Value(cursor);
-				const float b = machine.Value(cursor);
-				const uint32_t mode = Machine::Integer(cursor);
-				Store(r, QXEase::Blend(mode, a, b, t1));
+			case EASE:
+				f[s[0]] = QXEase::Blend(step->mMode, f[s[1]], f[s[2]], t1);
 				break;
-			}
 			case EASE_DELTA: {
-				float* r = machine.Destination(cursor);
-				const float a = machine.Value(cursor);
-				const float b = machine.Value(cursor);
-				const uint32_t mode = Machine::Integer(cursor);
-				if (r) *r += QXEase::Blend(mode, a, b, t1) - QXEase::Blend(mode, a, b, t0);
+				const float a = f[s[1]];
+				const float b = f[s[2]];
+				f[s[0]] += QXEase::Blend(step->mMode, a, b, t1) - QXEase::Blend(step->mMode, a, b, t0);
 				break;
 			}
 			case MUL:
-				machine.Binary(cursor, [](float a, float b) { return a * b; });
+				f[s[0]] = f[s[1]] * f[s[2]];
 				break;
 			case NORM: {
-				float* r1 = machine.Destination(cursor);
-				float* r2 = machine.Destination(cursor);
-				const float a = machine.Value(cursor);
-				const float b = machine.Value(cursor);
-				if (r1 && r2) {
-					const float length = QXAngleMath::SquareRoot((a * a) + (b * b));
-					*r1 = length != 0.0f ? a / length : 0.0f;
-					*r2 = length != 0.0f ? b / length : 0.0f;
-				}
+				const float a = f[s[2]];
+				const float b = f[s[3]];
+				const float length = QXAngleMath::SquareRoot((a * a) + (b * b));
+				f[s[0]] = length != 0.0f ? a / length : 0.0f;
+				f[s[1]] = length != 0.0f ? b / length : 0.0f;
 				break;
 			}
 			case RAND:
-				machine.Binary(cursor, [](float a, float b) { return QXFloat::Rand(a, b); });
+				f[s[0]] = QXFloat::Rand(f[s[1]], f[s[2]]);
 				break;
 			case RAND_VEC: {
-				float* r1 = machine.Destination(cursor);
-				float* r2 = machine.Destination(cursor);
-				const float a = machine.Value(cursor);
-				const float b = machine.Value(cursor);
+				const float a = f[s[2]];
+				const float b = f[s[3]];
 				const float angle = QXFloat::Rand() * 360.0f * DEGREES_TO_RADIANS;
 				const float length = QXFloat::Rand(a, b);
-				Store(r1, QXAngleMath::Cosine(angle) * length);
-				Store(r2, -QXAngleMath::Sine(angle) * length);
+				f[s[0]] = QXAngleMath::Cosine(angle) * length;
+				f[s[1]] = -QXAngleMath::Sine(angle) * length;
 				break;
 			}
 			case SET:
-				machine.Unary(cursor, [](float a) { return a; });
+				f[s[0]] = f[s[1]];
 				break;
 			case SIN:
-				machine.Unary(cursor, [](float a) { return static_cast<float>(std::sin(static_cast<double>(a))); });
+				f[s[0]] = static_cast<float>(std::sin(static_cast<double>(f[s[1]])));
+				break;
+			case FIRST_SPRITE:
+				StartSprite();
 				break;
 			case SPRITE:
-				if (machine.mBuildingSprite) machine.PushSprite(system);
-				machine.ResetSprite();
-				machine.mBuildingSprite = true;
+				PushSprite(system);
+				StartSprite();
 				break;
 			case SUB:
-				machine.Binary(cursor, [](float a, float b) { return a - b; });
+				f[s[0]] = f[s[1]] - f[s[2]];
 				break;
 			case TAN:
-				machine.Unary(cursor, [](float a) { return static_cast<float>(std::tan(static_cast<double>(a))); });
+				f[s[0]] = static_cast<float>(std::tan(static_cast<double>(f[s[1]])));
 				break;
 			case TIME:
-				Store(machine.Destination(cursor), t1);
+				f[s[0]] = t1;
 				break;
 			case VEC_ANGLE:
-				machine.Binary(cursor, [](float a, float b) { return static_cast<float>(std::atan2(static_cast<double>(a), static_cast<double>(b)) * RADIANS_TO_DEGREES); });
+				f[s[0]] = static_cast<float>(
+					std::atan2(static_cast<double>(f[s[1]]), static_cast<double>(f[s[2]])) * RADIANS_TO_DEGREES);
 				break;
-			case WRAP: {
-				float* r = machine.Destination(cursor);
-				const float a = machine.Value(cursor);
-				const float b = machine.Value(cursor);
-				const float c = machine.Value(cursor);
-				Store(r, Wrap(a, b, c));
+			case WRAP:
+				f[s[0]] = Wrap(f[s[1]], f[s[2]], f[s[3]]);
 				break;
-			}
 			default:
-				// verified bytecode holds no other opcode
-				return;
+				// decoding makes no other opcode
+				__builtin_unreachable();
 		}
 	}
 }

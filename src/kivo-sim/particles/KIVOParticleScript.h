@@ -107,13 +107,36 @@ public:
 
 	// Runs the bytecode on one particle; t0 and t1 are its age over its term
 	// before and after the step. Sprites go to the system.
-	void Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1) const;
+	void Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1);
 
 	// The arithmetic of the two looping instructions, shared with tests.
 	static float Cycle(float a, float b, float c);
 	static float Wrap(float a, float b, float c);
 
 private:
+	// One instruction of the checked bytecode as the interpreter runs it: its
+	// operands decoded to slots of the frame (destinations first, then values,
+	// in the order of the format).
+	struct Step {
+		uint32_t mOpcode;
+		uint32_t mSlots[4];
+		uint32_t mMode; // the ease mode
+	};
+
+	// The decoded bytecode, and the particle registers it reads and writes:
+	// only those pass between the particle and the frame.
+	struct Program {
+		std::vector<Step> mSteps;
+		std::vector<uint8_t> mReads;
+		std::vector<uint8_t> mWrites;
+	};
+
+	// Decodes the checked bytecode for particles of `count` registers: those
+	// at or past it read the zero slot and write the discard slot.
+	void Decode(Program& program, uint32_t count);
+	void StartSprite();
+	void PushSprite(KIVOParticleSink& system);
+
 	static int _packConst(lua_State* L);
 	static int _packReg(lua_State* L);
 	template <uint8_t OPCODE>
@@ -122,6 +145,21 @@ private:
 	std::list<Instruction> mInstructions;
 	std::vector<uint8_t> mBytecode;
 	bool mCompiled = false;
+
+	// What the interpreter runs: the particle's registers, the sprite's, a
+	// slot reading 0, one taking writes that go nowhere, then the constants.
+	// A script runs one particle at a time, so the frame is the script's own.
+	std::vector<float> mFrame;
+	// The decoded bytecode, for any particle with more registers than
+	// mRegistersUsed; and the last one decoded for a particle with fewer.
+	Program mProgram;
+	Program mNarrowProgram;
+	uint32_t mNarrowCount = 0;
+	// One past the highest particle register the script reads or writes
+	// (x and y included when it draws).
+	uint32_t mRegistersUsed = 0;
+	// Whether a sprite register is read before the first sprite is started.
+	bool mSpriteReadFirst = false;
 };
 
 #endif

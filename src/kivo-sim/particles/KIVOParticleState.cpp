@@ -6,6 +6,7 @@
 #include "kivo-sim/particles/KIVOParticlePlugin.h"
 #include "kivo-sim/particles/KIVOParticleScript.h"
 #include "qx-util/QXFloat.h"
+#include "qx-util/QXMetaVec3D.h"
 
 KIVOParticleState::KIVOParticleState() {
 	RTTIBase::SimpleRTTI<KIVOLuaObject>(this);
@@ -97,29 +98,25 @@ void KIVOParticleState::EndParticle(KIVOParticle& particle) {
 	if (state) state->DropRef();
 }
 
-void KIVOParticleState::GatherForces(QXMetaVec3D<float>& loc, QXMetaVec3D<float>& velocity, float mass,
-	float step) const {
-	float ax = 0.0f;
-	float ay = 0.0f;
-	float ox = 0.0f;
-	float oy = 0.0f;
-	if (!mForces.empty()) {
-		QXMetaVec3D<float> acceleration(0.0f, 0.0f, 0.0f);
-		QXMetaVec3D<float> offset(0.0f, 0.0f, 0.0f);
-		for (const KIVOParticleForce* force : mForces) force->Accumulate(loc, mass, acceleration, offset);
-		ax = acceleration.x;
-		ay = acceleration.y;
-		ox = offset.x;
-		oy = offset.y;
-	}
-	velocity.x += ax * step;
-	velocity.y += ay * step;
-	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
-	velocity.x *= damping;
-	velocity.y *= damping;
-	velocity.z *= damping;
-	loc.x += (velocity.x + ox) * step;
-	loc.y += (velocity.y + oy) * step;
+void KIVOParticleState::AccumulateForces(const float* registers, float mass, float* acceleration,
+	float* offset) const {
+	const QXMetaVec3D<float> loc(registers[0], registers[1], 0.0f);
+	QXMetaVec3D<float> sumAcceleration(0.0f, 0.0f, 0.0f);
+	QXMetaVec3D<float> sumOffset(0.0f, 0.0f, 0.0f);
+	for (const KIVOParticleForce* force : mForces) force->Accumulate(loc, mass, sumAcceleration, sumOffset);
+	acceleration[0] = sumAcceleration.x;
+	acceleration[1] = sumAcceleration.y;
+	offset[0] = sumOffset.x;
+	offset[1] = sumOffset.y;
+}
+
+void KIVOParticleState::RenderPlugin(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1) {
+	if (!PluginFits(system)) return;
+	float* registers = particle.mData;
+	// the hook starts from a sprite drawn as a script's would be
+	AKUParticleSprite sprite {registers[0], registers[1], 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1};
+	mPlugin->RenderParticle(registers, registers + 4, sprite, t0, t1, particle.mTerm);
+	system.PushSprite(sprite);
 }
 
 void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step) {
@@ -133,22 +130,22 @@ void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& par
 	if (particle.mAge > particle.mTerm) particle.mAge = particle.mTerm;
 	const float t1 = timeless ? 1.0f : particle.mAge / particle.mTerm;
 
-	QXMetaVec3D<float> loc(registers[0], registers[1], 0.0f);
-	QXMetaVec3D<float> velocity(registers[2], registers[3], 0.0f);
-	GatherForces(loc, velocity, particle.mMass, step);
-	registers[0] = loc.x;
-	registers[1] = loc.y;
-	registers[2] = velocity.x;
-	registers[3] = velocity.y;
+	// moved in scalars: vectors handed back through memory cost more than
+	// the rest of the move
+	float acceleration[2] = {0.0f, 0.0f};
+	float offset[2] = {0.0f, 0.0f};
+	if (!mForces.empty()) AccumulateForces(registers, particle.mMass, acceleration, offset);
+	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
+	const float dx = (registers[2] + (acceleration[0] * step)) * damping;
+	const float dy = (registers[3] + (acceleration[1] * step)) * damping;
+	registers[0] += (dx + offset[0]) * step;
+	registers[1] += (dy + offset[1]) * step;
+	registers[2] = dx;
+	registers[3] = dy;
 
 	if (mRender) mRender->Execute(system, particle, t0, t1);
 
-	if (mPlugin && PluginFits(system)) {
-		// the hook starts from a sprite drawn as a script's would be
-		AKUParticleSprite sprite {registers[0], registers[1], 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1};
-		mPlugin->RenderParticle(registers, registers + 4, sprite, t0, t1, particle.mTerm);
-		system.PushSprite(sprite);
-	}
+	if (mPlugin) RenderPlugin(system, particle, t0, t1);
 
 	if (particle.mAge >= particle.mTerm) {
 		if (mNext) {

@@ -4,7 +4,6 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-sim/particles/KIVOParticle.h"
-#include "qx-util/QXMetaVec3D.h"
 
 #include <vector>
 
@@ -31,7 +30,6 @@ public:
 	// Ages and moves the particle by one step, draws it, and moves it on
 	// or ends it once its term is over. May drop this state's last reference.
 	void StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step);
-	void GatherForces(QXMetaVec3D<float>& loc, QXMetaVec3D<float>& velocity, float mass, float step) const;
 	// Ends a particle wherever it is, letting go of its state.
 	static void EndParticle(KIVOParticle& particle);
 
@@ -50,6 +48,13 @@ public:
 private:
 	// Whether the plugin's registers fit in the particle's user registers.
 	bool PluginFits(const KIVOParticleSink& system) const;
+	// The acceleration and offset of every force on a particle at x and y
+	// (registers 0 and 1). Kept out of the step, whose common case has none.
+	__attribute__((noinline)) void AccumulateForces(const float* registers, float mass, float* acceleration,
+		float* offset) const;
+	// The plugin's render hook and the sprite it fills, when the plugin fits.
+	__attribute__((noinline)) void RenderPlugin(KIVOParticleSink& system, KIVOParticle& particle, float t0,
+		float t1);
 
 	static int _clearForces(lua_State* L);
 	static int _pushForce(lua_State* L);

@@ -85,6 +85,8 @@ void KIVOParticleSystem::ReserveSprites(uint32_t capacity) {
 	// slots the draw may read before new sprites come hold deck index 0,
 	// which draws nothing
 	mSprites.assign(capacity, AKUParticleSprite {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0});
+	mRing = mSprites.data();
+	CloseRing();
 }
 
 void KIVOParticleSystem::ClearStates() {
@@ -146,7 +148,9 @@ bool KIVOParticleSystem::PushParticle(float x, float y, float dx, float dy) {
 	registers[3] = dy;
 	for (uint32_t i = 4; i < mParticleSize; ++i) registers[i] = 0.0f;
 
+	OpenRing();
 	state->StartParticle(*this, *particle);
+	CloseRing();
 	EnqueueParticle(*particle);
 	return true;
 }
@@ -159,6 +163,7 @@ void KIVOParticleSystem::OnStep(float step) {
 	KIVOParticle* particle = mHead;
 	mHead = nullptr;
 	mTail = nullptr;
+	OpenRing();
 	while (particle) {
 		KIVOParticle* next = particle->mNext;
 		if (particle->mState) particle->mState->StepParticle(*this, *particle, step);
@@ -170,19 +175,23 @@ void KIVOParticleSystem::OnStep(float step) {
 		}
 		particle = next;
 	}
-	if (mComputeBounds && mSpriteTop != 0) ScheduleUpdate();
+	CloseRing();
+	if (mReportSprites && mSpriteTop != 0) ScheduleUpdate();
 }
 
-AKUParticleSprite* KIVOParticleSystem::ReserveSprite() {
+void KIVOParticleSystem::OpenRing() {
+	mRing = mSprites.data();
+	mOpenSlots = GetDeck() ? GetSpriteCapacity() : 0;
+}
+
+AKUParticleSprite* KIVOParticleSystem::ReserveSpriteSlot() {
 	const uint32_t capacity = GetSpriteCapacity();
 	if (capacity == 0 || !GetDeck()) return nullptr;
 	if (mSpriteTop >= capacity && mCapSprites) return nullptr;
 	return &mSprites[mSpriteTop++ % capacity];
 }
 
-void KIVOParticleSystem::OnSpriteFilled(const AKUParticleSprite& sprite) {
-	// the box is read only while bounds are computed: left alone otherwise
-	if (!mComputeBounds) return;
+void KIVOParticleSystem::SpriteFilled(const AKUParticleSprite& sprite) {
 	KIVODeck* deck = GetDeck();
 	QXBox box = deck->GetBounds(static_cast<uint32_t>(sprite.mGfxID), GetRemapper());
 	box.Scale(QXMetaVec3D<float>(sprite.mXScl, sprite.mYScl, 0.0f));
@@ -203,7 +212,7 @@ AKUParticleSprite* KIVOParticleSystem::GetTopSprite() {
 }
 
 uint32_t KIVOParticleSystem::ComputeModelBounds(QXBox& bounds) {
-	if (!mComputeBounds) return BOUNDS_GLOBAL;
+	if (!mReportSprites) return BOUNDS_GLOBAL;
 	bounds = mParticleBounds;
 	return BOUNDS_OK;
 }

@@ -32,10 +32,6 @@ public:
 	bool IsDone() override { return false; }
 	static void RegisterLuaType();
 
-	uint32_t GetParticleSize() const override { return mParticleSize; }
-	AKUParticleSprite* ReserveSprite() override;
-	// Grows the bounds by the sprite while bounds are computed.
-	void OnSpriteFilled(const AKUParticleSprite& sprite) override;
 	bool PushParticle(float x, float y, float dx, float dy);
 
 	// False (logged, nothing changed) past 252 user registers or when the
@@ -59,11 +55,21 @@ public:
 	void SetCapSprites(bool cap) { mCapSprites = cap; }
 	// Sprites pushed while bounds are off are not in the bounds until the
 	// next step's.
-	void SetComputeBounds(bool compute) { mComputeBounds = compute; }
+	void SetComputeBounds(bool compute) { mReportSprites = compute; }
 	const QXBox& GetParticleBounds() const { return mParticleBounds; }
 	void ClearSprites() { mSpriteTop = 0; }
 
+protected:
+	AKUParticleSprite* ReserveSpriteSlot() override;
+	// Grows the bounds by the sprite while bounds are computed.
+	void SpriteFilled(const AKUParticleSprite& sprite) override;
+
 private:
+	// The ring's slots are handed out inline only while the system steps or
+	// starts particles: a deck or ring changed in between is seen.
+	void OpenRing();
+	void CloseRing() { mOpenSlots = 0; }
+
 	static int _capParticles(lua_State* L);
 	static int _capSprites(lua_State* L);
 	static int _clearSprites(lua_State* L);
@@ -83,15 +89,12 @@ private:
 	std::vector<KIVOParticleState*> mStates; // each non-null entry pinned
 	std::vector<KIVOParticle> mParticlePool;
 	std::vector<float> mParticleData;
-	uint32_t mParticleSize = 0;
 	bool mCapParticles = false;
 	bool mCapSprites = false;
 	KIVOParticle* mHead = nullptr;
 	KIVOParticle* mTail = nullptr;
 	KIVOParticle* mFree = nullptr;
 	std::vector<AKUParticleSprite> mSprites;
-	uint32_t mSpriteTop = 0;
-	bool mComputeBounds = false;
 	QXBox mParticleBounds;
 };
 

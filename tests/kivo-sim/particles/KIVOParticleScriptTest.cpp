@@ -166,6 +166,42 @@ TEST(ParticleScript, RegistersPastTheParticleReadZeroAndTakeNoWrite) {
 	EXPECT_TRUE(sink.GuardsIntact());
 }
 
+// One script serving particles with and without its register, in turns:
+// each count is served as its own, whichever ran before.
+TEST(ParticleScript, OneScriptServesParticlesOfEveryRegisterCountInTurn) {
+	Script script;
+	Script::Instruction& add = Push(script, Script::ADD);
+	Reg(add, 0, 5);
+	Reg(add, 1, 5);
+	Const(add, 2, 1.0f);
+	Script::Instruction& copy = Push(script, Script::SET);
+	Reg(copy, 0, 0);
+	Reg(copy, 1, 5);
+	Push(script, Script::SPRITE);
+	ASSERT_NE(script.Compile(), nullptr);
+
+	RecordingParticleSink wide(6);
+	RecordingParticleSink narrow(4);
+	RecordingParticleSink one(1);
+	one.Registers()[0] = 9.0f;
+	for (int run = 1; run <= 3; ++run) {
+		script.Execute(wide, wide.mParticle, 0.0f, 0.0f);
+		script.Execute(narrow, narrow.mParticle, 0.0f, 0.0f);
+		script.Execute(one, one.mParticle, 0.0f, 0.0f);
+		EXPECT_EQ(wide.Registers()[5], static_cast<float>(run));
+		EXPECT_EQ(wide.Registers()[0], static_cast<float>(run));
+		EXPECT_EQ(narrow.Registers()[0], 0.0f);
+		EXPECT_EQ(one.Registers()[0], 0.0f);
+	}
+	EXPECT_TRUE(wide.GuardsIntact());
+	EXPECT_TRUE(narrow.GuardsIntact());
+	EXPECT_TRUE(one.GuardsIntact());
+	// a sprite of a particle without y starts at y 0
+	ASSERT_EQ(one.mSprites.size(), 3u);
+	EXPECT_EQ(one.mSprites[2].mYLoc, 0.0f);
+	EXPECT_EQ(wide.mSprites[2].mXLoc, 3.0f);
+}
+
 TEST_F(ParticleScriptLua, SpriteRegistersPastTheElevenAreSettledAtCompile) {
 	ASSERT_EQ(mContext.Run(
 				  "s = KIVOParticleScript.new()\n"

@@ -238,3 +238,28 @@ TEST_F(ParticleSystemTest, ADistanceEmitterEndsOnDistancesThatNeverShrinkTheWay)
 	EXPECT_EQ(mSystem->GetSpriteTop(), 5u);
 	EXPECT_FLOAT_EQ(mSystem->GetSprite(4).mXLoc, 3.0f);
 }
+
+// Stepped particles fill the ring as pushes from scripts do: wrapping once
+// full, refused when capped, and nothing without a deck.
+TEST_F(ParticleSystemTest, SteppedSpritesWrapTheRingStopAtTheCapAndNeedADeck) {
+	mContext.Run("sys:reserveParticles(3) sys:reserveSprites(2) sys:start()\n"
+				 "sys:pushParticle(1) sys:pushParticle(2) sys:pushParticle(3)");
+	Step(0.0f);
+	ASSERT_EQ(mSystem->GetSpriteTop(), 3u);
+	EXPECT_EQ(mSystem->GetSprite(0).mXLoc, 3.0f);
+	EXPECT_EQ(mSystem->GetSprite(1).mXLoc, 2.0f);
+
+	mContext.Run("sys:capSprites()");
+	Step(0.0f);
+	ASSERT_EQ(mSystem->GetSpriteTop(), 2u);
+	EXPECT_EQ(mSystem->GetSprite(0).mXLoc, 1.0f);
+	EXPECT_EQ(mSystem->GetSprite(1).mXLoc, 2.0f);
+
+	mContext.Run("sys:setDeck(nil)");
+	Step(0.0f);
+	EXPECT_EQ(mSystem->GetSpriteTop(), 0u);
+	mContext.Run("sys:setDeck(deck) sys:reserveSprites(1)");
+	Step(0.0f);
+	ASSERT_EQ(mSystem->GetSpriteTop(), 1u);
+	EXPECT_EQ(mSystem->GetSprite(0).mXLoc, 1.0f);
+}
