@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClientPlatform.h"
 #include "kivo-iphone/KIVOAppIOS.h"
+#include "kivo-iphone/KIVOMoviePlayerIOS.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
@@ -31,6 +32,8 @@ KIVOAppIOS* FindService() {
 void AKUIosSetupContext(const AKUIosApplication* application) {
 	KIVOAppIOS::Affirm()->SetApplication(const_cast<AKUIosApplication*>(application));
 	KIVOAppIOS::RegisterLuaType();
+	KIVOMoviePlayerIOS::Affirm();
+	KIVOMoviePlayerIOS::RegisterLuaType();
 	AKUHttpClientPlatformSetupContext();
 
 	static const AKUIosApplication none;
@@ -80,6 +83,16 @@ void AKUIosHandleSessionEnd() {
 	if (!app) return;
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
 	app->CallListener(KIVOAppIOS::SESSION_END, state, 0);
+}
+
+void AKUIosUpdate() {
+	if (!AKUCurrentContext()) return;
+	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->Update();
+}
+
+void AKUIosDrawOverlays() {
+	if (!AKUCurrentContext()) return;
+	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->DrawOver();
 }
 
 void AKUIosOnRemoteNotice(const void*) {}

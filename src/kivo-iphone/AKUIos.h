@@ -33,6 +33,11 @@ int AKUIosProbeConnection();
 void AKUIosHandleNetworkChange(int status);
 void AKUIosHandleOpenUrl(const char* url);
 void AKUIosHandleSessionEnd();
+// Once per frame after the modules' step: what the services' platform
+// parts have to tell (a movie's end, a page's events).
+void AKUIosUpdate();
+// Over each rendered frame before it is presented: a playing movie.
+void AKUIosDrawOverlays();
 void AKUIosOnRemoteNotice(const void* userInfo);
 void AKUIosOnRemoteRegistration(const void* token);
 void AKUIosSetDefaultFrameBuffer(uint32_t framebuffer);
