@@ -4,7 +4,11 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClientPlatform.h"
 #include "kivo-iphone/KIVOAppIOS.h"
+#include "kivo-iphone/KIVOBrowserIOS.h"
+#include "kivo-iphone/KIVODialogIOS.h"
+#include "kivo-iphone/KIVOKeyboardIOS.h"
 #include "kivo-iphone/KIVOMoviePlayerIOS.h"
+#include "platform/browser/DesktopURLOpener.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
@@ -32,8 +36,11 @@ KIVOAppIOS* FindService() {
 void AKUIosSetupContext(const AKUIosApplication* application) {
 	KIVOAppIOS::Affirm()->SetApplication(const_cast<AKUIosApplication*>(application));
 	KIVOAppIOS::RegisterLuaType();
+	KIVODialogIOS::RegisterLuaType();
+	KIVOKeyboardIOS::RegisterLuaType();
 	KIVOMoviePlayerIOS::Affirm();
 	KIVOMoviePlayerIOS::RegisterLuaType();
+	KIVOBrowserIOS::RegisterLuaType();
 	AKUHttpClientPlatformSetupContext();
 
 	static const AKUIosApplication none;
@@ -93,6 +100,14 @@ void AKUIosUpdate() {
 void AKUIosDrawOverlays() {
 	if (!AKUCurrentContext()) return;
 	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->DrawOver();
+}
+
+void AKUIosUpdateServices() {
+	DesktopURLOpener::ReapFinished();
+	// nothing of a context that is gone
+	if (!KIVOLuaRuntime::Find()) return;
+	if (KIVOKeyboardIOS* keyboard = KIVOKeyboardIOS::Find()) keyboard->DeliverChanges();
+	if (KIVODialogIOS* dialogs = KIVODialogIOS::Find()) dialogs->PresentNext();
 }
 
 void AKUIosOnRemoteNotice(const void*) {}

@@ -38,6 +38,9 @@ void AKUIosHandleSessionEnd();
 void AKUIosUpdate();
 // Over each rendered frame before it is presented: a playing movie.
 void AKUIosDrawOverlays();
+// Between frames: the keyboard's changes reported, the next waiting dialog
+// shown (waiting for the user), finished URL openers collected.
+void AKUIosUpdateServices();
 void AKUIosOnRemoteNotice(const void* userInfo);
 void AKUIosOnRemoteRegistration(const void* token);
 void AKUIosSetDefaultFrameBuffer(uint32_t framebuffer);

@@ -4,10 +4,18 @@
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
+#include "platform/system/SystemInfo.h"
+#include "qx-util/STLString.h"
+
+#include <vector>
+
+struct AKUIosApplication;
 
 // The application service for scripts: listeners for the events the host
-// hands over (a URL the application was opened with, the end of a session)
-// and the constants of the standard folders and interface orientations.
+// hands over (a URL the application was opened with, the end of a session),
+// the application's standard folders, the interface orientation, the
+// machine's address, the time, and mail through the desktop's mail program.
+// There is no camera or photo library to take pictures from.
 class KIVOAppIOS : public KIVOGlobalClass<KIVOAppIOS, KIVOLuaObject> {
 public:
 	enum : uint32_t {
@@ -42,15 +50,36 @@ public:
 	void SetApplication(void* application) { mApplication = application; }
 	void* Application() const { return mApplication; }
 
+	// The folder of a domain, made when it is missing; "" (logged when it
+	// cannot be made, or a file stands there) for unknown domains.
+	STLString GetDirectoryInDomain(uint32_t domain) const;
+	// The folder a domain names, made or not; "" for unknown domains.
+	STLString DirectoryOfDomain(uint32_t domain) const;
+	// The address of the default route's interface (named "en0"), else of a
+	// mobile broadband one ("pdp_ip0"), else "0.0.0.0"; IPv4 only.
+	static STLString IPAddressOf(const std::vector<SystemInfo::InterfaceAddress>& addresses, bool listed,
+		const STLString& defaultInterface);
+	// mailto: with the recipient, subject and body each percent-escaped
+	static STLString MailURL(const char* recipient, const char* subject, const char* message);
+
 	// Calls the event's listener, in a protected call, with the values on
 	// top of L's stack (popped); false, with them popped, without one.
 	bool CallListener(uint32_t eventID, lua_State* L, int argumentCount);
 
 private:
+	const AKUIosApplication* GetApp() const;
+
+	static int _getDirectoryInDomain(lua_State* L);
+	static int _getInterfaceOrientation(lua_State* L);
+	static int _getIPAddress(lua_State* L);
+	static int _getUTCTime(lua_State* L);
+	static int _sendMail(lua_State* L);
 	static int _setListener(lua_State* L);
+	static int _takeCamera(lua_State* L);
 
 	void* mApplication = nullptr;
 	KIVOLuaStrongRef mListeners[TOTAL_EVENTS];
+	KIVOLuaStrongRef mTakeCameraCallback;
 };
 
 #endif

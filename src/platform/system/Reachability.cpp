@@ -17,17 +17,30 @@ std::vector<STLString> Fields(const STLString& line) {
 	return fields;
 }
 
-int StatusOf(const STLString& interface) {
-	return interface.compare(0, 4, "wwan") == 0 ? REACHABLE_VIA_WWAN : REACHABLE_VIA_WIFI;
-}
-
 bool AllZero(const STLString& text) {
 	return !text.empty() && text.find_first_not_of('0') == STLString::npos;
 }
 
 } // namespace
 
+bool IsMobileInterface(const STLString& interface) {
+	return interface.compare(0, 4, "wwan") == 0;
+}
+
+namespace {
+
+int StatusOf(const STLString& interface) {
+	if (interface.empty()) return NOT_REACHABLE;
+	return IsMobileInterface(interface) ? REACHABLE_VIA_WWAN : REACHABLE_VIA_WIFI;
+}
+
+} // namespace
+
 int StatusFromRoutes(const STLString& ipv4Routes, const STLString& ipv6Routes) {
+	return StatusOf(DefaultRouteInterface(ipv4Routes, ipv6Routes));
+}
+
+STLString DefaultRouteInterface(const STLString& ipv4Routes, const STLString& ipv6Routes) {
 	std::istringstream ipv4(ipv4Routes);
 	STLString line;
 	// Iface Destination Gateway Flags RefCnt Use Metric Mask ...; the first line names them
@@ -36,7 +49,7 @@ int StatusFromRoutes(const STLString& ipv4Routes, const STLString& ipv6Routes) {
 		const std::vector<STLString> fields = Fields(line);
 		if (fields.size() < 8) continue;
 		const unsigned long flags = strtoul(fields[3].c_str(), nullptr, 16);
-		if ((flags & 0x1) && AllZero(fields[1]) && AllZero(fields[7])) return StatusOf(fields[0]);
+		if ((flags & 0x1) && AllZero(fields[1]) && AllZero(fields[7])) return fields[0];
 	}
 	// destination, prefix length, source, its prefix, next hop, metric, refs, use, flags, interface
 	std::istringstream ipv6(ipv6Routes);
@@ -45,17 +58,21 @@ int StatusFromRoutes(const STLString& ipv4Routes, const STLString& ipv6Routes) {
 		if (fields.size() < 10) continue;
 		const unsigned long flags = strtoul(fields[8].c_str(), nullptr, 16);
 		// the kernel keeps unreachable default entries on the loopback device
-		if ((flags & 0x1) && AllZero(fields[0]) && AllZero(fields[1]) && fields[9] != "lo") return StatusOf(fields[9]);
+		if ((flags & 0x1) && AllZero(fields[0]) && AllZero(fields[1]) && fields[9] != "lo") return fields[9];
 	}
-	return NOT_REACHABLE;
+	return STLString();
 }
 
 int CurrentStatus() {
+	return StatusOf(CurrentDefaultRouteInterface());
+}
+
+STLString CurrentDefaultRouteInterface() {
 	STLString ipv4;
 	STLString ipv6;
 	SystemInfo::ReadSmallFile("/proc/net/route", 1 << 20, ipv4);
 	SystemInfo::ReadSmallFile("/proc/net/ipv6_route", 1 << 20, ipv6);
-	return StatusFromRoutes(ipv4, ipv6);
+	return DefaultRouteInterface(ipv4, ipv6);
 }
 
 } // namespace Reachability

@@ -14,6 +14,12 @@ enum : int { NOT_REACHABLE = 0, REACHABLE_VIA_WIFI = 1, REACHABLE_VIA_WWAN = 2 }
 int StatusFromRoutes(const STLString& ipv4Routes, const STLString& ipv6Routes);
 int CurrentStatus();
 
+// The interface of the first default route, IPv4 before IPv6; empty when none.
+STLString DefaultRouteInterface(const STLString& ipv4Routes, const STLString& ipv6Routes);
+STLString CurrentDefaultRouteInterface();
+// a mobile broadband interface ("wwan…")
+bool IsMobileInterface(const STLString& interface);
+
 } // namespace Reachability
 
 #endif

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -195,6 +198,27 @@ bool MakeFolders(const STLString& path) {
 	const size_t slash = path.rfind('/');
 	if (slash != STLString::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
 	return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool ListInterfaceAddresses(std::vector<InterfaceAddress>& addresses) {
+	struct ifaddrs* list = nullptr;
+	if (getifaddrs(&list) != 0) return false;
+	for (const struct ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+		if (!entry->ifa_addr || !entry->ifa_name) continue;
+		const int family = entry->ifa_addr->sa_family;
+		if (family != AF_INET && family != AF_INET6) continue;
+		InterfaceAddress address;
+		address.name = entry->ifa_name;
+		address.ipv6 = family == AF_INET6;
+		if (!address.ipv6) {
+			char text[INET_ADDRSTRLEN] = {};
+			const auto* ipv4 = reinterpret_cast<const struct sockaddr_in*>(entry->ifa_addr);
+			if (inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof(text))) address.text = text;
+		}
+		addresses.push_back(address);
+	}
+	freeifaddrs(list);
+	return true;
 }
 
 } // namespace SystemInfo

@@ -4,6 +4,7 @@
 #include "qx-util/STLString.h"
 
 #include <cstddef>
+#include <vector>
 
 // What the host tells scripts about the machine and where it keeps an
 // application's files, read from the environment and the kernel. Every
@@ -42,6 +43,17 @@ STLString HostName();
 STLString KernelVersion();
 // the machine's hardware name, as uname reports it ("x86_64")
 STLString MachineName();
+
+// One address of a network interface.
+struct InterfaceAddress {
+	STLString name;
+	bool ipv6 = false;
+	// dotted IPv4 text; empty for IPv6 entries
+	STLString text;
+};
+// The machine's IPv4 and IPv6 interface addresses in the kernel's order;
+// false when they cannot be listed.
+bool ListInterfaceAddresses(std::vector<InterfaceAddress>& addresses);
 
 // Reads a file of at most limit bytes; false when it does not open, is not
 // a regular file or special file of the kernel, or is larger.

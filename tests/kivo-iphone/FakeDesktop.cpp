@@ -1,0 +1,38 @@
+#include "FakeDesktop.h"
+
+#include "platform/browser/DesktopURLOpener.h"
+
+#include <cstdlib>
+#include <algorithm>
+#include <fstream>
+#include <vector>
+#include <sys/stat.h>
+
+FakeDesktop::FakeDesktop() {
+	char pattern[] = "/tmp/kivo-desktop-XXXXXX";
+	mFolder = mkdtemp(pattern);
+	const std::string opener = mFolder + "/xdg-open";
+	std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << mFolder
+						  << "/opened'\n";
+	chmod(opener.c_str(), 0755);
+	const char* path = getenv("PATH");
+	setenv("PATH", (mFolder + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+	setenv("DISPLAY", ":kivo-test", 1);
+}
+
+FakeDesktop::~FakeDesktop() {
+	DesktopURLOpener::WaitForAll();
+	(void)system(("rm -rf '" + mFolder + "'").c_str());
+}
+
+std::string FakeDesktop::Opened() const {
+	DesktopURLOpener::WaitForAll();
+	// openers run side by side: their lines come in any order
+	std::ifstream file(mFolder + "/opened");
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(file, line);) lines.push_back(line);
+	std::sort(lines.begin(), lines.end());
+	std::string text;
+	for (const std::string& line : lines) text += line + "\n";
+	return text;
+}
