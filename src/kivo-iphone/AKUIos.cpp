@@ -8,6 +8,7 @@
 #include "kivo-iphone/KIVODialogIOS.h"
 #include "kivo-iphone/KIVOKeyboardIOS.h"
 #include "kivo-iphone/KIVOMoviePlayerIOS.h"
+#include "kivo-iphone/KIVOWebViewIOS.h"
 #include "platform/browser/DesktopURLOpener.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
@@ -41,6 +42,7 @@ void AKUIosSetupContext(const AKUIosApplication* application) {
 	KIVOMoviePlayerIOS::Affirm();
 	KIVOMoviePlayerIOS::RegisterLuaType();
 	KIVOBrowserIOS::RegisterLuaType();
+	KIVOWebViewIOS::RegisterLuaType();
 	AKUHttpClientPlatformSetupContext();
 
 	static const AKUIosApplication none;
@@ -95,6 +97,7 @@ void AKUIosHandleSessionEnd() {
 void AKUIosUpdate() {
 	if (!AKUCurrentContext()) return;
 	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->Update();
+	KIVOWebViewIOS::UpdateAll();
 }
 
 void AKUIosDrawOverlays() {
