@@ -13,9 +13,10 @@
 
 namespace {
 
-// how long a stepped run waits for a picture that is due, in all
-const gint64 kSteppedWaitNs = 5 * GST_SECOND;
-const gint64 kSteppedPollNs = 20 * GST_MSECOND;
+// how long a frame waits for a picture it must show (a stepped run's due
+// picture, the first one), looking for errors in between
+const gint64 kFirstPictureWaitNs = 5 * GST_SECOND;
+const gint64 kPollNs = 20 * GST_MSECOND;
 // bytes the file source hands over at a time when asked for "any"
 const guint kReadChunk = 64 * 1024;
 
@@ -314,8 +315,23 @@ MoviePlayer::Status MoviePlayer::Update(double now) {
 	return drained && !mPendingSample && movieTime >= mShownEnd ? STATUS_ENDED : STATUS_RUNNING;
 }
 
+void* MoviePlayer::WaitForSample() {
+	GstAppSink* sink = GST_APP_SINK(mPipeline->videoSink);
+	gint64 waited = 0;
+	while (!gst_app_sink_is_eos(sink) && waited < kFirstPictureWaitNs) {
+		if (GstSample* sample = gst_app_sink_try_pull_sample(sink, kPollNs)) return sample;
+		waited += kPollNs;
+		GstMessage* message = gst_bus_peek(mPipeline->bus);
+		const bool failed = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
+		if (message) gst_message_unref(message);
+		if (failed) break;
+	}
+	return nullptr;
+}
+
 void MoviePlayer::TakeLatestSample() {
-	GstSample* latest = nullptr;
+	// the first picture is waited for, so even a run of a few quick frames shows the movie
+	GstSample* latest = mPlaying && !HasFrame() ? static_cast<GstSample*>(WaitForSample()) : nullptr;
 	while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(mPipeline->videoSink), 0)) {
 		if (latest) gst_sample_unref(latest);
 		latest = sample;
@@ -326,21 +342,10 @@ void MoviePlayer::TakeLatestSample() {
 }
 
 void MoviePlayer::TakeDueSamples(double movieTime) {
-	GstAppSink* sink = GST_APP_SINK(mPipeline->videoSink);
 	for (;;) {
 		if (!mPendingSample) {
 			// the picture must be there before the frame is drawn, however slow the decoder
-			gint64 waited = 0;
-			while (!mPendingSample && !gst_app_sink_is_eos(sink) && waited < kSteppedWaitNs) {
-				mPendingSample = gst_app_sink_try_pull_sample(sink, kSteppedPollNs);
-				waited += kSteppedPollNs;
-				if (!mPendingSample) {
-					GstMessage* error = gst_bus_peek(mPipeline->bus);
-					const bool failed = error && GST_MESSAGE_TYPE(error) == GST_MESSAGE_ERROR;
-					if (error) gst_message_unref(error);
-					if (failed) return;
-				}
-			}
+			mPendingSample = WaitForSample();
 			if (!mPendingSample) return;
 		}
 		GstBuffer* buffer = gst_sample_get_buffer(static_cast<GstSample*>(mPendingSample));

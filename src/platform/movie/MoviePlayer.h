@@ -66,6 +66,8 @@ public:
 	struct Pipeline;
 
 private:
+	// the next sample, waited for a while; null at the end, on an error or after the wait
+	void* WaitForSample();
 	void TakeLatestSample();
 	void TakeDueSamples(double movieTime);
 	void ShowSample(void* sample);

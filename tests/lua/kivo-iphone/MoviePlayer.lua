@@ -5,10 +5,11 @@ local eq, match = T.expectEqual, T.expectMatch
 
 local scratch = io.popen("pwd"):read("*l")
 
--- tiny movies: five frames of one colour at ten frames a second, 4:3
-local function makeMovie(path, pattern)
+-- tiny movies: five frames of one colour, at ten frames a second unless
+-- given, 4:3
+local function makeMovie(path, pattern, rate)
 	local command = string.format("gst-launch-1.0 -q videotestsrc num-buffers=5 pattern=%s ! "
-		.. "video/x-raw,width=64,height=48,framerate=10/1 ! theoraenc ! oggmux ! filesink location=%s", pattern, path)
+		.. "video/x-raw,width=64,height=48,framerate=%s ! theoraenc ! oggmux ! filesink location=%s", pattern, rate or "10/1", path)
 	assert(os.execute(command) == 0, command)
 end
 
@@ -26,7 +27,7 @@ end
 -- a game whose clear colour is green, with `body` in its main.lua; `atFrame`
 -- maps a frame number to Lua run right after that frame's update. Views
 -- are 3:2, 960 x 640 unless a smaller size keeps the run short.
-local function runGame(name, body, frames, atFrame, width)
+local function runGame(name, body, frames, atFrame, width, clock)
 	width = width or 240
 	local height = width * 2 / 3
 	local calls = {}
@@ -52,11 +53,11 @@ function onFinish()
 	print("shot " .. table.concat(out, " "))
 end
 ]] })
-	for _, movie in ipairs { "red", "blue" } do
+	for _, movie in ipairs { "red", "blue", "slow" } do
 		os.execute(string.format("cp '%s/%s.ogv' '%s/'", scratch, movie, game))
 	end
-	local code, out, err = T.run(string.format("--headless --size %dx%d --step 0.1 --frames %d --screenshot %s/shot.png %s %s/shot.png",
-		width, height, frames, game, game, game))
+	local code, out, err = T.run(string.format("--headless --size %dx%d %s --frames %d --screenshot %s/shot.png %s %s/shot.png",
+		width, height, clock or "--step 0.1", frames, game, game, game))
 	eq(code, 0, name .. ": exit status")
 	eq(err, "", name .. ": standard error")
 	local centre, top, left, right = out:match("shot (%d+) (%d+) (%d+) (%d+)")
@@ -72,6 +73,7 @@ end
 
 makeMovie(scratch .. "/red.ogv", "red")
 makeMovie(scratch .. "/blue.ogv", "blue")
+makeMovie(scratch .. "/slow.ogv", "red", "1/1")
 
 -- play right after init: a 4:3 picture fills the 640 rows of a 960 x 640
 -- view and leaves black bars of about 53 columns on each side; listeners
@@ -84,6 +86,10 @@ KIVOMoviePlayerIOS.play()
 ]], 3, nil, 960)
 expectPicture(playing, "red", "black", "playing")
 eq(out:find("called"), nil, "setListener keeps nothing")
+
+-- on the real clock, a few quick frames show the movie's first picture
+expectPicture(runGame("realtime", 'KIVOMoviePlayerIOS.init("slow.ogv") KIVOMoviePlayerIOS.play()', 2, nil, 240, ""),
+	"red", "black", "on the real clock")
 
 -- the five frames end at half a second: the game's own picture is back
 expectPicture(runGame("ended", 'KIVOMoviePlayerIOS.init("red.ogv") KIVOMoviePlayerIOS.play()', 8), "game", "game", "after the end")
