@@ -195,7 +195,10 @@ void KIVOWebViewIOS::QueueShouldStart(std::shared_ptr<WebViewDecision> decision,
 void KIVOWebViewIOS::UpdateAll() {
 	if (!gGtkUsed) return;
 	WebViewWindow::Iterate();
-	if (!KIVOLuaRuntime::Find()) return;
+	if (!KIVOLuaRuntime::Find()) {
+		WebViewWindow::RestoreGameContext();
+		return;
+	}
 	const AKUContext* context = AKUCurrentContext();
 	// a listener may close or collect any of them
 	const std::vector<KIVOWebViewIOS*> instances = LiveInstances();
@@ -204,6 +207,8 @@ void KIVOWebViewIOS::UpdateAll() {
 		if (std::find(live.begin(), live.end(), instance) == live.end()) continue;
 		if (instance->mContext == context) instance->DeliverEvents();
 	}
+	// the frame is drawn next, into the game's own context
+	WebViewWindow::RestoreGameContext();
 }
 
 void KIVOWebViewIOS::DeliverEvents() {

@@ -1,11 +1,27 @@
 #include "platform/webview/WebViewWindow.h"
 
+#include <EGL/egl.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <mutex>
 
 namespace {
+
+// GTK and WebKit draw with GL contexts of their own, in any call that
+// shows, loads or iterates: the game's EGL context, current when GTK
+// started, is made current again after them.
+struct GameGLContext {
+	EGLDisplay display = EGL_NO_DISPLAY;
+	EGLContext context = EGL_NO_CONTEXT;
+	EGLSurface draw = EGL_NO_SURFACE;
+	EGLSurface read = EGL_NO_SURFACE;
+};
+
+GameGLContext& GameContext() {
+	static GameGLContext game;
+	return game;
+}
 
 // a side GTK can make: at least one pixel
 int Side(int side) {
@@ -109,11 +125,21 @@ bool WebViewWindow::StartGtk() {
 	static bool started = false;
 	static std::once_flag once;
 	std::call_once(once, [] {
+		GameGLContext& game = GameContext();
+		game.display = eglGetCurrentDisplay();
+		game.context = eglGetCurrentContext();
+		game.draw = eglGetCurrentSurface(EGL_DRAW);
+		game.read = eglGetCurrentSurface(EGL_READ);
 		// the engine's locale stays as it is: Lua's numbers must not turn into "1,5"
 		gtk_disable_setlocale();
 		started = gtk_init_check(nullptr, nullptr);
 	});
 	return started;
+}
+
+void WebViewWindow::RestoreGameContext() {
+	const GameGLContext& game = GameContext();
+	if (game.context != EGL_NO_CONTEXT) eglMakeCurrent(game.display, game.draw, game.read, game.context);
 }
 
 void WebViewWindow::Iterate() {

@@ -57,6 +57,9 @@ public:
 	static bool StartGtk();
 	// One turn of GLib's main context for everything pending, without waiting.
 	static void Iterate();
+	// GTK and WebKit make GL contexts of their own current: the one that
+	// was current when GTK started is made current again.
+	static void RestoreGameContext();
 	// The web view's and the tool bar's frames for a placement.
 	static void PlaceFrames(const WebViewFrame& frame, bool toolBar, WebViewFrame& webFrame, WebViewFrame& barFrame);
 
