@@ -341,8 +341,9 @@ int KIVOWebViewIOS::_sendMessageToJs(lua_State* L) {
 
 int KIVOWebViewIOS::_getCurrentRequest(lua_State* L) {
 	KIVOLuaState state(L);
-	KIVOWebViewIOS* self = SetupWithView(state, "U");
-	const STLString url = self ? self->mWebView->CurrentURL() : STLString();
+	KIVOWebViewIOS* self = KIVOLogMgr::LuaSetup<KIVOWebViewIOS>(state, "U");
+	if (!self) return 0;
+	const STLString url = self->mWebView ? self->mWebView->CurrentURL() : STLString();
 	if (url.empty()) {
 		state.Push();
 	} else {
@@ -358,7 +359,8 @@ template <typename Query>
 int PushQuery(lua_State* L, Query query) {
 	KIVOLuaState state(L);
 	KIVOWebViewIOS* self = KIVOLogMgr::LuaSetup<KIVOWebViewIOS>(state, "U");
-	state.Push(self && self->HasWebView() && query(*self));
+	if (!self) return 0;
+	state.Push(self->HasWebView() && query(*self));
 	return 1;
 }
 

@@ -330,8 +330,9 @@ void* MoviePlayer::WaitForSample() {
 }
 
 void MoviePlayer::TakeLatestSample() {
-	// the first picture is waited for, so even a run of a few quick frames shows the movie
-	GstSample* latest = mPlaying && !HasFrame() ? static_cast<GstSample*>(WaitForSample()) : nullptr;
+	// a file's first picture is waited for, so even a run of a few quick
+	// frames shows the movie; the network's may take long, and the game goes on
+	GstSample* latest = mPlaying && !HasFrame() && mFile ? static_cast<GstSample*>(WaitForSample()) : nullptr;
 	while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(mPipeline->videoSink), 0)) {
 		if (latest) gst_sample_unref(latest);
 		latest = sample;

@@ -245,10 +245,14 @@ view:initWebView(0, 0, 100, 100)
 view:initWebView(0, 0, 100, 100)
 view:sendMessageToJs("hello")
 print("headless", view:isHidden(), view:isLoading(), view:runJavaScript("1+2"))
+-- a wrong self is reported, and the method returns nothing
+print("wrong self", select("#", view.canGoBack(5)), select("#", view.getCurrentRequest({})), select("#", view.runJavaScript(view)))
 ]] })
 local code, headlessOut, headlessErr = T.run("--headless --frames 1 " .. headless)
 eq(code, 0, "headless: exit status")
 eq(headlessErr, "", "headless: standard error")
-eq(headlessOut, "KIVOWebViewIOS: no window system here; web views are not made\n"
+local expected = "KIVOWebViewIOS: no window system here; web views are not made\n"
 	.. "KIVOWebViewIOS::_sendMessageToJs\nKIVOWebViewIOS: no bridge; the message is not sent\n"
-	.. "headless\tfalse\tfalse\tnil\n", "headless: one line for the web views, both lines for the send")
+	.. "headless\tfalse\tfalse\tnil\n"
+eq(headlessOut:sub(1, #expected), expected, "headless: one line for the web views, both lines for the send")
+match(headlessOut, "\nwrong self\t0\t0\t0\n$", "a wrong self: nothing returned")
