@@ -12,6 +12,8 @@ packages=(
   libsdl2-dev libsndfile1-dev libglu1-mesa-dev
   xdg-utils libgeoclue-2-dev dbus-daemon
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth openssl
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
+  libwebkit2gtk-4.1-dev
 )
 
 # With --bench, also what only the benchmarks' references need: OpenAL

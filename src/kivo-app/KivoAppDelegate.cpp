@@ -124,6 +124,11 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 		mView.InitWithoutContext(mOptions.width, mOptions.height);
 	}
 	mApplication.screenScale = mView.Scale();
+	mApplication.windowed = !mView.IsHeadless();
+	if (mApplication.windowed) {
+		SDL_Window* window = mView.Window().Window();
+		mApplication.windowOrigin = [window](int& x, int& y) { SDL_GetWindowPosition(window, &x, &y); };
+	}
 	mView.Show();
 	// a window's buffer is not kept past its swap: the frame for the
 	// screenshot is read before each one

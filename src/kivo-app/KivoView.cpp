@@ -76,6 +76,7 @@ void KivoView::OnUpdateAnim() {
 	OpenContext();
 	AKUSelectContext(mAku);
 	AKUModulesStep();
+	AKUIosUpdate();
 	DrawView();
 }
 
@@ -85,6 +86,7 @@ void KivoView::DrawView() {
 	BeginDrawing();
 	AKUSelectContext(mAku);
 	AKUSimRender();
+	AKUIosDrawOverlays();
 	if (mKeepFrames) {
 		if (!mLastFrame) mLastFrame.reset(new KIVOImage());
 		KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(*mLastFrame);

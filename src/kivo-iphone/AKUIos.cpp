@@ -7,6 +7,8 @@
 #include "kivo-iphone/KIVOBrowserIOS.h"
 #include "kivo-iphone/KIVODialogIOS.h"
 #include "kivo-iphone/KIVOKeyboardIOS.h"
+#include "kivo-iphone/KIVOMoviePlayerIOS.h"
+#include "kivo-iphone/KIVOWebViewIOS.h"
 #include "platform/browser/DesktopURLOpener.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
@@ -37,7 +39,10 @@ void AKUIosSetupContext(const AKUIosApplication* application) {
 	KIVOAppIOS::RegisterLuaType();
 	KIVODialogIOS::RegisterLuaType();
 	KIVOKeyboardIOS::RegisterLuaType();
+	KIVOMoviePlayerIOS::Affirm();
+	KIVOMoviePlayerIOS::RegisterLuaType();
 	KIVOBrowserIOS::RegisterLuaType();
+	KIVOWebViewIOS::RegisterLuaType();
 	AKUHttpClientPlatformSetupContext();
 
 	static const AKUIosApplication none;
@@ -87,6 +92,17 @@ void AKUIosHandleSessionEnd() {
 	if (!app) return;
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
 	app->CallListener(KIVOAppIOS::SESSION_END, state, 0);
+}
+
+void AKUIosUpdate() {
+	if (!AKUCurrentContext()) return;
+	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->Update();
+	KIVOWebViewIOS::UpdateAll();
+}
+
+void AKUIosDrawOverlays() {
+	if (!AKUCurrentContext()) return;
+	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->DrawOver();
 }
 
 void AKUIosUpdateServices() {

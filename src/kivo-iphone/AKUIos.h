@@ -5,6 +5,7 @@
 #include "qx-util/STLString.h"
 
 #include <cstdint>
+#include <functional>
 
 // The host API of the platform services: their set-up in a new context, the
 // hand-over of application events, network changes and the view's frame
@@ -16,6 +17,10 @@ struct AKUIosApplication {
 	// the game folder, which holds main.lua
 	STLString resourceDirectory;
 	float screenScale = 1.0f;
+	// the game has a window of its own (not headless), whose origin on
+	// screen the host tells when asked
+	bool windowed = false;
+	std::function<void(int& x, int& y)> windowOrigin;
 };
 
 // The key under which the persistent device identifier is published.
@@ -33,6 +38,11 @@ int AKUIosProbeConnection();
 void AKUIosHandleNetworkChange(int status);
 void AKUIosHandleOpenUrl(const char* url);
 void AKUIosHandleSessionEnd();
+// Once per frame after the modules' step: what the services' platform
+// parts have to tell (a movie's end, a page's events).
+void AKUIosUpdate();
+// Over each rendered frame before it is presented: a playing movie.
+void AKUIosDrawOverlays();
 // Between frames: the keyboard's changes reported, the next waiting dialog
 // shown (waiting for the user), finished URL openers collected.
 void AKUIosUpdateServices();

@@ -64,6 +64,10 @@ void AudioSystem::SetNullOutput(bool null) {
 	sNullOutput = null;
 }
 
+bool AudioSystem::IsNullOutput() {
+	return sNullOutput;
+}
+
 AudioSystem* AudioSystem::Lookup(uint32_t serial) {
 	std::lock_guard<std::mutex> lock(sRegistryMutex);
 	auto found = sRegistry.find(serial);

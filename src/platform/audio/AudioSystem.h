@@ -41,6 +41,7 @@ public:
 
 	// For every system made from now on: mix on demand without a device.
 	static void SetNullOutput(bool null);
+	static bool IsNullOutput();
 
 	int GetDSPBufferSize(uint32_t* length, int* count);
 	int SetDSPBufferSize(uint32_t length, int count);

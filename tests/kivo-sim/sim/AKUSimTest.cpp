@@ -26,7 +26,7 @@ TEST(SimHost, SetupPublishesTheClassesAndAffirmsTheSingletonsBeforeAnyScript) {
 				  "    'KIVOParticleCallbackPlugin', 'KIVOParticleForce', 'KIVOParticleScript',\n"
 				  "    'KIVOParticleState', 'KIVOParticlePexPlugin', 'KIVOParticleSystem', 'KIVOParticleTimedEmitter',\n"
 				  "    'KIVOParticleDistanceEmitter', 'KIVOGrid', 'KIVOGridDeck2D', 'KIVOGridSpace', 'KIVOGridFancy',\n"
-				  "    'KIVOMesh', 'KIVOScriptDeck', 'KIVOStretchPatch2D', 'KIVOSurfaceDeck2D' \n"
+				  "    'KIVOMesh', 'KIVOScriptDeck', 'KIVOStretchPatch2D', 'KIVOSurfaceDeck2D',\n"
 				  "    'KIVOGridPathGraph', 'KIVOPathFinder', 'KIVOPathTerrainDeck', 'KIVOVecPathGraph' } do\n"
 				  "  local class = _G[name]\n"
 				  "  if type(class) ~= 'table' or class.getClassName() ~= name then print('missing', name) end\n"

@@ -1,0 +1,97 @@
+#ifndef MOVIE_PLAYER_H
+#define MOVIE_PLAYER_H
+
+#include "qx-util/STLString.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// One movie through GStreamer's playbin: its pictures arrive as RGBA
+// frames that the caller takes once per engine frame. Paths and file: URLs
+// are read through the virtual file system; http and https go to playbin;
+// nothing else reaches it. Main thread only, apart from GStreamer's own
+// streaming threads.
+class MoviePlayer {
+public:
+	enum Source {
+		SOURCE_FILE,
+		SOURCE_NETWORK,
+		SOURCE_REFUSED,
+	};
+
+	enum Status {
+		STATUS_RUNNING,
+		STATUS_ENDED,
+		STATUS_FAILED,
+	};
+
+	// What a URL text names: a virtual file system path (location the path)
+	// or a web address (location the URL as given); refused otherwise.
+	static Source Classify(const char* url, STLString& location);
+
+	// Unsynced, the sinks run as fast as they can and each picture waits
+	// until the engine clock passed to Update reaches its time, so a stepped
+	// run sees the same pictures every time.
+	explicit MoviePlayer(bool unsynced);
+	~MoviePlayer();
+	MoviePlayer(const MoviePlayer&) = delete;
+	MoviePlayer& operator=(const MoviePlayer&) = delete;
+
+	// Builds the pipeline and prepares it; false, with Error set, when the
+	// URL is refused or its file does not open (Update then reports failure).
+	bool Load(const char* url);
+	void Play(double now);
+	void Pause(double now);
+	void Stop();
+
+	// Reads the bus and takes the picture due at `now`.
+	Status Update(double now);
+	const STLString& Error() const { return mError; }
+
+	// the latest picture, tightly packed RGBA rows; false before the first
+	bool HasFrame() const { return mFrameWidth > 0; }
+	bool TakeNewFrame() {
+		const bool fresh = mFrameChanged;
+		mFrameChanged = false;
+		return fresh;
+	}
+	const std::vector<uint8_t>& FramePixels() const { return mFrame; }
+	uint32_t FrameWidth() const { return mFrameWidth; }
+	uint32_t FrameHeight() const { return mFrameHeight; }
+	// the picture's width on screen in units of its height (pixel aspect applied)
+	double DisplayAspect() const { return mDisplayAspect; }
+
+	struct FileSource;
+	struct Pipeline;
+
+private:
+	// the next sample, waited for a while; null at the end, on an error or after the wait
+	void* WaitForSample();
+	void TakeLatestSample();
+	void TakeDueSamples(double movieTime);
+	void ShowSample(void* sample);
+	double MovieTime(double now) const;
+	void Fail(const char* reason);
+
+	bool mUnsynced;
+	bool mPlaying = false;
+	bool mFailed = false;
+	bool mBusEnded = false;
+	double mPlayStart = 0.0;
+	double mPlayedTime = 0.0;
+	// unsynced: the sample taken from the sink but not yet due, and the end
+	// of the picture on screen, in movie time
+	void* mPendingSample = nullptr;
+	double mShownEnd = 0.0;
+	std::unique_ptr<Pipeline> mPipeline;
+	std::unique_ptr<FileSource> mFile;
+	std::vector<uint8_t> mFrame;
+	uint32_t mFrameWidth = 0;
+	uint32_t mFrameHeight = 0;
+	double mDisplayAspect = 1.0;
+	bool mFrameChanged = false;
+	STLString mError;
+};
+
+#endif
