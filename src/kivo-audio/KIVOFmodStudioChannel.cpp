@@ -228,9 +228,8 @@ int KIVOFmodStudioChannel::_setReusable(lua_State* L) {
 
 // The driver of a fade by delta, with the length and mode that follow it.
 int KIVOFmodStudioChannel::PushVolumeDriver(KIVOLuaState& state, float delta) {
-	state.Push(KIVOEaseDriver::StartMove(*this, KIVOFmodStudioChannelAttr::Pack(ATTR_VOLUME), delta,
-		state.ReadValue<float>(3, 0.0f), state.ReadValue<uint32_t>(4, QXEase::SMOOTH)));
-	return 1;
+	return KIVOEaseDriver::PushMove(state, *this, KIVOFmodStudioChannelAttr::Pack(ATTR_VOLUME), delta,
+		state.ReadValue<float>(3, 0.0f), state.ReadValue<uint32_t>(4, QXEase::SMOOTH));
 }
 
 int KIVOFmodStudioChannel::_moveVolume(lua_State* L) {

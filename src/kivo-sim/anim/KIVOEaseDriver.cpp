@@ -75,19 +75,26 @@ void KIVOEaseDriver::SetLink(uint32_t index, KIVONode* dest, uint32_t destAttrID
 	link.mMode = mode;
 }
 
-KIVOEaseDriver* KIVOEaseDriver::StartMove(KIVONode& target, uint32_t attrID, float change, float length,
-	uint32_t mode) {
+KIVOEaseDriver* KIVOEaseDriver::PushNew(KIVOLuaState& state) {
 	KIVOEaseDriver* driver = new KIVOEaseDriver();
+	state.Push(static_cast<KIVOLuaObject*>(driver));
+	return driver;
+}
+
+int KIVOEaseDriver::PushMove(KIVOLuaState& state, KIVONode& target, uint32_t attrID, float change, float length,
+	uint32_t mode) {
+	KIVOEaseDriver* driver = PushNew(state);
 	driver->ReserveLinks(1);
 	driver->SetLink(0, &target, attrID, change, mode);
 	driver->SetSpan(length);
 	driver->Start();
-	return driver;
+	return 1;
 }
 
 int KIVOEaseDriver::StartAndPush(KIVOLuaState& state, float length) {
 	SetSpan(length);
 	Start();
+	// the userdata PushNew left on the stack still holds the weak entry
 	state.Push(static_cast<KIVOLuaObject*>(this));
 	return 1;
 }

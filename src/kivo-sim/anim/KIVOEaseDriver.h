@@ -71,9 +71,14 @@ public:
 	uint32_t ParseSeekArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
 		const std::vector<KIVOEaseSeekArg>& args);
 
-	// A started driver that adds change to one attribute over length: what
-	// moveAttr and seekAttr make.
-	static KIVOEaseDriver* StartMove(KIVONode& target, uint32_t attrID, float change, float length, uint32_t mode);
+	// A new driver, pushed at once: its links bind it to Lua, and only the
+	// stack keeps that userdata alive until the action tree pins it.
+	static KIVOEaseDriver* PushNew(KIVOLuaState& state);
+
+	// Pushes a started driver that adds change to one attribute over length:
+	// what moveAttr and seekAttr make. Returns 1, the count of results.
+	static int PushMove(KIVOLuaState& state, KIVONode& target, uint32_t attrID, float change, float length,
+		uint32_t mode);
 
 	// Gives the driver the span 0 to length, starts it and pushes it: the
 	// one result of an eased move or seek method.

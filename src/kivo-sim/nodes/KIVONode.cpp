@@ -457,9 +457,8 @@ int KIVONode::_moveAttr(lua_State* L) {
 	uint32_t attrID = 0;
 	KIVONode* self = EaseTarget(state, attrID);
 	if (!self) return 0;
-	state.Push(KIVOEaseDriver::StartMove(*self, attrID, state.ReadValue<float>(3, 0.0f),
-		state.ReadValue<float>(4, 0.0f), state.ReadValue<uint32_t>(5, QXEase::SMOOTH)));
-	return 1;
+	return KIVOEaseDriver::PushMove(state, *self, attrID, state.ReadValue<float>(3, 0.0f),
+		state.ReadValue<float>(4, 0.0f), state.ReadValue<uint32_t>(5, QXEase::SMOOTH));
 }
 
 int KIVONode::_scheduleUpdate(lua_State* L) {
@@ -481,9 +480,8 @@ int KIVONode::_seekAttr(lua_State* L) {
 	self->HandleAttrOp(attrID, attrOp, KIVOAttrOp::OP_GET);
 	if (!attrOp.IsValid()) return 0;
 	const float delta = state.ReadValue<float>(3, 0.0f) - attrOp.GetValue<float>(0.0f);
-	state.Push(KIVOEaseDriver::StartMove(*self, attrID, delta, state.ReadValue<float>(4, 0.0f),
-		state.ReadValue<uint32_t>(5, QXEase::SMOOTH)));
-	return 1;
+	return KIVOEaseDriver::PushMove(state, *self, attrID, delta, state.ReadValue<float>(4, 0.0f),
+		state.ReadValue<uint32_t>(5, QXEase::SMOOTH));
 }
 
 int KIVONode::_setAttr(lua_State* L) {

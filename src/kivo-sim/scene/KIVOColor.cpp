@@ -24,7 +24,7 @@ int MoveOrSeekColor(lua_State* L, bool seek) {
 
 	if (length > 0.0f) {
 		const uint32_t mode = state.ReadValue<uint32_t>(kLengthIndex + 1, QXEase::SMOOTH);
-		KIVOEaseDriver* driver = new KIVOEaseDriver();
+		KIVOEaseDriver* driver = KIVOEaseDriver::PushNew(state);
 		if (seek) {
 			std::vector<KIVOEaseSeekArg> args;
 			for (uint32_t i = 0; i < 4; ++i) args.push_back({KIVOColor::KIVOColorAttr::Pack(i), current[i], 0.0f});

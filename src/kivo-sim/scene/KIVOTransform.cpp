@@ -38,7 +38,7 @@ int MoveOrSeek(lua_State* L, bool seek, const std::vector<EasedValue>& values) {
 
 	if (length > 0.0f) {
 		const uint32_t mode = state.ReadValue<uint32_t>(lengthIndex + 1, QXEase::SMOOTH);
-		KIVOEaseDriver* driver = new KIVOEaseDriver();
+		KIVOEaseDriver* driver = KIVOEaseDriver::PushNew(state);
 		if (seek) {
 			std::vector<KIVOEaseSeekArg> args;
 			for (const EasedValue& value : values) {

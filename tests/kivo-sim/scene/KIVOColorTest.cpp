@@ -94,3 +94,18 @@ TEST_F(ColorTest, AttributesAnswerOnlyTheirOwnIds) {
 	EXPECT_EQ(op.GetValue<QXColorVec*>(nullptr)->r, 1.0f);
 	EXPECT_FALSE(color.HandleAttrOp(KIVONode::PackAttrID<KIVOColor*>(0), op, KIVOAttrOp::OP_GET));
 }
+
+// Between binding a new driver (its links pin their nodes through it) and
+// the action tree pinning it, a collection step must not take its userdata.
+TEST_F(ColorTest, EasedMethodsReturnTheirDriverWhateverTheCollectorDoes) {
+	EXPECT_EQ(Eval("collectgarbage('setpause', 1) collectgarbage('setstepmul', 100000)\n"
+				   "local c, t, out = KIVOColor.new(), KIVOTransform.new(), {}\n"
+				   "for i = 1, 3 do\n"
+				   "  out[#out + 1] = c:moveColor(0.1, 0, 0, 0, 2) and 'c' or '-'\n"
+				   "  out[#out + 1] = t:moveLoc(1, 0, 0, 2) and 't' or '-'\n"
+				   "  out[#out + 1] = t:moveAttr(KIVOTransform.ATTR_X_LOC, 1, 2) and 'a' or '-'\n"
+				   "  out[#out + 1] = t:seekAttr(KIVOTransform.ATTR_X_LOC, 5, 2) and 's' or '-'\n"
+				   "end\n"
+				   "print(table.concat(out))"),
+		"ctasctasctas");
+}
