@@ -1,17 +1,13 @@
 #include "kivo-sim/scene/PropFixtures.h"
 #include "kivo-sim/scene/RenderFixtures.h"
 
+#include "kivo-sim/AllocationCounter.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "qx-gfx/QGLCallRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <execinfo.h>
-#include <link.h>
-
-#include <atomic>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,7 +31,7 @@ struct Sample {
 // at the centre. "texture" is 2 x 2 texels read without filtering: red,
 // green on the top row, blue, white below; sprite(deck, index, x, y) files
 // a prop of the deck in the layer.
-class DeckDrawTest : public RenderTest {
+class SpriteDrawTest : public RenderTest {
 protected:
 	void SetUp() override {
 		RenderTest::SetUp();
@@ -79,66 +75,6 @@ protected:
 	}
 };
 
-// Allocations are counted through the sanitizer runtime's allocator hooks,
-// which see malloc and operator new alike; builds without one skip. What
-// the GL driver allocates inside a call is its own business: an allocation
-// with a driver frame on its stack is not counted.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-	void (*free_hook)(const volatile void*)) __attribute__((weak));
-
-struct CodeRange {
-	uintptr_t mBegin;
-	uintptr_t mEnd;
-};
-
-CodeRange gDriverCode[16];
-size_t gDriverRanges = 0;
-std::atomic<bool> gCountAllocations {false};
-std::atomic<size_t> gAllocations {0};
-thread_local bool tInHook = false;
-
-int NoteDriverCode(dl_phdr_info* info, size_t, void*) {
-	if (!info->dlpi_name || !strstr(info->dlpi_name, "_dri.so")) return 0;
-	for (int i = 0; i < info->dlpi_phnum && gDriverRanges < 16; ++i) {
-		const ElfW(Phdr)& header = info->dlpi_phdr[i];
-		if (header.p_type != PT_LOAD || !(header.p_flags & PF_X)) continue;
-		const uintptr_t begin = info->dlpi_addr + header.p_vaddr;
-		gDriverCode[gDriverRanges++] = CodeRange {begin, begin + header.p_memsz};
-	}
-	return 0;
-}
-
-bool CalledFromDriver() {
-	void* frames[64];
-	const int depth = backtrace(frames, 64);
-	for (int i = 0; i < depth; ++i) {
-		const uintptr_t pc = reinterpret_cast<uintptr_t>(frames[i]);
-		for (size_t k = 0; k < gDriverRanges; ++k) {
-			if (pc >= gDriverCode[k].mBegin && pc < gDriverCode[k].mEnd) return true;
-		}
-	}
-	return false;
-}
-
-void CountAllocation(const volatile void*, size_t) {
-	if (!gCountAllocations || tInHook) return;
-	tInHook = true;
-	if (!CalledFromDriver()) ++gAllocations;
-	tInHook = false;
-}
-
-void IgnoreFree(const volatile void*) {
-}
-
-// Starts counting the allocations outside the driver.
-void CountAllocations() {
-	dl_iterate_phdr(NoteDriverCode, nullptr);
-	// the unwinder loads on its first use, which allocates
-	CalledFromDriver();
-	__sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
-	gCountAllocations = true;
-}
-
 // 100 small sprites of one quad deck and texture, ten by ten.
 const char* const kHundredSprites = "deck = KIVOGfxQuadDeck2D.new() deck:setTexture(texture) deck:reserve(1)\n"
 									"deck:setRect(1, -1, -1, 1, 1)\n"
@@ -146,7 +82,7 @@ const char* const kHundredSprites = "deck = KIVOGfxQuadDeck2D.new() deck:setText
 
 } // namespace
 
-TEST_F(DeckDrawTest, APropPerItemShowsThatItemsTexel) {
+TEST_F(SpriteDrawTest, APropPerItemShowsThatItemsTexel) {
 	// item i is an 8 x 8 quad about its origin showing texel i
 	ASSERT_EQ(Run("deck = KIVOGfxQuadDeck2D.new() deck:setTexture(texture) deck:reserve(4)\n"
 				  "for i = 1, 4 do\n"
@@ -167,7 +103,7 @@ TEST_F(DeckDrawTest, APropPerItemShowsThatItemsTexel) {
 	ExpectPixels(samples);
 }
 
-TEST_F(DeckDrawTest, FlipsMirrorTheSpriteAboutItsItemsOrigin) {
+TEST_F(SpriteDrawTest, FlipsMirrorTheSpriteAboutItsItemsOrigin) {
 	// item 1 lies right of its origin, red then green; item 2 above it, red
 	// over blue
 	ASSERT_EQ(Run("deck = KIVOGfxQuadDeck2D.new() deck:setTexture(texture) deck:reserve(2)\n"
@@ -195,7 +131,7 @@ TEST_F(DeckDrawTest, FlipsMirrorTheSpriteAboutItsItemsOrigin) {
 	}
 }
 
-TEST_F(DeckDrawTest, HiddenIndicesAndIndexZeroDrawNothing) {
+TEST_F(SpriteDrawTest, HiddenIndicesAndIndexZeroDrawNothing) {
 	ASSERT_EQ(Run("deck = KIVOGfxQuadDeck2D.new() deck:setTexture(texture) deck:reserve(1)\n"
 				  "deck:setRect(1, -16, -16, 16, 16)\n"
 				  "prop = sprite(deck, 1, 0, 0)\n"),
@@ -209,7 +145,7 @@ TEST_F(DeckDrawTest, HiddenIndicesAndIndexZeroDrawNothing) {
 	}
 }
 
-TEST_F(DeckDrawTest, ATileDeckCutsItsTextureIntoASpriteSheet) {
+TEST_F(SpriteDrawTest, ATileDeckCutsItsTextureIntoASpriteSheet) {
 	// one sprite per tile, and a grid painting the tiles 4, 3, 2, 1 into
 	// four 10-unit cells along y -15 .. -5
 	ASSERT_EQ(Run("sheet = KIVOTileDeck2D.new() sheet:setTexture(texture) sheet:setSize(2, 2) "
@@ -229,7 +165,7 @@ TEST_F(DeckDrawTest, ATileDeckCutsItsTextureIntoASpriteSheet) {
 	ExpectPixels(samples);
 }
 
-TEST_F(DeckDrawTest, QuadListPairsPaintInTheListsOrder) {
+TEST_F(SpriteDrawTest, QuadListPairsPaintInTheListsOrder) {
 	// pair 1: a big red square; pair 2: a small green one. List 1 paints
 	// them in that order, list 2 from pair 2 on, wrapping to pair 1.
 	ASSERT_EQ(Run("list = KIVOGfxQuadListDeck2D.new() list:setTexture(texture)\n"
@@ -247,7 +183,7 @@ TEST_F(DeckDrawTest, QuadListPairsPaintInTheListsOrder) {
 	ExpectPixels(samples);
 }
 
-TEST_F(DeckDrawTest, AHundredSpritesOfOneDeckAndTextureReachGLAsOneDraw) {
+TEST_F(SpriteDrawTest, AHundredSpritesOfOneDeckAndTextureReachGLAsOneDraw) {
 	ASSERT_EQ(Run(kHundredSprites), 0);
 	RenderFrame();
 	QGLCallRecorder recorder;
@@ -258,14 +194,14 @@ TEST_F(DeckDrawTest, AHundredSpritesOfOneDeckAndTextureReachGLAsOneDraw) {
 	EXPECT_EQ(draws[0].mArgs.back(), 600);
 }
 
-TEST_F(DeckDrawTest, DrawingALayerOfSpritesAllocatesNothingAfterTheFirstFrame) {
-	if (!__sanitizer_install_malloc_and_free_hooks) GTEST_SKIP() << "no sanitizer runtime to count allocations";
+TEST_F(SpriteDrawTest, DrawingALayerOfSpritesAllocatesNothingAfterTheFirstFrame) {
+	AllocationCounter counter;
+	if (!counter.IsInstalled()) GTEST_SKIP() << "no sanitizer runtime to count allocations";
 	ASSERT_EQ(Run(kHundredSprites), 0);
 	RenderFrame();
-	CountAllocations();
-	ASSERT_GT(gDriverRanges, 0u);
+	ASSERT_TRUE(counter.SkipDriver());
+	counter.Start();
 	AKUSimRender();
-	gCountAllocations = false;
-	EXPECT_EQ(gAllocations, 0u);
+	EXPECT_EQ(counter.Stop(), 0u);
 	EXPECT_NE(At(-27, -14), kBlack);
 }

@@ -1,6 +1,6 @@
 #include "kivo-sim/gfx/DrawCapture.h"
 #include "kivo-sim/scene/RenderFixtures.h"
-#include "kivo-sim/text/AllocationCounter.h"
+#include "kivo-sim/AllocationCounter.h"
 #include "kivo-sim/text/FreeTypeReference.h"
 #include "kivo-sim/text/KIVOTextBox.h"
 #include "kivo-sim/text/TextLayoutFixtures.h"

@@ -1,5 +1,5 @@
 #include "kivo-sim/anim/KIVOAnimCurve.h"
-#include "kivo-sim/text/AllocationCounter.h"
+#include "kivo-sim/AllocationCounter.h"
 #include "kivo-sim/text/KIVOTextDesigner.h"
 #include "kivo-sim/text/TextLayoutFixtures.h"
 
