@@ -1,4 +1,5 @@
 #include "platform/location/GeoClueLocationSource.h"
+#include "platform/GLibMainContext.h"
 
 #include <geoclue.h>
 
@@ -31,8 +32,7 @@ void GeoClueLocationSource::Stop() {
 }
 
 void GeoClueLocationSource::TurnMainContext() {
-	while (g_main_context_iteration(nullptr, FALSE)) {
-	}
+	TurnGLibMainContext();
 }
 
 void GeoClueLocationSource::OnReady(void*, void* result, void* self) {

@@ -1,4 +1,5 @@
 #include "platform/webview/WebViewWindow.h"
+#include "platform/GLibMainContext.h"
 
 #include <EGL/egl.h>
 #include <gtk/gtk.h>
@@ -143,9 +144,7 @@ void WebViewWindow::RestoreGameContext() {
 }
 
 void WebViewWindow::Iterate() {
-	// bounded, so a page that keeps GLib busy cannot hold the frame
-	for (int turn = 0; turn < 64 && g_main_context_iteration(nullptr, FALSE); ++turn) {
-	}
+	TurnGLibMainContext();
 }
 
 void WebViewWindow::PlaceFrames(const WebViewFrame& frame, bool toolBar, WebViewFrame& webFrame, WebViewFrame& barFrame) {
