@@ -1,6 +1,7 @@
 #include "kivo-util/KIVOXmlParser.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 #include <tinyxml.h>
 
 #include <pthread.h>
@@ -98,4 +99,115 @@ TEST(KIVOXmlParser, TheDeepestAdmittedDocumentParsesFromASmallStack) {
 	pthread_join(thread, nullptr);
 	EXPECT_TRUE(parse.parsed) << parse.error;
 	EXPECT_EQ(TreeDepth(parse.document), KIVOXmlParser::MAX_DEPTH);
+}
+
+namespace {
+
+// A document whose elements take every mix of attributes, children, text
+// and CDATA, with repeated and single children, mixed content, entities
+// and enough names to the tables that keys share slots.
+std::string OrderFixture() {
+	const std::vector<std::string> names = {"item", "Zed", "_u", "b-c", "b.c", "alpha", "type", "value", "x9", "children"};
+	const std::vector<std::string> values = {"plain", "<![CDATA[x < y & z]]>", "&amp;&lt;&#65;&#x42;&quot;", "  two \n words "};
+	std::string xml = "<?xml version='1.0'?>\n<root";
+	for (size_t i = 0; i < names.size(); ++i) xml += " " + names[i] + "='" + std::to_string(i) + "'";
+	xml += ">lead";
+	for (int i = 0; i < 24; ++i) {
+		const std::string& name = names[(i * 3) % names.size()];
+		xml += "<" + name;
+		for (int a = 0; a < i % 6; ++a) xml += " " + names[(i + a) % names.size()] + "='v" + std::to_string(a) + "&amp;'";
+		xml += ">";
+		if (i & 2) xml += values[(i / 4) % values.size()];
+		if (i & 1) {
+			for (int c = 0; c <= i % 5; ++c) {
+				xml += "<" + names[(i + c * 7) % names.size()] + (c % 2 ? " k='" + std::to_string(c) + "'/>" : ">t" + std::to_string(c) + "</" + names[(i + c * 7) % names.size()] + ">");
+			}
+		}
+		if (i % 5 == 0) xml += "tail<!-- note -->";
+		xml += "</" + name + ">";
+	}
+	return xml + "<deep><a><b><c q='1'>leaf</c></b></a></deep></root>";
+}
+
+// Every table in the order next visits its fields, nested tables inline.
+void Describe(lua_State* L, int index, std::string& out) {
+	if (lua_type(L, index) == LUA_TSTRING) {
+		out += '"';
+		out += lua_tostring(L, index);
+		out += '"';
+		return;
+	}
+	if (lua_type(L, index) != LUA_TTABLE) {
+		out += lua_typename(L, lua_type(L, index));
+		return;
+	}
+	index = index < 0 ? lua_gettop(L) + index + 1 : index;
+	ASSERT_TRUE(lua_checkstack(L, 3));
+	out += '{';
+	lua_pushnil(L);
+	while (lua_next(L, index)) {
+		if (lua_type(L, -2) == LUA_TNUMBER) {
+			out += "[" + std::to_string(static_cast<long>(lua_tonumber(L, -2))) + "]";
+		} else {
+			out += lua_tostring(L, -2);
+		}
+		out += '=';
+		Describe(L, lua_gettop(L), out);
+		out += ',';
+		lua_pop(L, 1);
+	}
+	out += '}';
+}
+
+} // namespace
+
+// Scripts walk element tables with pairs: every table keeps its keys, its
+// values and the order next gives them in.
+TEST(KIVOXmlParser, ElementTablesKeepTheirFieldsAndTheirOrder) {
+	lua_State* L = luaL_newstate();
+	KIVOLuaState state(L);
+	ASSERT_EQ(KIVOXmlParser::PushDocument(state, OrderFixture().c_str()), 1);
+	std::string described;
+	Describe(L, -1, described);
+	lua_close(L);
+	// what the parser made of the fixture before its tables were built faster
+	const char* expected =
+		R"~({value="lead",type="root",attributes={type="6",b-c="3",alpha="5",Zed="1",item="0",_u="2",value="7",x)~"
+		R"~(9="8",children="9",b.c="4",},children={deep={[1]={children={a={[1]={children={b={[1]={children={c={[)~"
+		R"~(1]={value="leaf",type="c",attributes={q="1",},},},},type="b",},},},type="a",},},},type="deep",},},ty)~"
+		R"~(pe={[1]={value="plain",type="type",attributes={b-c="v1&",_u="v0&",},},[2]={type="type",},[3]={value=)~"
+		R"~("x < y & z",type="type",attributes={b-c="v1&",b.c="v2&",alpha="v3&",_u="v0&",},},},b-c={[1]={type="b)~"
+		R"~(-c",attributes={Zed="v0&",},children={x9={[1]={attributes={k="1",},type="x9",},},Zed={[1]={value="t0)~"
+		R"~(",type="Zed",},},},},[2]={value="&<AB"",type="b-c",attributes={_u="v1&",b-c="v2&",b.c="v3&",alpha="v)~"
+		R"~(4&",Zed="v0&",},children={x9={[1]={attributes={k="1",},type="x9",},},Zed={[1]={value="t0",type="Zed")~"
+		R"~(,},},},},[3]={type="b-c",attributes={b-c="v2&",_u="v1&",Zed="v0&",},children={x9={[1]={attributes={k)~"
+		R"~(="1",},type="x9",},},Zed={[1]={value="t0",type="Zed",},},},},},alpha={[1]={type="alpha",attributes={)~"
+		R"~(type="v1&",value="v2&",x9="v3&",alpha="v0&",children="v4&",},children={alpha={[1]={value="t0",type=")~"
+		R"~(alpha",},},},},[2]={value="two words",type="alpha",attributes={value="v2&",type="v1&",alpha="v0&",},)~"
+		R"~(children={alpha={[1]={value="t0",type="alpha",},},},},},Zed={[1]={value="x < y & z",type="Zed",attri)~"
+		R"~(butes={value="v0&",},children={value={[1]={value="t0",type="value",},},b.c={[1]={attributes={k="1",})~"
+		R"~(,type="b.c",},},Zed={[1]={value="t2",type="Zed",},},},},[2]={type="Zed",attributes={item="v3&",value)~"
+		R"~(="v0&",x9="v1&",children="v2&",Zed="v4&",},children={value={[1]={value="t0",type="value",},},b.c={[1)~"
+		R"~(]={attributes={k="1",},type="b.c",},},Zed={[1]={value="t2",type="Zed",},},},},},item={[1]={value="ta)~"
+		R"~(il",type="item",},[2]={value="&<AB"tail",type="item",attributes={b-c="v3&",_u="v2&",item="v0&",Zed=")~"
+		R"~(v1&",},},[3]={value="tail",type="item",attributes={item="v0&",Zed="v1&",},},},_u={[1]={attributes={v)~"
+		R"~(alue="v3&",type="v2&",alpha="v1&",b.c="v0&",},type="_u",},[2]={value="two words",type="_u",attribute)~"
+		R"~(s={alpha="v1&",b.c="v0&",},},},value={[1]={type="value",attributes={children="v0&",item="v1&",Zed="v)~"
+		R"~(2&",},children={type={[1]={attributes={k="1",},type="type",},},item={[1]={attributes={k="3",},type=")~"
+		R"~(item",},},b-c={[1]={value="t2",type="b-c",},},children={[1]={value="t0",type="children",},},value={[)~"
+		R"~(1]={value="t4",type="value",},},},},[2]={value="plain",type="value",attributes={children="v0&",},chi)~"
+		R"~(ldren={type={[1]={attributes={k="1",},type="type",},},item={[1]={attributes={k="3",},type="item",},})~"
+		R"~(,b-c={[1]={value="t2",type="b-c",},},children={[1]={value="t0",type="children",},},value={[1]={value)~"
+		R"~(="t4",type="value",},},},},},x9={[1]={value="x < y & z",type="x9",},[2]={attributes={value="v1&",typ)~"
+		R"~(e="v0&",children="v3&",x9="v2&",},type="x9",},},children={[1]={value="plain",type="children",attribu)~"
+		R"~(tes={b-c="v0&",alpha="v2&",b.c="v1&",},children={b-c={[1]={value="t0",type="b-c",},},value={[1]={val)~"
+		R"~(ue="t2",type="value",},},item={[1]={attributes={k="1",},type="item",},},b.c={[1]={attributes={k="3",)~"
+		R"~(},type="b.c",},},},},[2]={type="children",attributes={b-c="v0&",},children={b-c={[1]={value="t0",typ)~"
+		R"~(e="b-c",},},value={[1]={value="t2",type="value",},},item={[1]={attributes={k="1",},type="item",},},b)~"
+		R"~(.c={[1]={attributes={k="3",},type="b.c",},},},},[3]={value="x < y & z",type="children",attributes={t)~"
+		R"~(ype="v3&",b-c="v0&",value="v4&",alpha="v2&",b.c="v1&",},children={b-c={[1]={value="t0",type="b-c",},)~"
+		R"~(},value={[1]={value="t2",type="value",},},item={[1]={attributes={k="1",},type="item",},},b.c={[1]={a)~"
+		R"~(ttributes={k="3",},type="b.c",},},},},},b.c={[1]={attributes={children="v1&",x9="v0&",},type="b.c",})~"
+		R"~(,[2]={value="plain",type="b.c",},},},})~";
+	EXPECT_EQ(described, expected);
 }
