@@ -55,54 +55,133 @@ int KIVOXmlParser::PushDocument(KIVOLuaState& state, const char* text) {
 	return 1;
 }
 
-bool KIVOXmlParser::PushElementTable(KIVOLuaState& state, const TiXmlElement& element) {
-	return PushElementTable(state, element, 1);
+namespace {
+
+// An element's fields, known before its table is made. Tables of up to two
+// fields are made at their size: filled in the same order they end with
+// the slots growing would have given them, so next visits them alike. An
+// element's own table is made at its size too: its keys are always these
+// four, and for each mix of them the slots come out as they grew before.
+struct ElementFields {
+	int count = 1;
+	int attributes = 0;
+	const TiXmlText* text = nullptr;
+};
+
+int PresetSize(int fields) {
+	return fields <= 2 ? fields : 0;
 }
 
-bool KIVOXmlParser::PushElementTable(KIVOLuaState& state, const TiXmlElement& element, int depth) {
-	// the element's table, its children table, a list and a child's table
-	if (depth > MAX_DEPTH || !lua_checkstack(state, 4)) {
+} // namespace
+
+// The field names stay on the stack while a document is converted, so each
+// field is stored without finding its name among the strings again.
+struct KIVOXmlParser::Keys {
+	int type;
+	int attributes;
+	int children;
+	int value;
+	// each element's children, sorted by name, a range per element level
+	std::vector<std::pair<const char*, const TiXmlElement*>> sorted;
+};
+
+bool KIVOXmlParser::PushElementTable(KIVOLuaState& state, const TiXmlElement& element) {
+	if (!lua_checkstack(state, 5)) {
 		lua_pushnil(state);
 		return false;
 	}
-	bool whole = true;
-	lua_newtable(state);
-	state.SetField(-1, "type", element.Value());
+	Keys keys;
+	keys.type = lua_gettop(state) + 1;
+	lua_pushliteral(state, "type");
+	keys.attributes = keys.type + 1;
+	lua_pushliteral(state, "attributes");
+	keys.children = keys.type + 2;
+	lua_pushliteral(state, "children");
+	keys.value = keys.type + 3;
+	lua_pushliteral(state, "value");
+	const bool whole = PushElementTable(state, element, 1, keys);
+	lua_replace(state, keys.type);
+	lua_settop(state, keys.type);
+	return whole;
+}
 
-	if (const TiXmlAttribute* attribute = element.FirstAttribute()) {
-		lua_newtable(state);
-		for (; attribute; attribute = attribute->Next()) state.SetField(-1, attribute->Name(), attribute->Value());
-		lua_setfield(state, -2, "attributes");
+bool KIVOXmlParser::PushElementTable(KIVOLuaState& state, const TiXmlElement& element, int depth, Keys& keys) {
+	// the element's table, then a field's name and table and a name and
+	// list in it (or an attribute's name and value); a child's table is its own
+	if (depth > MAX_DEPTH || !lua_checkstack(state, 5)) {
+		lua_pushnil(state);
+		return false;
 	}
+	ElementFields fields;
+	for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+		++fields.attributes;
+	}
+	fields.count += fields.attributes > 0;
 
 	// The children grouped by name: the names in byte order, each name's
 	// children in document order. Scripts that walk the children table with
 	// pairs see its fields in the order they were made, so that order stays.
-	std::vector<std::pair<const char*, const TiXmlElement*>> children;
+	const size_t begin = keys.sorted.size();
 	for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
-		children.emplace_back(child->Value(), child);
+		keys.sorted.emplace_back(child->Value(), child);
 	}
-	std::stable_sort(children.begin(), children.end(),
-		[](const auto& a, const auto& b) { return strcmp(a.first, b.first) < 0; });
-	if (!children.empty()) {
-		lua_newtable(state);
-		for (size_t first = 0; first < children.size();) {
-			size_t end = first + 1;
-			while (end < children.size() && strcmp(children[end].first, children[first].first) == 0) ++end;
-			// a list only: sized up front, its fields read as before
-			lua_createtable(state, static_cast<int>(end - first), 0);
-			for (size_t i = first; i < end; ++i) {
-				whole = PushElementTable(state, *children[i].second, depth + 1) && whole;
-				lua_rawseti(state, -2, static_cast<int>(i - first + 1));
-			}
-			lua_setfield(state, -2, children[first].first);
-			first = end;
+	const size_t end = keys.sorted.size();
+	int names = 0;
+	if (end > begin) {
+		std::stable_sort(keys.sorted.begin() + static_cast<std::ptrdiff_t>(begin), keys.sorted.end(),
+			[](const auto& a, const auto& b) { return strcmp(a.first, b.first) < 0; });
+		names = 1;
+		for (size_t i = begin + 1; i < end; ++i) names += strcmp(keys.sorted[i].first, keys.sorted[i - 1].first) != 0;
+		++fields.count;
+	}
+	const TiXmlNode* first = element.FirstChild();
+	fields.text = first ? first->ToText() : nullptr;
+	fields.count += fields.text != nullptr;
+
+	bool whole = true;
+	lua_createtable(state, 0, fields.count);
+	const int table = lua_gettop(state);
+	lua_pushvalue(state, keys.type);
+	lua_pushstring(state, element.Value());
+	lua_rawset(state, table);
+
+	if (fields.attributes > 0) {
+		lua_pushvalue(state, keys.attributes);
+		lua_createtable(state, 0, PresetSize(fields.attributes));
+		for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next()) {
+			lua_pushstring(state, attribute->Name());
+			lua_pushstring(state, attribute->Value());
+			lua_rawset(state, -3);
 		}
-		lua_setfield(state, -2, "children");
+		lua_rawset(state, table);
 	}
 
-	const TiXmlNode* first = element.FirstChild();
-	if (first && first->ToText()) state.SetField(-1, "value", first->Value());
+	if (names > 0) {
+		lua_pushvalue(state, keys.children);
+		lua_createtable(state, 0, PresetSize(names));
+		for (size_t group = begin; group < end;) {
+			size_t groupEnd = group + 1;
+			while (groupEnd < end && strcmp(keys.sorted[groupEnd].first, keys.sorted[group].first) == 0) ++groupEnd;
+			// the name first: the list is stored under it once filled
+			lua_pushstring(state, keys.sorted[group].first);
+			lua_createtable(state, static_cast<int>(groupEnd - group), 0);
+			for (size_t i = group; i < groupEnd; ++i) {
+				// the children of each child go on past this element's range
+				whole = PushElementTable(state, *keys.sorted[i].second, depth + 1, keys) && whole;
+				lua_rawseti(state, -2, static_cast<int>(i - group + 1));
+			}
+			lua_rawset(state, -3);
+			group = groupEnd;
+		}
+		lua_rawset(state, table);
+	}
+	keys.sorted.resize(begin);
+
+	if (fields.text) {
+		lua_pushvalue(state, keys.value);
+		lua_pushstring(state, fields.text->Value());
+		lua_rawset(state, table);
+	}
 	return whole;
 }
 

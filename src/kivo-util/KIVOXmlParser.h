@@ -41,7 +41,8 @@ public:
 	static int ElementDepth(const char* text);
 
 private:
-	static bool PushElementTable(KIVOLuaState& state, const TiXmlElement& element, int depth);
+	struct Keys;
+	static bool PushElementTable(KIVOLuaState& state, const TiXmlElement& element, int depth, Keys& keys);
 
 	static int _parseFile(lua_State* L);
 	static int _parseString(lua_State* L);
