@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -28,12 +27,23 @@ public:
 private:
 	enum class Node { ELEMENT, DECLARATION, COMMENT, CDATA, UNKNOWN };
 
+	// Strings reused from tag to tag, so a document's tags are read
+	// without allocating for each.
+	struct Scratch {
+		// the attribute names of the tag being read, the first so many
+		std::vector<TIXML_STRING> attributes;
+		std::vector<const TIXML_STRING*> sorted;
+		TIXML_STRING value;
+		TIXML_STRING endTag;
+	};
+
 	static Node Identify(const char* p, TiXmlEncoding encoding);
 	static const char* ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING& value, TiXmlEncoding encoding);
 	static const char* ReadDeclaration(const char* p, TIXML_STRING& declaredEncoding, TiXmlEncoding encoding);
 	static const char* ReadLeaf(Node node, const char* p, TiXmlEncoding encoding);
-	static const char* ReadTag(const char* p, TIXML_STRING& name, bool& empty, TiXmlEncoding encoding);
-	static const char* ReadEndTag(const char* p, const TIXML_STRING& name, TiXmlEncoding encoding);
+	static const char* ReadTag(const char* p, TIXML_STRING& name, bool& empty, TiXmlEncoding encoding, Scratch& scratch);
+	static bool Distinct(Scratch& scratch, size_t count);
+	static const char* ReadEndTag(const char* p, const TIXML_STRING& name, TiXmlEncoding encoding, Scratch& scratch);
 	static TiXmlEncoding DeclaredEncoding(const TIXML_STRING& declared);
 };
 
@@ -104,33 +114,46 @@ const char* TinyXmlNesting::ReadLeaf(Node node, const char* p, TiXmlEncoding enc
 
 // An element's start tag from its '<': past the tag, with the element's
 // name; null where TinyXML gives up.
-const char* TinyXmlNesting::ReadTag(const char* p, TIXML_STRING& name, bool& empty, TiXmlEncoding encoding) {
+const char* TinyXmlNesting::ReadTag(const char* p, TIXML_STRING& name, bool& empty, TiXmlEncoding encoding, Scratch& scratch) {
 	p = ReadName(SkipWhiteSpace(p + 1, encoding), &name, encoding);
 	if (!p || !*p) return nullptr;
-	std::set<TIXML_STRING> attributes;
-	TIXML_STRING attribute;
-	TIXML_STRING value;
+	// TinyXML gives up at a repeated attribute; the repeat is looked for
+	// once the tag is read, which gives up on the same tags
+	size_t count = 0;
 	while (p && *p) {
 		p = SkipWhiteSpace(p, encoding);
 		if (!p || !*p) return nullptr;
 		if (*p == '/') {
 			empty = true;
-			return p[1] == '>' ? p + 2 : nullptr;
+			return p[1] == '>' && Distinct(scratch, count) ? p + 2 : nullptr;
 		}
 		if (*p == '>') {
 			empty = false;
-			return p + 1;
+			return Distinct(scratch, count) ? p + 1 : nullptr;
 		}
-		p = ReadAttribute(p, attribute, value, encoding);
-		if (!p || !*p || !attributes.insert(attribute).second) return nullptr;
+		if (count == scratch.attributes.size()) scratch.attributes.emplace_back();
+		p = ReadAttribute(p, scratch.attributes[count++], scratch.value, encoding);
+		if (!p || !*p) return nullptr;
 	}
 	return nullptr;
 }
 
+// Whether the tag's first so many attribute names differ from each other.
+bool TinyXmlNesting::Distinct(Scratch& scratch, size_t count) {
+	if (count < 2) return true;
+	scratch.sorted.clear();
+	for (size_t i = 0; i < count; ++i) scratch.sorted.push_back(&scratch.attributes[i]);
+	std::sort(scratch.sorted.begin(), scratch.sorted.end(), [](const TIXML_STRING* a, const TIXML_STRING* b) { return *a < *b; });
+	return std::adjacent_find(scratch.sorted.begin(), scratch.sorted.end(),
+		[](const TIXML_STRING* a, const TIXML_STRING* b) { return *a == *b; }) == scratch.sorted.end();
+}
+
 // At the "</" that ends an element's content: past the end tag, or null
 // where it does not close that element.
-const char* TinyXmlNesting::ReadEndTag(const char* p, const TIXML_STRING& name, TiXmlEncoding encoding) {
-	const TIXML_STRING endTag = "</" + name;
+const char* TinyXmlNesting::ReadEndTag(const char* p, const TIXML_STRING& name, TiXmlEncoding encoding, Scratch& scratch) {
+	TIXML_STRING& endTag = scratch.endTag;
+	endTag.assign("</");
+	endTag += name;
 	if (!StringEqual(p, endTag.c_str(), false, encoding)) return nullptr;
 	p = SkipWhiteSpace(p + endTag.length(), encoding);
 	return p && *p == '>' ? p + 1 : nullptr;
@@ -147,9 +170,13 @@ TiXmlEncoding TinyXmlNesting::DeclaredEncoding(const TIXML_STRING& declared) {
 int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
 	if (!p || !*p) return 0;
 	if (encoding == TIXML_ENCODING_UNKNOWN && strncmp(p, "\xEF\xBB\xBF", 3) == 0) encoding = TIXML_ENCODING_UTF8;
-	// the names of the elements open around p, innermost last
+	// the names of the elements open around p, innermost last: the first
+	// so many, the rest kept for their room
 	std::vector<TIXML_STRING> open;
+	size_t opened = 0;
 	int deepest = 0;
+	Scratch scratch;
+	TIXML_STRING name;
 	TIXML_STRING text;
 	TIXML_STRING declared;
 	const char* withWhiteSpace = p;
@@ -157,24 +184,26 @@ int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
 	while (p && *p && deepest <= limit) {
 		if (*p != '<') {
 			// text: inside an element; TinyXML's document stops at it
-			if (open.empty()) break;
+			if (opened == 0) break;
 			p = ReadText(IsWhiteSpaceCondensed() ? p : withWhiteSpace, &text, true, "<", false, encoding);
 			p = p && *p ? p - 1 : nullptr;
-		} else if (!open.empty() && StringEqual(p, "</", false, encoding)) {
-			p = ReadEndTag(p, open.back(), encoding);
-			open.pop_back();
+		} else if (opened > 0 && StringEqual(p, "</", false, encoding)) {
+			p = ReadEndTag(p, open[opened - 1], encoding, scratch);
+			--opened;
 		} else {
 			const Node node = Identify(p, encoding);
 			if (node == Node::ELEMENT) {
 				// TinyXML keeps an element whose tag it cannot read
-				deepest = std::max(deepest, static_cast<int>(open.size()) + 1);
+				deepest = std::max(deepest, static_cast<int>(opened) + 1);
 				bool empty = false;
-				TIXML_STRING name;
-				p = ReadTag(p, name, empty, encoding);
-				if (p && !empty) open.push_back(name);
+				p = ReadTag(p, name, empty, encoding, scratch);
+				if (p && !empty) {
+					if (opened == open.size()) open.emplace_back();
+					open[opened++] = name;
+				}
 			} else if (node == Node::DECLARATION) {
 				p = ReadDeclaration(p, declared, encoding);
-				if (open.empty() && encoding == TIXML_ENCODING_UNKNOWN) encoding = DeclaredEncoding(declared);
+				if (opened == 0 && encoding == TIXML_ENCODING_UNKNOWN) encoding = DeclaredEncoding(declared);
 			} else {
 				p = ReadLeaf(node, p, encoding);
 			}

@@ -56,6 +56,27 @@ TEST(KIVOXmlParser, NestingCheckCountsTheLevelsTheParseBuilds) {
 	}
 }
 
+// TinyXML gives up at a repeated attribute name, wherever in the tag it
+// stands and however many attributes the tag has: the check stops there too.
+TEST(KIVOXmlParser, NestingCheckStopsWhereAnAttributeRepeats) {
+	std::string many;
+	for (int i = 0; i < 40; ++i) many += " n" + std::to_string(i) + "='" + std::to_string(i) + "'";
+	const std::vector<std::string> tags = {
+		"<a x='1' x='2'>", "<a x='1' y='2' x='3'>", "<a x='1' y='2' y='3'/>", "<a x='1' y=\"2\" z='3' x='4' >",
+		"<a x='1' X='2'>", "<a x='1' xx='2'>", "<a" + many + ">", "<a" + many + " n39='again'>", "<a" + many + " n0='again'/>",
+		"<a" + many + " n17='again' m='1'>",
+	};
+	for (const std::string& tag : tags) {
+		for (const std::string& text : {"<r><e>" + tag + "<b><c/></b></e></r>", "<r>" + tag + "</r>", tag + "<b/>"}) {
+			const std::string document = text + (tag.back() == '>' && tag[tag.size() - 2] != '/' ? "</a>" : "");
+			TiXmlDocument parsed;
+			STLString error;
+			KIVOXmlParser::ParseDocument(parsed, document.c_str(), error);
+			EXPECT_EQ(KIVOXmlParser::ElementDepth(document.c_str()), TreeDepth(parsed)) << document;
+		}
+	}
+}
+
 // Text with neither a byte order mark nor a declaration is UTF-8, so a
 // character reference keeps every byte of its character.
 TEST(KIVOXmlParser, ReferencesInAnUndeclaredDocumentAreUtf8) {
