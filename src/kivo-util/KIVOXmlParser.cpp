@@ -72,6 +72,24 @@ int PresetSize(int fields) {
 	return fields <= 2 ? fields : 0;
 }
 
+using NamedChild = std::pair<const char*, const TiXmlElement*>;
+
+// Children by name, those of one name in document order. Most elements have
+// a few children, sorted in place; std::stable_sort takes a buffer each time.
+void SortByName(std::vector<NamedChild>::iterator first, std::vector<NamedChild>::iterator last) {
+	const auto before = [](const NamedChild& a, const NamedChild& b) { return strcmp(a.first, b.first) < 0; };
+	if (last - first > 16) {
+		std::stable_sort(first, last, before);
+		return;
+	}
+	for (auto i = first; i != last; ++i) {
+		const NamedChild child = *i;
+		auto j = i;
+		for (; j != first && before(child, *(j - 1)); --j) *j = *(j - 1);
+		*j = child;
+	}
+}
+
 } // namespace
 
 // The field names stay on the stack while a document is converted, so each
@@ -82,7 +100,7 @@ struct KIVOXmlParser::Keys {
 	int children;
 	int value;
 	// each element's children, sorted by name, a range per element level
-	std::vector<std::pair<const char*, const TiXmlElement*>> sorted;
+	std::vector<NamedChild> sorted;
 };
 
 bool KIVOXmlParser::PushElementTable(KIVOLuaState& state, const TiXmlElement& element) {
@@ -128,8 +146,7 @@ bool KIVOXmlParser::PushElementTable(KIVOLuaState& state, const TiXmlElement& el
 	const size_t end = keys.sorted.size();
 	int names = 0;
 	if (end > begin) {
-		std::stable_sort(keys.sorted.begin() + static_cast<std::ptrdiff_t>(begin), keys.sorted.end(),
-			[](const auto& a, const auto& b) { return strcmp(a.first, b.first) < 0; });
+		SortByName(keys.sorted.begin() + static_cast<std::ptrdiff_t>(begin), keys.sorted.end());
 		names = 1;
 		for (size_t i = begin + 1; i < end; ++i) names += strcmp(keys.sorted[i].first, keys.sorted[i - 1].first) != 0;
 		++fields.count;
