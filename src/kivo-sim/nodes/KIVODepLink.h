@@ -24,6 +24,9 @@ public:
 	uint32_t mSrcAttrID = NULL_ATTR_ID;
 	uint32_t mDestAttrID = NULL_ATTR_ID;
 	bool mPullAttr = false;
+	// Both ends are script nodes: the pull copies the float itself, as their
+	// HandleAttrOp pair would.
+	bool mCopiesScriptFloat = false;
 };
 
 #endif

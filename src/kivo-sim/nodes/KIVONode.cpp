@@ -5,9 +5,11 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
+#include "kivo-sim/nodes/KIVOScriptNode.h"
 #include "qx-util/QXEase.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -24,6 +26,20 @@ KIVONode* EaseTarget(KIVOLuaState& state, uint32_t& attrID) {
 	if (self->HasAttribute(attrID)) return self;
 	KIVOLogReport(state, KIVONode_AttributeNotFound);
 	return nullptr;
+}
+
+// A script node answers every id with the float at its index, read or
+// written; a subclass might not.
+bool IsScriptNode(KIVONode& node) {
+	return typeid(node) == typeid(KIVOScriptNode);
+}
+
+// The pull of a link between script nodes: an index past either end's count
+// moves nothing, as with the operation records.
+void CopyScriptFloat(KIVODepLink& link) {
+	const float* value = static_cast<KIVOScriptNode*>(link.mSource)->FindAttr(link.mSrcAttrID);
+	if (!value) return;
+	if (float* dest = static_cast<KIVOScriptNode*>(link.mDependent)->FindAttr(link.mDestAttrID)) *dest = *value;
 }
 
 } // namespace
@@ -100,22 +116,28 @@ void PushReversed(std::vector<Entry>& work, KIVODepLink* link, KIVODepLink* KIVO
 void KIVONode::ScheduleUpdate() {
 	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
 	if (!nodeMgr) return;
-	std::vector<KIVONode*>& work = nodeMgr->mScheduleWork;
+	std::vector<ScheduleStep>& work = nodeMgr->mScheduleWork;
 	const size_t base = work.size();
-	work.push_back(this);
+	work.push_back(ScheduleStep { this, nullptr });
 	while (work.size() > base) {
-		KIVONode* const node = work.back();
+		const ScheduleStep step = work.back();
 		work.pop_back();
+		// the steps come off in order: the node a few steps on is read meanwhile
+		constexpr size_t kLookahead = 4;
+		if (work.size() >= base + kLookahead) __builtin_prefetch(work[work.size() - kLookahead].mNode);
+		KIVONode* const node = step.mNode;
 		if (node->mState == STATE_SCHEDULED || node->mState == STATE_UPDATING) continue;
 		if (node->mState == STATE_IDLE) {
 			node->mState = STATE_SCHEDULED;
 			nodeMgr->PushBack(*node);
-			node->ActivateSources(*nodeMgr);
+			// a node whose one pull link came from the node just listed has no idle source
+			if (!step.mLastPullLink || node->mPullLinks != step.mLastPullLink) node->ActivateSources(*nodeMgr);
 		}
 		node->mState = STATE_SCHEDULED;
 		// then every dependent, each in its turn, with its own dependents after it
-		PushReversed(work, node->mPushLinks, &KIVODepLink::mNextInSource,
-			[](KIVODepLink& link) { return link.mDependent; });
+		PushReversed(work, node->mPushLinks, &KIVODepLink::mNextInSource, [](KIVODepLink& link) {
+			return ScheduleStep { link.mDependent, link.mNextInDependent ? nullptr : &link };
+		});
 	}
 }
 
@@ -162,8 +184,19 @@ void KIVONode::ProcessUpdate(std::vector<PullFrame>& work) {
 		if (mState != STATE_IDLE) mState = STATE_ACTIVE;
 		return;
 	}
+	BeginUpdate();
+	// Most nodes pull only from sources already up to date: they need no
+	// frame on the work list, which the first scheduled source starts.
+	while (KIVODepLink* const link = mPullCursor) {
+		if (link->mSource->mState == STATE_SCHEDULED) break;
+		PullLink(*link);
+	}
+	if (!mPullCursor) {
+		FinishUpdate();
+		return;
+	}
 	const size_t base = work.size();
-	BeginUpdate(work);
+	work.push_back(PullFrame { this, nullptr });
 	while (work.size() > base) {
 		PullFrame& frame = work.back();
 		KIVONode* const node = frame.mNode;
@@ -179,20 +212,16 @@ void KIVONode::ProcessUpdate(std::vector<PullFrame>& work) {
 		// source's scripts removed it and the cursor moved on.
 		if (link != frame.mAwaitedLink && link->mSource->mState == STATE_SCHEDULED) {
 			frame.mAwaitedLink = link;
-			link->mSource->BeginUpdate(work);
+			link->mSource->BeginUpdate();
+			work.push_back(PullFrame { link->mSource, nullptr });
 			continue;
 		}
 		frame.mAwaitedLink = nullptr;
-		if (link->mPullAttr && !link->IsNodeLink()) {
-			KIVOAttrOp attrOp;
-			link->mSource->HandleAttrOp(link->mSrcAttrID, attrOp, KIVOAttrOp::OP_GET);
-			node->HandleAttrOp(link->mDestAttrID, attrOp, KIVOAttrOp::OP_SET);
-		}
-		if (node->mPullCursor == link) node->mPullCursor = link->mNextInDependent;
+		node->PullLink(*link);
 	}
 }
 
-void KIVONode::BeginUpdate(std::vector<PullFrame>& work) {
+void KIVONode::BeginUpdate() {
 	// Scripts run during the update may drop every other reference to this
 	// node (a collection from a listener); it goes only once the update is over.
 	mHeldByUpdate = true;
@@ -200,7 +229,17 @@ void KIVONode::BeginUpdate(std::vector<PullFrame>& work) {
 	// the pull cursor: scripts run by a source's update may delete links,
 	// and the walk must step past them
 	mPullCursor = mPullLinks;
-	work.push_back(PullFrame { this, nullptr });
+}
+
+void KIVONode::PullLink(KIVODepLink& link) {
+	if (link.mCopiesScriptFloat) {
+		if (link.mPullAttr) CopyScriptFloat(link);
+	} else if (link.mPullAttr && !link.IsNodeLink()) {
+		KIVOAttrOp attrOp;
+		link.mSource->HandleAttrOp(link.mSrcAttrID, attrOp, KIVOAttrOp::OP_GET);
+		HandleAttrOp(link.mDestAttrID, attrOp, KIVOAttrOp::OP_SET);
+	}
+	if (mPullCursor == &link) mPullCursor = link.mNextInDependent;
 }
 
 void KIVONode::FinishUpdate() {
@@ -263,6 +302,7 @@ void KIVONode::SetAttrLink(uint32_t attrID, KIVONode* srcNode, uint32_t srcAttrI
 	link->mSource = srcNode;
 	link->mSrcAttrID = fullSrcAttrID;
 	link->Update();
+	link->mCopiesScriptFloat = IsScriptNode(*srcNode) && IsScriptNode(*this);
 	FixUpdateOrder(*srcNode);
 }
 

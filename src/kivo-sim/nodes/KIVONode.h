@@ -127,10 +127,21 @@ private:
 		KIVODepLink* mAwaitedLink;
 	};
 
+	// A node the schedule walk reaches, and the link it came by when that is
+	// the last of the node's pull list (null otherwise).
+	struct ScheduleStep {
+		KIVONode* mNode;
+		KIVODepLink* mLastPullLink;
+	};
+
 	// Updates the node, when scheduled, after the scheduled sources it pulls
 	// from, with the work list given.
 	void ProcessUpdate(std::vector<PullFrame>& work);
-	void BeginUpdate(std::vector<PullFrame>& work);
+	// Holds the node and sets its pull cursor at its first link.
+	void BeginUpdate();
+	// Copies the source attribute, when the link moves values, and steps
+	// the cursor past the link unless the copy removed it.
+	void PullLink(KIVODepLink& link);
 	// The listener and OnNodeUpdate, once the pulls are done.
 	void FinishUpdate();
 	// Lists this node's idle sources, and theirs, ahead of it as active nodes.

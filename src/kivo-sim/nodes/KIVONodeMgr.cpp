@@ -18,6 +18,8 @@ void KIVONodeMgr::Update() {
 	while (node) {
 		mWalkNode = node;
 		mWalkNext = nullptr;
+		// the list runs through the nodes: the next one is fetched while this one updates
+		__builtin_prefetch(node->mNext);
 		node->ProcessUpdate(mPullWork);
 		node = mWalkNode ? mWalkNode->mNext : mWalkNext;
 	}

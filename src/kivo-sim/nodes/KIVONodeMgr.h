@@ -48,7 +48,7 @@ private:
 	bool mWalking = false;
 	// Work lists of the nodes' graph walks, kept from step to step so a
 	// walk allocates only to go deeper than any before it.
-	std::vector<KIVONode*> mScheduleWork;
+	std::vector<KIVONode::ScheduleStep> mScheduleWork;
 	std::vector<Activation> mActivationWork;
 	std::vector<KIVONode::PullFrame> mPullWork;
 };

@@ -4,12 +4,15 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 
+#include <algorithm>
+#include <new>
+
 KIVOScriptNode::KIVOScriptNode() {
 	SimpleRTTI<KIVONode>(this);
 }
 
 KIVOScriptNode::~KIVOScriptNode() {
-	mAttributes.Clear();
+	if (mAttrValues != mInlineAttrs) delete[] mAttrValues;
 	mCallback.Reset();
 }
 
@@ -32,9 +35,9 @@ void KIVOScriptNode::OnNodeUpdate() {
 }
 
 bool KIVOScriptNode::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) {
-	const uint32_t index = attrID & ATTR_INDEX_MASK;
-	if (index >= mAttributes.Size()) return false;
-	mAttributes.Elem(index) = attrOp.Apply<float>(mAttributes.Elem(index), op, ATTR_READ_WRITE);
+	float* value = FindAttr(attrID);
+	if (!value) return false;
+	*value = attrOp.Apply<float>(*value, op, ATTR_READ_WRITE);
 	return true;
 }
 
@@ -56,8 +59,19 @@ void KIVOScriptNode::ReserveAttrs(uint32_t count) {
 	// Values past the addressable ones could never be read; a script asking
 	// for billions must not get them.
 	if (count > kMaxAttrs) count = kMaxAttrs;
-	mAttributes.Init(count);
-	mAttributes.Fill(0.0f);
+	if (mAttrValues != mInlineAttrs) delete[] mAttrValues;
+	mAttrValues = mInlineAttrs;
+	mAttrCount = 0;
+	// a failed allocation leaves no values, as a failed reserve always has
+	if (count > kInlineAttrs) {
+		mAttrValues = new (std::nothrow) float[count];
+		if (!mAttrValues) {
+			mAttrValues = mInlineAttrs;
+			return;
+		}
+	}
+	mAttrCount = count;
+	std::fill(mAttrValues, mAttrValues + count, 0.0f);
 }
 
 int KIVOScriptNode::_reserveAttrs(lua_State* L) {

@@ -3,7 +3,6 @@
 
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXLeanArray.h"
 
 // A node whose float attributes and update work come from a script. Its
 // attribute ids are plain indices: only the index part of an id is read.
@@ -24,7 +23,12 @@ public:
 
 	// count values, all 0; earlier values are lost.
 	void ReserveAttrs(uint32_t count);
-	uint32_t AttrCount() const { return mAttributes.Size(); }
+	uint32_t AttrCount() const { return mAttrCount; }
+	// The value the id's index names; null past the reserved count.
+	float* FindAttr(uint32_t attrID) {
+		const uint32_t index = attrID & ATTR_INDEX_MASK;
+		return index < mAttrCount ? &mAttrValues[index] : nullptr;
+	}
 
 	static void RegisterLuaType();
 
@@ -32,8 +36,14 @@ private:
 	static int _reserveAttrs(lua_State* L);
 	static int _setCallback(lua_State* L);
 
+	// A node's few values sit in the node itself, so pulling them reads no
+	// other allocation; more go to the heap.
+	static constexpr uint32_t kInlineAttrs = 3;
+
 	KIVOLuaMemberRef mCallback;
-	QXLeanArray<float> mAttributes;
+	float* mAttrValues = mInlineAttrs;
+	uint32_t mAttrCount = 0;
+	float mInlineAttrs[kInlineAttrs] = {};
 };
 
 #endif

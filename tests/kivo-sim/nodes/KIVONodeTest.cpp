@@ -277,3 +277,35 @@ TEST(NodeGraph, DeepChainsAreScheduledPulledActivatedAndFreedOnASmallStack) {
 	EXPECT_EQ(forced.back(), "tail=5");
 	EXPECT_EQ(tailOnly, Journal { "tail=5" });
 }
+
+// Scheduling a source lists its dependents; a dependent's other sources that
+// are idle go ahead of it as active nodes, whichever place in its pull list
+// the link from the scheduled source has.
+TEST(NodeGraph, SchedulingListsTheIdleSourcesOfEveryDependent) {
+	struct Case {
+		const char* name;
+		const char* links; // a is scheduled; x is idle, y feeds x
+		bool sourcesListed;
+		Journal journal; // x scheduled once listed keeps its place; unlisted, it goes last
+	};
+	const Case cases[] = {
+		{"only link from the scheduled node", "c:setAttrLink(V, a, V)", false, {"a=2", "c=2", "x=4"}},
+		{"link from the scheduled node made first", "c:setAttrLink(V, a, V) c:setNodeLink(x)", true, {"a=2", "x=4", "c=2"}},
+		{"link from the scheduled node made last", "c:setNodeLink(x) c:setAttrLink(V, a, V)", true, {"a=2", "x=4", "c=2"}},
+	};
+	for (const Case& c : cases) {
+		SimTestContext context;
+		context.Run(kNodes);
+		context.Run("x, y = TestAttrNode.new(), TestAttrNode.new() x:setName('x') y:setName('y') x:setAttrLink(V, y, V)");
+		Pass(context);
+		context.Run(c.links);
+		Pass(context);
+		context.Run("a:scheduleUpdate()");
+		const uint32_t expected = c.sourcesListed ? KIVONode::STATE_ACTIVE : KIVONode::STATE_IDLE;
+		EXPECT_EQ(GlobalObject<KIVONode>("x")->GetState(), expected) << c.name;
+		EXPECT_EQ(GlobalObject<KIVONode>("y")->GetState(), expected) << c.name;
+		EXPECT_EQ(GlobalObject<KIVONode>("c")->GetState(), KIVONode::STATE_SCHEDULED) << c.name;
+		context.Run("x:setAttr(V, 4) a:setAttr(V, 2)");
+		EXPECT_EQ(Pass(context), c.journal) << c.name;
+	}
+}

@@ -59,3 +59,38 @@ TEST(ScriptNode, BadArgumentsChangeNothingAndHugeReservesAreCapped) {
 	// the last index an id can name exists
 	EXPECT_NE(output.find("last\t0\n"), std::string::npos) << output;
 }
+
+// A pull between two script nodes copies the float directly; it must move
+// what the get and set records move, an index past either end's count
+// included, also when the counts change after the link was made.
+TEST(ScriptNode, PullsBetweenScriptNodesMoveWhatTheAttributeRecordsMove) {
+	struct Case {
+		const char* name;
+		const char* script; // s holds 10, 11 and d 100, 101; then this runs
+		const char* values; // d's first five values after a pass, x past its count
+	};
+	const Case cases[] = {
+		{"indices in range", "d:setAttrLink(1, s, 0)", "100 10 x x x"},
+		{"class bits of the ids are ignored", "d:setAttrLink(TestAttrNode.ATTR_VALUE, s, 0x10001)", "11 101 x x x"},
+		{"source shrunk after linking", "d:setAttrLink(0, s, 1) s:reserveAttrs(1)", "100 101 x x x"},
+		{"destination shrunk after linking", "d:setAttrLink(1, s, 0) d:reserveAttrs(1)", "0 x x x x"},
+		{"values on the heap", "s:reserveAttrs(5) s:setAttr(4, 7) d:reserveAttrs(5) d:setAttrLink(4, s, 4)", "0 0 0 0 7"},
+		{"source grown after linking", "d:setAttrLink(0, s, 0) s:reserveAttrs(6) s:setAttr(0, 3)", "3 101 x x x"},
+	};
+	for (const Case& c : cases) {
+		SimTestContext context;
+		context.Run("s = KIVOScriptNode.new() s:reserveAttrs(2) s:setAttr(0, 10) s:setAttr(1, 11)\n"
+					"d = KIVOScriptNode.new() d:reserveAttrs(2) d:setAttr(0, 100) d:setAttr(1, 101)\n");
+		ASSERT_EQ(context.Run(c.script), 0) << c.name;
+		context.Run("s:scheduleUpdate()");
+		context.Step(0.0f);
+		KIVOScriptNode* d = GlobalObject<KIVOScriptNode>("d");
+		std::string values;
+		for (uint32_t index = 0; index < 5; ++index) {
+			const float* value = d->FindAttr(index);
+			if (!values.empty()) values += ' ';
+			values += value ? std::to_string(static_cast<int>(*value)) : "x";
+		}
+		EXPECT_EQ(values, c.values) << c.name;
+	}
+}
