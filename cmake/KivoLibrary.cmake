@@ -23,12 +23,13 @@ endfunction()
 # subfolders goes into one test binary, and each test runs in its own process.
 # A binary marked SUITE_PROCESSES, whose tests do not depend on running alone,
 # runs each suite in one process instead: under the sanitizers a process start
-# costs far more than most tests.
+# costs far more than most tests. Suites listed after ISOLATED (tests of
+# process-wide first-time set-up) keep one process per test.
 # Test code is compiled without optimisation: its large test bodies halve the
 # sanitizer build's compile time that way, and the engine code under test keeps
 # the build's own level.
 function(kivo_test name)
-  cmake_parse_arguments(ARG "SUITE_PROCESSES" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SUITE_PROCESSES" "" "DEPS;ISOLATED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -37,10 +38,16 @@ function(kivo_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${KIVO_WARNINGS} -O0)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # A position-dependent binary needs no start-up relocation: the sanitizer
+  # builds' largest test binaries carry over two million, half of what every
+  # test process spent before its first test ran.
+  target_link_options(${name} PRIVATE -no-pie)
   if(ARG_SUITE_PROCESSES)
     set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    string(REPLACE ";" "|" isolated "${ARG_ISOLATED}")
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+        -D ISOLATED=${isolated}
         -P ${PROJECT_SOURCE_DIR}/cmake/KivoSuiteTests.cmake
       BYPRODUCTS ${suites} VERBATIM)
     set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)

@@ -15,8 +15,9 @@ QXMemStream::QXMemStream() :
 	mChunks(nullptr),
 	mCursor(0),
 	mLength(0),
-	mHotIndex(0),
-	mHotStart(0) {
+	mHotData(nullptr),
+	mHotStart(0),
+	mHotSpan(0) {
 }
 
 QXMemStream::~QXMemStream() {
@@ -39,8 +40,9 @@ void QXMemStream::FreeChunks() {
 	mChunks = nullptr;
 	mChunkCount = 0;
 	mTableSize = 0;
-	mHotIndex = 0;
+	mHotData = nullptr;
 	mHotStart = 0;
+	mHotSpan = 0;
 }
 
 void QXMemStream::SetChunkSize(uint32_t chunkSize) {
@@ -125,6 +127,7 @@ uint32_t QXMemStream::GetLength() {
 
 int QXMemStream::SetCursor(uint32_t offset) {
 	mCursor = offset;
+	if (offset > mLength) mHotSpan = 0;
 	return 0;
 }
 
@@ -177,9 +180,11 @@ uint32_t QXMemStream::WriteBytesSlow(const void* buffer, uint32_t size) {
 	CopyIn(mCursor, static_cast<const uint8_t*>(buffer), size);
 	mCursor = end;
 	mLength = std::max(mLength, end);
-	if (!mGuestBuffer) {
-		mHotIndex = end / mChunkSize;
-		mHotStart = mHotIndex * mChunkSize;
+	const uint32_t hotIndex = end / mChunkSize;
+	if (!mGuestBuffer && hotIndex < mChunkCount) {
+		mHotData = mChunks[hotIndex];
+		mHotStart = hotIndex * mChunkSize;
+		mHotSpan = mChunkSize;
 	}
 	return size;
 }

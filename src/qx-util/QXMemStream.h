@@ -28,14 +28,12 @@ public:
 	uint32_t WriteBytes(const void* buffer, uint32_t size) override {
 		// the common case, inline where the stream's type is known: a write
 		// that ends inside the chunk the last one ended in
-		if (!mGuestBuffer && mCursor <= mLength && mHotIndex < mChunkCount) {
-			const uint32_t inChunk = mCursor - mHotStart;
-			if (inChunk < mChunkSize && size < mChunkSize - inChunk) {
-				memcpy(mChunks[mHotIndex] + inChunk, buffer, size);
-				mCursor += size;
-				if (mCursor > mLength) mLength = mCursor;
-				return size;
-			}
+		const uint32_t inChunk = mCursor - mHotStart;
+		if (inChunk < mHotSpan && size < mHotSpan - inChunk) {
+			CopySmall(mHotData + inChunk, static_cast<const uint8_t*>(buffer), size);
+			mCursor += size;
+			if (mCursor > mLength) mLength = mCursor;
+			return size;
 		}
 		return WriteBytesSlow(buffer, size);
 	}
@@ -43,6 +41,24 @@ public:
 	uint32_t GetChunkCount() const { return mChunkCount; }
 
 private:
+	// records of a few bytes are most writes: copied without a library call
+	static void CopySmall(uint8_t* destination, const uint8_t* source, uint32_t size) {
+		if (size - 4 <= 4) {
+			uint32_t head, tail;
+			memcpy(&head, source, 4);
+			memcpy(&tail, source + size - 4, 4);
+			memcpy(destination, &head, 4);
+			memcpy(destination + size - 4, &tail, 4);
+		} else if (size - 8 <= 8) {
+			uint64_t head, tail;
+			memcpy(&head, source, 8);
+			memcpy(&tail, source + size - 8, 8);
+			memcpy(destination, &head, 8);
+			memcpy(destination + size - 8, &tail, 8);
+		} else {
+			memcpy(destination, source, size);
+		}
+	}
 	void FreeChunks();
 	uint32_t WriteBytesSlow(const void* buffer, uint32_t size);
 	bool AllocChunks(uint32_t count);
@@ -63,10 +79,14 @@ private:
 	uint8_t** mChunks;
 	uint32_t mCursor;
 	uint32_t mLength;
-	// the chunk the last write ended in (mHotStart = mHotIndex * mChunkSize),
-	// so small writes inside it need neither a division nor a reserve
-	uint32_t mHotIndex;
+	// the chunk the last write ended in, from stream offset mHotStart on, so
+	// small writes inside it need neither a division, a table lookup nor a
+	// reserve; mHotSpan is the chunk size, or 0 while there is no such chunk
+	// (guest storage, no chunks yet) or the cursor is past the end, where a
+	// write must first fill the gap
+	uint8_t* mHotData;
 	uint32_t mHotStart;
+	uint32_t mHotSpan;
 };
 
 #endif

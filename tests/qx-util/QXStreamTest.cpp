@@ -256,8 +256,9 @@ TEST(MemStream, ManySmallWritesKeepTheirChunksInOrder) {
 }
 
 // Writes that stay inside the chunk the last write ended in take a short
-// path; seeks back, forward, past the end and a change of chunk size must
-// land every byte where a plain string would have it.
+// path, copying records of up to 16 bytes word-wise; seeks back, forward,
+// past the end and a change of chunk size must land every byte of every
+// record size where a plain string would have it.
 TEST(MemStream, SeeksBetweenSmallWritesMatchAPlainString) {
 	QXMemStream stream;
 	stream.SetChunkSize(16);
@@ -277,7 +278,9 @@ TEST(MemStream, SeeksBetweenSmallWritesMatchAPlainString) {
 		}
 		const uint32_t at = stream.GetCursor();
 		const uint32_t size = 1 + (state >> 12) % 20;
-		const std::string bytes(size, static_cast<char>('a' + step % 26));
+		// distinct bytes, so a copy that lands a word off shows
+		std::string bytes(size, '\0');
+		for (uint32_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (step + i * 7) % 26);
 		ASSERT_EQ(stream.WriteBytes(bytes.data(), size), size);
 		if (model.size() < at) model.resize(at, '\0');
 		model.replace(at, std::min<size_t>(size, model.size() - at), bytes);
