@@ -3,6 +3,13 @@
 # nothing else.
 set(KIVO_WARNINGS -Wall -Wextra)
 
+# Libraries and test binaries compile their files in batches: alone, a file
+# spends most of its time on the same headers and template code as its
+# neighbours (test files above all, on the test framework's).
+option(KIVO_UNITY "Compile the libraries' and tests' files in batches" ON)
+set(KIVO_UNITY_LIBRARY_BATCH 12 CACHE STRING "Library files compiled together")
+set(KIVO_UNITY_TEST_BATCH 16 CACHE STRING "Test files compiled together")
+
 function(kivo_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -17,6 +24,9 @@ function(kivo_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${KIVO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(KIVO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIVO_UNITY_LIBRARY_BATCH})
+  endif()
 endfunction()
 
 # A test folder mirrors a library folder: every *.cpp in it and its area
@@ -37,6 +47,12 @@ function(kivo_test name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${KIVO_WARNINGS} -O0)
+  if(KIVO_UNITY)
+    # a fixture in an anonymous namespace is as local in a batch as in its own
+    # file; the warning only exempts the batch's main file
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KIVO_UNITY_TEST_BATCH})
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # A position-dependent binary needs no start-up relocation: the sanitizer
   # builds' largest test binaries carry over two million, half of what every

@@ -186,6 +186,21 @@ protected:
 	lua_State* mState = nullptr;
 };
 
+// The reads defined in the source file: declared here so that no file that
+// reads one instantiates it before its definition is seen.
+template <> double KIVOLuaState::ReadValue<double>(int index, double fallback) const;
+template <> float KIVOLuaState::ReadValue<float>(int index, float fallback) const;
+template <> int32_t KIVOLuaState::ReadValue<int32_t>(int index, int32_t fallback) const;
+template <> int16_t KIVOLuaState::ReadValue<int16_t>(int index, int16_t fallback) const;
+template <> int8_t KIVOLuaState::ReadValue<int8_t>(int index, int8_t fallback) const;
+template <> uint16_t KIVOLuaState::ReadValue<uint16_t>(int index, uint16_t fallback) const;
+template <> uint8_t KIVOLuaState::ReadValue<uint8_t>(int index, uint8_t fallback) const;
+template <> uint32_t KIVOLuaState::ReadValue<uint32_t>(int index, uint32_t fallback) const;
+template <> uint64_t KIVOLuaState::ReadValue<uint64_t>(int index, uint64_t fallback) const;
+template <> bool KIVOLuaState::ReadValue<bool>(int index, bool fallback) const;
+template <> const char* KIVOLuaState::ReadValue<const char*>(int index, const char* fallback) const;
+template <> KIVOUintPtr KIVOLuaState::ReadValue<KIVOUintPtr>(int index, KIVOUintPtr fallback) const;
+
 // A state that restores the stack top it found when it goes out of scope.
 class KIVOScopedLuaState : public KIVOLuaState {
 public:

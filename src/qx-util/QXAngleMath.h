@@ -7,6 +7,8 @@
 // all transforms round the same way. Angles in radians.
 class QXAngleMath {
 public:
+	static constexpr float kRadiansPerDegree = 0.017453292f;
+
 	// Above pi the angle is folded back by the float pi; the comparison is
 	// against the double pi, so the float pi itself is folded too.
 	static float Sine(float a) {

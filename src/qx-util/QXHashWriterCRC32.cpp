@@ -32,7 +32,7 @@ struct CRCTables {
 	}
 };
 
-const CRCTables& Tables() {
+const CRCTables& CRCTablesOnce() {
 	static const CRCTables tables;
 	return tables;
 }
@@ -44,7 +44,7 @@ uint32_t Load32(const uint8_t* bytes) {
 }
 
 uint32_t UpdateCRC(uint32_t value, const uint8_t* data, uint32_t size) {
-	const uint32_t (&t)[SLICES][256] = Tables().table;
+	const uint32_t (&t)[SLICES][256] = CRCTablesOnce().table;
 	value = ~value;
 	while (size >= SLICES) {
 		// the last twelve bytes do not depend on the register: their lookups

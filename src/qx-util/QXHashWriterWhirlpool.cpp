@@ -117,13 +117,13 @@ struct WhirlpoolTables {
 	}
 };
 
-const WhirlpoolTables& Tables() {
+const WhirlpoolTables& WhirlpoolTablesOnce() {
 	static const WhirlpoolTables tables;
 	return tables;
 }
 
 void Transform(QXHashWriterWhirlpool::State& state) {
-	const WhirlpoolTables& tables = Tables();
+	const WhirlpoolTables& tables = WhirlpoolTablesOnce();
 	uint64_t block[8];
 	uint64_t key[8];
 	uint64_t cipher[8];

@@ -17,7 +17,7 @@ namespace {
 
 using Gen = TarnwickGeometryGenerator;
 
-const uint32_t kRed = QXPackedColor::PackFloatRGBA(1, 0, 0, 1);
+const uint32_t kSlabRed = QXPackedColor::PackFloatRGBA(1, 0, 0, 1);
 
 // Two streams over blocks of their own, as the generator writes into the
 // vertex buffers' streams.

@@ -174,9 +174,9 @@ private:
 };
 
 // A context with what the node graph and the action tree need.
-class SimTestContext : public KIVOTestContext {
+class GraphTestContext : public KIVOTestContext {
 public:
-	SimTestContext() { SetupSim(); }
+	GraphTestContext() { SetupSim(); }
 
 	// What the simulation set-up gives these classes, in the current context.
 	static void SetupSim() {

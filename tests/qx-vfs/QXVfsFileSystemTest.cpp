@@ -257,7 +257,7 @@ TEST_F(FileSystem, ADriveLikeNameIsRelative) {
 
 namespace {
 
-std::set<std::string> ListWorkingDir() {
+std::set<std::string> ListedNames() {
 	std::set<std::string> names;
 	QXVfsDirListing* listing = qx_opendir();
 	while (qx_readdir(listing)) names.insert(qx_direntry_name(listing));
@@ -307,6 +307,6 @@ TEST_F(FileSystem, LosingTheMountOfTheWorkingDirectoryMovesItToTheNearestFolder)
 		if (!fileSystem.FindMountForPath(expected)) {
 			EXPECT_EQ(HostWorkingDir(), expected);
 		}
-		EXPECT_EQ(ListWorkingDir(), c.listed);
+		EXPECT_EQ(ListedNames(), c.listed);
 	}
 }

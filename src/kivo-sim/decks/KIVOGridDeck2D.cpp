@@ -7,7 +7,7 @@
 
 namespace {
 
-int ToCell(int64_t value) {
+int SaturatedCell(int64_t value) {
 	return QXSaturate<int32_t>(static_cast<double>(value));
 }
 
@@ -131,8 +131,8 @@ int KIVOGridDeck2D::_setBrush(lua_State* L) {
 	const int64_t height = state.ReadValue<uint32_t>(6, 0);
 	KIVOGridDeckBrush brush;
 	// width 0 ends the brush before it starts: no cell
-	brush.mMin = KIVOCellCoord(ToCell(x), ToCell(y));
-	brush.mMax = KIVOCellCoord(ToCell(x + width - 1), ToCell(y + height - 1));
+	brush.mMin = KIVOCellCoord(SaturatedCell(x), SaturatedCell(y));
+	brush.mMax = KIVOCellCoord(SaturatedCell(x + width - 1), SaturatedCell(y + height - 1));
 	brush.mOffset = QXMetaVec2D<float>(state.ReadValue<float>(7, 0.0f), state.ReadValue<float>(8, 0.0f));
 	self->SetBrush(index, brush);
 	return 0;

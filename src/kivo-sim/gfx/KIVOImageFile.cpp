@@ -25,7 +25,7 @@
 
 namespace {
 
-const uint32_t MAX_BYTES = std::numeric_limits<uint32_t>::max();
+const uint32_t MAX_STREAM_BYTES = std::numeric_limits<uint32_t>::max();
 const uint8_t PNG_SIGNATURE[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 const uint32_t JPEG_BUFFER_SIZE = 2048;
 const char* const TOO_LARGE = "the picture is too large";
@@ -71,7 +71,7 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void PngRead(png_structp png, png_bytep data, size_t length) {
 	PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
-	if (length > MAX_BYTES || job->stream->ReadBytes(data, static_cast<uint32_t>(length)) != length) {
+	if (length > MAX_STREAM_BYTES || job->stream->ReadBytes(data, static_cast<uint32_t>(length)) != length) {
 		png_error(png, ENDS_EARLY);
 	}
 }
@@ -95,7 +95,7 @@ void ReadPngRows(PngJob& job, int passes, uint32_t height, uint8_t* rows, size_t
 template <typename STORE>
 void ReadPngBuffered(PngJob& job, int passes, uint32_t height, size_t rowBytes, STORE store) {
 	const size_t rows = passes > 1 ? height : 1;
-	if (rowBytes > MAX_BYTES / rows) png_error(job.png, TOO_LARGE);
+	if (rowBytes > MAX_STREAM_BYTES / rows) png_error(job.png, TOO_LARGE);
 	job.buffer = static_cast<uint8_t*>(qx_malloc(rowBytes * rows));
 	if (!job.buffer) png_error(job.png, "out of memory");
 	if (passes > 1) ReadPngRows(job, passes, height, job.buffer, rowBytes);
@@ -240,7 +240,7 @@ Decode DecodePng(PngJob& job) {
 
 void PngWrite(png_structp png, png_bytep data, size_t length) {
 	PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
-	if (length > MAX_BYTES || job->stream->WriteBytes(data, static_cast<uint32_t>(length)) != length) {
+	if (length > MAX_STREAM_BYTES || job->stream->WriteBytes(data, static_cast<uint32_t>(length)) != length) {
 		png_error(png, "the stream took less than it was given");
 	}
 }
@@ -400,7 +400,7 @@ void JpegSkipInput(j_decompress_ptr decoder, long count) {
 	}
 	size_t missing = skip - source->manager.bytes_in_buffer;
 	source->manager.bytes_in_buffer = 0;
-	if (missing > MAX_BYTES || source->stream->Seek(static_cast<uint32_t>(missing), SEEK_CUR) != 0) {
+	if (missing > MAX_STREAM_BYTES || source->stream->Seek(static_cast<uint32_t>(missing), SEEK_CUR) != 0) {
 		// a stream that cannot seek is read past instead
 		while (missing > 0) {
 			const uint32_t chunk = missing < JPEG_BUFFER_SIZE ? static_cast<uint32_t>(missing) : JPEG_BUFFER_SIZE;

@@ -6,12 +6,6 @@
 #include "qx-util/QXAngleMath.h"
 #include "qx-util/QXFloat.h"
 
-namespace {
-
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
-
-} // namespace
-
 KIVOParticleEmitter::KIVOParticleEmitter() {
 	BeginRTTI<KIVOParticleEmitter>(this);
 	ExtendRTTI<KIVOTransform>(this);
@@ -64,7 +58,7 @@ uint32_t KIVOParticleEmitter::RandomEmissionCount() const {
 
 QXMetaVec3D<float> KIVOParticleEmitter::RandomVector(float minAngle, float maxAngle, float minLength,
 	float maxLength) {
-	const float angle = QXFloat::Rand(minAngle, maxAngle) * DEGREES_TO_RADIANS;
+	const float angle = QXFloat::Rand(minAngle, maxAngle) * QXAngleMath::kRadiansPerDegree;
 	const float length = QXFloat::Rand(minLength, maxLength);
 	return QXMetaVec3D<float>(QXAngleMath::Cosine(angle) * length, QXAngleMath::Sine(angle) * length, 0.0f);
 }

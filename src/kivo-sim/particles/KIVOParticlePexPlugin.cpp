@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 constexpr double RADIANS_TO_DEGREES = 57.29577951308232;
 
 // GL blend factor values as files give them
@@ -228,8 +227,8 @@ void KIVOParticlePexPlugin::InitGravityParticle(float* particle, float* register
 	} else {
 		angle = mAngle.mValue + QXFloat::Rand(-mAngle.mVariance, mAngle.mVariance);
 	}
-	particle[2] = QXAngleMath::Cosine(angle * DEGREES_TO_RADIANS);
-	particle[3] = QXAngleMath::Sine(angle * DEGREES_TO_RADIANS);
+	particle[2] = QXAngleMath::Cosine(angle * QXAngleMath::kRadiansPerDegree);
+	particle[3] = QXAngleMath::Sine(angle * QXAngleMath::kRadiansPerDegree);
 
 	float speed = mSpeed.mValue;
 	if (mSpeed.mRegister >= 0) {
@@ -254,8 +253,8 @@ void KIVOParticlePexPlugin::InitGravityParticle(float* particle, float* register
 
 void KIVOParticlePexPlugin::InitRadialParticle(float* particle, float* registers) {
 	const float angle = mAngle.mRegister < 0 ? mAngle.mValue : RandAround(mAngle.mValue, mAngle.mVariance);
-	const float dx = QXAngleMath::Cosine(angle * DEGREES_TO_RADIANS);
-	const float dy = QXAngleMath::Sine(angle * DEGREES_TO_RADIANS);
+	const float dx = QXAngleMath::Cosine(angle * QXAngleMath::kRadiansPerDegree);
+	const float dy = QXAngleMath::Sine(angle * QXAngleMath::kRadiansPerDegree);
 
 	registers[mRotatePerSecondRegister] = mRotatePerSecond.mVariance == 0.0f
 		? mRotatePerSecond.mValue
@@ -323,7 +322,7 @@ void KIVOParticlePexPlugin::RenderParticle(float* particle, float* registers, AK
 	} else {
 		registers[mAngleNowRegister] += registers[mRotatePerSecondRegister] * step;
 		const float radius = Lerp(ValueOr(registers, mMaxRadius), mMinRadius, t1);
-		const float angle = registers[mAngleNowRegister] * DEGREES_TO_RADIANS;
+		const float angle = registers[mAngleNowRegister] * QXAngleMath::kRadiansPerDegree;
 		particle[0] = registers[mStartXRegister] - (QXAngleMath::Cosine(angle) * radius);
 		particle[1] = registers[mStartYRegister] - (QXAngleMath::Sine(angle) * radius);
 	}

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 constexpr double RADIANS_TO_DEGREES = 57.29577951308232;
 
 const char* const OPCODE_FORMATS[KIVOParticleScript::TOTAL_OPCODES] = {
@@ -423,7 +422,7 @@ void KIVOParticleScript::Execute(KIVOParticleSink& system, KIVOParticle& particl
 				f[s[0]] = f[s[1]] + f[s[2]];
 				break;
 			case ANGLE_VEC: {
-				const float a = f[s[2]] * DEGREES_TO_RADIANS;
+				const float a = f[s[2]] * QXAngleMath::kRadiansPerDegree;
 				f[s[0]] = QXAngleMath::Cosine(a);
 				f[s[1]] = QXAngleMath::Sine(a);
 				break;
@@ -463,7 +462,7 @@ void KIVOParticleScript::Execute(KIVOParticleSink& system, KIVOParticle& particl
 			case RAND_VEC: {
 				const float a = f[s[2]];
 				const float b = f[s[3]];
-				const float angle = QXFloat::Rand() * 360.0f * DEGREES_TO_RADIANS;
+				const float angle = QXFloat::Rand() * 360.0f * QXAngleMath::kRadiansPerDegree;
 				const float length = QXFloat::Rand(a, b);
 				f[s[0]] = QXAngleMath::Cosine(angle) * length;
 				f[s[1]] = -QXAngleMath::Sine(angle) * length;

@@ -5,14 +5,9 @@
 #include "kivo-sim/decks/KIVODeck.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/particles/KIVOParticleState.h"
+#include "qx-util/QXAngleMath.h"
 
 #include <new>
-
-namespace {
-
-constexpr float DEGREES_TO_RADIANS = 0.017453292f;
-
-} // namespace
 
 KIVOParticleSystem::KIVOParticleSystem() {
 	BeginRTTI<KIVOParticleSystem>(this);
@@ -238,7 +233,7 @@ void KIVOParticleSystem::Draw(int32_t) {
 		const AKUParticleSprite& sprite = mSprites[(first + i) % capacity];
 		device->SetPenRGBA(sprite.mRed, sprite.mGreen, sprite.mBlue, sprite.mAlpha);
 		QXMetaAffine3D<float> spriteMtx;
-		spriteMtx.ScRoTr(sprite.mXScl, sprite.mYScl, 1.0f, 0.0f, 0.0f, sprite.mZRot * DEGREES_TO_RADIANS, sprite.mXLoc,
+		spriteMtx.ScRoTr(sprite.mXScl, sprite.mYScl, 1.0f, 0.0f, 0.0f, sprite.mZRot * QXAngleMath::kRadiansPerDegree, sprite.mXLoc,
 			sprite.mYLoc, 0.0f);
 		QXMetaAffine3D<float> drawMtx = GetLocalToWorld();
 		drawMtx.Prepend(spriteMtx);

@@ -9,8 +9,6 @@
 
 namespace {
 
-const float kRadiansPerDegree = 0.017453292f;
-
 // A getter of one number.
 template <typename Read>
 int PushNumber(lua_State* L, Read read) {
@@ -61,7 +59,7 @@ void KIVOCamera::BuildProjection(const KIVOViewport& viewport, QXMetaMatrix4x4<f
 	const float height = viewport.Height();
 	const QXMetaVec2D<float> worldScale = viewport.ComputeWorldScale();
 
-	out.RotateZ(viewport.GetRotation() * -kRadiansPerDegree);
+	out.RotateZ(viewport.GetRotation() * -QXAngleMath::kRadiansPerDegree);
 	QXMetaMatrix4x4<float> step;
 	if (mOrtho) {
 		step.Ortho((2.0f / width) * worldScale.x, (2.0f / height) * worldScale.y, mNearPlane, mFarPlane);
@@ -70,7 +68,7 @@ void KIVOCamera::BuildProjection(const KIVOViewport& viewport, QXMetaMatrix4x4<f
 		const float worldWidth = width / worldScale.x;
 		const float worldHeight = height / worldScale.y;
 		const float mean = (worldWidth + worldHeight) * 0.5f;
-		const float cotangent = QXAngleMath::Cotangent((mFieldOfView * kRadiansPerDegree) / 2.0f);
+		const float cotangent = QXAngleMath::Cotangent((mFieldOfView * QXAngleMath::kRadiansPerDegree) / 2.0f);
 		step.Perspective((cotangent * worldHeight) / mean, (cotangent * worldWidth) / mean, mNearPlane, mFarPlane);
 	}
 	out.Append(step);
@@ -82,7 +80,7 @@ void KIVOCamera::BuildProjection(const KIVOViewport& viewport, QXMetaMatrix4x4<f
 bool KIVOCamera::HasFiniteProjection() const {
 	if (!std::isfinite(mNearPlane) || !std::isfinite(mFarPlane) || !(mNearPlane != mFarPlane)) return false;
 	if (mOrtho) return true;
-	const float cotangent = QXAngleMath::Cotangent((mFieldOfView * kRadiansPerDegree) / 2.0f);
+	const float cotangent = QXAngleMath::Cotangent((mFieldOfView * QXAngleMath::kRadiansPerDegree) / 2.0f);
 	// tan of a right angle comes out near 1e7, not infinite
 	return std::isfinite(cotangent) && (std::fabs(cotangent) > 1e-6f);
 }
@@ -128,7 +126,7 @@ int KIVOCamera::_getFocalLength(lua_State* L) {
 	KIVOCamera* self = KIVOLogMgr::LuaSetup<KIVOCamera>(state, "UN");
 	if (!self) return 0;
 	const float width = state.ReadValue<float>(2, 0.0f);
-	state.Push(width * QXAngleMath::Cotangent((self->mFieldOfView / 2.0f) * kRadiansPerDegree) * 0.5f);
+	state.Push(width * QXAngleMath::Cotangent((self->mFieldOfView / 2.0f) * QXAngleMath::kRadiansPerDegree) * 0.5f);
 	return 1;
 }
 

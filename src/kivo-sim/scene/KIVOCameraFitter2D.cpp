@@ -5,6 +5,7 @@
 #include "kivo-sim/scene/KIVOCameraAnchor2D.h"
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "kivo-sim/scene/KIVOViewport.h"
+#include "qx-util/QXAngleMath.h"
 #include "qx-util/QXDistance.h"
 #include "qx-util/QXFloat.h"
 #include "qx-util/QXMetaAffine3D.h"
@@ -13,8 +14,6 @@
 #include <cmath>
 
 namespace {
-
-const float kRadiansPerDegree = 0.017453292f;
 
 bool HasArea(const QXMetaRect<float>& rect) {
 	const float width = rect.Width();
@@ -158,7 +157,7 @@ void KIVOCameraFitter2D::UpdateTarget() {
 
 	const float rotation = mCamera ? mCamera->GetRot().z : 0.0f;
 	QXMetaAffine3D<float> cameraAtFit;
-	cameraAtFit.ScRoTr(mFitScale, mFitScale, 1.0f, 0.0f, 0.0f, rotation * kRadiansPerDegree, mFitLoc.x, mFitLoc.y,
+	cameraAtFit.ScRoTr(mFitScale, mFitScale, 1.0f, 0.0f, 0.0f, rotation * QXAngleMath::kRadiansPerDegree, mFitLoc.x, mFitLoc.y,
 		0.0f);
 	// what the camera would show at the fit, kept inside the bounds
 	QXMetaRect<float> shown = view;

@@ -3,6 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/anim/KIVOEaseDriver.h"
+#include "qx-util/QXAngleMath.h"
 #include "qx-util/QXEase.h"
 #include "qx-util/QXQuaternion.h"
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-const float kRadiansPerDegree = 0.017453292f;
 
 // One value of a move or seek method. A seek's missing goal is not the same
 // at once and eased: `seek` without scale goals sets the scale to 0 but
@@ -117,8 +116,8 @@ void KIVOTransform::RebuildLocalToWorld() {
 	}
 
 	QXMetaAffine3D<float> matrix;
-	matrix.ScRoTr(mScale.x, mScale.y, mScale.z, mRot.x * kRadiansPerDegree, mRot.y * kRadiansPerDegree,
-		mRot.z * kRadiansPerDegree, mLoc.x, mLoc.y, mLoc.z);
+	matrix.ScRoTr(mScale.x, mScale.y, mScale.z, mRot.x * QXAngleMath::kRadiansPerDegree, mRot.y * QXAngleMath::kRadiansPerDegree,
+		mRot.z * QXAngleMath::kRadiansPerDegree, mLoc.x, mLoc.y, mLoc.z);
 
 	QXMetaAffine3D<float> shear;
 	shear.Shear(mShear[SHEAR_YX], mShear[SHEAR_ZX], mShear[SHEAR_XY], mShear[SHEAR_ZY], mShear[SHEAR_XZ], mShear[SHEAR_YZ]);

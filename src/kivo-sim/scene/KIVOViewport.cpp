@@ -2,10 +2,9 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "qx-util/QXAngleMath.h"
 
 namespace {
-
-const float kRadiansPerDegree = 0.017453292f;
 
 // setScale and setSize check their numbers whatever the log manager says.
 KIVOViewport* CheckedSelf(KIVOLuaState& state) {
@@ -45,7 +44,7 @@ QXMetaVec2D<float> KIVOViewport::ComputeWorldScale() const {
 
 void KIVOViewport::BuildProjection(QXMetaMatrix4x4<float>& out) const {
 	const QXMetaVec2D<float> worldScale = ComputeWorldScale();
-	out.RotateZ(mRotation * -kRadiansPerDegree);
+	out.RotateZ(mRotation * -QXAngleMath::kRadiansPerDegree);
 	QXMetaMatrix4x4<float> step;
 	step.Scale((2.0f / Width()) * worldScale.x, (2.0f / Height()) * worldScale.y, -1.0f);
 	out.Append(step);
@@ -59,7 +58,7 @@ void KIVOViewport::BuildInverseProjection(QXMetaMatrix4x4<float>& out) const {
 	QXMetaMatrix4x4<float> step;
 	step.Scale(1.0f / ((2.0f / Width()) * worldScale.x), 1.0f / ((2.0f / Height()) * worldScale.y), -1.0f);
 	out.Append(step);
-	step.RotateZ(mRotation * kRadiansPerDegree);
+	step.RotateZ(mRotation * QXAngleMath::kRadiansPerDegree);
 	out.Append(step);
 }
 

@@ -27,7 +27,7 @@ TestAction* Action(const char* name) {
 } // namespace
 
 TEST(Action, APlainActionWithAutoStopStopsAtItsFirstUpdate) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(
 		"group = KIVOAction.new()\n"
 		"group:setListener(KIVOAction.EVENT_STOP, function(...) print('stopped', select('#', ...), (...) == group) end)\n"
@@ -38,7 +38,7 @@ TEST(Action, APlainActionWithAutoStopStopsAtItsFirstUpdate) {
 }
 
 TEST(Action, AnActionStartedDuringAPassGetsItsZeroStepInAnExtraPass) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	TestAction* a = Action("a");
 	TestAction* b = Action("b");
@@ -60,7 +60,7 @@ TEST(Action, AnActionStartedDuringAPassGetsItsZeroStepInAnExtraPass) {
 }
 
 TEST(Action, ANewParentGivesItsWholeSubtreeAZeroStep) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	context.Run("c:start() a:start()");
 	context.Step(0.1f);
@@ -78,7 +78,7 @@ TEST(Action, ANewParentGivesItsWholeSubtreeAZeroStep) {
 }
 
 TEST(Action, ThrottlesMultiplyDownTheTree) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	context.Run("a:throttle(0.5):start() b:throttle(2):start(a) c:start()");
 	context.Step(0.1f);
@@ -95,7 +95,7 @@ TEST(Action, ThrottlesMultiplyDownTheTree) {
 }
 
 TEST(Action, APausedActionFreezesItsSubtreeAndResumesWithoutRestarting) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	context.Run("a:start() b:start(a)");
 	context.Step(0.1f);
@@ -122,7 +122,7 @@ TEST(Action, APausedActionFreezesItsSubtreeAndResumesWithoutRestarting) {
 }
 
 TEST(Action, AttachingToTheCurrentParentKeepsThePlace) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	context.Run("a:start() b:start() a:start() b:attach(KIVOActionMgr.getRoot())");
 	context.Step(0.1f);
@@ -132,7 +132,7 @@ TEST(Action, AttachingToTheCurrentParentKeepsThePlace) {
 }
 
 TEST(Action, BlockersFreeTheirWaiters) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	context.Run("a:start() b:start() c:start()");
 	context.Step(0.1f);
@@ -170,7 +170,7 @@ TEST(Action, BlockersFreeTheirWaiters) {
 }
 
 TEST(Action, SlowStepsAreReportedWhileProfiling) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	context.Run("a:throttle(0.5):start() b:start()");
 	context.Step(0.1f);
@@ -189,7 +189,7 @@ TEST(Action, SlowStepsAreReportedWhileProfiling) {
 }
 
 TEST(Action, TheRootIsMadeOnDemandAndCanBeEmptied) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	EXPECT_EQ(KIVOActionMgr::Get()->GetRoot(), nullptr);
 	context.Step(0.1f);
@@ -212,7 +212,7 @@ TEST(Action, TheRootIsMadeOnDemandAndCanBeEmptied) {
 }
 
 TEST(Action, AnActionIsNeverAttachedUnderItselfOrItsDescendants) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	const std::string output = context.RunCaptured(
 		"a:start() b:start(a) c:start(b)\n"
@@ -241,7 +241,7 @@ TEST(Action, AStepThatRemovesTheNextSiblingDisturbsNoOtherVisit) {
 		{"moved under the next sibling", "c:addChild(b)", {"a", "c", "b"}},
 	};
 	for (const Case& c : cases) {
-		SimTestContext context;
+		GraphTestContext context;
 		context.Run(kActions);
 		context.Run("group = KIVOAction.new() a:start() b:start() c:start()");
 		context.Step(0.1f);
@@ -257,7 +257,7 @@ TEST(Action, AStepThatRemovesTheNextSiblingDisturbsNoOtherVisit) {
 }
 
 TEST(Action, ARootReplacedDuringTheUpdateLivesUntilItEnds) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	context.Run("a:start()");
 	context.Step(0.1f);
@@ -273,7 +273,7 @@ TEST(Action, ARootReplacedDuringTheUpdateLivesUntilItEnds) {
 }
 
 TEST(Action, ScriptMistakesAreLoggedAndChangeNothing) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	const std::string output = context.RunCaptured(
 		"local node = KIVOScriptNode.new()\n"
@@ -298,7 +298,7 @@ TEST(Action, ScriptMistakesAreLoggedAndChangeNothing) {
 }
 
 TEST(Action, StopListenersAreNotRunOnceTheContextIsTornDown) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kActions);
 	const std::string output = CapturedOutput([&] {
 		context.Run(
@@ -315,7 +315,7 @@ TEST(Action, StopListenersAreNotRunOnceTheContextIsTornDown) {
 TEST(Action, DeepTreesAreSteppedStoppedAndFreedOnASmallStack) {
 	std::string output;
 	ASSERT_TRUE(RunOnSmallStack([&] {
-		SimTestContext context;
+		GraphTestContext context;
 		const char* const kNest =
 			"function nest(depth)\n"
 			"  local top = KIVOAction.new() top:start()\n"
@@ -341,7 +341,7 @@ TEST(Action, DeepTreesAreSteppedStoppedAndFreedOnASmallStack) {
 // more pass every pass: an update stops after a bounded number of passes,
 // says so once, and the action carries on in the next update.
 TEST(ActionMgr, AnUpdateStopsAtThePassLimitAndCarriesTheRestToTheNext) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(
 		"stops = 0\n"
 		"group = KIVOAction.new()\n"
@@ -355,7 +355,7 @@ TEST(ActionMgr, AnUpdateStopsAtThePassLimitAndCarriesTheRestToTheNext) {
 }
 
 TEST(ActionMgr, RestartsFromStopListenersRunWithinTheSameUpdate) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(
 		"stops = 0\n"
 		"group = KIVOAction.new()\n"
@@ -367,7 +367,7 @@ TEST(ActionMgr, RestartsFromStopListenersRunWithinTheSameUpdate) {
 }
 
 TEST(ActionClasses, RegistrationGroupsGiveOneClassObjectPerContext) {
-	SimTestContext context;
+	GraphTestContext context;
 	KIVOGlobals* first = KIVOGlobalsRegistry::Current();
 	KIVOLuaFactoryClass<KIVOAction>* actionClass = KIVOLuaFactoryClass<KIVOAction>::Get();
 	EXPECT_EQ(KIVOLuaFactoryClass<KIVOAction>::Get(), actionClass);
@@ -378,7 +378,7 @@ TEST(ActionClasses, RegistrationGroupsGiveOneClassObjectPerContext) {
 
 	KIVOGlobals* second = KIVOGlobalsRegistry::Make();
 	AKUCoreSetupContext();
-	SimTestContext::SetupSim();
+	GraphTestContext::SetupSim();
 	EXPECT_NE(KIVOLuaFactoryClass<KIVOAction>::Get(), actionClass);
 	EXPECT_NE(KIVOLuaSingletonClass<KIVOActionMgr>::Get(), nullptr);
 	KIVOGlobalsRegistry::Destroy(second);

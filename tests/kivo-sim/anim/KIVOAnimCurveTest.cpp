@@ -41,7 +41,7 @@ protected:
 		return curve;
 	}
 
-	SimTestContext mContext;
+	GraphTestContext mContext;
 };
 
 } // namespace

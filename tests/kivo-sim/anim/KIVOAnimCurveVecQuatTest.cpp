@@ -33,7 +33,7 @@ protected:
 		return *GlobalObject<KIVOAnimCurveQuat>("quat");
 	}
 
-	SimTestContext mContext;
+	GraphTestContext mContext;
 };
 
 void ExpectQuat(const QXQuaternion& q, float s, float x, float y, float z, const std::string& what) {

@@ -42,7 +42,7 @@ protected:
 
 	std::string Eval(const std::string& expression) { return mContext.RunCaptured("print(" + expression + ")"); }
 
-	SimTestContext mContext;
+	GraphTestContext mContext;
 };
 
 } // namespace

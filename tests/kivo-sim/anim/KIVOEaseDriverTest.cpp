@@ -45,7 +45,7 @@ protected:
 
 	std::string Eval(const std::string& expression) { return mContext.RunCaptured("print(" + expression + ")"); }
 
-	SimTestContext mContext;
+	GraphTestContext mContext;
 };
 
 std::string Number(uint32_t value) {

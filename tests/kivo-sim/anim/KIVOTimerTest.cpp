@@ -48,7 +48,7 @@ protected:
 	std::string Journal() { return mContext.RunCaptured("journal()"); }
 	std::string Eval(const std::string& expression) { return mContext.RunCaptured("print(" + expression + ")"); }
 
-	SimTestContext mContext;
+	GraphTestContext mContext;
 };
 
 } // namespace

@@ -15,7 +15,7 @@ using ::testing::ElementsAre;
 namespace {
 
 // x, y, z of min then max
-std::vector<float> Corners(const QXBox& box) {
+std::vector<float> DeckCorners(const QXBox& box) {
 	return {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
 }
 
@@ -91,7 +91,7 @@ TEST_F(DeckTest, BoundsOfAnIndexAreTheItemsMirroredByItsFlips) {
 		{0, {3, 0, 0, 4, 2, 0}},
 	};
 	for (const Case& c : cases) {
-		EXPECT_EQ(Corners(mDeck->GetBounds(c.mIndex, nullptr)), c.mCorners) << std::hex << c.mIndex;
+		EXPECT_EQ(DeckCorners(mDeck->GetBounds(c.mIndex, nullptr)), c.mCorners) << std::hex << c.mIndex;
 	}
 
 	// points on an edge are inside
@@ -104,8 +104,8 @@ TEST_F(DeckTest, BoundsOfAnIndexAreTheItemsMirroredByItsFlips) {
 TEST_F(DeckTest, TheWholeDeckBoxIsSymmetricAndKeptUntilTheGeometryChanges) {
 	TestDeck* deck = NewGlobalObject<TestDeck>("other");
 	deck->AddItem(1, 0, 3, 2);
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(-3, -2, 0, 3, 2, 0));
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(-3, -2, 0, 3, 2, 0));
+	EXPECT_THAT(DeckCorners(deck->GetBounds()), ElementsAre(-3, -2, 0, 3, 2, 0));
+	EXPECT_THAT(DeckCorners(deck->GetBounds()), ElementsAre(-3, -2, 0, 3, 2, 0));
 	EXPECT_EQ(deck->mDeckBoundsComputed, 1);
 
 	// shader, texture and bounds deck are no geometry
@@ -115,7 +115,7 @@ TEST_F(DeckTest, TheWholeDeckBoxIsSymmetricAndKeptUntilTheGeometryChanges) {
 	EXPECT_EQ(deck->mDeckBoundsComputed, 1);
 
 	deck->SetItem(0, -5, 1, -4, 6);
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(-5, -6, 0, 5, 6, 0));
+	EXPECT_THAT(DeckCorners(deck->GetBounds()), ElementsAre(-5, -6, 0, 5, 6, 0));
 	EXPECT_EQ(deck->mDeckBoundsComputed, 2);
 	deck->SetBoundsDeck(nullptr);
 	deck->SetShader(nullptr);
@@ -126,14 +126,14 @@ TEST_F(DeckTest, ABoundsDeckAnswersForItemsButNotForTheDeckBox) {
 	boundsDeck->AddItem(0, 0, 4, 2);
 	boundsDeck->AddItem(-1, -1, 1, 1);
 	mDeck->SetBoundsDeck(boundsDeck);
-	EXPECT_THAT(Corners(mDeck->GetBounds(3, nullptr)), ElementsAre(0, 0, 0, 4, 2, 0));
-	EXPECT_THAT(Corners(mDeck->GetBounds(2 | KIVODeck::INDEX_X_FLIP, nullptr)), ElementsAre(-1, -1, 0, 1, 1, 0));
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(-7, -2, 0, 7, 2, 0));
+	EXPECT_THAT(DeckCorners(mDeck->GetBounds(3, nullptr)), ElementsAre(0, 0, 0, 4, 2, 0));
+	EXPECT_THAT(DeckCorners(mDeck->GetBounds(2 | KIVODeck::INDEX_X_FLIP, nullptr)), ElementsAre(-1, -1, 0, 1, 1, 0));
+	EXPECT_THAT(DeckCorners(mDeck->GetBounds()), ElementsAre(-7, -2, 0, 7, 2, 0));
 	EXPECT_EQ(boundsDeck->mDeckBoundsComputed, 0);
 
 	// the bounds deck stays alive through the deck alone
 	mContext.Run("boundsDeck = nil collectgarbage()");
-	EXPECT_THAT(Corners(mDeck->GetBounds(2, nullptr)), ElementsAre(-1, -1, 0, 1, 1, 0));
+	EXPECT_THAT(DeckCorners(mDeck->GetBounds(2, nullptr)), ElementsAre(-1, -1, 0, 1, 1, 0));
 }
 
 TEST_F(DeckTest, TheRemapperRunsBeforeTheFlagsAreRead) {
@@ -152,8 +152,8 @@ TEST_F(DeckTest, TheRemapperRunsBeforeTheFlagsAreRead) {
 	EXPECT_EQ(mDeck->mDrawn[1].mItem, 5u);
 	EXPECT_EQ(mDeck->mDrawn[1].mXScale, -1);
 
-	EXPECT_THAT(Corners(mDeck->GetBounds(3, remapper)), ElementsAre(-5, 0, 0, -4, 2, 0));
-	EXPECT_THAT(Corners(mDeck->GetBounds(3 | KIVODeck::INDEX_X_FLIP, remapper)), ElementsAre(4, 0, 0, 5, 2, 0));
+	EXPECT_THAT(DeckCorners(mDeck->GetBounds(3, remapper)), ElementsAre(-5, 0, 0, -4, 2, 0));
+	EXPECT_THAT(DeckCorners(mDeck->GetBounds(3 | KIVODeck::INDEX_X_FLIP, remapper)), ElementsAre(4, 0, 0, 5, 2, 0));
 }
 
 TEST_F(DeckTest, TheDeckProposesItsShaderOrItsPresetAndItsTexture) {

@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::vector<float> Corners(const QXBox& box) {
+std::vector<float> GridDeckCorners(const QXBox& box) {
 	return {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
 }
 
@@ -57,7 +57,7 @@ TEST_F(GridDeckTest, ABrushDrawsItsCellsAtTheirCentresAndBoundsThem) {
 	mDeck->Draw(1, nullptr);
 	EXPECT_THAT(Drawn(*mInner), ElementsAre(ElementsAre(23, 8, 8, 16, 16), ElementsAre(24, 24, 8, 16, 16),
 									ElementsAre(33, 8, 24, 16, 16), ElementsAre(34, 24, 24, 16, 16)));
-	EXPECT_THAT(Corners(mDeck->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 32, 32, 0));
+	EXPECT_THAT(GridDeckCorners(mDeck->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 32, 32, 0));
 	EXPECT_EQ(mDeck->GetContentMask(), 1u);
 
 	// the brush offset moves the stamp unscaled; the call's offset and scale apply too
@@ -67,7 +67,7 @@ TEST_F(GridDeckTest, ABrushDrawsItsCellsAtTheirCentresAndBoundsThem) {
 	EXPECT_THAT(Drawn(*mInner)[0], ElementsAre(23, 1 - 16 + 100, 2 + 8, -32, 16));
 	EXPECT_EQ(mInner->mDrawn[0].mZOff, 3);
 	EXPECT_EQ(mInner->mDrawn[0].mZScale, 1);
-	EXPECT_THAT(Corners(mDeck->GetBounds(1, nullptr)), ElementsAre(100, 0, 0, 132, 32, 0));
+	EXPECT_THAT(GridDeckCorners(mDeck->GetBounds(1, nullptr)), ElementsAre(100, 0, 0, 132, 32, 0));
 
 	// item 3 of two brushes is brush 1; a brush never set is cell (1, 1)
 	mInner->mDrawn.clear();
@@ -106,16 +106,16 @@ TEST_F(GridDeckTest, TheDeckBoxHoldsEveryBrushAndNothingDrawsWithoutAllThree) {
 						   "d:setBrush(3, 1, 1, 1, 2)"),
 		0);
 	// boxes (-20, 0)-(-4, 16), (0, 40)-(48, 56), (0, 0)-(16, 32), then mirrored
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(-48, -56, 0, 48, 56, 0));
+	EXPECT_THAT(GridDeckCorners(mDeck->GetBounds()), ElementsAre(-48, -56, 0, 48, 56, 0));
 
 	ASSERT_EQ(mContext.Run("d:setDeck()"), 0);
 	mDeck->Draw(1, nullptr);
 	ASSERT_EQ(mContext.Run("d:setDeck(inner) d:setGrid(nil)"), 0);
 	mDeck->Draw(1, nullptr);
-	EXPECT_THAT(Corners(mDeck->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
+	EXPECT_THAT(GridDeckCorners(mDeck->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
 	ASSERT_EQ(mContext.Run("d:setGrid(grid) d:reserveBrushes(0)"), 0);
 	mDeck->Draw(1, nullptr);
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(0, 0, 0, 0, 0, 0));
+	EXPECT_THAT(GridDeckCorners(mDeck->GetBounds()), ElementsAre(0, 0, 0, 0, 0, 0));
 	// a grid without cells draws nothing either
 	ASSERT_EQ(mContext.Run("d:reserveBrushes(1) empty = KIVOGrid.new() d:setGrid(empty)"), 0);
 	mDeck->Draw(1, nullptr);
@@ -145,7 +145,7 @@ TEST_F(GridDeckTest, ADeckThatReachesItselfStopsAtTheSecondVisit) {
 	KIVODeckGfxState state;
 	mDeck->FillGfxState(state);
 	EXPECT_EQ(state.GetShader(), nullptr);
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(-32, -32, 0, 32, 32, 0));
+	EXPECT_THAT(GridDeckCorners(mDeck->GetBounds()), ElementsAre(-32, -32, 0, 32, 32, 0));
 
 	// through a chain: d draws e, e draws d, which stops; e's own cells reach the test deck
 	ASSERT_EQ(mContext.Run("e = KIVOGridDeck2D.new() e:setGrid(grid) e:reserveBrushes(1) e:setBrush(1, 1, 1, 2, 1)\n"

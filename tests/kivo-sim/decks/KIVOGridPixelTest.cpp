@@ -9,11 +9,11 @@
 
 namespace {
 
-const uint32_t kBlack = 0xFF000000;
-const uint32_t kRed = 0xFF0000FF;
-const uint32_t kGreen = 0xFF00FF00;
-const uint32_t kBlue = 0xFFFF0000;
-const uint32_t kWhite = 0xFFFFFFFF;
+const uint32_t kGridBlack = 0xFF000000;
+const uint32_t kGridRed = 0xFF0000FF;
+const uint32_t kGridGreen = 0xFF00FF00;
+const uint32_t kGridBlue = 0xFFFF0000;
+const uint32_t kGridWhite = 0xFFFFFFFF;
 const uint32_t kYellow = 0xFF00FFFF;
 
 // Grids drawn by a prop through a tile deck into the 64 x 32 headless screen,
@@ -60,27 +60,27 @@ TEST_F(GridPixelTest, ATileMapShowsEachCellsTileFlippedOrHidden) {
 				  "grid:setRow(2, 0, 1 + KIVOGrid.TILE_HIDE, 2, 3)\n"),
 		0);
 	RenderFrame();
-	const std::vector<uint32_t> tile = {kRed, kGreen, kBlue, kWhite};
+	const std::vector<uint32_t> tile = {kGridRed, kGridGreen, kGridBlue, kGridWhite};
 	EXPECT_EQ(Quarters(16, 0), tile);
-	EXPECT_EQ(Quarters(24, 0), (std::vector<uint32_t> {kGreen, kRed, kWhite, kBlue}));
-	EXPECT_EQ(Quarters(32, 0), (std::vector<uint32_t> {kBlue, kWhite, kRed, kGreen}));
-	EXPECT_EQ(Quarters(40, 0), (std::vector<uint32_t> {kWhite, kBlue, kGreen, kRed}));
+	EXPECT_EQ(Quarters(24, 0), (std::vector<uint32_t> {kGridGreen, kGridRed, kGridWhite, kGridBlue}));
+	EXPECT_EQ(Quarters(32, 0), (std::vector<uint32_t> {kGridBlue, kGridWhite, kGridRed, kGridGreen}));
+	EXPECT_EQ(Quarters(40, 0), (std::vector<uint32_t> {kGridWhite, kGridBlue, kGridGreen, kGridRed}));
 	// empty and hidden cells; tile 3 is tile 1 again
-	EXPECT_EQ(Quarters(16, 8), std::vector<uint32_t>(4, kBlack));
-	EXPECT_EQ(Quarters(24, 8), std::vector<uint32_t>(4, kBlack));
+	EXPECT_EQ(Quarters(16, 8), std::vector<uint32_t>(4, kGridBlack));
+	EXPECT_EQ(Quarters(24, 8), std::vector<uint32_t>(4, kGridBlack));
 	EXPECT_EQ(Quarters(32, 8), std::vector<uint32_t>(4, kYellow));
 	EXPECT_EQ(Quarters(40, 8), tile);
 	EXPECT_EQ(Quarters(40, 24), std::vector<uint32_t>(4, kYellow));
 	// nothing beyond the grid
-	EXPECT_EQ(ReadPixel(12, 4), kBlack);
-	EXPECT_EQ(ReadPixel(50, 4), kBlack);
+	EXPECT_EQ(ReadPixel(12, 4), kGridBlack);
+	EXPECT_EQ(ReadPixel(50, 4), kGridBlack);
 }
 
 TEST_F(GridPixelTest, ARepeatingGridDrawsCopiesPastItsEdges) {
 	// one row of two cells from window pixel (16, 8), repeated both ways
 	ASSERT_EQ(Run("grid:setSize(2, 1, 8, 8) grid:setRow(1, 1, 2) grid:setRepeat() prop:setLoc(-16, -8)"), 0);
 	RenderFrame();
-	const std::vector<uint32_t> tile = {kRed, kGreen, kBlue, kWhite};
+	const std::vector<uint32_t> tile = {kGridRed, kGridGreen, kGridBlue, kGridWhite};
 	const std::vector<uint32_t> yellow(4, kYellow);
 	for (int y = 0; y < 32; y += 8) {
 		for (int x = 0; x < 64; x += 8) {
@@ -92,8 +92,8 @@ TEST_F(GridPixelTest, ARepeatingGridDrawsCopiesPastItsEdges) {
 	ASSERT_EQ(Run("grid:setRepeat(false)"), 0);
 	RenderFrame();
 	EXPECT_EQ(Quarters(16, 8), tile);
-	EXPECT_EQ(Quarters(0, 8), std::vector<uint32_t>(4, kBlack));
-	EXPECT_EQ(Quarters(16, 16), std::vector<uint32_t>(4, kBlack));
+	EXPECT_EQ(Quarters(0, 8), std::vector<uint32_t>(4, kGridBlack));
+	EXPECT_EQ(Quarters(16, 16), std::vector<uint32_t>(4, kGridBlack));
 }
 
 TEST_F(GridPixelTest, ADiamondGridShiftsItsOddRowsHalfACellRight) {
@@ -102,15 +102,15 @@ TEST_F(GridPixelTest, ADiamondGridShiftsItsOddRowsHalfACellRight) {
 	RenderFrame();
 	EXPECT_EQ(ReadPixel(17, 12), kYellow);
 	EXPECT_EQ(ReadPixel(31, 12), kYellow);
-	EXPECT_EQ(ReadPixel(33, 12), kBlack);
-	EXPECT_EQ(ReadPixel(18, 20), kBlack);
+	EXPECT_EQ(ReadPixel(33, 12), kGridBlack);
+	EXPECT_EQ(ReadPixel(18, 20), kGridBlack);
 	EXPECT_EQ(ReadPixel(21, 20), kYellow);
 	EXPECT_EQ(ReadPixel(35, 20), kYellow);
-	EXPECT_EQ(ReadPixel(37, 20), kBlack);
+	EXPECT_EQ(ReadPixel(37, 20), kGridBlack);
 
 	// a rectangular grid lines its rows up
 	ASSERT_EQ(Run("grid:setShape(KIVOGrid.RECT_SHAPE)"), 0);
 	RenderFrame();
 	EXPECT_EQ(ReadPixel(18, 20), kYellow);
-	EXPECT_EQ(ReadPixel(35, 20), kBlack);
+	EXPECT_EQ(ReadPixel(35, 20), kGridBlack);
 }

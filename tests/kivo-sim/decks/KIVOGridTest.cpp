@@ -24,10 +24,10 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kGridIntMax = std::numeric_limits<int>::max();
 
 // item, x offset, y offset, x scale, y scale of each drawn item
-std::vector<std::vector<float>> Drawn(const TestDeck& deck) {
+std::vector<std::vector<float>> DrawnItems(const TestDeck& deck) {
 	std::vector<std::vector<float>> drawn;
 	for (const DrawnItem& item : deck.mDrawn) {
 		drawn.push_back({static_cast<float>(item.mItem), item.mXOff, item.mYOff, item.mXScale, item.mYScale});
@@ -100,7 +100,7 @@ TEST_F(GridTest, DrawingARangeDrawsEachCellsTileAtItsOwnPlace) {
 			expected.push_back({tile, static_cast<float>(x) + 2, static_cast<float>(y) + 1.5f, 2, 3});
 		}
 	}
-	EXPECT_EQ(Drawn(*mDeck), expected);
+	EXPECT_EQ(DrawnItems(*mDeck), expected);
 	for (const DrawnItem& item : mDeck->mDrawn) {
 		EXPECT_EQ(item.mZOff, 0);
 		EXPECT_EQ(item.mZScale, 1);
@@ -119,7 +119,7 @@ TEST_F(GridTest, TileFlagsAndTheRemapperApplyPerCell) {
 	remapper->SetRemap(3, 4 | KIVOGridSpace::TILE_XY_FLIP);
 
 	grid.Draw(*mDeck, remapper, KIVOCellCoord(0, 0), KIVOCellCoord(3, 0));
-	EXPECT_THAT(Drawn(*mDeck), ElementsAre(ElementsAre(1, 1.5f + 0.5f, 1.5f, -2, 3), ElementsAre(4, 5, 1.5f, -2, 3)));
+	EXPECT_THAT(DrawnItems(*mDeck), ElementsAre(ElementsAre(1, 1.5f + 0.5f, 1.5f, -2, 3), ElementsAre(4, 5, 1.5f, -2, 3)));
 }
 
 // WrapCoord divides by the grid's size, and a counter of int would wrap
@@ -134,7 +134,7 @@ TEST_F(GridTest, RangesOnEmptyGridsOrEndingAtTheLargestIntEnd) {
 	KIVOGrid grid;
 	Size(grid, 2, 1);
 	grid.Fill(1);
-	grid.Draw(*mDeck, nullptr, KIVOCellCoord(kIntMax - 1, kIntMax), KIVOCellCoord(kIntMax, kIntMax));
+	grid.Draw(*mDeck, nullptr, KIVOCellCoord(kGridIntMax - 1, kGridIntMax), KIVOCellCoord(kGridIntMax, kGridIntMax));
 	EXPECT_EQ(mDeck->mDrawn.size(), 2u);
 
 	// an empty range draws nothing

@@ -15,7 +15,7 @@ namespace {
 
 // x, y, z of min then max, to the nearest thousandth: the vertex buffer's
 // box is a hair deeper than its vertices
-std::vector<float> Corners(const QXBox& box) {
+std::vector<float> MeshCorners(const QXBox& box) {
 	std::vector<float> corners = {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
 	for (float& corner : corners) corner = std::round(corner * 1000) / 1000 + 0.0f;
 	return corners;
@@ -59,15 +59,15 @@ protected:
 TEST_F(MeshTest, OneDrawCallOfTheWholeBufferInVertexOrderOrByIndex) {
 	EXPECT_EQ(mMesh->GetContentMask(), 1u);
 	EXPECT_TRUE(DrawCalls(1).empty());
-	EXPECT_THAT(Corners(mMesh->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
+	EXPECT_THAT(MeshCorners(mMesh->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
 
 	ASSERT_EQ(Run("m:setVertexBuffer(vb)"), 0);
 	EXPECT_THAT(DrawCalls(1), ElementsAre("qglDrawArrays 123 0 6"));
 	// every item, offset and scale draws the same
 	EXPECT_THAT(DrawCalls(7, 40, -3), ElementsAre("qglDrawArrays 123 0 6"));
 	EXPECT_TRUE(DrawCalls(1 | KIVODeck::INDEX_HIDE).empty());
-	EXPECT_THAT(Corners(mMesh->GetBounds(3, nullptr)), ElementsAre(1, -6, 0, 6, -1, 0));
-	EXPECT_THAT(Corners(mMesh->GetBounds()), ElementsAre(-6, -6, 0, 6, 6, 0));
+	EXPECT_THAT(MeshCorners(mMesh->GetBounds(3, nullptr)), ElementsAre(1, -6, 0, 6, -1, 0));
+	EXPECT_THAT(MeshCorners(mMesh->GetBounds()), ElementsAre(-6, -6, 0, 6, 6, 0));
 
 	ASSERT_EQ(Run("m:setPrimType(KIVOMesh.GL_LINE_STRIP)"), 0);
 	EXPECT_THAT(DrawCalls(1), ElementsAre("qglDrawArrays 118 0 6"));
@@ -80,9 +80,9 @@ TEST_F(MeshTest, OneDrawCallOfTheWholeBufferInVertexOrderOrByIndex) {
 
 	// the vertex buffer's bounds are read again only once it is replaced
 	ASSERT_EQ(Run("vb:reset() vb:writeFloat(-9, 9, 0, 1, 0, 0) vb:writeColor32(1, 1, 1, 1) vb:bless()"), 0);
-	EXPECT_THAT(Corners(mMesh->GetBounds()), ElementsAre(-6, -6, 0, 6, 6, 0));
+	EXPECT_THAT(MeshCorners(mMesh->GetBounds()), ElementsAre(-6, -6, 0, 6, 6, 0));
 	ASSERT_EQ(Run("m:setVertexBuffer(vb)"), 0);
-	EXPECT_THAT(Corners(mMesh->GetBounds()), ElementsAre(-9, -9, 0, 9, 9, 0));
+	EXPECT_THAT(MeshCorners(mMesh->GetBounds()), ElementsAre(-9, -9, 0, 9, 9, 0));
 	EXPECT_THAT(DrawCalls(1), ElementsAre("qglDrawArrays 120 0 1"));
 	EXPECT_THAT(mContext->RunCaptured("m:setVertexBuffer(ib)"), HasSubstr("Bad cast"));
 	EXPECT_TRUE(DrawCalls(1).empty());

@@ -24,7 +24,7 @@ using ::testing::Not;
 namespace {
 
 // x, y, z of min then max
-std::vector<float> Corners(const QXBox& box) {
+std::vector<float> QuadCorners(const QXBox& box) {
 	return {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
 }
 
@@ -80,13 +80,13 @@ TEST_F(QuadDecksTest, ASingleQuadIsTheUnitSquareForEveryItemAndMirrorsAboutItsOr
 	// the X flip mirrors about the item origin, not the quad's centre
 	EXPECT_THAT(FirstCorner(*quad, 1 | KIVODeck::INDEX_X_FLIP), ElementsAre(0, 1, 0, 0));
 	EXPECT_THAT(Drawn(*quad, 1 | KIVODeck::INDEX_X_FLIP).at(2), ElementsAre(-2, 0, 1, 1));
-	EXPECT_THAT(Corners(quad->GetBounds(5, nullptr)), ElementsAre(0, 0, 0, 2, 1, 0));
-	EXPECT_THAT(Corners(quad->GetBounds()), ElementsAre(-2, -1, 0, 2, 1, 0));
+	EXPECT_THAT(QuadCorners(quad->GetBounds(5, nullptr)), ElementsAre(0, 0, 0, 2, 1, 0));
+	EXPECT_THAT(QuadCorners(quad->GetBounds()), ElementsAre(-2, -1, 0, 2, 1, 0));
 
 	// a reversed rect draws mirrored while its bounds stay ordered
 	ASSERT_EQ(Run("q:setRect(2, 0, 0, 1) q:setUVRect(0, 0, 0.5, 0.5)"), 0);
 	EXPECT_THAT(FirstCorner(*quad, 1), ElementsAre(2, 1, 0, 0.5f));
-	EXPECT_THAT(Corners(quad->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 2, 1, 0));
+	EXPECT_THAT(QuadCorners(quad->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 2, 1, 0));
 
 	const std::string constants = Print("KIVOGfxQuad2D.FILTER_POINT, KIVOGfxQuad2D.FILTER_BILERP");
 	EXPECT_EQ(constants, "136\t133\n");
@@ -97,7 +97,7 @@ TEST_F(QuadDecksTest, SingleQuadSettersCheckTheirArgumentsAndTransformsAccumulat
 	KIVOGfxQuad2D* quad = Global<KIVOGfxQuad2D>("q");
 	ASSERT_NE(quad, nullptr);
 	EXPECT_THAT(FirstCorner(*quad, 1), ElementsAre(0, 1, 1, 1));
-	EXPECT_THAT(Corners(quad->GetBounds()), ElementsAre(-1, -1, 0, 1, 1, 0));
+	EXPECT_THAT(QuadCorners(quad->GetBounds()), ElementsAre(-1, -1, 0, 1, 1, 0));
 
 	// six numbers: a mismatch while checks are on; missing ones read 0 when off
 	const std::string mismatch = mContext->RunCaptured("q:setQuad(5, 5, 5, 5, 5, 5)");
@@ -114,7 +114,7 @@ TEST_F(QuadDecksTest, SingleQuadSettersCheckTheirArgumentsAndTransformsAccumulat
 	const std::vector<float> corner = FirstCorner(*quad, 1);
 	ASSERT_EQ(corner.size(), 4u);
 	EXPECT_THAT(corner, ElementsAre(FloatNear(0, 1e-5f), FloatNear(-1, 1e-5f), 1, 1));
-	EXPECT_THAT(Corners(quad->GetBounds()), ElementsAre(FloatNear(-2, 1e-5f), FloatNear(-1, 1e-5f), 0,
+	EXPECT_THAT(QuadCorners(quad->GetBounds()), ElementsAre(FloatNear(-2, 1e-5f), FloatNear(-1, 1e-5f), 0,
 												FloatNear(2, 1e-5f), FloatNear(1, 1e-5f), 0));
 	ASSERT_EQ(Run("m = KIVOTransform.new() m:setLoc(0.5, 0) q:transformUV(m)"), 0);
 	EXPECT_THAT(FirstCorner(*quad, 1), ElementsAre(FloatNear(0, 1e-5f), FloatNear(-1, 1e-5f), 1.5f, 1));
@@ -132,8 +132,8 @@ TEST_F(QuadDecksTest, AQuadDeckDrawsAndBoundsItsItemsByTheWrapRule) {
 	EXPECT_EQ(deck->GetContentMask(), 1u);
 	// empty: nothing drawn, zero boxes
 	EXPECT_TRUE(Drawn(*deck, 1).empty());
-	EXPECT_THAT(Corners(deck->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(0, 0, 0, 0, 0, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds()), ElementsAre(0, 0, 0, 0, 0, 0));
 
 	// four quads, brush i spanning x i .. i + 1
 	ASSERT_EQ(Run("d:reserve(4) for i = 1, 4 do d:setRect(i, i - 1, 0, i, 1) d:setUVRect(i, 0, 1, i / 4, 0) end"), 0);
@@ -143,24 +143,24 @@ TEST_F(QuadDecksTest, AQuadDeckDrawsAndBoundsItsItemsByTheWrapRule) {
 	EXPECT_TRUE(Drawn(*deck, 0).empty());
 	// the X flip alone is item 0: (2^32 - 1) mod 4, the fourth brush, mirrored
 	EXPECT_THAT(Drawn(*deck, KIVODeck::INDEX_X_FLIP).at(2), ElementsAre(-4, 0, 1, 1));
-	EXPECT_THAT(Corners(deck->GetBounds(KIVODeck::INDEX_X_FLIP, nullptr)), ElementsAre(-4, 0, 0, -3, 1, 0));
-	EXPECT_THAT(Corners(deck->GetBounds(2 | KIVODeck::INDEX_Y_FLIP, nullptr)), ElementsAre(1, -1, 0, 2, 0, 0));
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(-4, -1, 0, 4, 1, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds(KIVODeck::INDEX_X_FLIP, nullptr)), ElementsAre(-4, 0, 0, -3, 1, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds(2 | KIVODeck::INDEX_Y_FLIP, nullptr)), ElementsAre(1, -1, 0, 2, 0, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds()), ElementsAre(-4, -1, 0, 4, 1, 0));
 
 	// on three brushes item 0 is the first
 	ASSERT_EQ(Run("d:reserve(3) d:setRect(1, 2, 2, 3, 3)"), 0);
-	EXPECT_THAT(Corners(deck->GetBounds(0, nullptr)), ElementsAre(2, 2, 0, 3, 3, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds(0, nullptr)), ElementsAre(2, 2, 0, 3, 3, 0));
 	// the origin is in the deck box however far the quads lie
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(-3, -3, 0, 3, 3, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds()), ElementsAre(-3, -3, 0, 3, 3, 0));
 
 	// UVs change no bounds; moving the vertices does
 	ASSERT_EQ(Run("t = KIVOTransform.new() t:setLoc(1, 0) d:transformUV(t)"), 0);
 	EXPECT_THAT(FirstCorner(*deck, 1), ElementsAre(2, 3, 1, 0));
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(-3, -3, 0, 3, 3, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds()), ElementsAre(-3, -3, 0, 3, 3, 0));
 	ASSERT_EQ(Run("d:transform(t)"), 0);
 	EXPECT_THAT(FirstCorner(*deck, 1), ElementsAre(3, 3, 1, 0));
 	EXPECT_THAT(FirstCorner(*deck, 2), ElementsAre(0.5f, 0.5f, 1, 0));
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(-4, -3, 0, 4, 3, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds()), ElementsAre(-4, -3, 0, 4, 3, 0));
 }
 
 TEST_F(QuadDecksTest, QuadDeckSettersNameReservedItemsOrSayWhyNot) {
@@ -196,10 +196,10 @@ TEST_F(QuadDecksTest, AReserveRefreshesTheDeckBoxAndRefusesCountsNoIndexCanName)
 	ASSERT_EQ(Run("d = KIVOGfxQuadDeck2D.new() d:reserve(1) d:setRect(1, 0, 0, 8, 8)"), 0);
 	KIVOGfxQuadDeck2D* deck = Global<KIVOGfxQuadDeck2D>("d");
 	ASSERT_NE(deck, nullptr);
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(-8, -8, 0, 8, 8, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds()), ElementsAre(-8, -8, 0, 8, 8, 0));
 	// a stale box would keep culling by the old geometry
 	ASSERT_EQ(Run("d:reserve(2)"), 0);
-	EXPECT_THAT(Corners(deck->GetBounds()), ElementsAre(-0.5f, -0.5f, 0, 0.5f, 0.5f, 0));
+	EXPECT_THAT(QuadCorners(deck->GetBounds()), ElementsAre(-0.5f, -0.5f, 0, 0.5f, 0.5f, 0));
 
 	for (const char* count : {"0x10000000", "2^40", "1/0"}) {
 		ASSERT_EQ(Run("d:reserve(2)"), 0);
@@ -242,7 +242,7 @@ TEST_F(QuadDecksTest, AQuadListDrawsItsPairsInOrderWrappingOverThePairs) {
 	EXPECT_EQ(list->GetContentMask(), 1u);
 	// a new list holds no pairs
 	EXPECT_TRUE(Drawn(*list, 1).empty());
-	EXPECT_THAT(Corners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
+	EXPECT_THAT(QuadCorners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
 
 	// first corner of each quad drawn: 4, 5 and 1 in that order
 	const auto firstCorners = [&](uint32_t index) {
@@ -255,7 +255,7 @@ TEST_F(QuadDecksTest, AQuadListDrawsItsPairsInOrderWrappingOverThePairs) {
 	EXPECT_THAT(firstCorners(1), ElementsAre(ElementsAre(3, 1, 0.5f, 0), ElementsAre(4, 1, 0.625f, 0),
 									 ElementsAre(0, 1, 0.125f, 0)));
 	EXPECT_EQ(firstCorners(3), firstCorners(1));
-	EXPECT_THAT(Corners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 5, 1, 0));
+	EXPECT_THAT(QuadCorners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 5, 1, 0));
 	EXPECT_THAT(firstCorners(1 | KIVODeck::INDEX_X_FLIP).at(0), ElementsAre(-3, 1, 0.5f, 0));
 
 	// list 3 of 2 is list 1, without a message; a pair naming a missing UV quad says so
@@ -269,11 +269,11 @@ TEST_F(QuadDecksTest, AQuadListDrawsItsPairsInOrderWrappingOverThePairs) {
 	// pairs naming quads a reserve dropped are skipped everywhere
 	ASSERT_EQ(Run("l:setList(1, 1, 3) l:reserveQuads(1) l:setRect(1, 0, 0, 1, 1)"), 0);
 	EXPECT_EQ(firstCorners(1).size(), 1u);
-	EXPECT_THAT(Corners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 1, 1, 0));
+	EXPECT_THAT(QuadCorners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 1, 1, 0));
 	EXPECT_TRUE(list->ItemContains(1, nullptr, QXMetaVec2D<float>(0.5f, 0.5f)));
 	ASSERT_EQ(Run("l:setList(1, 2, 2)"), 0);
 	EXPECT_TRUE(Drawn(*list, 1).empty());
-	EXPECT_THAT(Corners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
+	EXPECT_THAT(QuadCorners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 0, 0, 0));
 	EXPECT_FALSE(list->ItemContains(1, nullptr, QXMetaVec2D<float>(0.5f, 0.5f)));
 }
 
@@ -286,8 +286,8 @@ TEST_F(QuadDecksTest, QuadListBoundsHitsAndTransforms) {
 		0);
 	KIVOGfxQuadListDeck2D* list = Global<KIVOGfxQuadListDeck2D>("l");
 	ASSERT_NE(list, nullptr);
-	EXPECT_THAT(Corners(list->GetBounds()), ElementsAre(-6, -3, 0, 6, 3, 0));
-	EXPECT_THAT(Corners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 3, 1, 0));
+	EXPECT_THAT(QuadCorners(list->GetBounds()), ElementsAre(-6, -3, 0, 6, 3, 0));
+	EXPECT_THAT(QuadCorners(list->GetBounds(1, nullptr)), ElementsAre(0, 0, 0, 3, 1, 0));
 
 	struct Hit {
 		uint32_t mIndex;
@@ -313,14 +313,14 @@ TEST_F(QuadDecksTest, QuadListBoundsHitsAndTransforms) {
 	// transformUV moves both UV quads and no bounds; transform moves all four quads
 	ASSERT_EQ(Run("t = KIVOTransform.new() t:setLoc(1, 0) l:transformUV(t)"), 0);
 	EXPECT_THAT(Drawn(*list, 3).at(0), ElementsAre(0, 3, 1, 1));
-	EXPECT_THAT(Corners(list->GetBounds()), ElementsAre(-6, -3, 0, 6, 3, 0));
+	EXPECT_THAT(QuadCorners(list->GetBounds()), ElementsAre(-6, -3, 0, 6, 3, 0));
 	ASSERT_EQ(Run("l:transform(t)"), 0);
 	EXPECT_THAT(Drawn(*list, 3).at(0), ElementsAre(1, 3, 1, 1));
-	EXPECT_THAT(Corners(list->GetBounds()), ElementsAre(-5, -3, 0, 5, 3, 0));
+	EXPECT_THAT(QuadCorners(list->GetBounds()), ElementsAre(-5, -3, 0, 5, 3, 0));
 
 	// reserves refresh the deck box and refuse counts no index can name
 	ASSERT_EQ(Run("l:reserveQuads(1)"), 0);
-	EXPECT_THAT(Corners(list->GetBounds()), ElementsAre(0, 0, 0, 0, 0, 0));
+	EXPECT_THAT(QuadCorners(list->GetBounds()), ElementsAre(0, 0, 0, 0, 0, 0));
 	for (const char* call : {"l:reserveLists(0x10000000)", "l:reservePairs(2^32)", "l:reserveQuads(0x10000000)",
 			 "l:reserveUVQuads(1e20)"}) {
 		EXPECT_THAT(mContext->RunCaptured(call), HasSubstr("cannot reserve")) << call;
@@ -393,10 +393,10 @@ TEST_F(QuadDecksTest, ATileDeckKeepsItsBoundsAndSavesItsLayoutAndTexture) {
 	ASSERT_EQ(Run("t = KIVOTileDeck2D.new() t:setRect(0, 0, 32, 32) t:setSize(4, 2) t:setUVRect(0, 0, 1, 1)"), 0);
 	KIVOTileDeck2D* tiles = Global<KIVOTileDeck2D>("t");
 	ASSERT_NE(tiles, nullptr);
-	EXPECT_THAT(Corners(tiles->GetBounds(7, nullptr)), ElementsAre(0, 0, 0, 32, 32, 0));
-	EXPECT_THAT(Corners(tiles->GetBounds()), ElementsAre(-32, -32, 0, 32, 32, 0));
+	EXPECT_THAT(QuadCorners(tiles->GetBounds(7, nullptr)), ElementsAre(0, 0, 0, 32, 32, 0));
+	EXPECT_THAT(QuadCorners(tiles->GetBounds()), ElementsAre(-32, -32, 0, 32, 32, 0));
 	ASSERT_EQ(Run("t:setQuad(0, 1, 1, 1, 1, 0, 0, 0)"), 0);
-	EXPECT_THAT(Corners(tiles->GetBounds()), ElementsAre(-1, -1, 0, 1, 1, 0));
+	EXPECT_THAT(QuadCorners(tiles->GetBounds()), ElementsAre(-1, -1, 0, 1, 1, 0));
 
 	// the layout and the texture come back; the quad does not
 	ASSERT_EQ(Run("t:setSize(4, 2, 0.25, 0.5, 0, 0, 0.2, 0.4) tex = KIVOTexture.new() t:setTexture(tex) "
@@ -410,7 +410,7 @@ TEST_F(QuadDecksTest, ATileDeckKeepsItsBoundsAndSavesItsLayoutAndTexture) {
 	EXPECT_EQ(copy->GetWidth(), 4);
 	EXPECT_EQ(copy->GetHeight(), 2);
 	EXPECT_FLOAT_EQ(copy->GetTileWidth(), 0.2f);
-	EXPECT_THAT(Corners(copy->GetBounds()), ElementsAre(-0.5f, -0.5f, 0, 0.5f, 0.5f, 0));
+	EXPECT_THAT(QuadCorners(copy->GetBounds()), ElementsAre(-0.5f, -0.5f, 0, 0.5f, 0.5f, 0));
 	EXPECT_THAT(TileRect(Drawn(*copy, 2)), ElementsAre(FloatNear(0.25f, 1e-6f), FloatNear(0, 1e-6f), FloatNear(0.45f, 1e-6f), FloatNear(0.4f, 1e-6f)));
 	KIVOTileDeck2D* bare = Global<KIVOTileDeck2D>("bare");
 	ASSERT_NE(bare, nullptr);

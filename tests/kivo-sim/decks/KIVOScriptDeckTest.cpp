@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::vector<float> Corners(const QXBox& box) {
+std::vector<float> ScriptDeckCorners(const QXBox& box) {
 	return {box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
 }
 
@@ -49,13 +49,13 @@ TEST_F(ScriptDeckTest, WithoutCallbacksItDrawsNothingAndEveryItemHasTheSetRect) 
 	mDeck->Draw(1, nullptr);
 	KIVOGfxDevice::Get()->FlushBatch();
 	EXPECT_TRUE(capture.Calls().empty());
-	for (uint32_t item : {1u, 5u, 0u}) EXPECT_THAT(Corners(mDeck->GetBounds(item, nullptr)), ElementsAre(0, 0, 0, 10, 20, 0));
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(-10, -20, 0, 10, 20, 0));
+	for (uint32_t item : {1u, 5u, 0u}) EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds(item, nullptr)), ElementsAre(0, 0, 0, 10, 20, 0));
+	EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds()), ElementsAre(-10, -20, 0, 10, 20, 0));
 	// a new rect is seen by the next deck box query; item rects are taken as set
 	ASSERT_EQ(Run("d:setRect(-3, 0, 2, 5)"), 0);
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(-3, -5, 0, 3, 5, 0));
+	EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds()), ElementsAre(-3, -5, 0, 3, 5, 0));
 	ASSERT_EQ(Run("d:setRect(5, 5, 1, 1)"), 0);
-	EXPECT_THAT(Corners(mDeck->GetBounds(1, nullptr)), ElementsAre(5, 5, 0, 1, 1, 0));
+	EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds(1, nullptr)), ElementsAre(5, 5, 0, 1, 1, 0));
 }
 
 TEST_F(ScriptDeckTest, RectCallbacksGiveOrderedBoundsAndAFailingOneGivesTheSetRect) {
@@ -76,22 +76,22 @@ TEST_F(ScriptDeckTest, RectCallbacksGiveOrderedBoundsAndAFailingOneGivesTheSetRe
 	};
 	for (const Case& c : cases) {
 		ASSERT_EQ(Run(std::string("d:setRectCallback(") + c.mCallback + ")"), 0);
-		EXPECT_THAT(Corners(mDeck->GetBounds(c.mItem, nullptr)), testing::ElementsAreArray(c.mBounds)) << c.mCallback;
+		EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds(c.mItem, nullptr)), testing::ElementsAreArray(c.mBounds)) << c.mCallback;
 	}
 	// the failure is reported through the traceback handler
 	ASSERT_EQ(Run("d:setRectCallback(function() error('boom') end)"), 0);
 	QXBox bounds;
 	EXPECT_THAT(CapturedOutput([&] { bounds = mDeck->GetBounds(1, nullptr); }), HasSubstr("boom"));
-	EXPECT_THAT(Corners(bounds), ElementsAre(1, 2, 0, 3, 4, 0));
+	EXPECT_THAT(ScriptDeckCorners(bounds), ElementsAre(1, 2, 0, 3, 4, 0));
 
 	// the total rect callback is asked once until the deck box goes stale
 	ASSERT_EQ(Run("calls = 0 d:setTotalRectCallback(function() calls = calls + 1 return -1, -1, calls, 2 end)"), 0);
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(-1, -2, 0, 1, 2, 0));
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(-1, -2, 0, 1, 2, 0));
+	EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds()), ElementsAre(-1, -2, 0, 1, 2, 0));
+	EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds()), ElementsAre(-1, -2, 0, 1, 2, 0));
 	ASSERT_EQ(Run("d:setRect(0, 0, 0, 0)"), 0);
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(-2, -2, 0, 2, 2, 0));
+	EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds()), ElementsAre(-2, -2, 0, 2, 2, 0));
 	ASSERT_EQ(Run("d:setTotalRectCallback(function() error('no total') end)"), 0);
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(0, 0, 0, 0, 0, 0));
+	EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds()), ElementsAre(0, 0, 0, 0, 0, 0));
 
 	// a callback must be a function: nothing is replaced
 	EXPECT_THAT(mContext->RunCaptured("d:setRectCallback(5) d:setDrawCallback(nil)"), HasSubstr("Param type mismatch"));
@@ -135,8 +135,8 @@ TEST_F(ScriptDeckTest, TheDeckOutlivesACallbackThatDropsItsLastReference) {
 				  "d:setDrawCallback(function(n) drop() print('drew', n) end)\n"
 				  "d:setRectCallback(function(n) drop() return 0, 0, n, n end)\n"),
 		0);
-	EXPECT_THAT(Corners(mDeck->GetBounds()), ElementsAre(-4, -4, 0, 4, 4, 0));
-	EXPECT_THAT(Corners(mDeck->GetBounds(3, nullptr)), ElementsAre(0, 0, 0, 3, 3, 0));
+	EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds()), ElementsAre(-4, -4, 0, 4, 4, 0));
+	EXPECT_THAT(ScriptDeckCorners(mDeck->GetBounds(3, nullptr)), ElementsAre(0, 0, 0, 3, 3, 0));
 	EXPECT_EQ(Draw(2), "drew\t2\n");
 	// once the calls are over, the deck goes at the next collection
 	ASSERT_EQ(Run("collectgarbage() collectgarbage()"), 0);

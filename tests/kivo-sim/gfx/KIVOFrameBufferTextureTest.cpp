@@ -38,7 +38,7 @@ protected:
 	KIVOFrameBufferTexture* mTarget = nullptr;
 };
 
-std::vector<double> Args(std::initializer_list<double> args) {
+std::vector<double> GrabArgs(std::initializer_list<double> args) {
 	return std::vector<double>(args);
 }
 
@@ -53,7 +53,7 @@ TEST_F(KIVOFrameBufferTextureTest, InitGivesATargetWithAnRGBA8ColourBufferAndATe
 	Render();
 	const std::vector<QGLCall> storage = recorder.Of("qglRenderbufferStorage");
 	ASSERT_EQ(storage.size(), 1u);
-	EXPECT_EQ(storage[0].mArgs, Args({QGL_RGBA8, 256, 256}));
+	EXPECT_EQ(storage[0].mArgs, GrabArgs({QGL_RGBA8, 256, 256}));
 	EXPECT_NE(mTarget->GetColorBuffer(), 0u);
 	EXPECT_EQ(mTarget->GetDepthBuffer(), 0u);
 	EXPECT_EQ(mTarget->GetStencilBuffer(), 0u);
@@ -100,7 +100,7 @@ TEST_F(KIVOFrameBufferTextureTest, ANewSizeQueuesTheOldObjectsAndTheNextRenderBu
 	Render();
 	const std::vector<QGLCall> storage = recorder.Of("qglRenderbufferStorage");
 	ASSERT_EQ(storage.size(), 1u);
-	EXPECT_EQ(storage[0].mArgs, Args({QGL_RGBA8, 128, 64}));
+	EXPECT_EQ(storage[0].mArgs, GrabArgs({QGL_RGBA8, 128, 64}));
 	EXPECT_EQ(mTarget->GetDepthBuffer(), 0u);
 	EXPECT_EQ(Print("target:getSize()"), "128\t64\n");
 	EXPECT_EQ(mTarget->GetBufferHeight(), 64u);

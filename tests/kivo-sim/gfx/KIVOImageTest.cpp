@@ -18,7 +18,7 @@ const uint32_t GREEN = 0xFF00FF00;
 const uint32_t BLUE = 0xFFFF0000;
 const uint32_t WHITE = 0xFFFFFFFF;
 
-QXMetaRect<int> Rect(int xMin, int yMin, int xMax, int yMax) {
+QXMetaRect<int> ImageRect(int xMin, int yMin, int xMax, int yMax) {
 	QXMetaRect<int> rect;
 	rect.Init(xMin, yMin, xMax, yMax);
 	return rect;
@@ -30,7 +30,7 @@ void MakeImage(KIVOImage& image, uint32_t width, uint32_t height, const std::vec
 	for (uint32_t i = 0; i < colors.size(); ++i) image.SetColor32(i % width, i / width, colors[i]);
 }
 
-std::vector<uint32_t> Colors(const KIVOImage& image) {
+std::vector<uint32_t> ImageColors(const KIVOImage& image) {
 	std::vector<uint32_t> colors;
 	for (uint32_t y = 0; y < image.GetHeight(); ++y) {
 		for (uint32_t x = 0; x < image.GetWidth(); ++x) colors.push_back(image.GetColor32(x, y));
@@ -169,11 +169,11 @@ TEST_F(Image, ColourWritesLeaveIndexedImagesAndOnlyAClearSetsTheirIndices) {
 	KIVOImage image;
 	MakeNumbered(image, 4, 2, ZKPixel::INDEX_8);
 	image.SetColor32(0, 0, RED);
-	image.FillRect(Rect(0, 0, 4, 2), RED);
+	image.FillRect(ImageRect(0, 0, 4, 2), RED);
 	image.FillCircle(1, 1, 1, RED);
 	image.ConvertToGrayScale();
 	EXPECT_THAT(RawPixels(image), ElementsAreArray({1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}));
-	image.FillRect(Rect(1, 0, 3, 1), 0);
+	image.FillRect(ImageRect(1, 0, 3, 1), 0);
 	EXPECT_THAT(RawPixels(image), ElementsAreArray({1u, 0u, 0u, 4u, 5u, 6u, 7u, 8u}));
 }
 
@@ -182,12 +182,12 @@ TEST_F(Image, ClearRectOnIndex4ClearsExactlyItsPixelsOddEdgesIncluded) {
 		QXMetaRect<int> rect;
 		std::vector<uint32_t> row1;
 	} cases[] = {
-		{Rect(1, 1, 4, 2), {1, 0, 0, 0, 5}},
-		{Rect(0, 1, 5, 2), {0, 0, 0, 0, 0}},
-		{Rect(2, 1, 3, 2), {1, 2, 0, 4, 5}},
+		{ImageRect(1, 1, 4, 2), {1, 0, 0, 0, 5}},
+		{ImageRect(0, 1, 5, 2), {0, 0, 0, 0, 0}},
+		{ImageRect(2, 1, 3, 2), {1, 2, 0, 4, 5}},
 		// flipped rectangles are put in order; ones past the image clipped
-		{Rect(5, 2, 3, 1), {1, 2, 3, 0, 0}},
-		{Rect(-4, 1, 1, 9), {0, 2, 3, 4, 5}},
+		{ImageRect(5, 2, 3, 1), {1, 2, 3, 0, 0}},
+		{ImageRect(-4, 1, 1, 9), {0, 2, 3, 4, 5}},
 	};
 	for (const auto& c : cases) {
 		KIVOImage image;
@@ -251,35 +251,35 @@ TEST_F(Image, CopyRectResamplesMirrorsAndClips) {
 		uint32_t destWidth;
 		std::vector<uint32_t> expected;
 	} cases[] = {
-		{"same size: a block copy", Rect(0, 0, 2, 2), Rect(1, 0, 3, 2), KIVOImage::FILTER_LINEAR, 3, {0, RED, GREEN, 0, BLUE, WHITE}},
-		{"mirrored on x", Rect(2, 0, 0, 2), Rect(0, 0, 2, 2), KIVOImage::FILTER_NEAREST, 2, {GREEN, RED, WHITE, BLUE}},
-		{"mirrored on y", Rect(0, 0, 2, 2), Rect(0, 2, 2, 0), KIVOImage::FILTER_NEAREST, 2, {BLUE, WHITE, RED, GREEN}},
+		{"same size: a block copy", ImageRect(0, 0, 2, 2), ImageRect(1, 0, 3, 2), KIVOImage::FILTER_LINEAR, 3, {0, RED, GREEN, 0, BLUE, WHITE}},
+		{"mirrored on x", ImageRect(2, 0, 0, 2), ImageRect(0, 0, 2, 2), KIVOImage::FILTER_NEAREST, 2, {GREEN, RED, WHITE, BLUE}},
+		{"mirrored on y", ImageRect(0, 0, 2, 2), ImageRect(0, 2, 2, 0), KIVOImage::FILTER_NEAREST, 2, {BLUE, WHITE, RED, GREEN}},
 		// pixels sample at their corners: the half-way samples weigh 127
-		{"doubled, nearest", Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), KIVOImage::FILTER_NEAREST, 4, {RED, RED, GREEN, GREEN}},
+		{"doubled, nearest", ImageRect(0, 0, 2, 1), ImageRect(0, 0, 4, 1), KIVOImage::FILTER_NEAREST, 4, {RED, RED, GREEN, GREEN}},
 		// half-way from red to green each channel moves 127/256 of the way
-		{"doubled, linear", Rect(0, 0, 2, 1), Rect(0, 0, 4, 1), KIVOImage::FILTER_LINEAR, 4,
+		{"doubled, linear", ImageRect(0, 0, 2, 1), ImageRect(0, 0, 4, 1), KIVOImage::FILTER_LINEAR, 4,
 			{RED, 0xFF007E80, GREEN, GREEN}},
-		{"mirrored and doubled", Rect(2, 0, 0, 1), Rect(0, 0, 4, 1), KIVOImage::FILTER_NEAREST, 4, {GREEN, GREEN, RED, RED}},
+		{"mirrored and doubled", ImageRect(2, 0, 0, 1), ImageRect(0, 0, 4, 1), KIVOImage::FILTER_NEAREST, 4, {GREEN, GREEN, RED, RED}},
 		// the destination hangs off the left edge: its visible half takes
 		// the source's right half, mirrored or not
-		{"clipped", Rect(0, 0, 2, 1), Rect(-2, 0, 2, 1), KIVOImage::FILTER_NEAREST, 2, {GREEN, GREEN}},
-		{"clipped and mirrored", Rect(2, 0, 0, 1), Rect(-2, 0, 2, 1), KIVOImage::FILTER_NEAREST, 2, {RED, RED}},
-		{"source clipped", Rect(-2, 0, 2, 1), Rect(0, 0, 2, 1), KIVOImage::FILTER_NEAREST, 2, {0, RED}},
-		{"outside", Rect(0, 0, 2, 2), Rect(5, 5, 9, 9), KIVOImage::FILTER_NEAREST, 2, {0, 0, 0, 0}},
+		{"clipped", ImageRect(0, 0, 2, 1), ImageRect(-2, 0, 2, 1), KIVOImage::FILTER_NEAREST, 2, {GREEN, GREEN}},
+		{"clipped and mirrored", ImageRect(2, 0, 0, 1), ImageRect(-2, 0, 2, 1), KIVOImage::FILTER_NEAREST, 2, {RED, RED}},
+		{"source clipped", ImageRect(-2, 0, 2, 1), ImageRect(0, 0, 2, 1), KIVOImage::FILTER_NEAREST, 2, {0, RED}},
+		{"outside", ImageRect(0, 0, 2, 2), ImageRect(5, 5, 9, 9), KIVOImage::FILTER_NEAREST, 2, {0, 0, 0, 0}},
 	};
 	for (const auto& c : cases) {
 		KIVOImage dest;
 		const uint32_t height = static_cast<uint32_t>(c.expected.size()) / c.destWidth;
 		ASSERT_TRUE(dest.InitBlank(c.destWidth, height, QXPackedColor::RGBA_8888, ZKPixel::TRUECOLOR));
 		dest.CopyRect(source, c.srcRect, c.destRect, c.filter);
-		EXPECT_THAT(Colors(dest), ElementsAreArray(c.expected)) << c.what;
+		EXPECT_THAT(ImageColors(dest), ElementsAreArray(c.expected)) << c.what;
 	}
 
 	// a script's rectangle may span the whole int range
 	KIVOImage dest;
 	ASSERT_TRUE(dest.InitBlank(2, 2, QXPackedColor::RGBA_8888, ZKPixel::TRUECOLOR));
-	dest.CopyRect(source, Rect(-2147483647 - 1, 0, 2147483647, 2), Rect(0, 0, 2, 2), KIVOImage::FILTER_LINEAR);
-	dest.CopyRect(source, Rect(0, 0, 2, 2), Rect(2147483647, -2147483647 - 1, -2147483647 - 1, 2147483647), KIVOImage::FILTER_LINEAR);
+	dest.CopyRect(source, ImageRect(-2147483647 - 1, 0, 2147483647, 2), ImageRect(0, 0, 2, 2), KIVOImage::FILTER_LINEAR);
+	dest.CopyRect(source, ImageRect(0, 0, 2, 2), ImageRect(2147483647, -2147483647 - 1, -2147483647 - 1, 2147483647), KIVOImage::FILTER_LINEAR);
 }
 
 TEST_F(Image, BleedRectGivesARegionABorderOfItsOwnEdges) {
@@ -305,7 +305,7 @@ TEST_F(Image, FillCircleDrawsTheMidpointCircle) {
 	KIVOImage dot;
 	ASSERT_TRUE(dot.InitBlank(3, 3, QXPackedColor::RGBA_8888, ZKPixel::TRUECOLOR));
 	dot.FillCircle(1.9f, 1.2f, 0.0f, RED);
-	EXPECT_THAT(Colors(dot), ElementsAreArray({0u, 0u, 0u, 0u, RED, 0u, 0u, 0u, 0u}));
+	EXPECT_THAT(ImageColors(dot), ElementsAreArray({0u, 0u, 0u, 0u, RED, 0u, 0u, 0u, 0u}));
 
 	KIVOImage disc;
 	ASSERT_TRUE(disc.InitBlank(5, 5, QXPackedColor::A_8, ZKPixel::TRUECOLOR));
@@ -360,15 +360,15 @@ TEST_F(Image, MipReduceAveragesBlocksAndDropsAnOddEdge) {
 	MakeImage(column, 1, 4, {0x02020202, 0x04040404, RED, BLUE});
 	ASSERT_TRUE(column.MipReduce());
 	EXPECT_EQ(column.GetWidth(), 1u);
-	EXPECT_THAT(Colors(column), ElementsAreArray({0x03030303u, 0xFF7F007Fu}));
+	EXPECT_THAT(ImageColors(column), ElementsAreArray({0x03030303u, 0xFF7F007Fu}));
 }
 
 TEST_F(Image, ResizeCanvasPlacesTheSourceAndZeroesTheRest) {
 	KIVOImage source;
 	ASSERT_TRUE(source.InitBlank(100, 60, QXPackedColor::RGB_888, ZKPixel::TRUECOLOR));
-	source.FillRect(Rect(0, 0, 100, 60), WHITE);
+	source.FillRect(ImageRect(0, 0, 100, 60), WHITE);
 	KIVOImage padded;
-	padded.ResizeCanvas(source, Rect(0, 0, 128, 64));
+	padded.ResizeCanvas(source, ImageRect(0, 0, 128, 64));
 	EXPECT_EQ(padded.GetWidth(), 128u);
 	EXPECT_EQ(padded.GetHeight(), 64u);
 	EXPECT_EQ(padded.GetColorFormat(), QXPackedColor::RGB_888);
@@ -382,17 +382,17 @@ TEST_F(Image, ResizeCanvasPlacesTheSourceAndZeroesTheRest) {
 		MakeNumbered(numbered, 3, 2, pixelFmt);
 		numbered.SetPaletteColor(6, GREEN);
 		KIVOImage canvas;
-		canvas.ResizeCanvas(numbered, Rect(-1, 1, 3, 3));
+		canvas.ResizeCanvas(numbered, ImageRect(-1, 1, 3, 3));
 		EXPECT_EQ(canvas.GetPixelFormat(), pixelFmt);
 		EXPECT_THAT(RawPixels(canvas), ElementsAreArray({0u, 4u, 5u, 6u, 0u, 0u, 0u, 0u})) << pixelFmt;
 		EXPECT_EQ(canvas.GetColor32(3, 0), GREEN);
 	}
 
 	// into itself; a canvas too large keeps the old picture
-	source.ResizeCanvas(source, Rect(50, 30, 52, 31));
+	source.ResizeCanvas(source, ImageRect(50, 30, 52, 31));
 	EXPECT_EQ(source.GetWidth(), 2u);
 	EXPECT_EQ(source.GetColor32(1, 0), WHITE);
-	source.ResizeCanvas(source, Rect(-2147483647 - 1, 0, 2147483647, 70000));
+	source.ResizeCanvas(source, ImageRect(-2147483647 - 1, 0, 2147483647, 70000));
 	EXPECT_EQ(source.GetWidth(), 2u);
 }
 
@@ -409,15 +409,15 @@ TEST_F(Image, ConversionsKeepIndicesAndMoveColours) {
 	KIVOImage truecolor;
 	MakeImage(truecolor, 2, 1, {0x80FF8040, WHITE});
 	converted.ConvertColors(truecolor, QXPackedColor::RGB_565);
-	EXPECT_THAT(Colors(converted), ElementsAreArray({0xFFF88040u, 0xFFF8FCF8u}));
+	EXPECT_THAT(ImageColors(converted), ElementsAreArray({0xFFF88040u, 0xFFF8FCF8u}));
 	converted.ConvertColors(converted, QXPackedColor::RGBA_8888);
-	EXPECT_THAT(Colors(converted), ElementsAreArray({0xFFF88040u, 0xFFF8FCF8u}));
+	EXPECT_THAT(ImageColors(converted), ElementsAreArray({0xFFF88040u, 0xFFF8FCF8u}));
 
 	KIVOImage grey;
 	MakeImage(grey, 2, 1, {0x80FF0000, 0x400000FF});
 	grey.ConvertToGrayScale();
 	// 0.07 of blue is 17.85, 0.21 of red 53.55; alpha kept
-	EXPECT_THAT(Colors(grey), ElementsAreArray({0x80111111u, 0x40353535u}));
+	EXPECT_THAT(ImageColors(grey), ElementsAreArray({0x80111111u, 0x40353535u}));
 }
 
 TEST_F(Image, OwnershipMovesWithTakeAndABorrowedBitmapIsNeverFreed) {
@@ -442,8 +442,8 @@ TEST_F(Image, OwnershipMovesWithTakeAndABorrowedBitmapIsNeverFreed) {
 
 	KIVOImage sub;
 	MakeNumbered(sub, 3, 3);
-	std::vector<uint32_t> buffer(sub.GetSubImageSize(Rect(2, 1, 0, 3)) / 4, 0xEEEEEEEE);
+	std::vector<uint32_t> buffer(sub.GetSubImageSize(ImageRect(2, 1, 0, 3)) / 4, 0xEEEEEEEE);
 	ASSERT_EQ(buffer.size(), 4u);
-	sub.GetSubImage(Rect(2, 1, 0, 3), buffer.data());
+	sub.GetSubImage(ImageRect(2, 1, 0, 3), buffer.data());
 	EXPECT_THAT(buffer, ElementsAreArray({4u, 5u, 7u, 8u}));
 }

@@ -18,7 +18,7 @@ const char* kNodes =
 	"a, b, c = TestAttrNode.new(), TestAttrNode.new(), TestAttrNode.new()\n"
 	"a:setName('a') b:setName('b') c:setName('c')\n";
 
-Journal Pass(SimTestContext& context) {
+Journal Pass(GraphTestContext& context) {
 	SimJournal().clear();
 	context.Step(0.0f);
 	return SimJournal();
@@ -27,7 +27,7 @@ Journal Pass(SimTestContext& context) {
 } // namespace
 
 TEST(NodeGraph, ANodeScheduledTwiceUpdatesOnceAndAnEmptyPassDoesNothing) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kNodes);
 	EXPECT_EQ(Pass(context), Journal {});
 	context.Run("a:scheduleUpdate() a:scheduleUpdate()");
@@ -37,7 +37,7 @@ TEST(NodeGraph, ANodeScheduledTwiceUpdatesOnceAndAnEmptyPassDoesNothing) {
 }
 
 TEST(NodeGraph, AChainPullsItsSourcesFirstAndIdleSourcesOnlyOrderTheList) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kNodes);
 	context.Run("b:setAttrLink(V, a, V) c:setAttrLink(V, b, V)");
 	Pass(context);
@@ -52,7 +52,7 @@ TEST(NodeGraph, AChainPullsItsSourcesFirstAndIdleSourcesOnlyOrderTheList) {
 }
 
 TEST(NodeGraph, TwoNodesInACycleUpdateOnceAndTheFirstReadsTheOtherFromBefore) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kNodes);
 	context.Run("a:setAttr(V, 1) b:setAttr(V, 2) a:setAttrLink(V, b, V) b:setAttrLink(V, a, V)");
 	// a runs first, pulls b, and b, finding a updating, reads a's value from before the pass
@@ -62,7 +62,7 @@ TEST(NodeGraph, TwoNodesInACycleUpdateOnceAndTheFirstReadsTheOtherFromBefore) {
 }
 
 TEST(NodeGraph, AttributeLinksAreReplacedRefusedAndRemoved) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kNodes);
 	const std::string output = context.RunCaptured(
 		"c:setAttrLink(V, a, V) c:setAttrLink(V, b, V)\n"
@@ -99,7 +99,7 @@ TEST(NodeGraph, AttributeLinksAreReplacedRefusedAndRemoved) {
 }
 
 TEST(NodeGraph, NodeLinksOrderAndScheduleButMoveNoValue) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kNodes);
 	context.Run("b:setNodeLink(a) b:setNodeLink(a) b:setNodeLink(b) a:setAttr(V, 2)");
 	KIVONode* a = GlobalObject<KIVONode>("a");
@@ -113,7 +113,7 @@ TEST(NodeGraph, NodeLinksOrderAndScheduleButMoveNoValue) {
 }
 
 TEST(NodeGraph, SchedulingDuringThePass) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kNodes);
 	// b, idle, is scheduled by a's listener and updated in the same pass; a,
 	// scheduled again by b after its update, is not updated again
@@ -133,7 +133,7 @@ TEST(NodeGraph, SchedulingDuringThePass) {
 }
 
 TEST(NodeGraph, ForceUpdateBringsScheduledSourcesFirst) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kNodes);
 	context.Run("b:setAttrLink(V, a, V)");
 	Pass(context);
@@ -145,7 +145,7 @@ TEST(NodeGraph, ForceUpdateBringsScheduledSourcesFirst) {
 }
 
 TEST(NodeGraph, SubclassAndBaseEachAnswerTheirOwnIds) {
-	SimTestContext context;
+	GraphTestContext context;
 	const std::string output = context.RunCaptured(
 		"local d = TestDerivedNode.new()\n"
 		"d:setAttr(TestDerivedNode.ATTR_EXTRA, 2) d:setAttr(TestDerivedNode.ATTR_VALUE, 3)\n"
@@ -185,7 +185,7 @@ TEST(NodeGraph, NodesAndLinksDeletedWhileAPassRuns) {
 			{"x=0", "z=0"}},
 	};
 	for (const Case& c : cases) {
-		SimTestContext context;
+		GraphTestContext context;
 		context.Run(kNodes);
 		ASSERT_EQ(context.Run(c.script), 0) << c.name;
 		EXPECT_EQ(Pass(context), c.journal) << c.name;
@@ -194,7 +194,7 @@ TEST(NodeGraph, NodesAndLinksDeletedWhileAPassRuns) {
 }
 
 TEST(NodeGraph, ScriptMistakesAreLoggedAndChangeNothing) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kNodes);
 	const std::string output = context.RunCaptured(
 		"a:setAttr(V, 1)\n"
@@ -218,7 +218,7 @@ TEST(NodeGraph, ScriptMistakesAreLoggedAndChangeNothing) {
 }
 
 TEST(NodeGraph, NodesOutliveTheirManager) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(kNodes);
 	context.Run("b:setAttrLink(V, a, V) a:setAttr(V, 1)");
 	// the context goes with nodes still listed; they are idled first, then collected
@@ -249,7 +249,7 @@ TEST(NodeGraph, DeepChainsAreScheduledPulledActivatedAndFreedOnASmallStack) {
 	Journal forced, tailOnly;
 	std::string tailValue;
 	ASSERT_TRUE(RunOnSmallStack([&] {
-		SimTestContext context;
+		GraphTestContext context;
 		context.Run(kNodes);
 		context.Run("chain = { a }\n"
 					"for i = 2, " + std::to_string(depth) + " do\n"

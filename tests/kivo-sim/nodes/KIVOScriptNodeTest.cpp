@@ -5,7 +5,7 @@
 #include <string>
 
 TEST(ScriptNode, AttributesAreIndicesBelowTheReservedCount) {
-	SimTestContext context;
+	GraphTestContext context;
 	const std::string output = context.RunCaptured(
 		"local n = KIVOScriptNode.new()\n"
 		"print('none', select('#', n:getAttr(0)))\n"
@@ -23,7 +23,7 @@ TEST(ScriptNode, AttributesAreIndicesBelowTheReservedCount) {
 }
 
 TEST(ScriptNode, LinkedValuesArePulledBeforeTheCallback) {
-	SimTestContext context;
+	GraphTestContext context;
 	context.Run(
 		"a = TestAttrNode.new()\n"
 		"n = KIVOScriptNode.new() n:reserveAttrs(2)\n"
@@ -46,7 +46,7 @@ TEST(ScriptNode, LinkedValuesArePulledBeforeTheCallback) {
 }
 
 TEST(ScriptNode, BadArgumentsChangeNothingAndHugeReservesAreCapped) {
-	SimTestContext context;
+	GraphTestContext context;
 	const std::string output = context.RunCaptured(
 		"local n = KIVOScriptNode.new() n:reserveAttrs(1)\n"
 		"n:setCallback('not a function') n:reserveAttrs('two') n.reserveAttrs(TestAttrNode.new(), 4)\n"

@@ -9,7 +9,7 @@ namespace {
 
 class TransformTest : public SceneTest {};
 
-struct ScriptCase {
+struct TransformScriptCase {
 	const char* setup;    // run, then the node graph updates
 	const char* printed;  // printed: r() rounds, j() joins
 	const char* expected;
@@ -18,7 +18,7 @@ struct ScriptCase {
 } // namespace
 
 TEST_F(TransformTest, WorldValuesFollowTheFieldsAtTheNextUpdate) {
-	const ScriptCase cases[] = {
+	const TransformScriptCase cases[] = {
 		// never updated: the identity, which reads a world rotation of 90
 		{"", "r(t:getWorldLoc())", "0 0 0"},
 		{"", "r(t:getWorldScl())", "1 1 1"},
@@ -48,7 +48,7 @@ TEST_F(TransformTest, WorldValuesFollowTheFieldsAtTheNextUpdate) {
 		{"t:moveLoc(10, 0, 0, 0)", "r(t:getLoc())", "10 0 0"},
 		{"t:move(1, 2, 3, 0, 0, 90, 1, 1, 1)", "j(r(t:getLoc()), r(t:getWorldRot()), r(t:getScl()))", "1 2 3 0 2 2 2"},
 	};
-	for (const ScriptCase& test : cases) {
+	for (const TransformScriptCase& test : cases) {
 		ASSERT_EQ(mContext.Run(std::string("t = KIVOTransform.new() ") + test.setup), 0) << test.setup;
 		UpdateNodes();
 		EXPECT_EQ(Eval(std::string("print(") + test.printed + ")"), test.expected) << test.setup;

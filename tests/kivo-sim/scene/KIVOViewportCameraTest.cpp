@@ -8,7 +8,7 @@ namespace {
 
 class ViewTest : public SceneTest {};
 
-QXMetaVec3D<float> Through(const QXMetaMatrix4x4<float>& matrix, float x, float y, float z = 0.0f) {
+QXMetaVec3D<float> ViewThrough(const QXMetaMatrix4x4<float>& matrix, float x, float y, float z = 0.0f) {
 	QXMetaVec3D<float> point(x, y, z);
 	matrix.Project(point);
 	return point;
@@ -54,7 +54,7 @@ TEST_F(ViewTest, TheViewportProjectsItsWorldRectangleOntoTheDeviceSquare) {
 		viewport.BuildProjection(projection);
 		viewport.BuildNormalizedToWindow(toWindow);
 		toWindow.Prepend(projection);
-		const QXMetaVec3D<float> window = Through(toWindow, test.worldX, test.worldY);
+		const QXMetaVec3D<float> window = ViewThrough(toWindow, test.worldX, test.worldY);
 		EXPECT_NEAR(window.x, test.windowX, 1e-3) << test.scaleX << " " << test.scaleY << " " << test.rotation;
 		EXPECT_NEAR(window.y, test.windowY, 1e-3) << test.scaleX << " " << test.scaleY << " " << test.rotation;
 
@@ -62,12 +62,12 @@ TEST_F(ViewTest, TheViewportProjectsItsWorldRectangleOntoTheDeviceSquare) {
 		QXMetaMatrix4x4<float> inverse;
 		viewport.BuildInverseProjection(inverse);
 		inverse.Prepend(projection);
-		ExpectNear(Through(inverse, 3, -7, 2), 3, -7, 2, "inverse projection");
+		ExpectNear(ViewThrough(inverse, 3, -7, 2), 3, -7, 2, "inverse projection");
 		QXMetaMatrix4x4<float> identity;
 		identity.Ident();
 		QXMetaMatrix4x4<float> windowToWorld;
 		viewport.BuildWindowToWorld(identity, windowToWorld);
-		ExpectNear(Through(windowToWorld, test.windowX, test.windowY), test.worldX, test.worldY, 0, "window to world");
+		ExpectNear(ViewThrough(windowToWorld, test.windowX, test.windowY), test.worldX, test.worldY, 0, "window to world");
 	}
 }
 
@@ -99,8 +99,8 @@ TEST_F(ViewTest, CameraProjectionsFollowTheirSettings) {
 	EXPECT_NEAR(projection.m[5], 1.7320508f, 1e-6);
 	EXPECT_EQ(projection.m[11], -1.0f);
 	// the near plane at depth -1, the far at +1
-	EXPECT_NEAR(Through(projection, 0, 0, -1).z, -1.0f, 1e-4);
-	EXPECT_NEAR(Through(projection, 0, 0, -10000).z, 1.0f, 1e-4);
+	EXPECT_NEAR(ViewThrough(projection, 0, 0, -1).z, -1.0f, 1e-4);
+	EXPECT_NEAR(ViewThrough(projection, 0, 0, -10000).z, 1.0f, 1e-4);
 
 	// orthographic with near 1 and far -1: z passes unchanged, and the rest
 	// is the viewport's own projection
@@ -127,10 +127,10 @@ TEST_F(ViewTest, TheCameraActsInverselyOnTheScene) {
 	UpdateNodes();
 	QXMetaMatrix4x4<float> view;
 	GlobalObject<KIVOCamera>("c")->BuildView(view);
-	ExpectNear(Through(view, 100, 50), 0, 0, 0, "camera place at the view's centre");
+	ExpectNear(ViewThrough(view, 100, 50), 0, 0, 0, "camera place at the view's centre");
 	QXMetaMatrix4x4<float> billboard;
 	GlobalObject<KIVOCamera>("turned")->BuildBillboard(billboard);
-	ExpectNear(Through(billboard, 1, 0), 0, 2, 0, "billboard: turn and scale only");
+	ExpectNear(ViewThrough(billboard, 1, 0), 0, 2, 0, "billboard: turn and scale only");
 
 	EXPECT_EQ(Eval("print(r(c:getHeading()), r(turned:getHeading()))"), "0 0 -1\t0 0 -1");
 	EXPECT_EQ(Eval("print(r(c:getFocalLength(320)), c:getFieldOfView(), c:getNearPlane(), c:getFarPlane())"),
