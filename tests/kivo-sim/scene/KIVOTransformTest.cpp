@@ -3,6 +3,8 @@
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "qx-util/QXQuaternion.h"
 
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -277,4 +279,62 @@ TEST_F(TransformTest, DrivenTransformsLandOnTheBitsTheyAlwaysHad) {
 	}
 	ASSERT_EQ(got.size(), sizeof(expected) / sizeof(expected[0])) << reads;
 	for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "transform " << i + 1;
+}
+
+// The rebuild skips the sine calls of unturned axes and the shear product
+// when there is no shear; the matrices must still be the bits of the full
+// product, with signed zeros, mirrored and infinite scales and NaN.
+TEST_F(TransformTest, RebuildGivesTheBitsOfTheFullProduct) {
+	typedef QXMetaVec3D<float> V;
+	const float inf = std::numeric_limits<float>::infinity();
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float noShear[KIVOTransform::TOTAL_SHEAR] = {0, 0, 0, 0, 0, 0};
+	const float zeroShear[KIVOTransform::TOTAL_SHEAR] = {-0.0f, 0, -0.0f, 0, 0, -0.0f};
+	const float someShear[KIVOTransform::TOTAL_SHEAR] = {0.5f, 0, 0, -0.25f, 0, 0};
+	struct Case {
+		V loc, rot, scale, piv;
+		const float* shear;
+	};
+	const Case cases[] = {
+		{V(1, 2, 3), V(0, 0, 0), V(1, 1, 1), V(0, 0, 0), noShear},
+		{V(-0.0f, 0, -0.0f), V(-0.0f, 0, -0.0f), V(-0.0f, 1, -1), V(0, 0, 0), noShear},
+		{V(-0.0f, 5, 0), V(0, 0, 0), V(-2, -0.0f, 3), V(0, 0, 0), zeroShear},
+		{V(1, 2, 3), V(0, 0, 30), V(2, 3, 1), V(0, 0, 0), noShear},
+		{V(1, 2, 3), V(1e-30f, -0.0f, 360), V(1, 1, 1), V(0, 0, 0), noShear},
+		{V(1, 2, 3), V(10, 20, 30), V(1, -1, 2), V(4, -0.0f, 0), someShear},
+		{V(1, 2, 3), V(0, 0, 0), V(1, 1, 1), V(0, 0, 0), someShear},
+		{V(1, 2, 3), V(0, 0, 0), V(inf, 1, 1), V(0, 0, 0), noShear},
+		{V(1, 2, 3), V(0, 0, 45), V(1, nan, 1), V(0, 0, 0), zeroShear},
+		{V(nan, -inf, -0.0f), V(0, 0, 0), V(1, 1, 1), V(0, 0, 0), noShear},
+		{V(1, 2, 3), V(0, 0, -90), V(-0.0f, -0.0f, -0.0f), V(1, 1, 1), noShear},
+	};
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+		const Case& c = cases[i];
+		KIVOTransform transform;
+		transform.SetLoc(c.loc);
+		transform.SetRot(c.rot);
+		transform.SetScl(c.scale);
+		transform.SetPiv(c.piv);
+		for (uint32_t f = 0; f < KIVOTransform::TOTAL_SHEAR; ++f) transform.SetShear(f, c.shear[f]);
+		transform.RebuildLocalToWorld();
+
+		// the full product, on the rotation as the rebuild wrapped it
+		const float degrees = 0.017453292f;
+		const V rot = transform.GetRot();
+		QXMetaAffine3D<float> expected;
+		expected.ScRoTr(c.scale.x, c.scale.y, c.scale.z, rot.x * degrees, rot.y * degrees, rot.z * degrees, c.loc.x,
+			c.loc.y, c.loc.z);
+		QXMetaAffine3D<float> shear;
+		shear.Shear(c.shear[0], c.shear[1], c.shear[2], c.shear[3], c.shear[4], c.shear[5]);
+		expected.Prepend(shear);
+		if (c.piv.x != 0.0f || c.piv.y != 0.0f || c.piv.z != 0.0f) {
+			QXMetaAffine3D<float> pivot;
+			pivot.Translate(-c.piv.x, -c.piv.y, -c.piv.z);
+			expected.Prepend(pivot);
+		}
+		QXMetaAffine3D<float> inverse;
+		inverse.Inverse(expected);
+		EXPECT_EQ(memcmp(transform.GetLocalToWorld().m, expected.m, sizeof(expected.m)), 0) << "case " << i;
+		EXPECT_EQ(memcmp(transform.GetWorldToLocal().m, inverse.m, sizeof(inverse.m)), 0) << "case " << i;
+	}
 }
