@@ -43,7 +43,7 @@ void SineAndCosine(float radians, float& sine, float& cosine) {
 // (a -0 turns +0), as the full product makes it.
 void PrependShear(QXMetaAffine3D<float>& matrix, const float* factors) {
 	bool plain = true;
-	for (int i = 0; i < KIVOTransform::TOTAL_SHEAR; ++i) plain = plain && factors[i] == 0.0f;
+	for (uint32_t i = 0; i < KIVOTransform::TOTAL_SHEAR; ++i) plain = plain && factors[i] == 0.0f;
 	for (int i = QXMetaAffine3D<float>::C0_R0; i < QXMetaAffine3D<float>::C3_R0; ++i) {
 		plain = plain && std::isfinite(matrix.m[i]);
 	}

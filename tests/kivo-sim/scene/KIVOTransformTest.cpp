@@ -338,3 +338,41 @@ TEST_F(TransformTest, RebuildGivesTheBitsOfTheFullProduct) {
 		EXPECT_EQ(memcmp(transform.GetWorldToLocal().m, inverse.m, sizeof(inverse.m)), 0) << "case " << i;
 	}
 }
+
+// A plain transform's attributes take the driver's changes straight into
+// their fields; a prop's go through its HandleAttrOp. The same moves, with
+// a source link, two links on one field and a script adding in between,
+// must land on the same bits either way.
+TEST_F(TransformTest, DirectAndHandledDriverChangesAgree) {
+	ASSERT_EQ(mContext.Run(
+		"function drive(t)\n"
+		"  t:moveLoc(3.3, -1.7, 0.2, 0.8, KIVOEaseType.SHARP_SMOOTH)\n"
+		"  t:moveRot(0, 0, 33, 0.5, KIVOEaseType.FLAT)\n"
+		"  local d = KIVOEaseDriver.new()\n"
+		"  d:reserveLinks(3)\n"
+		"  d:setLink(1, t, KIVOTransform.ATTR_X_SCL, 1.5, KIVOEaseType.LINEAR)\n"
+		"  d:setLink(2, t, KIVOTransform.ATTR_X_SCL, -0.5, KIVOEaseType.EASE_OUT)\n"
+		"  d:setLink(3, t, KIVOTransform.ATTR_Y_PIV, src, KIVOTransform.ATTR_X_LOC)\n"
+		"  d:setSpan(0.6) d:start()\n"
+		"end\n"
+		"src = KIVOTransform.new() src:moveLoc(9, 0, 0, 1)\n"
+		"plain = KIVOTransform.new() prop = KIVOProp.new()\n"
+		"drive(plain) drive(prop)\n"
+		"function read(t)\n"
+		"  local s = {}\n"
+		"  for _, v in ipairs({t:getLoc()}) do s[#s + 1] = string.format('%.17g', v) end\n"
+		"  for _, v in ipairs({t:getRot()}) do s[#s + 1] = string.format('%.17g', v) end\n"
+		"  for _, v in ipairs({t:getScl()}) do s[#s + 1] = string.format('%.17g', v) end\n"
+		"  for _, v in ipairs({t:getPiv()}) do s[#s + 1] = string.format('%.17g', v) end\n"
+		"  for _, v in ipairs({t:modelToWorld(1, 2, 3)}) do s[#s + 1] = string.format('%.17g', v) end\n"
+		"  return table.concat(s, ' ')\n"
+		"end\n"),
+		0);
+	for (int i = 0; i < 70; ++i) {
+		Step(1.0f / 60.0f);
+		if (i == 20) ASSERT_EQ(mContext.Run("plain:addLoc(0.125, 0, 0) prop:addLoc(0.125, 0, 0)"), 0);
+		ASSERT_EQ(Eval("print(read(plain) == read(prop))"), "true") << "step " << i << ": "
+			<< Eval("print(read(plain))") << " / " << Eval("print(read(prop))");
+	}
+	EXPECT_NE(Eval("print(read(plain))"), Eval("print(read(KIVOTransform.new()))"));
+}
