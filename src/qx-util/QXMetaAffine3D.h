@@ -69,13 +69,13 @@ public:
 	// Scale, then rotate about x, y and z (radians), then translate:
 	// T * Rz * Ry * Rx * S.
 	void ScRoTr(TYPE sx, TYPE sy, TYPE sz, TYPE rx, TYPE ry, TYPE rz, TYPE tx, TYPE ty, TYPE tz) {
-		TYPE cosX = QXAngleMath::Cosine(rx);
-		TYPE sinX = QXAngleMath::Sine(rx);
-		TYPE cosY = QXAngleMath::Cosine(ry);
-		TYPE sinY = QXAngleMath::Sine(ry);
-		TYPE cosZ = QXAngleMath::Cosine(rz);
-		TYPE sinZ = QXAngleMath::Sine(rz);
+		ScRoTrTurned(sx, sy, sz, QXAngleMath::Sine(rx), QXAngleMath::Cosine(rx), QXAngleMath::Sine(ry),
+			QXAngleMath::Cosine(ry), QXAngleMath::Sine(rz), QXAngleMath::Cosine(rz), tx, ty, tz);
+	}
 
+	// ScRoTr with the sines and cosines of the three turns given.
+	void ScRoTrTurned(TYPE sx, TYPE sy, TYPE sz, TYPE sinX, TYPE cosX, TYPE sinY, TYPE cosY, TYPE sinZ, TYPE cosZ,
+		TYPE tx, TYPE ty, TYPE tz) {
 		m[C0_R0] = (cosZ * cosY) * sx;
 		m[C0_R1] = (sinZ * cosY) * sx;
 		m[C0_R2] = (-sinY) * sx;

@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-sim/scene/KIVOTransform.h"
 #include "qx-util/QXEase.h"
 #include "qx-util/QXFloat.h"
 
@@ -12,6 +13,13 @@ namespace {
 // The time within the current cycle, as a fraction of the span.
 float CycleFraction(const KIVOTimer& timer, float cycle) {
 	return QXFloat::Clamp(timer.GetNormalizedTime() - cycle, 0.0f, 1.0f);
+}
+
+// QXEase::Blend(mode, 0, delta, t) with the curve's shape at t given, so the
+// links of one mode share one evaluation per end of the step.
+float EasedShare(uint32_t mode, float delta, float t, float shape) {
+	if (mode == QXEase::FLAT) return (t < 1.0f) ? 0.0f : delta;
+	return 0.0f + ((delta - 0.0f) * shape);
 }
 
 } // namespace
@@ -56,6 +64,7 @@ void KIVOEaseDriver::SetLink(uint32_t index, KIVONode* dest, uint32_t destAttrID
 	link.mSourceAttrID = NULL_ATTR_ID;
 	link.mDest.Set(*this, dest);
 	link.mDestAttrID = destAttrID;
+	link.mDestField = KIVOTransform::FindFloatField(*dest, destAttrID);
 	link.mV0 = 0.0f;
 	link.mV1 = change;
 	link.mMode = mode;
@@ -70,6 +79,7 @@ void KIVOEaseDriver::SetLink(uint32_t index, KIVONode* dest, uint32_t destAttrID
 	link.mSourceAttrID = sourceAttrID;
 	link.mDest.Set(*this, dest);
 	link.mDestAttrID = destAttrID;
+	link.mDestField = KIVOTransform::FindFloatField(*dest, destAttrID);
 	link.mV0 = dest->GetAttributeValue<float>(destAttrID, 0.0f);
 	link.mV1 = source->GetAttributeValue<float>(sourceAttrID, 0.0f);
 	link.mMode = mode;
@@ -163,6 +173,13 @@ void KIVOEaseDriver::OnStep(float step) {
 	const float c1 = GetCycle();
 	const float t1 = CycleFraction(*this, c1);
 
+	// the shapes of the last mode seen at t0 and t1
+	uint32_t shapedMode = QXEase::FLAT;
+	float shape0 = 0.0f;
+	float shape1 = 0.0f;
+	// The node scheduled last with no other code run since: scheduling it
+	// again would change nothing.
+	KIVONode* scheduled = nullptr;
 	KIVOAttrOp attrOp;
 	// by index: the size is read again after every node was called
 	for (uint32_t i = 0; i < mLinks.Size(); ++i) {
@@ -172,18 +189,33 @@ void KIVOEaseDriver::OnStep(float step) {
 
 		float change;
 		if (link.mSource) {
+			// reads a node of any kind
+			scheduled = nullptr;
 			change = SourceLinkChange(link, c0, t0, c1, t1);
 		} else {
 			const float delta = link.mV1 - link.mV0;
 			if (delta == 0.0f) continue;
-			const float before = (link.mV0 + delta * c0) + QXEase::Blend(link.mMode, 0.0f, delta, t0);
-			const float after = (link.mV0 + delta * c1) + QXEase::Blend(link.mMode, 0.0f, delta, t1);
+			if (link.mMode != shapedMode && link.mMode != QXEase::FLAT) {
+				shapedMode = link.mMode;
+				shape0 = QXEase::Shape(shapedMode, t0);
+				shape1 = QXEase::Shape(shapedMode, t1);
+			}
+			const float before = (link.mV0 + delta * c0) + EasedShare(link.mMode, delta, t0, shape0);
+			const float after = (link.mV0 + delta * c1) + EasedShare(link.mMode, delta, t1, shape1);
 			change = after - before;
 		}
 		if (change == 0.0f) continue;
-		attrOp.SetValue<float>(change);
-		dest->HandleAttrOp(link.mDestAttrID, attrOp, KIVOAttrOp::OP_ADD);
-		dest->ScheduleUpdate();
+		if (link.mDestField) {
+			*link.mDestField = *link.mDestField + change;
+			if (dest != scheduled) dest->ScheduleUpdate();
+			scheduled = dest;
+		} else {
+			attrOp.SetValue<float>(change);
+			dest->HandleAttrOp(link.mDestAttrID, attrOp, KIVOAttrOp::OP_ADD);
+			dest->ScheduleUpdate();
+			// the node's own code may have run
+			scheduled = nullptr;
+		}
 	}
 }
 

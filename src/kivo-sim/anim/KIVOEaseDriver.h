@@ -19,6 +19,9 @@ public:
 	float mV0 = 0.0f;
 	float mV1 = 0.0f;
 	uint32_t mMode = 0;
+	// The destination's own float field when adding to it directly gives
+	// what its HandleAttrOp would; null sends the change through the node.
+	float* mDestField = nullptr;
 };
 
 // An attribute of a move method and the change it gets when the script

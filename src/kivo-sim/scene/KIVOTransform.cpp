@@ -8,6 +8,7 @@
 #include "qx-util/QXQuaternion.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -20,6 +21,39 @@ struct EasedValue {
 	float mGoalAtOnce;
 	float mGoalEased;
 };
+
+// QXAngleMath's sine and cosine, without their calls for an axis not turned:
+// the sine of either zero is that zero, and the cosine is as it always was.
+const float kCosineOfZero = QXAngleMath::Cosine(0.0f);
+
+void SineAndCosine(float radians, float& sine, float& cosine) {
+	if (radians == 0.0f) {
+		sine = radians;
+		cosine = kCosineOfZero;
+		return;
+	}
+	sine = QXAngleMath::Sine(radians);
+	cosine = QXAngleMath::Cosine(radians);
+}
+
+// matrix.Prepend of the shear matrix. With no shear and finite turn and
+// scale terms the product only adds zeros: each element becomes 0 + itself
+// (a -0 turns +0), as the full product makes it.
+void PrependShear(QXMetaAffine3D<float>& matrix, const float* factors) {
+	bool plain = true;
+	for (uint32_t i = 0; i < KIVOTransform::TOTAL_SHEAR; ++i) plain = plain && factors[i] == 0.0f;
+	for (int i = QXMetaAffine3D<float>::C0_R0; i < QXMetaAffine3D<float>::C3_R0; ++i) {
+		plain = plain && std::isfinite(matrix.m[i]);
+	}
+	if (plain) {
+		for (float& element : matrix.m) element = 0.0f + element;
+		return;
+	}
+	QXMetaAffine3D<float> shear;
+	shear.Shear(factors[KIVOTransform::SHEAR_YX], factors[KIVOTransform::SHEAR_ZX], factors[KIVOTransform::SHEAR_XY],
+		factors[KIVOTransform::SHEAR_ZY], factors[KIVOTransform::SHEAR_XZ], factors[KIVOTransform::SHEAR_YZ]);
+	matrix.Prepend(shear);
+}
 
 bool IsZero(const QXMetaVec3D<float>& vec) {
 	return vec.x == 0.0f && vec.y == 0.0f && vec.z == 0.0f;
@@ -115,13 +149,14 @@ void KIVOTransform::RebuildLocalToWorld() {
 		mRot.z = static_cast<float>(fmod(static_cast<double>(mRot.z), 360.0) + 360.0);
 	}
 
+	float turns[3][2];
+	const float radians[3] = {mRot.x * QXAngleMath::kRadiansPerDegree, mRot.y * QXAngleMath::kRadiansPerDegree,
+		mRot.z * QXAngleMath::kRadiansPerDegree};
+	for (int axis = 0; axis < 3; ++axis) SineAndCosine(radians[axis], turns[axis][0], turns[axis][1]);
 	QXMetaAffine3D<float> matrix;
-	matrix.ScRoTr(mScale.x, mScale.y, mScale.z, mRot.x * QXAngleMath::kRadiansPerDegree, mRot.y * QXAngleMath::kRadiansPerDegree,
-		mRot.z * QXAngleMath::kRadiansPerDegree, mLoc.x, mLoc.y, mLoc.z);
-
-	QXMetaAffine3D<float> shear;
-	shear.Shear(mShear[SHEAR_YX], mShear[SHEAR_ZX], mShear[SHEAR_XY], mShear[SHEAR_ZY], mShear[SHEAR_XZ], mShear[SHEAR_YZ]);
-	matrix.Prepend(shear);
+	matrix.ScRoTrTurned(mScale.x, mScale.y, mScale.z, turns[0][0], turns[0][1], turns[1][0], turns[1][1], turns[2][0],
+		turns[2][1], mLoc.x, mLoc.y, mLoc.z);
+	PrependShear(matrix, mShear);
 
 	const QXMetaAffine3D<float>* parent =
 		GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_TRANSFORM), nullptr);
@@ -167,17 +202,29 @@ void KIVOTransform::BuildBillboardMatrix(QXMetaAffine3D<float>& result, const QX
 	result.m[QXMetaAffine3D<float>::C3_R2] = origin.z;
 }
 
+float* KIVOTransform::FloatField(uint32_t index) {
+	QXMetaVec3D<float>* const vecs[4] = {&mPiv, &mLoc, &mRot, &mScale};
+	QXMetaVec3D<float>& vec = *vecs[index / 3];
+	switch (index % 3) {
+		case 0: return &vec.x;
+		case 1: return &vec.y;
+		default: return &vec.z;
+	}
+}
+
+float* KIVOTransform::FindFloatField(KIVONode& node, uint32_t attrID) {
+	if (typeid(node) != typeid(KIVOTransform) || !KIVOTransformAttr::Check(attrID)) return nullptr;
+	const uint32_t index = attrID & ATTR_INDEX_MASK;
+	if (index >= ATTR_ROTATE_QUAT) return nullptr;
+	return dynamic_cast<KIVOTransform&>(node).FloatField(index);
+}
+
 bool KIVOTransform::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) {
 	if (!KIVOTransformAttr::Check(attrID)) return KIVOTransformBase::HandleAttrOp(attrID, attrOp, op);
 	const uint32_t index = attrID & ATTR_INDEX_MASK;
-	float* const fields[ATTR_ROTATE_QUAT] = {
-		&mPiv.x, &mPiv.y, &mPiv.z,
-		&mLoc.x, &mLoc.y, &mLoc.z,
-		&mRot.x, &mRot.y, &mRot.z,
-		&mScale.x, &mScale.y, &mScale.z,
-	};
 	if (index < ATTR_ROTATE_QUAT) {
-		*fields[index] = attrOp.Apply<float>(*fields[index], op, ATTR_READ_WRITE);
+		float* const field = FloatField(index);
+		*field = attrOp.Apply<float>(*field, op, ATTR_READ_WRITE);
 		return true;
 	}
 	if (index == ATTR_ROTATE_QUAT) {

@@ -69,10 +69,18 @@ public:
 
 	// The local-to-world matrix turned by the billboard about the pivot, so
 	// the pivot keeps its world place.
+	// The float field that keeps attrID of a node that is a plain
+	// KIVOTransform, for callers that add to it directly; null for any other
+	// attribute or class (subclasses may answer their attributes otherwise).
+	static float* FindFloatField(KIVONode& node, uint32_t attrID);
+
 	void BuildBillboardMatrix(QXMetaAffine3D<float>& result, const QXMetaAffine3D<float>& billboard) const;
 	void RebuildLocalToWorld();
 
 private:
+	// The field of a float attribute's index (below ATTR_ROTATE_QUAT).
+	float* FloatField(uint32_t index);
+
 	static int _addLoc(lua_State* L);
 	static int _addPiv(lua_State* L);
 	static int _addRot(lua_State* L);
