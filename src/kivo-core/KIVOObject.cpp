@@ -27,12 +27,5 @@ void KIVOObject::DropRef() {
 }
 
 uint32_t KIVOObject::RefCount() const {
-	return (mCanary ? mCanary->StrongCount() : 0) + mWalkHolds;
-}
-
-void KIVOObject::ReleaseFromWalk() {
-	if (mWalkHolds == 0) return;
-	--mWalkHolds;
-	const uint32_t count = RefCount();
-	if (count == 0) OnRefDropped(count);
+	return (mCanary ? mCanary->StrongCount() : 0) + WalkHolds();
 }

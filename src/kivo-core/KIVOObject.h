@@ -29,17 +29,16 @@ public:
 	void DropRef();
 	uint32_t RefCount() const;
 
-	// A strong reference for the length of a walk over the objects (an
-	// action's step): counted with the others, with no canary made or touched.
-	void HoldForWalk() { ++mWalkHolds; }
-	// May delete the object, as dropping its last reference does.
-	void ReleaseFromWalk();
+	// Holds of a running walk that a subclass keeps with its own walk data
+	// (an action in its step): strong references with no canary made or
+	// touched, counted with the others. Every decision on the last reference
+	// reads the count, so a holder can tell whether one was made meanwhile.
+	virtual uint32_t WalkHolds() const { return 0; }
 
 private:
 	friend class KIVOCanary;
 
 	KIVOCanary* mCanary = nullptr;
-	uint32_t mWalkHolds = 0;
 };
 
 #endif

@@ -111,39 +111,29 @@ TEST(RefCountedObject, DestroyingObjectLeavesCanaryWithoutObject) {
 	canary->DropRef(false);
 }
 
-TEST(RefCountedObject, WalkHoldCountsAsAStrongReferenceWithoutACanary) {
+// A subclass's walk holds count as strong references: the count that a
+// dropped reference reports includes them, so the object stays.
+TEST(RefCountedObject, WalkHoldsCountAsStrongReferences) {
+	struct Held : Counted {
+		using Counted::Counted;
+		uint32_t WalkHolds() const override { return mHolds; }
+		uint32_t mHolds = 0;
+	};
 	Journal journal;
-	Counted* object = new Counted(journal);
-	object->HoldForWalk();
-	EXPECT_EQ(object->GetCanary(), nullptr);
+	Held* object = new Held(journal);
+	object->mHolds = 1;
 	EXPECT_EQ(object->RefCount(), 1u);
+	EXPECT_EQ(object->GetCanary(), nullptr);
 
-	// the last native reference goes while the walk holds the object: it stays
 	object->AddRef();
 	object->DropRef();
-	EXPECT_EQ(object->RefCount(), 1u);
 	EXPECT_FALSE(journal.destroyed);
 	EXPECT_EQ(journal.added, (std::vector<uint32_t> { 2 }));
 	EXPECT_EQ(journal.dropped, (std::vector<uint32_t> { 1 }));
 
-	// and goes when the walk lets go
-	object->ReleaseFromWalk();
-	EXPECT_TRUE(journal.destroyed);
-	EXPECT_EQ(journal.dropped, (std::vector<uint32_t> { 1, 0 }));
-}
-
-TEST(RefCountedObject, WalkReleaseLeavesAnObjectOthersHold) {
-	Journal journal;
-	Counted* object = new Counted(journal);
+	object->mHolds = 0;
 	object->AddRef();
-	object->HoldForWalk();
-	object->HoldForWalk();
-	object->ReleaseFromWalk();
-	object->ReleaseFromWalk();
-	// a release with no hold left changes nothing
-	object->ReleaseFromWalk();
-	EXPECT_EQ(object->RefCount(), 1u);
-	EXPECT_FALSE(journal.destroyed);
 	object->DropRef();
 	EXPECT_TRUE(journal.destroyed);
+	EXPECT_EQ(journal.dropped, (std::vector<uint32_t> { 1, 0 }));
 }

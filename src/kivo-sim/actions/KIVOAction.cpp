@@ -159,16 +159,37 @@ void KIVOAction::Update(float step, uint32_t pass, bool checkPass) {
 		Visit& visit = work.back();
 		KIVOAction* const action = visit.mAction;
 		if (ChildLink* link = action->mChildCursor) {
-			action->mChildCursor = link->Next();
+			ChildLink* const next = link->Next();
+			action->mChildCursor = next;
+			// the siblings lie apart in memory: the next one's link is on
+			// its way while this child steps
+			if (next) __builtin_prefetch(next);
 			KIVOAction* child = link->Data();
 			if (child->mParent) child->BeginVisit(actionMgr, work, visit.mStep, pass, visit.mCheckPass);
 			continue;
 		}
 		action->mChildCursor = visit.mOuterCursor;
 		work.pop_back();
-		if (action->IsDone()) action->Attach(nullptr);
-		action->ReleaseFromWalk();
+		action->EndVisit();
 	}
+}
+
+void KIVOAction::EndVisit() {
+	if (IsDone()) Attach(nullptr);
+	ReleaseFromVisit();
+}
+
+uint32_t KIVOAction::WalkHolds() const {
+	if (mVisitHolds) mCountReadWhileHeld = true;
+	return mVisitHolds;
+}
+
+void KIVOAction::ReleaseFromVisit() {
+	--mVisitHolds;
+	// with no count read meanwhile, no reference went and no collection ran
+	if (mVisitHolds || !mCountReadWhileHeld) return;
+	mCountReadWhileHeld = false;
+	if (RefCount() == 0) OnRefDropped(0);
 }
 
 void KIVOAction::BeginVisit(KIVOActionMgr* actionMgr, std::vector<Visit>& work, float step, uint32_t pass,
@@ -185,7 +206,7 @@ void KIVOAction::BeginVisit(KIVOActionMgr* actionMgr, std::vector<Visit>& work, 
 	if (checkPass && pass < mPass) return;
 
 	// a step may stop this action and drop the last reference to it
-	HoldForWalk();
+	HoldForVisit();
 	const double startTime = profiling ? QXSystemClock::GetSeconds() : 0.0;
 	step *= mThrottle;
 	if (mIsNew) {
@@ -203,6 +224,12 @@ void KIVOAction::BeginVisit(KIVOActionMgr* actionMgr, std::vector<Visit>& work, 
 	mPass = 0;
 	mIsNew = false;
 
+	// an action without children ends its visit here, as it would once its
+	// (empty) visit of the children came off the work list
+	if (!mChildren.Head()) {
+		EndVisit();
+		return;
+	}
 	// the children's visit: the cursor is the next child link, which a
 	// child's step may stop, move or remove
 	work.push_back(Visit { this, step, checkPass, mChildCursor });

@@ -51,6 +51,9 @@ public:
 	// pass of an update runs in the first pass of the next.
 	void ForgetPendingPasses();
 
+	// The holds of the running visits of this action.
+	uint32_t WalkHolds() const override;
+
 	bool IsActive() const { return mParent != nullptr; }
 	bool IsBusy() { return IsActive() && !IsDone(); }
 	bool IsCurrent() const;
@@ -97,22 +100,34 @@ private:
 	// The visit's own part: the checks, the step and the profile; pushes the
 	// action when its children are to be visited.
 	void BeginVisit(KIVOActionMgr* actionMgr, std::vector<Visit>& work, float step, uint32_t pass, bool checkPass);
+	// A step may stop the action and drop the last reference to it; the
+	// action goes once the visit is over. The hold lives with the walk's own
+	// data, so a visit reaches neither the canary nor the object's base.
+	void HoldForVisit() { ++mVisitHolds; }
+	// May delete the action, as dropping its last reference does.
+	void ReleaseFromVisit();
+	// Detaches the action when done and lets go of the visit's hold.
+	void EndVisit();
 	// Detaches the children when the action is deleted, letting go of those
 	// it held last without deleting them inside this deletion.
 	void ReleaseChildren();
 	void LogProfile(float step, double elapsed) const;
 
-	bool mIsNew = true;
-	uint32_t mPass = 0;
+	// What a visit reads and writes sits together, after the blocker's links.
 	KIVOAction* mParent = nullptr;
-	QXLeanList<KIVOAction*> mChildren;
-	ChildLink mChildLink;
-	float mThrottle = 1.0f;
-	bool mIsPaused = false;
-	bool mAutoStop = true;
 	// The next child link of a running visit of the children: a child's step
 	// may stop, move or remove any sibling, and the visit steps past it.
 	ChildLink* mChildCursor = nullptr;
+	ChildLink mChildLink;
+	QXLeanList<KIVOAction*> mChildren;
+	uint32_t mPass = 0;
+	float mThrottle = 1.0f;
+	uint32_t mVisitHolds = 0;
+	bool mIsNew = true;
+	bool mIsPaused = false;
+	bool mAutoStop = true;
+	// Set when the count was read during a hold: a reference may have gone.
+	mutable bool mCountReadWhileHeld = false;
 };
 
 #endif

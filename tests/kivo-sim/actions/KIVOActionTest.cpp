@@ -2,6 +2,7 @@
 #include "kivo-sim/SmallStack.h"
 
 #include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOCanary.h"
 #include "qx-util/QXSystemClock.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,41 @@ TEST(Action, AStepThatRemovesTheNextSiblingDisturbsNoOtherVisit) {
 		SimJournal().clear();
 		context.Step(0.1f);
 		EXPECT_EQ(SimJournal(), c.journal) << c.name;
+	}
+}
+
+// A step that stops an action and lets its userdata be collected: the
+// action lives on until its visit (its own step, and its children's) is
+// over, and goes then.
+TEST(Action, AnActionCollectedDuringItsVisitGoesWhenTheVisitEnds) {
+	struct Case {
+		const char* victim;
+		const char* change; // run from b's step
+	};
+	const Case cases[] = {
+		{"b", "b:stop() b = nil collectgarbage('collect')"},
+		{"a", "a:stop() a = nil collectgarbage('collect')"},
+	};
+	for (const Case& c : cases) {
+		SimTestContext context;
+		context.Run(kActions);
+		context.Run("a:start() b:start(a) c:start(a)");
+		context.Step(0.1f);
+		KIVOCanary* const canary = Action(c.victim)->EnsureCanary();
+		canary->AddRef(false);
+		bool keptThroughTheStep = false;
+		const std::string change = c.change;
+		Action("b")->mOnStep = [&context, &keptThroughTheStep, canary, change](TestAction& self, float) {
+			context.Run(change);
+			keptThroughTheStep = canary->Object() != nullptr;
+			self.mOnStep = nullptr;
+		};
+		SimJournal().clear();
+		context.Step(0.1f);
+		EXPECT_TRUE(keptThroughTheStep) << c.victim;
+		EXPECT_EQ(canary->Object(), nullptr) << c.victim;
+		EXPECT_EQ(SimJournal(), (Journal { "a", "b", "c" })) << c.victim;
+		canary->DropRef(false);
 	}
 }
 
