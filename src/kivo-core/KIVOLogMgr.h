@@ -90,7 +90,7 @@ public:
 	static T* LuaSetup(KIVOLuaState& state, const char* signature) {
 		// an empty signature checks nothing: no need to ask whether checks are on
 		if (*signature && !CheckLuaSignature(state, signature)) return nullptr;
-		return state.GetLuaObject<T>(1, true);
+		return state.GetMethodSelf<T>();
 	}
 	// The signature check of LuaSetup, when type checking is on.
 	static bool CheckLuaSignature(KIVOLuaState& state, const char* signature) {
