@@ -94,6 +94,9 @@ public:
 	}
 	// The signature check of LuaSetup, when type checking is on.
 	static bool CheckLuaSignature(KIVOLuaState& state, const char* signature) {
+		// a method of self alone, called on a userdata, passes whether checks
+		// are on or not: no need to ask
+		if (signature[0] == 'U' && !signature[1] && lua_type(state, 1) == LUA_TUSERDATA) return true;
 		KIVOLogMgr* logMgr = KIVOLogMgr::Find();
 		const bool check = !logMgr || logMgr->IsTypeCheckOn();
 		return !check || state.MatchSignature(1, signature, true);
