@@ -90,10 +90,13 @@ public:
 	static T* LuaSetup(KIVOLuaState& state, const char* signature) {
 		// an empty signature checks nothing: no need to ask whether checks are on
 		if (*signature && !CheckLuaSignature(state, signature)) return nullptr;
-		return state.GetLuaObject<T>(1, true);
+		return state.GetMethodSelf<T>();
 	}
 	// The signature check of LuaSetup, when type checking is on.
 	static bool CheckLuaSignature(KIVOLuaState& state, const char* signature) {
+		// a method of self alone, called on a userdata, passes whether checks
+		// are on or not: no need to ask
+		if (signature[0] == 'U' && !signature[1] && lua_type(state, 1) == LUA_TUSERDATA) return true;
 		KIVOLogMgr* logMgr = KIVOLogMgr::Find();
 		const bool check = !logMgr || logMgr->IsTypeCheckOn();
 		return !check || state.MatchSignature(1, signature, true);

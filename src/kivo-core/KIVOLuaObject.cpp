@@ -416,11 +416,12 @@ int KIVOLuaObject::_getClassName(lua_State* L) {
 	if (!self) return 0;
 	const char* name = self->TypeName();
 	// taken from one class's interface, the method may be called on another's object
-	if (lua_touserdata(L, lua_upvalueindex(1)) == name) {
-		state.PushCopy(lua_upvalueindex(2));
-	} else {
+	if (lua_touserdata(L, lua_upvalueindex(1)) != name) {
 		state.Push(name);
+		return 1;
 	}
+	// the first push of a C function Lua called has room: no stack check
+	lua_pushvalue(L, lua_upvalueindex(2));
 	return 1;
 }
 

@@ -98,7 +98,19 @@ protected:
 
 template <typename T>
 T* KIVOLuaState::GetLuaObject(int index, bool verbose) const {
-	KIVOLuaObject* object = ReadLuaObject(index);
+	return CastLuaObject<T>(ReadLuaObject(index), index, verbose);
+}
+
+template <typename T>
+T* KIVOLuaState::GetMethodSelf() const {
+	// Lua gives a C function it calls LUA_MINSTACK free slots above its
+	// base: below that height the userdata test needs no stack check
+	const bool hasRoom = lua_gettop(mState) < LUA_MINSTACK;
+	return CastLuaObject<T>(static_cast<KIVOLuaObject*>(ReadPtrUserData(1, hasRoom)), 1, true);
+}
+
+template <typename T>
+T* KIVOLuaState::CastLuaObject(KIVOLuaObject* object, int index, bool verbose) const {
 	if (!object) {
 		// the userdata of an object that native code deleted
 		if (verbose && IsPtrUserData(index)) LogBadCast(index, "nil");

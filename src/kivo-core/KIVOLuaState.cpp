@@ -218,16 +218,22 @@ uint32_t KIVOLuaState::ReadColor32(int index, float r, float g, float b, float a
 }
 
 bool KIVOLuaState::IsPtrUserData(int index) const {
+	return IsPtrUserData(index, false);
+}
+
+bool KIVOLuaState::IsPtrUserData(int index, bool roomChecked) const {
 	if (lua_type(mState, index) != LUA_TUSERDATA) return false;
 	if (lua_objlen(mState, index) != sizeof(void*)) return false;
 	index = ToAbsoluteIndex(index);
-	Reserve(2);
+	if (!roomChecked) Reserve(1);
 	lua_getfenv(mState, index);
 	// a runtime's state knows its mark table; any other looks it up
 	bool ours;
 	if (const void* mark = KIVOLuaRuntime::EngineUserdataMarkOf(mState)) {
 		ours = lua_topointer(mState, -1) == mark;
 	} else {
+		// the mark is made on first use here: a table and its key on top of the environment
+		Reserve(3);
 		PushEngineUserdataMark(mState);
 		ours = lua_rawequal(mState, -1, -2) != 0;
 		lua_pop(mState, 1);
@@ -245,7 +251,11 @@ const void* KIVOLuaState::FindEngineUserdataMark() const {
 }
 
 void* KIVOLuaState::ReadPtrUserData(int index) const {
-	if (!IsPtrUserData(index)) return nullptr;
+	return ReadPtrUserData(index, false);
+}
+
+void* KIVOLuaState::ReadPtrUserData(int index, bool roomChecked) const {
+	if (!IsPtrUserData(index, roomChecked)) return nullptr;
 	void* pointer = nullptr;
 	memcpy(&pointer, lua_touserdata(mState, index), sizeof(pointer));
 	return pointer;

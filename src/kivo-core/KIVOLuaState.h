@@ -85,6 +85,10 @@ public:
 	template <typename T>
 	T* GetLuaObject(int index, bool verbose) const;
 	KIVOLuaObject* ReadLuaObject(int index) const;
+	// GetLuaObject(1, true) for the self of a method, read on entry to the C
+	// function that Lua called.
+	template <typename T>
+	T* GetMethodSelf() const;
 
 	// pushes
 	void Push() const { Reserve(1); lua_pushnil(mState); }
@@ -175,6 +179,13 @@ public:
 	void RegisterFunctions(const luaL_Reg* functions) const;
 
 protected:
+	// IsPtrUserData; roomChecked: the caller knows the stack has a free slot.
+	bool IsPtrUserData(int index, bool roomChecked) const;
+	void* ReadPtrUserData(int index, bool roomChecked) const;
+	// The object read from an engine userdata at the index, cast to T; the
+	// cast's failure reported when verbose.
+	template <typename T>
+	T* CastLuaObject(KIVOLuaObject* object, int index, bool verbose) const;
 	template <typename K>
 	void PushFieldAt(int index, K key) const;
 	// t[key] with t at the absolute index and the key on top, which it replaces

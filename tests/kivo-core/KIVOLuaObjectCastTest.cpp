@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -71,6 +73,50 @@ TEST(LuaObjectLookup, LuaSetupChecksTheSignatureOnlyWhileTypeCheckingIsOn) {
 	EXPECT_EQ(testing::internal::GetCapturedStdout(),
 		Framed("Param type mismatch at position 2: expected a 'number' but got a 'string'") +
 			Framed("Bad cast at position 1: unexpected 'CastSource'"));
+}
+
+// A method's self is read without a stack check while the stack is short;
+// on a tall one it is checked: both read alike, the same reports included.
+TEST(LuaObjectLookup, LuaSetupReadsSelfAlikeOnShortAndTallStacks) {
+	KIVOTestContext context;
+	CastSource source;
+	const std::string deleted = Framed("Bad cast at position 1: unexpected 'nil'");
+	const std::string notSelf = Framed("Param type mismatch at position 1: expected a 'userdata' but got a 'number'");
+	for (int extra : {0, LUA_MINSTACK - 2, LUA_MINSTACK - 1, LUA_MINSTACK, 3 * LUA_MINSTACK}) {
+		SCOPED_TRACE(extra);
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		const auto pushExtra = [&] {
+			state.Reserve(extra);
+			for (int i = 0; i < extra; ++i) lua_pushinteger(state, i);
+		};
+		const auto setupOn = [&](const std::function<void()>& pushSelf, const char* signature) {
+			lua_settop(state, 0);
+			pushSelf();
+			pushExtra();
+			fflush(stdout);
+			testing::internal::CaptureStdout();
+			CastSource* self = KIVOLogMgr::LuaSetup<CastSource>(state, signature);
+			fflush(stdout);
+			return std::make_pair(self, testing::internal::GetCapturedStdout());
+		};
+		using Result = std::pair<CastSource*, std::string>;
+		const auto engine = [&] { PushBare(state, &source); };
+		const auto foreign = [&] { lua_getglobal(state, "io"); lua_getfield(state, -1, "stdout"); lua_remove(state, -2); };
+		const auto gone = [&] { state.PushPtrUserData(nullptr); };
+		const auto number = [&] { lua_pushnumber(state, 5); };
+		for (const char* signature : {"", "U", "U*"}) {
+			SCOPED_TRACE(signature);
+			EXPECT_EQ(setupOn(engine, signature), Result(&source, ""));
+			EXPECT_EQ(setupOn(foreign, signature), Result(nullptr, ""));
+			EXPECT_EQ(setupOn(gone, signature), Result(nullptr, deleted));
+		}
+		EXPECT_EQ(setupOn(number, ""), Result(nullptr, ""));
+		EXPECT_EQ(setupOn(number, "U"), Result(nullptr, notSelf));
+		KIVOLogMgr::Get()->SetTypeCheckLuaParams(false);
+		EXPECT_EQ(setupOn(number, "U"), Result(nullptr, ""));
+		EXPECT_EQ(setupOn(engine, "U"), Result(&source, ""));
+		KIVOLogMgr::Get()->SetTypeCheckLuaParams(true);
+	}
 }
 
 TEST(LuaObjectLookup, RejectedNewLogsAndReturnsNothing) {

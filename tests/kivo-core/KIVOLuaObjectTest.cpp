@@ -214,8 +214,10 @@ TEST(LuaObjectMethods, GetClassNameAnswersForTheObjectItIsCalledOn) {
 	TestNode::RegisterLuaType();
 	EXPECT_EQ(context.RunCaptured(
 				  "local methods = TestFactory.getInterfaceTable()\n"
-				  "print(methods.getClassName(TestNode.new()), methods.getClassName(TestFactory.new()))"),
-		"TestNode\tTestFactory\n");
+				  "print(methods.getClassName(TestNode.new()), methods.getClassName(TestFactory.new()))\n"
+				  "local many = {} for i = 1, 100 do many[i] = i end\n"
+				  "print(TestFactory.new():getClassName(unpack(many)))"),
+		"TestNode\tTestFactory\nTestFactory\n");
 }
 
 TEST(LuaObjectBinding, ADeletedObjectsUserdataIsRefusedWithALogLine) {
