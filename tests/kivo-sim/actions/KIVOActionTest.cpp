@@ -270,7 +270,7 @@ TEST(Action, AnActionCollectedDuringItsVisitGoesWhenTheVisitEnds) {
 		{"a", "a:stop() a = nil collectgarbage('collect')"},
 	};
 	for (const Case& c : cases) {
-		SimTestContext context;
+		GraphTestContext context;
 		context.Run(kActions);
 		context.Run("a:start() b:start(a) c:start(a)");
 		context.Step(0.1f);

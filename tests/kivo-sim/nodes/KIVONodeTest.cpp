@@ -294,7 +294,7 @@ TEST(NodeGraph, SchedulingListsTheIdleSourcesOfEveryDependent) {
 		{"link from the scheduled node made last", "c:setNodeLink(x) c:setAttrLink(V, a, V)", true, {"a=2", "x=4", "c=2"}},
 	};
 	for (const Case& c : cases) {
-		SimTestContext context;
+		GraphTestContext context;
 		context.Run(kNodes);
 		context.Run("x, y = TestAttrNode.new(), TestAttrNode.new() x:setName('x') y:setName('y') x:setAttrLink(V, y, V)");
 		Pass(context);

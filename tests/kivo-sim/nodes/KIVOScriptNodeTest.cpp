@@ -78,7 +78,7 @@ TEST(ScriptNode, PullsBetweenScriptNodesMoveWhatTheAttributeRecordsMove) {
 		{"source grown after linking", "d:setAttrLink(0, s, 0) s:reserveAttrs(6) s:setAttr(0, 3)", "3 101 x x x"},
 	};
 	for (const Case& c : cases) {
-		SimTestContext context;
+		GraphTestContext context;
 		context.Run("s = KIVOScriptNode.new() s:reserveAttrs(2) s:setAttr(0, 10) s:setAttr(1, 11)\n"
 					"d = KIVOScriptNode.new() d:reserveAttrs(2) d:setAttr(0, 100) d:setAttr(1, 101)\n");
 		ASSERT_EQ(context.Run(c.script), 0) << c.name;

@@ -370,7 +370,9 @@ TEST_F(TransformTest, DirectAndHandledDriverChangesAgree) {
 		0);
 	for (int i = 0; i < 70; ++i) {
 		Step(1.0f / 60.0f);
-		if (i == 20) ASSERT_EQ(mContext.Run("plain:addLoc(0.125, 0, 0) prop:addLoc(0.125, 0, 0)"), 0);
+		if (i == 20) {
+			ASSERT_EQ(mContext.Run("plain:addLoc(0.125, 0, 0) prop:addLoc(0.125, 0, 0)"), 0);
+		}
 		ASSERT_EQ(Eval("print(read(plain) == read(prop))"), "true") << "step " << i << ": "
 			<< Eval("print(read(plain))") << " / " << Eval("print(read(prop))");
 	}
