@@ -116,6 +116,13 @@ void PushReversed(std::vector<Entry>& work, KIVODepLink* link, KIVODepLink* KIVO
 void KIVONode::ScheduleUpdate() {
 	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
 	if (!nodeMgr) return;
+	// A node linked to nothing (a timer, most often) has no dependents to
+	// list and no sources to activate: only its own state changes.
+	if (!mPushLinks && !mPullLinks) {
+		if (mState == STATE_IDLE) nodeMgr->PushBack(*this);
+		if (mState != STATE_UPDATING) mState = STATE_SCHEDULED;
+		return;
+	}
 	std::vector<ScheduleStep>& work = nodeMgr->mScheduleWork;
 	const size_t base = work.size();
 	work.push_back(ScheduleStep { this, nullptr });

@@ -130,6 +130,14 @@ TEST(NodeGraph, SchedulingDuringThePass) {
 		"b:setListener(TestAttrNode.EVENT_UPDATE, nil)\n"
 		"c:setAttrLink(V, a, V) a:scheduleUpdate()\n");
 	EXPECT_EQ(Pass(context), (Journal { "a=42", "c=42" }));
+
+	// a node linked to nothing that schedules itself while it updates is updated once
+	context.Run(
+		"d = TestAttrNode.new() d:setName('d')\n"
+		"d:setListener(TestAttrNode.EVENT_UPDATE, function(node) node:scheduleUpdate() end)\n"
+		"d:scheduleUpdate() d:scheduleUpdate()\n");
+	EXPECT_EQ(Pass(context), (Journal { "d=0" }));
+	EXPECT_EQ(Pass(context), Journal {});
 }
 
 TEST(NodeGraph, ForceUpdateBringsScheduledSourcesFirst) {
