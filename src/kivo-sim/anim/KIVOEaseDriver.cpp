@@ -15,13 +15,6 @@ float CycleFraction(const KIVOTimer& timer, float cycle) {
 	return QXFloat::Clamp(timer.GetNormalizedTime() - cycle, 0.0f, 1.0f);
 }
 
-// QXEase::Blend(mode, 0, delta, t) with the curve's shape at t given, so the
-// links of one mode share one evaluation per end of the step.
-float EasedShare(uint32_t mode, float delta, float t, float shape) {
-	if (mode == QXEase::FLAT) return (t < 1.0f) ? 0.0f : delta;
-	return 0.0f + ((delta - 0.0f) * shape);
-}
-
 } // namespace
 
 KIVOEaseDriver::KIVOEaseDriver() {
@@ -173,7 +166,7 @@ void KIVOEaseDriver::OnStep(float step) {
 	const float c1 = GetCycle();
 	const float t1 = CycleFraction(*this, c1);
 
-	// the shapes of the last mode seen at t0 and t1
+	// the shapes of the last mode seen at t0 and t1: links of one mode share them
 	uint32_t shapedMode = QXEase::FLAT;
 	float shape0 = 0.0f;
 	float shape1 = 0.0f;
@@ -200,8 +193,8 @@ void KIVOEaseDriver::OnStep(float step) {
 				shape0 = QXEase::Shape(shapedMode, t0);
 				shape1 = QXEase::Shape(shapedMode, t1);
 			}
-			const float before = (link.mV0 + delta * c0) + EasedShare(link.mMode, delta, t0, shape0);
-			const float after = (link.mV0 + delta * c1) + EasedShare(link.mMode, delta, t1, shape1);
+			const float before = (link.mV0 + delta * c0) + QXEase::BlendShaped(link.mMode, 0.0f, delta, t0, shape0);
+			const float after = (link.mV0 + delta * c1) + QXEase::BlendShaped(link.mMode, 0.0f, delta, t1, shape1);
 			change = after - before;
 		}
 		if (change == 0.0f) continue;
