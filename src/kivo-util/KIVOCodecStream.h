@@ -1,18 +1,29 @@
 #ifndef KIVO_CODEC_STREAM_H
 #define KIVO_CODEC_STREAM_H
 
-#include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
-#include "kivo-core/KIVOStream.h"
+#include "kivo-util/KIVOClosableStream.h"
 #include "kivo-util/KIVOStreamLink.h"
 #include "qx-util/QXStream.h"
 
 // What the stream reader and writer share: a codec (a low-level reader or
 // writer) working over another script stream, the target, which stays pinned
-// while the codec is attached.
-template <typename Codec>
-class KIVOCodecStream : public virtual KIVOStream, public KIVOStreamLink {
+// while the codec is attached, and the script methods that open and close it.
+// Self makes its codecs: static Codec* MakeBase64(KIVOLuaState&) and
+// MakeDeflate(KIVOLuaState&), which read their own arguments from 3 on.
+template <typename Codec, typename Self>
+class KIVOCodecStream : public KIVOClosableStream<Self>, public KIVOStreamLink {
 public:
+	void FillInterfaceTable(KIVOLuaState& state) override {
+		KIVOStream::FillInterfaceTable(state);
+		const luaL_Reg methods[] = {
+			{"openBase64", _openBase64},
+			{"openDeflate", _openDeflate},
+			{nullptr, nullptr},
+		};
+		KIVOClosableStream<Self>::RegisterStreamMethods(state, methods);
+	}
+
 	~KIVOCodecStream() override { Close(); }
 
 	void CloseLink() override { Close(); }
@@ -23,7 +34,7 @@ public:
 		CloseUsers();
 		delete mCodec;
 		mCodec = nullptr;
-		SetQXStream(nullptr);
+		this->SetQXStream(nullptr);
 		// unlinked before the target is let go: letting go may destroy it
 		Unlink();
 		mTarget.Set(*this, nullptr);
@@ -38,25 +49,17 @@ public:
 		if (!stream || !mCodec->Open(stream)) return false;
 		mTarget.Set(*this, target);
 		LinkTo(target);
-		SetQXStream(mCodec);
+		this->SetQXStream(mCodec);
 		return true;
 	}
 
-protected:
-	// The script close method of class Self.
-	template <typename Self>
-	static int CloseMethod(lua_State* L) {
-		KIVOLuaState state(L);
-		Self* self = KIVOLogMgr::LuaSetup<Self>(state, "U");
-		if (self) self->Close();
-		return 0;
-	}
+private:
+	static int _openBase64(lua_State* L) { return OpenMethod(L, Self::MakeBase64); }
+	static int _openDeflate(lua_State* L) { return OpenMethod(L, Self::MakeDeflate); }
 
-	// The script open methods of class Self: close, take the target at 2,
-	// make the codec (reading its own arguments) and open; no results
+	// Closes, takes the target at 2, makes the codec and opens; no results
 	// without a target.
-	template <typename Self, typename MakeCodec>
-	static int OpenMethod(lua_State* L, MakeCodec makeCodec) {
+	static int OpenMethod(lua_State* L, Codec* (*makeCodec)(KIVOLuaState&)) {
 		KIVOLuaState state(L);
 		Self* self = KIVOLogMgr::LuaSetup<Self>(state, "U");
 		if (!self) return 0;
@@ -67,7 +70,6 @@ protected:
 		return 1;
 	}
 
-private:
 	KIVOLuaSharedPtr<KIVOStream> mTarget;
 	Codec* mCodec = nullptr;
 };

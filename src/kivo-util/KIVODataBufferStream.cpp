@@ -1,36 +1,11 @@
 #include "kivo-util/KIVODataBufferStream.h"
 
-#include "kivo-core/KIVOLogMgr.h"
-#include "kivo-core/KIVOLuaClass.h"
-
 KIVODataBufferStream::KIVODataBufferStream() {
 	RTTIBase::SimpleRTTI<KIVOStream>(this);
 }
 
 KIVODataBufferStream::~KIVODataBufferStream() {
 	Close();
-}
-
-KIVOLuaClass* KIVODataBufferStream::GetLuaClass() {
-	return KIVOLuaFactoryClass<KIVODataBufferStream>::Get();
-}
-
-void KIVODataBufferStream::RegisterLuaType() {
-	KIVOLuaFactoryClass<KIVODataBufferStream>::Get()->FinishRegistration();
-}
-
-void KIVODataBufferStream::FillClassTable(KIVOLuaState& state) {
-	KIVOStream::FillClassTable(state);
-}
-
-void KIVODataBufferStream::FillInterfaceTable(KIVOLuaState& state) {
-	KIVOStream::FillInterfaceTable(state);
-	const luaL_Reg methods[] = {
-		{"close", _close},
-		{"open", _open},
-		{nullptr, nullptr},
-	};
-	state.RegisterFunctions(methods);
 }
 
 void KIVODataBufferStream::LockedBytes::Attach(KIVODataBuffer* buffer) {
@@ -93,20 +68,9 @@ void KIVODataBufferStream::Close() {
 	mBuffer.Set(*this, nullptr);
 }
 
-int KIVODataBufferStream::_close(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVODataBufferStream* self = KIVOLogMgr::LuaSetup<KIVODataBufferStream>(state, "U");
-	if (self) self->Close();
-	return 0;
-}
-
-int KIVODataBufferStream::_open(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVODataBufferStream* self = KIVOLogMgr::LuaSetup<KIVODataBufferStream>(state, "UU");
-	if (!self) return 0;
-	self->Close();
+int KIVODataBufferStream::OpenFromLua(KIVOLuaState& state) {
 	KIVODataBuffer* buffer = state.GetLuaObject<KIVODataBuffer>(2, true);
 	if (!buffer) return 0;
-	state.Push(self->Open(buffer));
+	state.Push(Open(buffer));
 	return 1;
 }

@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-util/KIVODataBuffer.h"
-#include "kivo-core/KIVOStream.h"
+#include "kivo-util/KIVOOpenableStream.h"
 #include "qx-util/QXByteStream.h"
 
 // Stream access to the bytes of a data buffer: reads walk them, writes
@@ -14,20 +14,20 @@
 // exit) joining that worker would then wait for ever. So the buffer's own
 // methods and workers go on while a stream is open, and the stream sees the
 // bytes as they stand at each call.
-class KIVODataBufferStream : public virtual KIVOStream {
+class KIVODataBufferStream : public KIVOOpenableStream<KIVODataBufferStream> {
 public:
 	KIVODataBufferStream();
 	~KIVODataBufferStream() override;
 
-	KIVOLuaClass* GetLuaClass() override;
+	static constexpr const char* OPEN_SIGNATURE = "UU";
+
 	const char* TypeName() const override { return "KIVODataBufferStream"; }
-	void FillClassTable(KIVOLuaState& state) override;
-	void FillInterfaceTable(KIVOLuaState& state) override;
-	static void RegisterLuaType();
 
 	// Closes any buffer open before; false without a buffer.
 	bool Open(KIVODataBuffer* buffer);
 	void Close();
+	// open(buffer): true, or nothing without a buffer
+	int OpenFromLua(KIVOLuaState& state);
 
 private:
 	// The buffer's bytes as a stream with a cursor of its own, each call
@@ -52,9 +52,6 @@ private:
 		KIVODataBuffer* mBuffer = nullptr;
 		uint32_t mCursor = 0;
 	};
-
-	static int _close(lua_State* L);
-	static int _open(lua_State* L);
 
 	LockedBytes mBytes;
 	KIVOLuaSharedPtr<KIVODataBuffer> mBuffer;

@@ -1,22 +1,11 @@
 #include "kivo-util/KIVOFileStream.h"
 
-#include "kivo-core/KIVOLogMgr.h"
-#include "kivo-core/KIVOLuaClass.h"
-
 KIVOFileStream::KIVOFileStream() {
 	RTTIBase::SimpleRTTI<KIVOStream>(this);
 }
 
 KIVOFileStream::~KIVOFileStream() {
 	Close();
-}
-
-KIVOLuaClass* KIVOFileStream::GetLuaClass() {
-	return KIVOLuaFactoryClass<KIVOFileStream>::Get();
-}
-
-void KIVOFileStream::RegisterLuaType() {
-	KIVOLuaFactoryClass<KIVOFileStream>::Get()->FinishRegistration();
 }
 
 void KIVOFileStream::FillClassTable(KIVOLuaState& state) {
@@ -27,16 +16,6 @@ void KIVOFileStream::FillClassTable(KIVOLuaState& state) {
 	state.SetField(-1, "READ_WRITE_AFFIRM", QXFileStream::READ_WRITE_AFFIRM);
 	state.SetField(-1, "READ_WRITE_NEW", QXFileStream::READ_WRITE_NEW);
 	state.SetField(-1, "WRITE", QXFileStream::WRITE);
-}
-
-void KIVOFileStream::FillInterfaceTable(KIVOLuaState& state) {
-	KIVOStream::FillInterfaceTable(state);
-	const luaL_Reg methods[] = {
-		{"close", _close},
-		{"open", _open},
-		{nullptr, nullptr},
-	};
-	state.RegisterFunctions(methods);
 }
 
 bool KIVOFileStream::Open(const char* fileName, uint32_t mode) {
@@ -51,20 +30,10 @@ void KIVOFileStream::Close() {
 	SetQXStream(nullptr);
 }
 
-int KIVOFileStream::_close(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOFileStream* self = KIVOLogMgr::LuaSetup<KIVOFileStream>(state, "U");
-	if (self) self->Close();
-	return 0;
-}
-
-int KIVOFileStream::_open(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOFileStream* self = KIVOLogMgr::LuaSetup<KIVOFileStream>(state, "US");
-	if (!self) return 0;
+int KIVOFileStream::OpenFromLua(KIVOLuaState& state) {
 	const char* fileName = state.ReadValue<const char*>(2, "");
 	// read signed, so a negative mode is no mode at all rather than APPEND
 	const uint32_t mode = static_cast<uint32_t>(state.ReadValue<int32_t>(3, QXFileStream::READ));
-	state.Push(self->Open(fileName, mode));
+	state.Push(Open(fileName, mode));
 	return 1;
 }
