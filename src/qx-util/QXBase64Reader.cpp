@@ -4,12 +4,6 @@
 #include <cstring>
 
 QXBase64Reader::QXBase64Reader() :
-	mTarget(nullptr),
-	mInputBase(0),
-	mCursor(0),
-	mEnd(0),
-	mEndKnown(false),
-	mHighest(0),
 	mBlock { 0, 0, 0 },
 	mBlockIndex(-1),
 	mBlockSize(0) {
@@ -19,42 +13,15 @@ QXBase64Reader::~QXBase64Reader() {
 	Close();
 }
 
-uint32_t QXBase64Reader::GetCapabilities() {
-	return mTarget ? (CAPS_READ | CAPS_SEEK) : 0;
-}
-
-uint32_t QXBase64Reader::GetCursor() {
-	return mCursor;
-}
-
-uint32_t QXBase64Reader::GetLength() {
-	return std::max(mEnd, mHighest);
-}
-
-bool QXBase64Reader::AtEnd() {
-	return mEndKnown && mCursor >= mEnd;
-}
-
-int QXBase64Reader::SetCursor(uint32_t offset) {
-	mCursor = offset;
-	return 0;
-}
-
 void QXBase64Reader::Close() {
-	mTarget = nullptr;
-	mInputBase = 0;
-	mCursor = 0;
-	mEnd = 0;
-	mEndKnown = false;
-	mHighest = 0;
+	ResetPosition();
 	mBlockSize = 0;
 	mBlockIndex = -1;
 }
 
 bool QXBase64Reader::Open(QXStream* target) {
 	Close();
-	mTarget = target;
-	if (mTarget) mInputBase = mTarget->GetCursor();
+	Attach(target);
 	return true;
 }
 
@@ -99,7 +66,7 @@ uint32_t QXBase64Reader::ReadBytes(void* buffer, uint32_t size) {
 			break;
 		}
 	}
-	mHighest = std::max(mHighest, mCursor);
+	NoteReadTo(mCursor);
 	return copied;
 }
 
@@ -108,8 +75,7 @@ int QXBase64Reader::SeekBlock(int index) {
 }
 
 void QXBase64Reader::MarkFinal() {
-	mEnd = static_cast<uint32_t>(mBlockIndex) * 3 + mBlockSize;
-	mEndKnown = true;
+	MarkEnd(static_cast<uint32_t>(mBlockIndex) * 3 + mBlockSize);
 }
 
 // The bulk form of reading block by block: one seek and one target read for

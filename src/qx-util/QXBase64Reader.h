@@ -2,21 +2,16 @@
 #define QX_BASE64_READER_H
 
 #include "qx-util/QXBase64Encoder.h"
-#include "qx-util/QXStream.h"
+#include "qx-util/QXBlockReader.h"
 
 // Decodes base64 text read from its target. It caches one four-character
 // block, so byte-by-byte reads cost one target read per three bytes.
-class QXBase64Reader : public QXStreamReader {
+class QXBase64Reader : public QXBlockReader {
 public:
 	QXBase64Reader();
 	~QXBase64Reader() override;
 
-	uint32_t GetCapabilities() override;
-	uint32_t GetCursor() override;
-	uint32_t GetLength() override;
-	bool AtEnd() override;
 	uint32_t ReadBytes(void* buffer, uint32_t size) override;
-	int SetCursor(uint32_t offset) override;
 	void Close() override;
 	bool Open(QXStream* target) override;
 
@@ -29,12 +24,6 @@ private:
 	void MarkFinal();
 	uint32_t ReadWholeBlocks(int index, uint32_t blocks, uint8_t* destination, bool& final);
 
-	QXStream* mTarget;
-	uint32_t mInputBase;
-	uint32_t mCursor;
-	uint32_t mEnd;
-	bool mEndKnown;
-	uint32_t mHighest;
 	QXBase64Encoder mEncoder;
 	uint8_t mBlock[3];
 	int mBlockIndex;

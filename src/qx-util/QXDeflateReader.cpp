@@ -15,12 +15,6 @@ constexpr uint32_t INPUT_SIZE = 2048;
 } // namespace
 
 QXDeflateReader::QXDeflateReader() :
-	mTarget(nullptr),
-	mInputBase(0),
-	mCursor(0),
-	mEnd(0),
-	mEndKnown(false),
-	mHighest(0),
 	mInflaterLive(false),
 	mWindowBits(-15),
 	mInput(nullptr),
@@ -42,27 +36,6 @@ void QXDeflateReader::SetWindowBits(int windowBits) {
 	mWindowBits = windowBits;
 }
 
-uint32_t QXDeflateReader::GetCapabilities() {
-	return mTarget ? (CAPS_READ | CAPS_SEEK) : 0;
-}
-
-uint32_t QXDeflateReader::GetCursor() {
-	return mCursor;
-}
-
-uint32_t QXDeflateReader::GetLength() {
-	return std::max(mEnd, mHighest);
-}
-
-bool QXDeflateReader::AtEnd() {
-	return mEndKnown && mCursor >= mEnd;
-}
-
-int QXDeflateReader::SetCursor(uint32_t offset) {
-	mCursor = offset;
-	return 0;
-}
-
 bool QXDeflateReader::StartInflater() {
 	mInflaterLive = QXZlibMemory::StartInflate(mInflater, mWindowBits) == Z_OK;
 	mNextBlock = 0;
@@ -82,8 +55,7 @@ bool QXDeflateReader::Open(QXStream* target) {
 		Close();
 		return false;
 	}
-	mTarget = target;
-	mInputBase = target->GetCursor();
+	Attach(target);
 	mCacheSize = 2 * BLOCK_SIZE;
 	for (int i = 0; i < 2; ++i) mBlocks[i] = Block { -1, 0, 0, mCache + i * BLOCK_SIZE };
 	return true;
@@ -99,12 +71,7 @@ void QXDeflateReader::Close() {
 	mCache = nullptr;
 	mCacheSize = 0;
 	for (Block& block : mBlocks) block = Block { -1, 0, 0, nullptr };
-	mTarget = nullptr;
-	mInputBase = 0;
-	mCursor = 0;
-	mEnd = 0;
-	mEndKnown = false;
-	mHighest = 0;
+	ResetPosition();
 	mNextBlock = 0;
 	mInputDone = false;
 	mInflaterDone = false;
@@ -161,10 +128,7 @@ void QXDeflateReader::InflateInto(Block& block, int index) {
 
 	block.size = BLOCK_SIZE - mInflater.avail_out;
 	mNextBlock = index + 1;
-	if (block.size < BLOCK_SIZE) {
-		mEnd = block.start + block.size;
-		mEndKnown = true;
-	}
+	if (block.size < BLOCK_SIZE) MarkEnd(block.start + block.size);
 }
 
 void QXDeflateReader::MakeAvailable(int index) {
@@ -215,6 +179,6 @@ uint32_t QXDeflateReader::ReadBytes(void* buffer, uint32_t size) {
 		copied += count;
 		mCursor += count;
 	}
-	mHighest = std::max(mHighest, mCursor);
+	NoteReadTo(mCursor);
 	return copied;
 }

@@ -1,14 +1,14 @@
 #ifndef QX_DEFLATE_READER_H
 #define QX_DEFLATE_READER_H
 
-#include "qx-util/QXStream.h"
+#include "qx-util/QXBlockReader.h"
 
 #include <zlib.h>
 
 // Inflates what it reads from its target. Two 2048-byte blocks stay cached,
 // so forward reading and short steps back cost nothing; a seek further back
 // inflates again from the start of the compressed data.
-class QXDeflateReader : public QXStreamReader {
+class QXDeflateReader : public QXBlockReader {
 public:
 	static constexpr uint32_t BLOCK_SIZE = 2048;
 
@@ -20,12 +20,7 @@ public:
 	// 0 while the data has been sound
 	int GetError() const { return mError; }
 
-	uint32_t GetCapabilities() override;
-	uint32_t GetCursor() override;
-	uint32_t GetLength() override;
-	bool AtEnd() override;
 	uint32_t ReadBytes(void* buffer, uint32_t size) override;
-	int SetCursor(uint32_t offset) override;
 	void Close() override;
 	bool Open(QXStream* target) override;
 
@@ -43,12 +38,6 @@ private:
 	void InflateInto(Block& block, int index);
 	void Fail(int status);
 
-	QXStream* mTarget;
-	uint32_t mInputBase;
-	uint32_t mCursor;
-	uint32_t mEnd;
-	bool mEndKnown;
-	uint32_t mHighest;
 	z_stream mInflater;
 	bool mInflaterLive;
 	int mWindowBits;
