@@ -68,11 +68,8 @@ int KIVOAnimCurve::_getValueAtTime(lua_State* L) {
 int KIVOAnimCurve::_setKey(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOAnimCurve* self = KIVOLogMgr::LuaSetup<KIVOAnimCurve>(state, "UNN");
-	if (!self) return 0;
-	const uint32_t index = state.ReadValue<uint32_t>(2, 1) - 1;
-	if (!KIVOLogMgr::VerifyIndex(index, self->GetKeyCount(), L)) return 0;
-	self->SetKey(index, state.ReadValue<float>(3, 0.0f), state.ReadValue<uint32_t>(5, QXEase::SMOOTH),
-		state.ReadValue<float>(6, 1.0f));
+	uint32_t index = 0;
+	if (!self || !self->SetKeyFromLua(state, 1, index)) return 0;
 	self->SetSample(index, state.ReadValue<float>(4, 0.0f));
 	return 0;
 }

@@ -47,6 +47,15 @@ void KIVOAnimCurveBase::SetKey(uint32_t index, float time, uint32_t mode, float 
 	key.mWeight = weight;
 }
 
+bool KIVOAnimCurveBase::SetKeyFromLua(KIVOLuaState& state, uint32_t sampleWidth, uint32_t& index) {
+	index = state.ReadValue<uint32_t>(2, 1) - 1;
+	if (!KIVOLogMgr::VerifyIndex(index, GetKeyCount(), state)) return false;
+	const int modeAt = 4 + static_cast<int>(sampleWidth);
+	SetKey(index, state.ReadValue<float>(3, 0.0f), state.ReadValue<uint32_t>(modeAt, QXEase::SMOOTH),
+		state.ReadValue<float>(modeAt + 1, 1.0f));
+	return true;
+}
+
 const KIVOAnimKey& KIVOAnimCurveBase::GetKey(uint32_t id) const {
 	QX_ASSERT(id < this->mKeys.Size());
 	return mKeys.Elem(id);

@@ -88,6 +88,12 @@ protected:
 	// kept, when they cannot be allocated.
 	virtual bool ReserveSamples(uint32_t count) = 0;
 
+	// The head of every curve's setKey(index, time, sample..., mode, weight):
+	// sets the key's time, ease mode and weight, which follow the sample's
+	// sampleWidth numbers, and gives its index for the sample. False, with
+	// the index refused in the log, when there is no such key.
+	bool SetKeyFromLua(KIVOLuaState& state, uint32_t sampleWidth, uint32_t& index);
+
 	static int _getLength(lua_State* L);
 	static int _reserveKeys(lua_State* L);
 	static int _setWrapMode(lua_State* L);

@@ -39,11 +39,8 @@ int KIVOAnimCurveVec::_getValueAtTime(lua_State* L) {
 int KIVOAnimCurveVec::_setKey(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOAnimCurveVec* self = KIVOLogMgr::LuaSetup<KIVOAnimCurveVec>(state, "UNNNN");
-	if (!self) return 0;
-	const uint32_t index = state.ReadValue<uint32_t>(2, 1) - 1;
-	if (!KIVOLogMgr::VerifyIndex(index, self->GetKeyCount(), L)) return 0;
-	self->SetKey(index, state.ReadValue<float>(3, 0.0f), state.ReadValue<uint32_t>(7, QXEase::SMOOTH),
-		state.ReadValue<float>(8, 1.0f));
+	uint32_t index = 0;
+	if (!self || !self->SetKeyFromLua(state, 3, index)) return 0;
 	self->SetSample(index, state.GetVec3D<float>(4));
 	return 0;
 }
