@@ -45,13 +45,15 @@ public:
 	virtual void ResetTransfer() = 0;
 	// The bytes are copied; the caller's memory is not used afterwards.
 	virtual void SetRequestBody(const void* bytes, size_t size) = 0;
-	virtual void SetCookieFile(const char* path) = 0;
-	virtual void SetCookieJar(const char* path) = 0;
-	virtual void SetFailOnHttpError(bool flag) = 0;
 	virtual void SetRequestUrl(const char* url) = 0;
-	virtual void SetUserAgentText(const char* text) = 0;
 	virtual void SetHttpVerb(uint32_t verb) = 0;
-	virtual void SetVerboseLog(bool flag) = 0;
+	// Settings a back end may not have: one without them accepts and ignores
+	// them, so scripts run unchanged on either.
+	virtual void SetCookieFile(const char*) {}
+	virtual void SetCookieJar(const char*) {}
+	virtual void SetFailOnHttpError(bool) {}
+	virtual void SetUserAgentText(const char*) {}
+	virtual void SetVerboseLog(bool) {}
 
 	void SetupGet(const char* url, const char* userAgent, bool verbose);
 	void SetupPost(const char* url, const void* bytes, size_t size, const char* userAgent, bool verbose);

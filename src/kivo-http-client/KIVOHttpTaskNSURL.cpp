@@ -170,25 +170,10 @@ void KIVOHttpTaskNSURL::SetRequestBody(const void* bytes, size_t size) {
 	mBody.assign(first, first + (first ? size : 0));
 }
 
-void KIVOHttpTaskNSURL::SetCookieFile(const char*) {
-}
-
-void KIVOHttpTaskNSURL::SetCookieJar(const char*) {
-}
-
-void KIVOHttpTaskNSURL::SetFailOnHttpError(bool) {
-}
-
 void KIVOHttpTaskNSURL::SetRequestUrl(const char* url) {
 	mUrl = url ? url : "";
 }
 
-void KIVOHttpTaskNSURL::SetUserAgentText(const char*) {
-}
-
 void KIVOHttpTaskNSURL::SetHttpVerb(uint32_t verb) {
 	mVerb = verb;
-}
-
-void KIVOHttpTaskNSURL::SetVerboseLog(bool) {
 }

@@ -33,13 +33,8 @@ public:
 	void RunBlocking() override;
 	void ResetTransfer() override;
 	void SetRequestBody(const void* bytes, size_t size) override;
-	void SetCookieFile(const char* path) override;
-	void SetCookieJar(const char* path) override;
-	void SetFailOnHttpError(bool flag) override;
 	void SetRequestUrl(const char* url) override;
-	void SetUserAgentText(const char* text) override;
 	void SetHttpVerb(uint32_t verb) override;
-	void SetVerboseLog(bool flag) override;
 
 	// Writes size × count received bytes to the target; returns size × count.
 	size_t WriteReceivedBytes(const void* bytes, size_t size, size_t count);
