@@ -58,30 +58,6 @@ void KIVOGfxQuadDeck2D::DrawItemAt(uint32_t item, float xOff, float yOff, float 
 	mQuads.Elem(WrapItem(item, mQuads.Size())).Draw(xOff, yOff, zOff, xScale, yScale);
 }
 
-void KIVOGfxQuadDeck2D::SetQuadCorners(uint32_t element, const KIVOQuadCornersLua& quad) {
-	mQuads.Elem(element).SetVerts(quad.mCorners[0], quad.mCorners[1], quad.mCorners[2], quad.mCorners[3]);
-}
-
-void KIVOGfxQuadDeck2D::SetQuadRect(uint32_t element, const QXMetaRect<float>& rect) {
-	mQuads.Elem(element).SetRect(rect.xMin, rect.yMin, rect.xMax, rect.yMax);
-}
-
-void KIVOGfxQuadDeck2D::SetUVQuadCorners(uint32_t element, const KIVOQuadCornersLua& quad) {
-	mQuads.Elem(element).SetUVs(quad.mCorners[0], quad.mCorners[1], quad.mCorners[2], quad.mCorners[3]);
-}
-
-void KIVOGfxQuadDeck2D::SetUVQuadRect(uint32_t element, const QXMetaRect<float>& rect) {
-	mQuads.Elem(element).SetUVRect(rect.xMin, rect.yMin, rect.xMax, rect.yMax);
-}
-
-void KIVOGfxQuadDeck2D::TransformQuads(const QXMetaAffine3D<float>& transform) {
-	for (uint32_t i = 0; i < mQuads.Size(); ++i) mQuads.Elem(i).TransformVerts(transform);
-}
-
-void KIVOGfxQuadDeck2D::TransformUVQuads(const QXMetaAffine3D<float>& transform) {
-	for (uint32_t i = 0; i < mQuads.Size(); ++i) mQuads.Elem(i).TransformUVs(transform);
-}
-
 int KIVOGfxQuadDeck2D::_reserve(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOGfxQuadDeck2D* self = KIVOLogMgr::LuaSetup<KIVOGfxQuadDeck2D>(state, "UN");

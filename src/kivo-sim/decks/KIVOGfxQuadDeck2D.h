@@ -34,12 +34,8 @@ private:
 	// Each brush is a quad and its UV quad.
 	uint32_t QuadCount() const { return mQuads.Size(); }
 	uint32_t UVQuadCount() const { return mQuads.Size(); }
-	void SetQuadCorners(uint32_t element, const KIVOQuadCornersLua& quad);
-	void SetQuadRect(uint32_t element, const QXMetaRect<float>& rect);
-	void SetUVQuadCorners(uint32_t element, const KIVOQuadCornersLua& quad);
-	void SetUVQuadRect(uint32_t element, const QXMetaRect<float>& rect);
-	void TransformQuads(const QXMetaAffine3D<float>& transform);
-	void TransformUVQuads(const QXMetaAffine3D<float>& transform);
+	QXMetaVec2D<float>* QuadCorners(uint32_t element) { return mQuads.Elem(element).mVtx; }
+	QXMetaVec2D<float>* UVQuadCorners(uint32_t element) { return mQuads.Elem(element).mUV; }
 
 	static int _reserve(lua_State* L);
 

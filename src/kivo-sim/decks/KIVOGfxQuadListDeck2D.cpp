@@ -3,21 +3,8 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/decks/KIVODeckRemapper.h"
 #include "kivo-sim/decks/KIVOQuadBrush.h"
-#include "kivo-sim/decks/KIVOQuadCornersLua.h"
 
 namespace {
-
-QXQuad QuadFromCorners(const KIVOQuadCornersLua& corners) {
-	QXQuad quad;
-	for (int i = 0; i < 4; ++i) quad.corners[i] = corners.mCorners[i];
-	return quad;
-}
-
-QXQuad QuadFromRect(const QXMetaRect<float>& rect) {
-	QXQuad quad;
-	quad.Init(rect);
-	return quad;
-}
 
 // The 0-based number a script's 1-based one at the position names, checked
 // against the array with its message.
@@ -113,30 +100,6 @@ void KIVOGfxQuadListDeck2D::SetQuad(uint32_t quad, const QXQuad& corners) {
 
 void KIVOGfxQuadListDeck2D::SetUVQuad(uint32_t uvQuad, const QXQuad& corners) {
 	if (uvQuad < mUVQuads.Size()) mUVQuads.Elem(uvQuad) = corners;
-}
-
-void KIVOGfxQuadListDeck2D::SetQuadCorners(uint32_t quad, const KIVOQuadCornersLua& corners) {
-	SetQuad(quad, QuadFromCorners(corners));
-}
-
-void KIVOGfxQuadListDeck2D::SetQuadRect(uint32_t quad, const QXMetaRect<float>& rect) {
-	SetQuad(quad, QuadFromRect(rect));
-}
-
-void KIVOGfxQuadListDeck2D::SetUVQuadCorners(uint32_t uvQuad, const KIVOQuadCornersLua& corners) {
-	SetUVQuad(uvQuad, QuadFromCorners(corners));
-}
-
-void KIVOGfxQuadListDeck2D::SetUVQuadRect(uint32_t uvQuad, const QXMetaRect<float>& rect) {
-	SetUVQuad(uvQuad, QuadFromRect(rect));
-}
-
-void KIVOGfxQuadListDeck2D::TransformQuads(const QXMetaAffine3D<float>& transform) {
-	for (uint32_t i = 0; i < mQuads.Size(); ++i) mQuads.Elem(i).Transform(transform);
-}
-
-void KIVOGfxQuadListDeck2D::TransformUVQuads(const QXMetaAffine3D<float>& transform) {
-	for (uint32_t i = 0; i < mUVQuads.Size(); ++i) mUVQuads.Elem(i).Transform(transform);
 }
 
 template <typename VISIT>

@@ -53,12 +53,8 @@ private:
 
 	uint32_t QuadCount() const { return mQuads.Size(); }
 	uint32_t UVQuadCount() const { return mUVQuads.Size(); }
-	void SetQuadCorners(uint32_t quad, const KIVOQuadCornersLua& corners);
-	void SetQuadRect(uint32_t quad, const QXMetaRect<float>& rect);
-	void SetUVQuadCorners(uint32_t uvQuad, const KIVOQuadCornersLua& corners);
-	void SetUVQuadRect(uint32_t uvQuad, const QXMetaRect<float>& rect);
-	void TransformQuads(const QXMetaAffine3D<float>& transform);
-	void TransformUVQuads(const QXMetaAffine3D<float>& transform);
+	QXMetaVec2D<float>* QuadCorners(uint32_t quad) { return mQuads.Elem(quad).corners; }
+	QXMetaVec2D<float>* UVQuadCorners(uint32_t uvQuad) { return mUVQuads.Elem(uvQuad).corners; }
 
 	// Calls visit(pair) for each pair of the item's list, in order, that
 	// names a quad and a UV quad the arrays still hold.

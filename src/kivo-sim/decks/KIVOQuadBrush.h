@@ -34,12 +34,12 @@ public:
 	void TransformVerts(const QXMetaAffine3D<float>& transform) { TransformCorners(mVtx, transform); }
 	void TransformUVs(const QXMetaAffine3D<float>& transform) { TransformCorners(mUV, transform); }
 
-	QXMetaVec2D<float> mVtx[4] {};
-	QXMetaVec2D<float> mUV[4] {};
-
-private:
+	// Four corners from a rect, in the order the rect setters give them.
 	static void SetCorners(QXMetaVec2D<float>* corners, float xMin, float yMin, float xMax, float yMax);
 	static void TransformCorners(QXMetaVec2D<float>* corners, const QXMetaAffine3D<float>& transform);
+
+	QXMetaVec2D<float> mVtx[4] {};
+	QXMetaVec2D<float> mUV[4] {};
 };
 
 #endif

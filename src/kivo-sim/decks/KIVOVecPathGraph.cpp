@@ -22,6 +22,28 @@ bool ReadNodePair(const KIVOLuaState& state, uint32_t count, uint32_t& a, uint32
 	return KIVOLogMgr::VerifyIndex(b, count, state);
 }
 
+// The script methods on one node (id at 2) or a pair of nodes (ids at 2 and
+// 3): the body runs only on ids the graph has, each refused with a message.
+template <typename BODY>
+int WithNode(lua_State* L, BODY body) {
+	KIVOLuaState state(L);
+	KIVOVecPathGraph* self = KIVOLogMgr::LuaSetup<KIVOVecPathGraph>(state, "UN");
+	if (!self) return 0;
+	const uint32_t id = NodeIndexFromScript(state, 2);
+	if (!KIVOLogMgr::VerifyIndex(id, self->GetNodeCount(), L)) return 0;
+	return body(state, *self, id);
+}
+
+template <typename BODY>
+int WithNodePair(lua_State* L, BODY body) {
+	KIVOLuaState state(L);
+	KIVOVecPathGraph* self = KIVOLogMgr::LuaSetup<KIVOVecPathGraph>(state, "UNN");
+	uint32_t a = 0;
+	uint32_t b = 0;
+	if (!self || !ReadNodePair(state, self->GetNodeCount(), a, b)) return 0;
+	return body(state, *self, a, b);
+}
+
 } // namespace
 
 KIVOVecPathGraph::KIVOVecPathGraph() {
@@ -107,27 +129,20 @@ void KIVOVecPathGraph::ExpandNeighbors(KIVOPathFinder& finder, uint32_t nodeID) 
 }
 
 int KIVOVecPathGraph::_areNeighbors(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOVecPathGraph* self = KIVOLogMgr::LuaSetup<KIVOVecPathGraph>(state, "UNN");
-	if (!self) return 0;
-	uint32_t a = 0;
-	uint32_t b = 0;
-	if (!ReadNodePair(state, self->GetNodeCount(), a, b)) return 0;
-	state.Push(self->AreNeighbors(a, b));
-	return 1;
+	return WithNodePair(L, [](KIVOLuaState& state, KIVOVecPathGraph& self, uint32_t a, uint32_t b) {
+		state.Push(self.AreNeighbors(a, b));
+		return 1;
+	});
 }
 
 int KIVOVecPathGraph::_getNode(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOVecPathGraph* self = KIVOLogMgr::LuaSetup<KIVOVecPathGraph>(state, "UN");
-	if (!self) return 0;
-	const uint32_t id = NodeIndexFromScript(state, 2);
-	if (!KIVOLogMgr::VerifyIndex(id, self->GetNodeCount(), L)) return 0;
-	const QXMetaVec3D<float> position = self->GetNode(id);
-	state.Push(position.x);
-	state.Push(position.y);
-	state.Push(position.z);
-	return 3;
+	return WithNode(L, [](KIVOLuaState& state, KIVOVecPathGraph& self, uint32_t id) {
+		const QXMetaVec3D<float> position = self.GetNode(id);
+		state.Push(position.x);
+		state.Push(position.y);
+		state.Push(position.z);
+		return 3;
+	});
 }
 
 int KIVOVecPathGraph::_getNodeCount(lua_State* L) {
@@ -147,22 +162,15 @@ int KIVOVecPathGraph::_reserveNodes(lua_State* L) {
 }
 
 int KIVOVecPathGraph::_setNeighbors(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOVecPathGraph* self = KIVOLogMgr::LuaSetup<KIVOVecPathGraph>(state, "UNN");
-	if (!self) return 0;
-	uint32_t a = 0;
-	uint32_t b = 0;
-	if (!ReadNodePair(state, self->GetNodeCount(), a, b)) return 0;
-	self->SetNeighbors(a, b, state.ReadValue<bool>(4, true));
-	return 0;
+	return WithNodePair(L, [](KIVOLuaState& state, KIVOVecPathGraph& self, uint32_t a, uint32_t b) {
+		self.SetNeighbors(a, b, state.ReadValue<bool>(4, true));
+		return 0;
+	});
 }
 
 int KIVOVecPathGraph::_setNode(lua_State* L) {
-	KIVOLuaState state(L);
-	KIVOVecPathGraph* self = KIVOLogMgr::LuaSetup<KIVOVecPathGraph>(state, "UN");
-	if (!self) return 0;
-	const uint32_t id = NodeIndexFromScript(state, 2);
-	if (!KIVOLogMgr::VerifyIndex(id, self->GetNodeCount(), L)) return 0;
-	self->SetNode(id, state.GetVec3D<float>(3));
-	return 0;
+	return WithNode(L, [](KIVOLuaState& state, KIVOVecPathGraph& self, uint32_t id) {
+		self.SetNode(id, state.GetVec3D<float>(3));
+		return 0;
+	});
 }
