@@ -74,17 +74,23 @@ function KivoScriptTest.runSample(name, frames, options)
 end
 
 -- How many pixels of a picture's box (columns x0 to x1, rows y0 to y1 from
--- the top, ends included) lie within a tolerance of a colour (0-255 each).
-function KivoScriptTest.countNear(picture, x0, y0, x1, y1, r, g, b, tolerance)
+-- the top, ends included) the test passes, given red, green and blue (0-255).
+function KivoScriptTest.countWhere(picture, x0, y0, x1, y1, test)
 	local n = 0
 	for y = y0, y1 do
 		for x = x0, x1 do
 			local c = picture:getColor32(x, y)
-			local dr, dg, db = c % 256 - r, math.floor(c / 256) % 256 - g, math.floor(c / 65536) % 256 - b
-			if math.abs(dr) <= tolerance and math.abs(dg) <= tolerance and math.abs(db) <= tolerance then n = n + 1 end
+			if test(c % 256, math.floor(c / 256) % 256, math.floor(c / 65536) % 256) then n = n + 1 end
 		end
 	end
 	return n
+end
+
+-- How many pixels of the box lie within a tolerance of a colour.
+function KivoScriptTest.countNear(picture, x0, y0, x1, y1, r, g, b, tolerance)
+	return KivoScriptTest.countWhere(picture, x0, y0, x1, y1, function(pr, pg, pb)
+		return math.abs(pr - r) <= tolerance and math.abs(pg - g) <= tolerance and math.abs(pb - b) <= tolerance
+	end)
 end
 
 -- A value in one line, table keys sorted, so nested tables compare as text.
