@@ -3,7 +3,7 @@
 --
 -- Nothing sounds until KIVOFmodStudio.init() has run: before it, sounds
 -- load nothing and channels play nothing, without a word. The sounds in
--- sounds/ are made by tools/make-sample-sounds.py.
+-- sounds/ are made by tools/make-sample-files.py.
 
 KIVOFmodStudio.init()
 
