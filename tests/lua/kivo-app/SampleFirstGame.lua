@@ -1,15 +1,33 @@
--- samples/first-game runs headless: a tap on the coin scores, plays, saves
--- the best score in the documents folder, and a later run starts from the
--- saved best.
+-- samples/first-game, the game docs/first-game.md builds: every lua and json
+-- block of the guide stands verbatim in the game's files, and the game runs
+-- as the guide says: a tap on the coin scores, plays, saves the best score
+-- in the documents folder, and a later run starts from the saved best.
 local T = require "KivoScriptTest"
 local eq, match = T.expectEqual, T.expectMatch
+
+local root = arg[0]:match("^(.*)/tests/lua/kivo%-app/[^/]*$")
+local files = {
+	lua = T.readFile(root .. "/samples/first-game/main.lua"),
+	json = T.readFile(root .. "/samples/first-game/info.json"),
+}
+local guide = T.readFile(root .. "/docs/first-game.md")
+local blocks = 0
+for language, code in guide:gmatch("\n```(%w+)\n(.-)\n```\n") do
+	if files[language] then
+		blocks = blocks + 1
+		if not files[language]:find(code, 1, true) then
+			error("a " .. language .. " block of the guide is not in the game:\n" .. code)
+		end
+	end
+end
+if blocks == 0 then error("no code blocks found in the guide") end
 
 -- no best saved yet: the data folder is this test's own (CTest sets it)
 local data = os.getenv("XDG_DATA_HOME")
 assert(data and data:match("/SampleFirstGame/data$"), "a data folder of the test's own")
 assert(os.execute("rm -rf '" .. data .. "'") == 0)
 
--- the tap at frame 5 lands on the coin
+-- the guide's headless run: the tap at frame 5 lands on the coin
 local tap = "--touch 5:1:230:220:1 --touch 6:1:230:220:0"
 local code, out, err, shot = T.runSample("first-game", 30, tap)
 eq(err, "", "standard error")
