@@ -1,7 +1,7 @@
--- What the engine does so far, end to end: engine objects made through a
--- class derived in Lua, wired into a graph with shared and cyclic tables,
--- saved to a file by the serializer, read back by running that file, and
--- compared with the original.
+-- The serializer end to end: engine objects made through a class derived
+-- in Lua, wired into a graph with shared and cyclic tables, saved to a file
+-- by the serializer, read back by running that file, and compared with the
+-- original.
 --
 --     kivo samples/object-graph.lua [saved-file]
 --
@@ -9,10 +9,9 @@
 
 local savedPath = arg[1] or "object-graph.saved.lua"
 
--- The engine's only classes that scripts can instantiate so far are the
--- serializer pair. A deserializer carries no state of its own, so it is a
--- neutral base for a class of the sample's own: everything a Crew member
--- knows lives in its member table, which the serializer saves.
+-- A deserializer carries no state of its own, so it is a neutral base for a
+-- class of the sample's own: everything a Crew member knows lives in its
+-- member table, which the serializer saves.
 KIVODeserializer.extend("Crew", function(interface, class)
 	function class.make(name, role)
 		local member = class.new()

@@ -58,6 +58,41 @@ function KivoScriptTest.makeGame(folder, files)
 	return folder
 end
 
+-- Runs samples/<name> headless for a number of frames of a sixtieth of a
+-- second each, with further options, writing the last frame to <name>.png
+-- in the working folder. Returns the exit status, the lines the game printed
+-- (without the engine's texture log), standard error and the picture.
+function KivoScriptTest.runSample(name, frames, options)
+	local root = arg[0]:match("^(.*)/tests/lua/[^/]*/[^/]*$")
+	local shot = io.popen("pwd"):read("*l") .. "/" .. name .. ".png"
+	os.remove(shot)
+	local code, out, err = KivoScriptTest.run(string.format("--headless --frames %d --step 0.0166667 %s --screenshot %s %s/samples/%s",
+		frames, options or "", shot, root, name))
+	local picture = KIVOImage.new()
+	picture:load(shot)
+	return code, out:gsub("TEXTURE: [^\n]*\n", ""), err, picture
+end
+
+-- How many pixels of a picture's box (columns x0 to x1, rows y0 to y1 from
+-- the top, ends included) the test passes, given red, green and blue (0-255).
+function KivoScriptTest.countWhere(picture, x0, y0, x1, y1, test)
+	local n = 0
+	for y = y0, y1 do
+		for x = x0, x1 do
+			local c = picture:getColor32(x, y)
+			if test(c % 256, math.floor(c / 256) % 256, math.floor(c / 65536) % 256) then n = n + 1 end
+		end
+	end
+	return n
+end
+
+-- How many pixels of the box lie within a tolerance of a colour.
+function KivoScriptTest.countNear(picture, x0, y0, x1, y1, r, g, b, tolerance)
+	return KivoScriptTest.countWhere(picture, x0, y0, x1, y1, function(pr, pg, pb)
+		return math.abs(pr - r) <= tolerance and math.abs(pg - g) <= tolerance and math.abs(pb - b) <= tolerance
+	end)
+end
+
 -- A value in one line, table keys sorted, so nested tables compare as text.
 function KivoScriptTest.show(value)
 	if type(value) ~= "table" then

@@ -1,0 +1,52 @@
+-- samples/first-game, the game docs/first-game.md builds: every lua and json
+-- block of the guide stands verbatim in the game's files, and the game runs
+-- as the guide says: a tap on the coin scores, plays, saves the best score
+-- in the documents folder, and a later run starts from the saved best.
+local T = require "KivoScriptTest"
+local eq, match = T.expectEqual, T.expectMatch
+
+local root = arg[0]:match("^(.*)/tests/lua/kivo%-app/[^/]*$")
+local files = {
+	lua = T.readFile(root .. "/samples/first-game/main.lua"),
+	json = T.readFile(root .. "/samples/first-game/info.json"),
+}
+local guide = T.readFile(root .. "/docs/first-game.md")
+local blocks = 0
+for language, code in guide:gmatch("\n```(%w+)\n(.-)\n```\n") do
+	if files[language] then
+		blocks = blocks + 1
+		if not files[language]:find(code, 1, true) then
+			error("a " .. language .. " block of the guide is not in the game:\n" .. code)
+		end
+	end
+end
+if blocks == 0 then error("no code blocks found in the guide") end
+
+-- no best saved yet: the data folder is this test's own (CTest sets it)
+local data = os.getenv("XDG_DATA_HOME")
+assert(data and data:match("/SampleFirstGame/data$"), "a data folder of the test's own")
+assert(os.execute("rm -rf '" .. data .. "'") == 0)
+
+-- the guide's headless run: the tap at frame 5 lands on the coin
+local tap = "--touch 5:1:230:220:1 --touch 6:1:230:220:0"
+local code, out, err, shot = T.runSample("first-game", 30, tap)
+eq(err, "", "standard error")
+eq(code, 0, "exit status")
+local saved = out:match("^caught! score 1, best 1 %(saved in ([^)]*/best.txt)%)\n$")
+if not saved then error("what it printed: " .. out) end
+eq(T.readFile(saved), "1\n", "the saved best")
+
+-- the coin has hopped to its second spot, (300, -150) from the middle; the
+-- score stands in white at the top left over the clear colour
+eq(T.countNear(shot, 770, 460, 790, 480, 255, 215, 60, 4), 21 * 21, "the coin at its second spot")
+eq(T.countNear(shot, 222, 262, 238, 278, 255, 215, 60, 40), 0, "no coin at its first spot")
+local text = T.countNear(shot, 20, 20, 300, 60, 255, 255, 255, 30)
+if text < 300 then error("the score's text: " .. text .. " white pixels") end
+eq(T.countNear(shot, 900, 600, 959, 639, 26, 51, 77, 1), 60 * 40, "the clear colour")
+
+-- a best saved before is read back: one catch no longer beats it
+T.writeFile(saved, "7\n")
+code, out = T.runSample("first-game", 10, tap)
+eq(code, 0, "a later run: exit status")
+match(out, "^caught! score 1, best 7 ", "a later run: the saved best")
+eq(T.readFile(saved), "7\n", "a later run: the best kept")
