@@ -48,6 +48,11 @@ public:
 	void ClearActiveList();
 
 	bool IsIdle() const { return mHead == nullptr; }
+	// The most pushes of one surge that count: past the pool's size a push
+	// only replaces a particle the same surge started.
+	uint32_t SurgeLimit(uint32_t count) const {
+		return count < mParticlePool.size() ? count : static_cast<uint32_t>(mParticlePool.size());
+	}
 	uint32_t GetSpriteTop() const { return mSpriteTop; }
 	const AKUParticleSprite& GetSprite(uint32_t slot) const { return mSprites[slot]; }
 	uint32_t GetSpriteCapacity() const { return static_cast<uint32_t>(mSprites.size()); }
