@@ -18,6 +18,9 @@ public:
 	static constexpr uint32_t MAX_USER_REGISTERS = 252;
 	// Pool and registers together: a count past this is refused, not tried.
 	static constexpr size_t MAX_PARTICLE_BYTES = size_t(1) << 30;
+	// The largest pool a system takes: particles without user registers.
+	static constexpr uint32_t MAX_PARTICLES =
+		static_cast<uint32_t>(MAX_PARTICLE_BYTES / (sizeof(KIVOParticle) + 4 * sizeof(float)));
 
 	KIVOParticleSystem();
 	~KIVOParticleSystem() override;
