@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -24,6 +25,11 @@ const float kMaxGain = 1.0e6f;
 // the null output mixes at most this much clock time per update
 const double kMaxUpdateSeconds = 10.0;
 const uint32_t kScratchFrames = 1024;
+// the device's block lengths and counts
+const uint32_t kMinBlockFrames = 64;
+const uint32_t kMaxBlockFrames = 16384;
+const int kMinBlocks = 2;
+const int kMaxBlocks = 16;
 // frames a sample's position may fall short of its end and still end it
 const double kEndTolerance = 1e-6;
 // output frames mixed between stream top-ups without a device: at the
@@ -83,12 +89,23 @@ int AudioSystem::GetDSPBufferSize(uint32_t* length, int* count) {
 int AudioSystem::SetDSPBufferSize(uint32_t length, int count) {
 	if (mInitialized) return AUDIO_ERR_INITIALIZED;
 	// SDL takes a power of two of sample frames per callback
-	if (length < 64 || length > 16384 || (length & (length - 1)) || count < 2 || count > 16) {
+	if (length < kMinBlockFrames || length > kMaxBlockFrames || (length & (length - 1)) || count < kMinBlocks ||
+		count > kMaxBlocks) {
 		return AUDIO_ERR_INVALID_PARAM;
 	}
 	mBufferLength = length;
 	mBufferCount = count;
 	return AUDIO_OK;
+}
+
+void AudioSystem::NearestDSPBufferSize(uint32_t* length, int* count) {
+	uint32_t nearest = kMinBlockFrames;
+	for (uint32_t power = kMinBlockFrames; power <= kMaxBlockFrames; power *= 2) {
+		const int64_t distance = std::llabs(static_cast<int64_t>(power) - static_cast<int64_t>(*length));
+		if (distance <= std::llabs(static_cast<int64_t>(nearest) - static_cast<int64_t>(*length))) nearest = power;
+	}
+	*length = nearest;
+	*count = std::max(kMinBlocks, std::min(kMaxBlocks, *count));
 }
 
 int AudioSystem::SetSoftwareFormat(int sampleRate) {
