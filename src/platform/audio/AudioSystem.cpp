@@ -123,6 +123,7 @@ int AudioSystem::Init(int maxChannels) {
 	mScratch.resize(kScratchFrames * 2);
 	mMaster = new AudioChannelGroup(*this, "master", nullptr);
 	mInitialized = true;
+	mStreamRingFrames = AudioStream::kRingFrames;
 	if (!sNullOutput) OpenDevice();
 	// without a device the clock counts from here
 	mLastClock = mDevice ? -1.0 : QXSystemClock::GetSeconds();
@@ -151,6 +152,9 @@ bool AudioSystem::OpenDevice() {
 		SDL_QuitSubSystem(SDL_INIT_AUDIO);
 		return false;
 	}
+	uint32_t block = 1;
+	while (block < have.samples) block *= 2;
+	mStreamRingFrames = std::max<uint32_t>(AudioStream::kRingFrames, static_cast<uint32_t>(block * kMaxStep));
 	return true;
 }
 
@@ -263,7 +267,7 @@ int AudioSystem::CreateSound(const char* data, uint32_t mode, size_t length, Aud
 	const int opened = (mode & AUDIO_OPENMEMORY) ? decoder->OpenMemory(data, length) : decoder->OpenFile(mFiles, data);
 	if (opened != AUDIO_OK) return opened;
 	AudioSound* made = nullptr;
-	const int result = AudioSound::Make(std::move(decoder), (mode & AUDIO_CREATESTREAM) != 0, &made);
+	const int result = AudioSound::Make(std::move(decoder), (mode & AUDIO_CREATESTREAM) != 0, mStreamRingFrames, &made);
 	if (result != AUDIO_OK) return result;
 	std::lock_guard<std::mutex> lock(mSoundsMutex);
 	mSounds.push_back(made);

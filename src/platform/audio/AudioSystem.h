@@ -152,6 +152,9 @@ private:
 	std::vector<AudioSound*> mSounds;
 
 	uint32_t mDevice = 0;
+	// Frames a stream's ring holds. The device's callback only mixes what is
+	// decoded already, a whole block at the fastest step: the ring holds that.
+	uint32_t mStreamRingFrames = AudioStream::kRingFrames;
 	bool mSuspended = false;
 	std::thread mStreamThread;
 	std::mutex mStreamWakeMutex;
