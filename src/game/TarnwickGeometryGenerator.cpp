@@ -35,6 +35,12 @@ const float kBoxHalfWidth = 1.001f;
 const float kBoxHalfHeight = 1.2f;
 const float kColumnHalfHeight = 1000.0f;
 const float kRightAngleTolerance = 0.00001f;
+// A round join or end of the offsetter takes pi / acos(1 - tolerance / width)
+// points a half turn: a tolerance far below the band's width asks for
+// millions a joint, gigabytes a leg. No full circle needs more than this.
+const double kMostPointsPerCircle = 4096.0;
+// what the offsetter uses for a tolerance of 0 or below, in scaled units
+const double kOffsetterDefaultTolerance = 0.25;
 
 const uint32_t kDefaultColor = QXPackedColor::PackFloatRGBA(0.0f, 0.0f, 0.0f, 1.0f);
 
@@ -123,6 +129,13 @@ void OffsetStrokes(const Paths& strokes, float size, float arcTolerance, Paths& 
 	// a tolerance of no value takes the library's default, as 0 does
 	const float tolerance = arcTolerance * kScale;
 	offset.ArcTolerance = std::isnan(tolerance) ? 0.0 : static_cast<double>(tolerance);
+	const double finest = std::fabs(delta) * (1.0 - std::cos(M_PI / kMostPointsPerCircle));
+	const double asked = offset.ArcTolerance > 0.0 ? offset.ArcTolerance : kOffsetterDefaultTolerance;
+	if (asked < finest) {
+		KIVOLogPrintf("TarnwickGeometryGenerator: arc tolerance %g is too fine for a band of %g, using %g\n",
+			asked * kInverseScale, std::fabs(delta) * kInverseScale, finest * kInverseScale);
+		offset.ArcTolerance = finest;
+	}
 	// the offsetter drops repeated consecutive points itself
 	offset.AddPaths(strokes, ClipperLib::jtRound, ClipperLib::etOpenRound);
 	offset.Execute(bands, delta);

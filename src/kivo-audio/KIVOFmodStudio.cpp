@@ -1,5 +1,6 @@
 #include "kivo-audio/KIVOFmodStudio.h"
 
+#include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "platform/audio/AudioChannelGroup.h"
 #include "platform/audio/AudioResult.h"
@@ -109,6 +110,15 @@ void KIVOFmodStudio::Init(uint32_t maxChannels, uint32_t dspBufferLength, uint32
 		if (!CheckResult(mSoundSys->GetDSPBufferSize(&length, &count))) return;
 		if (dspBufferLength != 0) length = dspBufferLength;
 		if (dspBufferCount != 0) count = ToInt(dspBufferCount);
+		// a size the device does not take would leave the system uninitialised
+		// for the session: the nearest one it takes serves
+		const uint32_t askedLength = length;
+		const int askedCount = count;
+		AudioSystem::NearestDSPBufferSize(&length, &count);
+		if (length != askedLength || count != askedCount) {
+			KIVOLogPrintf("KIVOFmodStudio.init: DSP buffers of %u frames x %d taken as %u x %d\n", askedLength, askedCount,
+				length, count);
+		}
 		if (!CheckResult(mSoundSys->SetDSPBufferSize(length, count))) return;
 	}
 	if (sampleRate != 0 && !CheckResult(mSoundSys->SetSoftwareFormat(ToInt(sampleRate)))) return;

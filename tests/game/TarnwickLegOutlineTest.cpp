@@ -257,6 +257,42 @@ TEST(LegOutline, ClipperRangeErrorsLeaveAnEmptyOutlineAndALogLine) {
 	}
 }
 
+// A round end takes more points the finer its tolerance is against the band
+// width: a tolerance far below it is coarsened to a few thousand points a
+// circle, and says so.
+TEST(LegOutline, ArcTolerancesTooFineForTheBandAreCoarsenedAndLogged) {
+	LegContext context;
+	const struct {
+		float size;
+		float tolerance;
+		bool coarsened;
+	} cases[] = {
+		{1.0f, 0.01f, false},
+		{1000.0f, 1e-9f, true},
+		{1e7f, 0.0f, true}, // the offsetter's own default is too fine as well
+		{1e7f, kNaN, true},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(testing::Message() << "size " << test.size << ", tolerance " << test.tolerance);
+		FPolygonList boxes, squares, bigSquares, extraUnion, extraColumns;
+		FOrientationList extraUnionOrientation;
+		Outline outline;
+		const std::string log = CapturedOutput([&] {
+			Gen::ClipStrokes({Segment(0, 0, 10, 0, kRed)}, test.size, test.tolerance, boxes, outline.polygons,
+				outline.orientation, true, test.tolerance, 1.0f, {}, squares, bigSquares, extraUnion, extraUnionOrientation,
+				extraColumns);
+		});
+		// one band: two round ends, a circle between them
+		ASSERT_EQ(outline.polygons.size(), 1u);
+		EXPECT_LT(outline.polygons[0].size(), 4200u);
+		ASSERT_EQ(extraUnion.size(), 1u);
+		EXPECT_LT(extraUnion[0].size(), 4200u);
+		const Extent extent = ExtentOf(outline.polygons[0]);
+		EXPECT_NEAR(extent.highX, 10.0f + test.size, test.size * 0.01f);
+		EXPECT_EQ(log.find("arc tolerance") != std::string::npos, test.coarsened) << log;
+	}
+}
+
 TEST(LegColoring, OuterBoundariesTakeTheFirstEndPointInsideAndHolesTheirOuterBoundary) {
 	LegContext context;
 	const FVertexList square = Polygon({{0, 0}, {4, 0}, {4, 4}, {0, 4}});

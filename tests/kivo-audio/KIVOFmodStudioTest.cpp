@@ -57,6 +57,39 @@ TEST_F(KIVOFmodStudioTest, InitTakesItsDefaultsAndChangesOnlyWhatItIsGiven) {
 	EXPECT_EQ(48000u, system->GetOutputRate());
 }
 
+// Buffer sizes the device does not take are rounded to the nearest it
+// does, with a log line, and the system starts: refused, they left audio
+// dead for the session.
+TEST(KIVOFmodStudioInit, BufferSizesTheDeviceDoesNotTakeAreRoundedAndLogged) {
+	const struct {
+		const char* script;
+		uint32_t length;
+		int count;
+		bool rounded;
+	} cases[] = {
+		{"KIVOFmodStudio.init(64, 480)", 512, 4, true},
+		{"KIVOFmodStudio.init(64, 96, 3)", 128, 3, true},
+		{"KIVOFmodStudio.init(64, 20, 1)", 64, 2, true},
+		{"KIVOFmodStudio.init(64, 100000, 100)", 16384, 16, true},
+		{"KIVOFmodStudio.init(64, 256, 2)", 256, 2, false},
+	};
+	for (const auto& test : cases) {
+		SCOPED_TRACE(test.script);
+		AudioTestContext context;
+		const std::string log = context.RunCaptured(test.script);
+		AudioSystem* system = KIVOFmodStudio::Get()->GetSoundSys();
+		ASSERT_NE(nullptr, system);
+		EXPECT_TRUE(system->IsInitialized());
+		uint32_t length = 0;
+		int count = 0;
+		system->GetDSPBufferSize(&length, &count);
+		EXPECT_EQ(test.length, length);
+		EXPECT_EQ(test.count, count);
+		EXPECT_NE(nullptr, KIVOFmodStudio::Get()->GetSFXChannelGroup());
+		EXPECT_EQ(test.rounded, log.find("DSP buffers") != std::string::npos) << log;
+	}
+}
+
 TEST_F(KIVOFmodStudioTest, LoggingIsOneFlagForTheProcessAndOffAtStart) {
 	EXPECT_FALSE(KIVOFmodStudio::CheckResult(AUDIO_ERR_FORMAT));
 	EXPECT_EQ("", CapturedOutput([] { KIVOFmodStudio::CheckResult(AUDIO_ERR_FORMAT); }));

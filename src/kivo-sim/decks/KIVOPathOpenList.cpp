@@ -87,9 +87,9 @@ void KIVOPathOpenList::Push(uint32_t state, float score) {
 		tie.mFirst = state;
 	}
 	if (mReversed) {
-		mBackPushes.push_back(state);
+		mStored.push_back(state);
 	} else {
-		mFrontPushes.push_back(state);
+		mStored.push_front(state);
 	}
 }
 
@@ -108,25 +108,14 @@ void KIVOPathOpenList::Unlink(uint32_t state) {
 	}
 }
 
-uint32_t KIVOPathOpenList::FindHead() const {
-	// stored order: front pushes newest first, then back pushes oldest first
+uint32_t KIVOPathOpenList::FindHead() {
+	QX_ASSERT(mCount);
 	if (!mReversed) {
-		for (size_t i = mFrontPushes.size(); i-- > 0;) {
-			if (mOpen[mFrontPushes[i]]) return mFrontPushes[i];
-		}
-		for (uint32_t state : mBackPushes) {
-			if (mOpen[state]) return state;
-		}
-	} else {
-		for (size_t i = mBackPushes.size(); i-- > 0;) {
-			if (mOpen[mBackPushes[i]]) return mBackPushes[i];
-		}
-		for (uint32_t state : mFrontPushes) {
-			if (mOpen[state]) return state;
-		}
+		while (!mOpen[mStored.front()]) mStored.pop_front();
+		return mStored.front();
 	}
-	QX_ASSERT(false);
-	return 0;
+	while (!mOpen[mStored.back()]) mStored.pop_back();
+	return mStored.back();
 }
 
 uint32_t KIVOPathOpenList::PopBest() {
@@ -149,11 +138,7 @@ uint32_t KIVOPathOpenList::PopBest() {
 	mOpen[best] = 0;
 	--mCount;
 	mReversed = !mReversed;
-	if (!mCount) {
-		// the head scan need not pass the states that left
-		mFrontPushes.clear();
-		mBackPushes.clear();
-	}
+	if (!mCount) mStored.clear();
 	return best;
 }
 
@@ -161,8 +146,7 @@ void KIVOPathOpenList::Reset() {
 	mScores.clear();
 	mTies.clear();
 	std::fill(mTieTable.begin(), mTieTable.end(), 0);
-	mFrontPushes.clear();
-	mBackPushes.clear();
+	mStored.clear();
 	mLinks.clear();
 	mOpen.clear();
 	mNaNTie = kNone;

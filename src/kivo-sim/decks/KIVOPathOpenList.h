@@ -2,6 +2,7 @@
 #define KIVO_PATH_OPEN_LIST_H
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 // The open states of a search, in the order of a list that takes new states
@@ -46,7 +47,7 @@ private:
 	void GrowTieTable();
 	void Unlink(uint32_t state);
 	// The state at the head of the list, for a NaN check.
-	uint32_t FindHead() const;
+	uint32_t FindHead();
 
 	// min-heap of (ordered score bits, tie index) for the ties with states
 	std::vector<uint64_t> mScores;
@@ -56,10 +57,10 @@ private:
 	uint32_t mTieShift = 32;
 	std::vector<Link> mLinks;
 	std::vector<uint8_t> mOpen;
-	// every state in stored order, for finding the head when NaNs are open:
-	// pushes at the stored front run down, at the back up
-	std::vector<uint32_t> mFrontPushes;
-	std::vector<uint32_t> mBackPushes;
+	// the states in stored order, for finding the head when NaNs are open;
+	// states that left are dropped once they reach either end, so each is
+	// passed over once however often the head is asked for
+	std::deque<uint32_t> mStored;
 	uint32_t mNaNTie = kNone;
 	uint32_t mCount = 0;
 	bool mReversed = false;

@@ -86,7 +86,7 @@ void KIVOParticleEmitter::EmitPendingSurge() {
 	mPendingSurge = 0;
 	KIVOParticleSystem* system = mSystem.Get();
 	if (!system) return;
-	for (uint32_t i = 0; i < count; ++i) {
+	for (uint32_t i = 0; i < system->SurgeLimit(count); ++i) {
 		QXMetaVec3D<float> offset;
 		QXMetaVec3D<float> direction;
 		RandomParticle(offset, direction);

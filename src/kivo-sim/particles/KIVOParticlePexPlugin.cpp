@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-sim/particles/KIVOParticleSystem.h"
 #include "qx-gfx/qgl.h"
 #include "qx-util/QXAngleMath.h"
 #include "qx-util/QXEase.h"
@@ -11,6 +12,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -161,7 +163,11 @@ void KIVOParticlePexPlugin::Parse(const char* fileName, const TiXmlElement* root
 	mFrequency = 1.0f / (static_cast<float>(mMaxParticles) / mLifespan.mValue);
 	mEmission = 1;
 	if (static_cast<double>(mFrequency) < 0.05) {
-		mEmission = static_cast<uint32_t>(std::ceil(0.05 / static_cast<double>(mFrequency)));
+		// a file's count and lifespan can ask for more per surge than any
+		// pool holds, or than 32 bits count (a lifespan of 0 asks infinitely many)
+		double emission = std::ceil(0.05 / static_cast<double>(mFrequency));
+		emission = std::max(0.0, std::min(emission, static_cast<double>(KIVOParticleSystem::MAX_PARTICLES)));
+		mEmission = static_cast<uint32_t>(emission);
 		mFrequency = mFrequency * static_cast<float>(mEmission);
 	}
 	// no particles or no lifespan: nothing to emit, rather than surges of

@@ -431,7 +431,7 @@ int KIVOParticleSystem::_surge(lua_State* L) {
 	const float dx = state.ReadValue<float>(5, 0.0f);
 	const float dy = state.ReadValue<float>(6, 0.0f);
 	// a refused push is refused again until a script changes the system
-	for (uint32_t i = 0; i < count; ++i) {
+	for (uint32_t i = 0; i < self->SurgeLimit(count); ++i) {
 		if (!self->PushParticle(x, y, dx, dy)) break;
 	}
 	return 0;

@@ -18,6 +18,9 @@ public:
 	static constexpr uint32_t MAX_USER_REGISTERS = 252;
 	// Pool and registers together: a count past this is refused, not tried.
 	static constexpr size_t MAX_PARTICLE_BYTES = size_t(1) << 30;
+	// The largest pool a system takes: particles without user registers.
+	static constexpr uint32_t MAX_PARTICLES =
+		static_cast<uint32_t>(MAX_PARTICLE_BYTES / (sizeof(KIVOParticle) + 4 * sizeof(float)));
 
 	KIVOParticleSystem();
 	~KIVOParticleSystem() override;
@@ -48,6 +51,11 @@ public:
 	void ClearActiveList();
 
 	bool IsIdle() const { return mHead == nullptr; }
+	// The most pushes of one surge that count: past the pool's size a push
+	// only replaces a particle the same surge started.
+	uint32_t SurgeLimit(uint32_t count) const {
+		return count < mParticlePool.size() ? count : static_cast<uint32_t>(mParticlePool.size());
+	}
 	uint32_t GetSpriteTop() const { return mSpriteTop; }
 	const AKUParticleSprite& GetSprite(uint32_t slot) const { return mSprites[slot]; }
 	uint32_t GetSpriteCapacity() const { return static_cast<uint32_t>(mSprites.size()); }

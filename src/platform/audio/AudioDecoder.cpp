@@ -2,12 +2,15 @@
 
 #include "platform/audio/AudioMemory.h"
 #include "platform/audio/AudioResult.h"
+#include "qx-util/QXLogOut.h"
 
 #include <sndfile.h>
 
+#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 AudioDecoder::~AudioDecoder() {
 	if (mFile) sf_close(mFile);
@@ -41,7 +44,101 @@ int AudioDecoder::OpenMemory(const void* bytes, size_t size) {
 	return OpenSource();
 }
 
+namespace {
+
+uint64_t ChunkSize(const unsigned char* bytes, bool bigEndian) {
+	if (bigEndian) {
+		return (static_cast<uint64_t>(bytes[0]) << 24) | (static_cast<uint64_t>(bytes[1]) << 16) |
+			(static_cast<uint64_t>(bytes[2]) << 8) | bytes[3];
+	}
+	return (static_cast<uint64_t>(bytes[3]) << 24) | (static_cast<uint64_t>(bytes[2]) << 16) |
+		(static_cast<uint64_t>(bytes[1]) << 8) | bytes[0];
+}
+
+bool IsId(const unsigned char* bytes, const char* id) {
+	return memcmp(bytes, id, 4) == 0;
+}
+
+// A chunk id for a log line: its printable characters, dots for the rest.
+std::string PrintableId(const unsigned char* bytes) {
+	std::string id(4, '.');
+	for (size_t i = 0; i < 4; ++i) {
+		if (bytes[i] >= 0x20 && bytes[i] < 0x7F) id[i] = static_cast<char>(bytes[i]);
+	}
+	return id;
+}
+
+} // namespace
+
+bool AudioDecoder::ReadAt(uint64_t offset, unsigned char* bytes, size_t count) {
+	if (VioSeek(static_cast<sf_count_t>(offset), SEEK_SET, this) < 0) return false;
+	return VioRead(bytes, static_cast<sf_count_t>(count), this) == static_cast<sf_count_t>(count);
+}
+
+// libsndfile's WAV header parser loops for ever on some files whose list
+// members run past the end, so the decoder sees only files whose chunks
+// add up. Sound data may run past the end (a file cut short, or a length
+// a streaming writer left open): what there is plays, as before.
+int AudioDecoder::CheckChunks() {
+	unsigned char head[12];
+	if (mLength < sizeof(head) || !ReadAt(0, head, sizeof(head))) return AUDIO_OK;
+	bool bigEndian = false;
+	bool hasLists = true;
+	const char* dataId = "data";
+	if (IsId(head, "RIFF") || IsId(head, "RF64") || IsId(head, "RIFX")) {
+		if (!IsId(head + 8, "WAVE")) return AUDIO_OK;
+		bigEndian = IsId(head, "RIFX");
+	} else if (IsId(head, "FORM") && (IsId(head + 8, "AIFF") || IsId(head + 8, "AIFC"))) {
+		bigEndian = true;
+		hasLists = false;
+		dataId = "SSND";
+	} else {
+		return AUDIO_OK;
+	}
+	// every step moves on by a chunk header at least: bounded by the length
+	const uint64_t end = mLength;
+	for (uint64_t at = sizeof(head); at < end && end - at >= 8;) {
+		unsigned char chunk[8];
+		if (!ReadAt(at, chunk, sizeof(chunk))) return AUDIO_ERR_FILE_BAD;
+		const uint64_t size = ChunkSize(chunk + 4, bigEndian);
+		const uint64_t body = at + 8;
+		if (size > end - body) {
+			if (IsId(chunk, dataId)) break;
+			QXLogOut::Print("AudioDecoder: refused a sound file: its %s chunk at %" PRIu64 " runs past the end\n",
+				PrintableId(chunk).c_str(), at);
+			return AUDIO_ERR_FORMAT;
+		}
+		if (hasLists && IsId(chunk, "LIST") && !ListAddsUp(body, size, bigEndian)) {
+			QXLogOut::Print("AudioDecoder: refused a sound file: the members of its LIST chunk at %" PRIu64
+							" run past the list\n",
+				at);
+			return AUDIO_ERR_FORMAT;
+		}
+		// odd-sized chunks are followed by a pad byte
+		at = body + size + (size & 1);
+	}
+	return AUDIO_OK;
+}
+
+bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian) {
+	// the list's type, then its members; a missing last pad byte and a few
+	// bytes that hold no member are left alone
+	const uint64_t end = start + size;
+	for (uint64_t at = start + 4; at < end && end - at >= 8;) {
+		unsigned char member[8];
+		if (!ReadAt(at, member, sizeof(member))) return false;
+		const uint64_t memberSize = ChunkSize(member + 4, bigEndian);
+		if (memberSize > end - (at + 8)) return false;
+		at += 8 + memberSize + (memberSize & 1);
+	}
+	return true;
+}
+
 int AudioDecoder::OpenSource() {
+	const int checked = CheckChunks();
+	if (checked != AUDIO_OK) return checked;
+	// the decoder reads from the start
+	if (VioSeek(0, SEEK_SET, this) != 0) return AUDIO_ERR_FILE_COULDNOTSEEK;
 	SF_VIRTUAL_IO io;
 	io.get_filelen = VioLength;
 	io.seek = VioSeek;

@@ -37,6 +37,12 @@ public:
 
 private:
 	int OpenSource();
+	// The chunk lists of a RIFF, RIFX, RF64 or AIFF file walked before the
+	// decoder sees them; AUDIO_ERR_FORMAT, with a log line, when a chunk runs
+	// past the end of the file or a list's members run past the list.
+	int CheckChunks();
+	bool ListAddsUp(uint64_t start, uint64_t size, bool bigEndian);
+	bool ReadAt(uint64_t offset, unsigned char* bytes, size_t count);
 
 	static sf_count_t VioLength(void* self);
 	static sf_count_t VioSeek(sf_count_t offset, int whence, void* self);

@@ -14,13 +14,13 @@ AudioSound::~AudioSound() {
 	AudioMemory::Remove(sizeof(AudioSound));
 }
 
-int AudioSound::Make(std::unique_ptr<AudioDecoder> decoder, bool stream, AudioSound** sound) {
+int AudioSound::Make(std::unique_ptr<AudioDecoder> decoder, bool stream, uint32_t ringFrames, AudioSound** sound) {
 	std::unique_ptr<AudioSound> made(new AudioSound());
 	AudioMemory::Add(sizeof(AudioSound));
 	made->mChannels = decoder->GetChannels();
 	made->mRate = decoder->GetRate();
 	if (stream) {
-		made->mStream.reset(new AudioStream(std::move(decoder)));
+		made->mStream.reset(new AudioStream(std::move(decoder), ringFrames));
 		if (!made->mStream->Allocate()) return AUDIO_ERR_MEMORY;
 	} else {
 		const int result = made->DecodeAll(*decoder);

@@ -29,9 +29,10 @@ public:
 	AudioSound(const AudioSound&) = delete;
 	AudioSound& operator=(const AudioSound&) = delete;
 
-	// A sample of the whole decoder's output, or a stream over it; an
-	// AudioResult, with the sound in `sound` on success.
-	static int Make(std::unique_ptr<AudioDecoder> decoder, bool stream, AudioSound** sound);
+	// A sample of the whole decoder's output, or a stream over it with a
+	// ring of that many frames; an AudioResult, with the sound in `sound`
+	// on success.
+	static int Make(std::unique_ptr<AudioDecoder> decoder, bool stream, uint32_t ringFrames, AudioSound** sound);
 
 	bool IsStream() const { return mStream != nullptr; }
 	AudioStream* GetStream() { return mStream.get(); }

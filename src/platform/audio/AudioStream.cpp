@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder) : mDecoder(std::move(decoder)) {
+AudioStream::AudioStream(std::unique_ptr<AudioDecoder> decoder, uint32_t ringFrames)
+	: mDecoder(std::move(decoder)), mRingFrames(ringFrames) {
 	mChannels = mDecoder->GetChannels();
 }
 
@@ -16,7 +17,7 @@ AudioStream::~AudioStream() {
 }
 
 bool AudioStream::Allocate() {
-	mRing = static_cast<float*>(calloc(static_cast<size_t>(kRingFrames) * mChannels, sizeof(float)));
+	mRing = static_cast<float*>(calloc(static_cast<size_t>(mRingFrames) * mChannels, sizeof(float)));
 	if (!mRing) return false;
 	AudioMemory::Add(MemoryBytes());
 	return true;
@@ -26,11 +27,11 @@ void AudioStream::Fill() {
 	std::lock_guard<std::mutex> lock(mDecoderMutex);
 	while (!mExhausted.load(std::memory_order_relaxed)) {
 		const uint64_t written = mWritten.load(std::memory_order_relaxed);
-		const uint64_t free = kRingFrames - (written - mRead.load(std::memory_order_acquire));
+		const uint64_t free = mRingFrames - (written - mRead.load(std::memory_order_acquire));
 		if (free == 0) return;
 		// one contiguous run of the ring at a time
-		const uint64_t offset = written % kRingFrames;
-		uint64_t run = kRingFrames - offset;
+		const uint64_t offset = written & (mRingFrames - 1);
+		uint64_t run = mRingFrames - offset;
 		if (run > free) run = free;
 		const size_t got = mDecoder->Read(mRing + offset * mChannels, static_cast<size_t>(run));
 		mWritten.store(written + got, std::memory_order_release);

@@ -16,17 +16,19 @@
 // long file plays in a fixed amount.
 class AudioStream {
 public:
-	static const uint32_t kRingFrames = 16384;
+	// the ring's least size; a device's mixer may need a larger one
+	static constexpr uint32_t kRingFrames = 16384;
 	static const uint32_t kMaxEnds = 64;
 
-	explicit AudioStream(std::unique_ptr<AudioDecoder> decoder);
+	// `ringFrames` is a power of two.
+	AudioStream(std::unique_ptr<AudioDecoder> decoder, uint32_t ringFrames);
 	~AudioStream();
 	AudioStream(const AudioStream&) = delete;
 	AudioStream& operator=(const AudioStream&) = delete;
 
 	bool Allocate();
 	uint32_t GetChannels() const { return mChannels; }
-	size_t MemoryBytes() const { return static_cast<size_t>(kRingFrames) * mChannels * sizeof(float); }
+	size_t MemoryBytes() const { return static_cast<size_t>(mRingFrames) * mChannels * sizeof(float); }
 
 	// Producer side: decodes until the ring or the list of ends is full.
 	// Takes the decoder lock; never called by a device's mixing callback.
@@ -37,7 +39,7 @@ public:
 	// Mixer side.
 	uint64_t ReadIndex() const { return mRead.load(std::memory_order_relaxed); }
 	uint64_t Available() const { return mWritten.load(std::memory_order_acquire) - ReadIndex(); }
-	const float* Frame(uint64_t index) const { return mRing + (index % kRingFrames) * mChannels; }
+	const float* Frame(uint64_t index) const { return mRing + (index & (mRingFrames - 1)) * mChannels; }
 	// The next noted pass end, or UINT64_MAX for none yet.
 	uint64_t NextEnd() const;
 	void PopEnd();
@@ -49,6 +51,7 @@ private:
 	std::unique_ptr<AudioDecoder> mDecoder;
 	std::mutex mDecoderMutex;
 	uint32_t mChannels;
+	uint32_t mRingFrames;
 	float* mRing = nullptr;
 	std::atomic<uint64_t> mWritten { 0 };
 	std::atomic<uint64_t> mRead { 0 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -24,6 +25,11 @@ const float kMaxGain = 1.0e6f;
 // the null output mixes at most this much clock time per update
 const double kMaxUpdateSeconds = 10.0;
 const uint32_t kScratchFrames = 1024;
+// the device's block lengths and counts
+const uint32_t kMinBlockFrames = 64;
+const uint32_t kMaxBlockFrames = 16384;
+const int kMinBlocks = 2;
+const int kMaxBlocks = 16;
 // frames a sample's position may fall short of its end and still end it
 const double kEndTolerance = 1e-6;
 // output frames mixed between stream top-ups without a device: at the
@@ -83,12 +89,23 @@ int AudioSystem::GetDSPBufferSize(uint32_t* length, int* count) {
 int AudioSystem::SetDSPBufferSize(uint32_t length, int count) {
 	if (mInitialized) return AUDIO_ERR_INITIALIZED;
 	// SDL takes a power of two of sample frames per callback
-	if (length < 64 || length > 16384 || (length & (length - 1)) || count < 2 || count > 16) {
+	if (length < kMinBlockFrames || length > kMaxBlockFrames || (length & (length - 1)) || count < kMinBlocks ||
+		count > kMaxBlocks) {
 		return AUDIO_ERR_INVALID_PARAM;
 	}
 	mBufferLength = length;
 	mBufferCount = count;
 	return AUDIO_OK;
+}
+
+void AudioSystem::NearestDSPBufferSize(uint32_t* length, int* count) {
+	uint32_t nearest = kMinBlockFrames;
+	for (uint32_t power = kMinBlockFrames; power <= kMaxBlockFrames; power *= 2) {
+		const int64_t distance = std::llabs(static_cast<int64_t>(power) - static_cast<int64_t>(*length));
+		if (distance <= std::llabs(static_cast<int64_t>(nearest) - static_cast<int64_t>(*length))) nearest = power;
+	}
+	*length = nearest;
+	*count = std::max(kMinBlocks, std::min(kMaxBlocks, *count));
 }
 
 int AudioSystem::SetSoftwareFormat(int sampleRate) {
@@ -106,6 +123,7 @@ int AudioSystem::Init(int maxChannels) {
 	mScratch.resize(kScratchFrames * 2);
 	mMaster = new AudioChannelGroup(*this, "master", nullptr);
 	mInitialized = true;
+	mStreamRingFrames = AudioStream::kRingFrames;
 	if (!sNullOutput) OpenDevice();
 	// without a device the clock counts from here
 	mLastClock = mDevice ? -1.0 : QXSystemClock::GetSeconds();
@@ -134,6 +152,9 @@ bool AudioSystem::OpenDevice() {
 		SDL_QuitSubSystem(SDL_INIT_AUDIO);
 		return false;
 	}
+	uint32_t block = 1;
+	while (block < have.samples) block *= 2;
+	mStreamRingFrames = std::max<uint32_t>(AudioStream::kRingFrames, static_cast<uint32_t>(block * kMaxStep));
 	return true;
 }
 
@@ -246,7 +267,7 @@ int AudioSystem::CreateSound(const char* data, uint32_t mode, size_t length, Aud
 	const int opened = (mode & AUDIO_OPENMEMORY) ? decoder->OpenMemory(data, length) : decoder->OpenFile(mFiles, data);
 	if (opened != AUDIO_OK) return opened;
 	AudioSound* made = nullptr;
-	const int result = AudioSound::Make(std::move(decoder), (mode & AUDIO_CREATESTREAM) != 0, &made);
+	const int result = AudioSound::Make(std::move(decoder), (mode & AUDIO_CREATESTREAM) != 0, mStreamRingFrames, &made);
 	if (result != AUDIO_OK) return result;
 	std::lock_guard<std::mutex> lock(mSoundsMutex);
 	mSounds.push_back(made);

@@ -44,7 +44,12 @@ public:
 	static bool IsNullOutput();
 
 	int GetDSPBufferSize(uint32_t* length, int* count);
+	// The device takes a power of two from 64 to 16384 frames a block and
+	// 2 to 16 blocks; anything else is refused.
 	int SetDSPBufferSize(uint32_t length, int count);
+	// The nearest block length and count the device takes (a tie goes to
+	// the larger), so a caller may round instead of being refused.
+	static void NearestDSPBufferSize(uint32_t* length, int* count);
 	int SetSoftwareFormat(int sampleRate);
 	int Init(int maxChannels);
 	// Stops the device and the stream thread before freeing the sounds,
@@ -147,6 +152,9 @@ private:
 	std::vector<AudioSound*> mSounds;
 
 	uint32_t mDevice = 0;
+	// Frames a stream's ring holds. The device's callback only mixes what is
+	// decoded already, a whole block at the fastest step: the ring holds that.
+	uint32_t mStreamRingFrames = AudioStream::kRingFrames;
 	bool mSuspended = false;
 	std::thread mStreamThread;
 	std::mutex mStreamWakeMutex;

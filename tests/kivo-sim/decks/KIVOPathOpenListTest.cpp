@@ -81,3 +81,22 @@ TEST(PathOpenList, ResetStartsTheNumberingAnewAndForgetsTheOrder) {
 	EXPECT_EQ(open.PopBest(), 0u);
 	EXPECT_EQ(open.PopBest(), 1u);
 }
+
+// A NaN state waits in the middle while the picks alternate between the
+// ends, each taking the lowest score there: the states that left pile up at
+// both ends, and every pick asks for the head past them.
+TEST(PathOpenList, PicksStayCheapWhileANaNWaitsBehindClosedStates) {
+	const uint32_t half = 200000;
+	KIVOPathOpenList open;
+	uint32_t next = 0;
+	// stored head first: b_last .. b_0, NaN, a_last .. a_0 (a_0 at the back)
+	for (uint32_t i = 0; i < half; ++i) open.Push(next++, static_cast<float>(2 * i + 3));
+	open.Push(next++, std::numeric_limits<float>::quiet_NaN());
+	for (uint32_t i = 0; i < half; ++i) open.Push(next++, static_cast<float>(2 * half - 2 * i));
+	for (uint32_t i = 0; i < half; ++i) {
+		ASSERT_EQ(open.PopBest(), 2 * half - i) << i;
+		ASSERT_EQ(open.PopBest(), i) << i;
+	}
+	EXPECT_EQ(open.PopBest(), half);
+	EXPECT_TRUE(open.IsEmpty());
+}

@@ -1,4 +1,5 @@
 #include "kivo-sim/particles/KIVOParticlePexPlugin.h"
+#include "kivo-sim/particles/KIVOParticleSystem.h"
 #include "kivo-sim/sim/SimTestContext.h"
 #include "qx-util/FileFixtures.h"
 #include "qx-vfs/QXVfsFileSystem.h"
@@ -84,6 +85,13 @@ TEST_F(ParticlePexPluginTest, EmissionAndFrequencyKeepSurgesAtLeastAFiftiethApar
 			test.expected)
 			<< test.elements;
 	}
+	// more per surge than a pool holds: the most a pool holds, at the
+	// interval that count gives
+	Loaded(WriteFile("flood.pex", "<maxParticles value='4000000000'/><particleLifeSpan value='0.0001'/>"), "");
+	ASSERT_NE(Plugin(), nullptr);
+	EXPECT_EQ(Plugin()->GetEmission(), KIVOParticleSystem::MAX_PARTICLES);
+	EXPECT_EQ(Plugin()->GetFrequency(),
+		1.0f / (4000000000.0f / 0.0001f) * static_cast<float>(KIVOParticleSystem::MAX_PARTICLES));
 }
 
 TEST_F(ParticlePexPluginTest, MissingKeysReadAsDefinedDefaults) {

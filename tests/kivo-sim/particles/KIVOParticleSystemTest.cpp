@@ -76,6 +76,24 @@ TEST_F(ParticleSystemTest, APoolOfThreeRecyclesItsOldestUnlessCapped) {
 	EXPECT_EQ(mSystem->GetSprite(0).mXLoc, 7.0f);
 }
 
+// Pushes past the pool's size only replace particles of the same surge: a
+// surge of 2^32 - 1 ends with the pool full, not billions of pushes later.
+TEST_F(ParticleSystemTest, AHugeSurgeFillsAnUncappedPoolAndEnds) {
+	const char* surges[] = {
+		"sys:surge(4294967295, 7)",
+		"e = KIVOParticleTimedEmitter.new() e:setSystem(sys) e:surge(4294967295)",
+		"e = KIVOParticleTimedEmitter.new() e:setSystem(sys) e:setEmission(4294967295) e:start()",
+	};
+	for (const char* surge : surges) {
+		mContext.Run("sys:stop() sys:reserveParticles(16) sys:reserveSprites(64) sys:start()");
+		mContext.Run(surge);
+		Step(0.0f);
+		Step(0.0f);
+		EXPECT_EQ(mSystem->GetSpriteTop(), 16u) << surge;
+		mContext.Run("if e then e:stop() e = nil end");
+	}
+}
+
 TEST_F(ParticleSystemTest, ParticlesEndAndTheSystemTurnsIdle) {
 	mContext.Run("st:setTerm(0.5) sys:reserveParticles(2) sys:reserveSprites(4) sys:start() sys:pushParticle(0, 0, 2, 0)");
 	Step(0.25f); // a new action's first step is 0

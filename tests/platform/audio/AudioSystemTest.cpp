@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -274,6 +275,110 @@ TEST_F(AudioSystemTest, EmptyTextAndGarbledFilesAreRefused) {
 	EXPECT_EQ(AUDIO_ERR_FILE_NOTFOUND, mSystem->CreateSound("no such file", AUDIO_CREATESTREAM, 0, &missing));
 	EXPECT_STREQ("File not found.", AudioErrorString(AUDIO_ERR_FILE_NOTFOUND));
 	EXPECT_STREQ("Unknown error.", AudioErrorString(1234));
+}
+
+// Chunked files written byte by byte: sizes little- or big-endian, odd
+// bodies followed by a pad byte.
+std::string U32(uint32_t value, bool bigEndian) {
+	std::string bytes(4, '\0');
+	for (int i = 0; i < 4; ++i) bytes[bigEndian ? 3 - i : i] = static_cast<char>(value >> (8 * i));
+	return bytes;
+}
+
+std::string U16(uint16_t value, bool bigEndian) {
+	return U32(value, bigEndian).substr(bigEndian ? 2 : 0, 2);
+}
+
+std::string Chunk(const char* id, const std::string& body, bool bigEndian = false, uint32_t size = UINT32_MAX) {
+	const std::string pad = body.size() % 2 ? std::string(1, '\0') : "";
+	return id + U32(size == UINT32_MAX ? static_cast<uint32_t>(body.size()) : size, bigEndian) + body + pad;
+}
+
+std::string Riff(const char* id, const std::string& chunks, bool bigEndian = false) {
+	return id + U32(static_cast<uint32_t>(4 + chunks.size()), bigEndian) + "WAVE" + chunks;
+}
+
+// PCM, mono, 8000 frames a second, of that many bits a sample
+std::string FmtChunk(uint16_t bits, bool bigEndian = false) {
+	const uint16_t frameBytes = bits / 8;
+	return Chunk("fmt ", U16(1, bigEndian) + U16(1, bigEndian) + U32(8000, bigEndian) + U32(8000 * frameBytes, bigEndian) +
+			U16(frameBytes, bigEndian) + U16(bits, bigEndian), bigEndian);
+}
+
+const std::string kInfo = Chunk("LIST", "INFO" + Chunk("IART", "abc") + Chunk("ICMT", "hi"));
+// 8-bit samples: 0x80 is silence, 0xC0 half up, 0x40 half down
+const std::string kFiveFrames = "\x80\xC0\x40\xC0\x80";
+
+TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
+	// AIFF's rate is an 80-bit float: 8000 = 1.0 x 2^12
+	const std::string comm = U16(1, true) + U32(5, true) + U16(8, true) + std::string("\x40\x0B\xFA\x00\0\0\0\0\0\0", 10);
+	const std::string aiffChunks = Chunk("COMM", comm, true) + Chunk("NAME", "abc", true) +
+		Chunk("SSND", U32(0, true) + U32(0, true) + std::string("\0\x40\xC0\x40\0", 5), true);
+	const std::string aiff = "FORM" + U32(static_cast<uint32_t>(4 + aiffChunks.size()), true) + "AIFF" + aiffChunks;
+	const std::string ds64 = U32(0, false) + U32(0, false) + U32(5, false) + U32(0, false) + U32(5, false) +
+		U32(0, false) + U32(0, false);
+	const struct {
+		const char* name;
+		std::string bytes;
+	} files[] = {
+		{"lists and an odd chunk before the data",
+			Riff("RIFF", FmtChunk(8) + kInfo + Chunk("junk", "xyz") + Chunk("data", kFiveFrames))},
+		{"a list after the data", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + kInfo)},
+		{"the last pad byte missing", Riff("RIFF", FmtChunk(8) + kInfo + "data" + U32(5, false) + kFiveFrames)},
+		{"data cut short", Riff("RIFF", FmtChunk(8) + kInfo + "data" + U32(4000, false) + kFiveFrames)},
+		{"big-endian", Riff("RIFX", FmtChunk(16, true) + Chunk("LIST", "INFO" + Chunk("IART", "abc", true), true) +
+						  Chunk("data", std::string("\0\0\x40\0\xC0\0\x40\0\0\0", 10), true), true)},
+		{"64-bit sizes", "RF64" + U32(UINT32_MAX, false) + "WAVE" + Chunk("ds64", ds64) + FmtChunk(8) + kInfo +
+							 Chunk("data", kFiveFrames, false, UINT32_MAX)},
+		{"AIFF", aiff},
+	};
+	for (const auto& file : files) {
+		SCOPED_TRACE(file.name);
+		AudioSound* sound = Load(file.bytes);
+		ASSERT_NE(nullptr, sound);
+		ASSERT_EQ(5u, sound->GetFrames());
+		const float expected[] = {0.0f, 0.5f, -0.5f, 0.5f, 0.0f};
+		for (size_t i = 0; i < 5; ++i) EXPECT_EQ(expected[i], sound->GetData()[i]) << i;
+	}
+}
+
+// libsndfile's WAV header parser loops for ever on some files whose list
+// members run past the end: such files, and others whose chunks do, are
+// refused before it sees them, from memory and through the file callbacks.
+TEST_F(AudioSystemTest, FilesWhoseChunksRunPastTheirEndAreRefusedWithALogLine) {
+	std::string fuzzed = "RIFF" + U32(88, false) + "WAVE" + FmtChunk(16) + "LIST" + U32(52, false) + "INFO" + "IART" +
+		U32(60, false);
+	fuzzed.resize(96, '\xff');
+	const struct {
+		const char* name;
+		std::string bytes;
+	} files[] = {
+		{"a list member past the end", fuzzed},
+		{"a list member past its list", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("IART", "abc", false, 40)) +
+											 Chunk("data", kFiveFrames) + std::string(64, '\0'))},
+		{"a list past the end", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + "LIST" + U32(400, false) + "INFO")},
+		{"a big-endian format chunk past the end",
+			Riff("RIFX", "fmt " + U32(1000, true) + FmtChunk(8, true).substr(8), true)},
+		{"an AIFF chunk past the end", "FORM" + U32(0, true) + "AIFF" + "COMM" + U32(100, true) + std::string(18, '\0')},
+	};
+	// a regression ends the test process here rather than hanging it
+	alarm(60);
+	for (const auto& file : files) {
+		SCOPED_TRACE(file.name);
+		MemoryFiles::Files()["hostile.wav"] = file.bytes;
+		for (bool fromMemory : {true, false}) {
+			AudioSound* sound = nullptr;
+			testing::internal::CaptureStdout();
+			const int result = fromMemory
+				? mSystem->CreateSound(file.bytes.data(), AUDIO_OPENMEMORY, file.bytes.size(), &sound)
+				: mSystem->CreateSound("hostile.wav", AUDIO_CREATESAMPLE, 0, &sound);
+			const std::string log = testing::internal::GetCapturedStdout();
+			EXPECT_EQ(AUDIO_ERR_FORMAT, result) << fromMemory;
+			EXPECT_EQ(nullptr, sound);
+			EXPECT_NE(std::string::npos, log.find("refused a sound file")) << log;
+		}
+	}
+	alarm(0);
 }
 
 TEST_F(AudioSystemTest, MemorySoundsAreCopiesOfTheirBytes) {
