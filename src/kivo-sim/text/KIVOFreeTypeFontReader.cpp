@@ -178,8 +178,10 @@ void KIVOFreeTypeFontReader::RasterizeGlyph(KIVOFont& font, KIVOGlyph& glyph) {
 	KIVOImage* image = cache->GetGlyphImage(glyph);
 	if (!image) return;
 
+	// Scanline y covers [y, y + 1) upwards: the one just under the bearing
+	// is the cell's top row.
 	SpanTarget target {image, static_cast<int64_t>(glyph.mSrcX) - (slot->metrics.horiBearingX >> 6),
-		static_cast<int64_t>(glyph.mSrcY) + (slot->metrics.horiBearingY >> 6)};
+		static_cast<int64_t>(glyph.mSrcY) + (slot->metrics.horiBearingY >> 6) - 1};
 	// FreeType's rasterizer covers cells at negative coordinates (ink left of
 	// the pen or below the baseline) a few levels apart from the same cells
 	// elsewhere; its own glyph rendering moves the outline onto the bitmap's

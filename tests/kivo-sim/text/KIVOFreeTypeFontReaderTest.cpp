@@ -120,7 +120,8 @@ TEST_F(KIVOFreeTypeFontReaderTest, TheCacheHoldsFreeTypesOwnRenderingOfEachGlyph
 				for (unsigned column = 0; column < bitmap.width; ++column) {
 					const uint8_t coverage = bitmap.buffer[row * bitmap.pitch + column];
 					const int64_t x = penX + slot->bitmap_left + column;
-					const int64_t y = penY - (slot->bitmap_top - 1 - static_cast<int64_t>(row));
+					// the bitmap's top row bitmap top rows above the baseline, as FreeType places it
+					const int64_t y = penY - slot->bitmap_top + static_cast<int64_t>(row);
 					const uint32_t pageHeight = pageTop[glyph->GetPageID() + 1] - pageTop[glyph->GetPageID()];
 					if (!coverage || x < 0 || y < 0 || x >= width || y >= pageHeight) continue;
 					expected[(pageTop[glyph->GetPageID()] + y) * width + x] = coverage;

@@ -126,8 +126,9 @@ TEST_F(KIVOTextBoxDrawTest, GlyphsMatchFreeTypesRenderingWhereTheLayoutPlacesThe
 	EXPECT_EQ(sprites[1].mX - sprites[0].mX, sprites[0].mGlyph->mAdvanceX + static_cast<float>(face.Kerning('A', 'V')));
 }
 
-TEST_F(KIVOTextBoxDrawTest, LoneGlyphsOnANewPageShow) {
-	// the first glyph of a fresh font opens the page alone
+TEST_F(KIVOTextBoxDrawTest, LoneGlyphsOnANewPageAndFullHeightGlyphsShowWhole) {
+	// the first glyph of a fresh font opens the page alone; box drawing and
+	// stacked accents fill the face's whole height, first and last ink rows
 	const struct {
 		const char* text;
 		size_t glyphs;
@@ -136,6 +137,9 @@ TEST_F(KIVOTextBoxDrawTest, LoneGlyphsOnANewPageShow) {
 		{"H", 1},
 		{"00", 2},
 		{"01", 2},
+		// U+253C U+2551; U+01FA
+		{"\xE2\x94\xBC\xE2\x95\x91", 2},
+		{"\xC7\xBAg", 2},
 	};
 	for (const auto& c : cases) {
 		KIVOTextBox* box = MakeBox(DejaVuStyles() + "box = KIVOTextBox.new() box:setStyle(style) box:setRect(2, 1, 62, 31)\n"
