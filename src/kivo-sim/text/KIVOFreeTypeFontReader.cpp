@@ -6,6 +6,7 @@
 #include "kivo-sim/text/KIVOGlyphCacheBase.h"
 #include "kivo-sim/text/KIVOGlyphSet.h"
 #include "qx-util/QXSaturate.h"
+#include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/qx_functions.h"
 
 #include FT_MODULE_H
@@ -28,23 +29,6 @@ void* FTRealloc(FT_Memory, long, long newSize, void* block) {
 }
 
 FT_MemoryRec_ gFTMemory = {nullptr, FTAlloc, FTFree, FTRealloc};
-
-QXVfsHandle* StreamFile(FT_Stream stream) {
-	return static_cast<QXVfsHandle*>(stream->descriptor.pointer);
-}
-
-unsigned long ReadStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
-	QXVfsHandle* file = StreamFile(stream);
-	// with no bytes asked for this is a seek, which answers 0 for success
-	if (!file || qx_fseeko(file, static_cast<int64_t>(offset), SEEK_SET) != 0) return count ? 0 : 1;
-	if (!count) return 0;
-	return qx_fread(buffer, 1, count, file);
-}
-
-void CloseStream(FT_Stream stream) {
-	if (StreamFile(stream)) qx_fclose(StreamFile(stream));
-	stream->descriptor.pointer = nullptr;
-}
 
 struct SpanTarget {
 	KIVOImage* mImage;
@@ -95,7 +79,6 @@ void KIVOFreeTypeFontReader::RegisterLuaType() {
 void KIVOFreeTypeFontReader::CloseFont() {
 	if (mFace) FT_Done_Face(mFace);
 	if (mLibrary) FT_Done_Library(mLibrary);
-	if (StreamFile(&mStream)) CloseStream(&mStream);
 	mFace = nullptr;
 	mLibrary = nullptr;
 }
@@ -110,8 +93,7 @@ bool KIVOFreeTypeFontReader::GetPairKerning(KIVOGlyph& glyph, KIVOGlyph& next, K
 	out.Init(0, 0);
 	if (!mFace) return false;
 	FT_Vector delta {};
-	FT_Get_Kerning(mFace, FT_Get_Char_Index(mFace, glyph.mCode), FT_Get_Char_Index(mFace, next.mCode),
-		FT_KERNING_DEFAULT, &delta);
+	FT_Get_Kerning(mFace, GlyphIndex(glyph), GlyphIndex(next), FT_KERNING_DEFAULT, &delta);
 	if (!delta.x && !delta.y) return false;
 	out.mName = next.mCode;
 	out.Init(Pixels(delta.x), Pixels(delta.y));
@@ -129,25 +111,46 @@ void KIVOFreeTypeFontReader::OpenFont(KIVOFont& font) {
 		return;
 	}
 	FT_Add_Default_Modules(mLibrary);
-
-	mStream = FT_StreamRec {};
-	QXVfsHandle* file = qx_fopen(font.GetFilename(), "rb");
-	if (file && qx_fseeko(file, 0, SEEK_END) == 0) {
-		const int64_t size = qx_ftello(file);
-		mStream.descriptor.pointer = file;
-		mStream.size = size > 0 ? static_cast<unsigned long>(size) : 0;
-		mStream.read = ReadStream;
-		mStream.close = CloseStream;
-		FT_Open_Args args {};
-		args.flags = FT_OPEN_STREAM;
-		args.stream = &mStream;
-		if (FT_Open_Face(mLibrary, &args, 0, &mFace) == 0) return;
-	} else if (file) {
-		qx_fclose(file);
+	if (AffirmFaceBytes(font.GetFilename()) &&
+		FT_New_Memory_Face(mLibrary, mFaceBytes.data(), static_cast<FT_Long>(mFaceBytes.size()), 0, &mFace) == 0) {
+		return;
 	}
 	mFace = nullptr;
 	CloseFont();
 	qx_fprintf(qx_stderr, "Error loading font: %s\n", font.GetFilename());
+}
+
+bool KIVOFreeTypeFontReader::AffirmFaceBytes(const char* filename) {
+	qx_stat_info info;
+	if (qx_stat(filename, &info) != 0 || !info.exists || info.is_dir) return false;
+	const std::string path = QXVfsFileSystem::Get().GetAbsoluteFilePath(filename);
+	if (mFaceStamp && path == mFacePath && info.full_size == mFaceSize && info.time_modified == mFaceTime) return true;
+
+	mFaceStamp = 0;
+	std::vector<FT_Byte>().swap(mFaceBytes);
+	if (info.full_size > MAX_FACE_BYTES) return false;
+	QXVfsHandle* file = qx_fopen(filename, "rb");
+	if (!file) return false;
+	std::vector<FT_Byte> bytes(static_cast<size_t>(info.full_size));
+	const size_t read = bytes.empty() ? 0 : qx_fread(bytes.data(), 1, bytes.size(), file);
+	qx_fclose(file);
+	if (read != bytes.size()) return false;
+
+	static uint32_t sLastStamp = 0;
+	mFaceStamp = ++sLastStamp ? sLastStamp : ++sLastStamp;
+	mFaceBytes.swap(bytes);
+	mFacePath = path;
+	mFaceSize = info.full_size;
+	mFaceTime = info.time_modified;
+	return true;
+}
+
+FT_UInt KIVOFreeTypeFontReader::GlyphIndex(KIVOGlyph& glyph) {
+	if (glyph.mReaderStamp != mFaceStamp) {
+		glyph.mReaderIndex = FT_Get_Char_Index(mFace, glyph.mCode);
+		glyph.mReaderStamp = mFaceStamp;
+	}
+	return glyph.mReaderIndex;
 }
 
 void KIVOFreeTypeFontReader::SetFaceSize(float size) {
@@ -163,7 +166,7 @@ void KIVOFreeTypeFontReader::RasterizeGlyph(KIVOFont& font, KIVOGlyph& glyph) {
 	KIVOGlyphCacheBase* cache = font.GetCache();
 	const bool dynamic = cache && cache->HasDynamicPages();
 
-	FT_Load_Glyph(mFace, FT_Get_Char_Index(mFace, glyph.mCode), FT_LOAD_NO_BITMAP);
+	FT_Load_Glyph(mFace, GlyphIndex(glyph), FT_LOAD_NO_BITMAP);
 	FT_GlyphSlot slot = mFace->glyph;
 	if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return;
 

@@ -231,6 +231,59 @@ TEST_F(KIVOFreeTypeFontReaderTest, AFaceLoadsFromAMountedZip) {
 	EXPECT_FALSE(mReader->IsOpen());
 }
 
+namespace {
+
+// Bytes this process has read from files so far.
+uint64_t BytesReadByProcess() {
+	std::ifstream io("/proc/self/io");
+	std::string key;
+	uint64_t value = 0;
+	while (io >> key >> value) {
+		if (key == "rchar:") return value;
+	}
+	return 0;
+}
+
+} // namespace
+
+TEST_F(KIVOFreeTypeFontReaderTest, AFaceIsReadOncePerReaderWhileItsFileStandsAndAgainWhenItChanges) {
+	const std::string face = ReadHostFile(kDejaVu);
+	ASSERT_GT(face.size(), 100000u);
+	TempDir dir;
+	const std::string onDisk = dir.Write("sans.ttf", face);
+	const std::string archive = dir.Write("game.zip", ZipBuilder().Add("fonts/sans.ttf", face, ZipBuilder::kDeflated).Build());
+	ASSERT_EQ(QXVfsFileSystem::Get().Mount("/game", archive.c_str()), 0);
+
+	// every pass opens the face and renders one new glyph; a deflated entry
+	// read at random would be inflated again from its start for each seek back
+	float size = 10;
+	for (const std::string& path : {std::string("/game/fonts/sans.ttf"), onDisk}) {
+		SCOPED_TRACE(path);
+		SetFilename(path);
+		size += 1;
+		mFont->AffirmGlyph(size, 'A');
+		mFont->RenderPendingGlyphs();
+		const uint64_t before = BytesReadByProcess();
+		for (uint32_t code = 'B'; code < 'B' + 20; ++code) {
+			mFont->AffirmGlyph(size, code);
+			mFont->RenderPendingGlyphs();
+			EXPECT_GT(mFont->FindGlyphSet(size)->GetGlyph(code).mWidth, 0);
+		}
+		EXPECT_LT(BytesReadByProcess() - before, face.size() / 10);
+	}
+
+	// another face written over the file is read: 'm' and 'l' of a
+	// monospaced face advance alike
+	const std::string mono = ReadHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+	ASSERT_NE(mono.size(), face.size());
+	dir.Write("sans.ttf", mono);
+	mFont->AffirmGlyph(size, 'm');
+	mFont->AffirmGlyph(size, 'l');
+	mFont->RenderPendingGlyphs();
+	EXPECT_EQ(mFont->FindGlyphSet(size)->GetGlyph('m').mAdvanceX, mFont->FindGlyphSet(size)->GetGlyph('l').mAdvanceX);
+	EXPECT_GT(mFont->FindGlyphSet(size)->GetGlyph('m').mAdvanceX, 0);
+}
+
 // Damaged faces: an empty file and a real face cut short at many points. A
 // face FreeType still opens renders what it can read; nothing reads outside
 // the file or the page.
