@@ -11,7 +11,10 @@
 
 #include FT_MODULE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -92,12 +95,21 @@ void KIVOFreeTypeFontReader::GetFaceMetrics(KIVOGlyphSet& set) {
 bool KIVOFreeTypeFontReader::GetPairKerning(KIVOGlyph& glyph, KIVOGlyph& next, KIVOKernVec& out) {
 	out.Init(0, 0);
 	if (!mFace) return false;
+	// most glyphs start no listed pair: the one that follows is not looked at
+	const FT_UInt left = GlyphIndex(glyph);
+	if (!MayKernFrom(left)) return false;
+	const FT_UInt right = GlyphIndex(next);
+	if (!MayKern(left, right)) return false;
 	FT_Vector delta {};
-	FT_Get_Kerning(mFace, GlyphIndex(glyph), GlyphIndex(next), FT_KERNING_DEFAULT, &delta);
+	FT_Get_Kerning(mFace, left, right, FT_KERNING_DEFAULT, &delta);
 	if (!delta.x && !delta.y) return false;
 	out.mName = next.mCode;
 	out.Init(Pixels(delta.x), Pixels(delta.y));
 	return true;
+}
+
+bool KIVOFreeTypeFontReader::MayStartKernPair(KIVOGlyph& glyph) {
+	return mFace && MayKernFrom(GlyphIndex(glyph));
 }
 
 bool KIVOFreeTypeFontReader::SupportsKerning() {
@@ -113,6 +125,7 @@ void KIVOFreeTypeFontReader::OpenFont(KIVOFont& font) {
 	FT_Add_Default_Modules(mLibrary);
 	if (AffirmFaceBytes(font.GetFilename()) &&
 		FT_New_Memory_Face(mLibrary, mFaceBytes.data(), static_cast<FT_Long>(mFaceBytes.size()), 0, &mFace) == 0) {
+		if (mKernStamp != mFaceStamp) ListKernPairs();
 		return;
 	}
 	mFace = nullptr;
@@ -151,6 +164,56 @@ FT_UInt KIVOFreeTypeFontReader::GlyphIndex(KIVOGlyph& glyph) {
 		glyph.mReaderStamp = mFaceStamp;
 	}
 	return glyph.mReaderIndex;
+}
+
+void KIVOFreeTypeFontReader::ListKernPairs() {
+	mKernStamp = mFaceStamp;
+	mKernListed = false;
+	std::vector<uint32_t>().swap(mKernPairs);
+	std::vector<bool>().swap(mKernLefts);
+	if (!FT_HAS_KERNING(mFace)) return;
+	// later versions can kern from the glyph positioning table too
+	FT_Int major = 0, minor = 0, patch = 0;
+	FT_Library_Version(mLibrary, &major, &minor, &patch);
+	if (major != 2 || minor > 13 || (minor == 13 && patch >= 3)) return;
+	FT_ULong length = 0;
+	if (FT_Load_Sfnt_Table(mFace, TTAG_kern, 0, nullptr, &length) != 0 || length < 4) return;
+	std::vector<FT_Byte> table(length);
+	if (FT_Load_Sfnt_Table(mFace, TTAG_kern, 0, table.data(), &length) != 0) return;
+
+	// Only a table whose sub-tables are all pair lists that tile it exactly
+	// is trusted; anything else leaves every pair to FreeType.
+	auto u16 = [&](size_t at) { return static_cast<uint32_t>(table[at] << 8 | table[at + 1]); };
+	if (u16(0) != 0) return;
+	const uint32_t subtables = u16(2);
+	std::vector<uint32_t> pairs;
+	size_t at = 4;
+	for (uint32_t i = 0; i < subtables; ++i) {
+		const size_t headerSize = 14;
+		if (at + headerSize > length) return;
+		const uint32_t size = u16(at + 2);
+		const uint32_t format = u16(at + 4) >> 8;
+		const uint32_t count = u16(at + 6);
+		if (format != 0 || size != headerSize + count * 6u || at + size > length) return;
+		for (size_t pair = at + headerSize; pair < at + size; pair += 6) pairs.push_back(u16(pair) << 16 | u16(pair + 2));
+		at += size;
+	}
+	// tables list their pairs sorted, as FreeType's own search needs
+	if (!std::is_sorted(pairs.begin(), pairs.end())) std::sort(pairs.begin(), pairs.end());
+	mKernLefts.assign(0x10000, false);
+	for (uint32_t pair : pairs) mKernLefts[pair >> 16] = true;
+	mKernPairs.swap(pairs);
+	mKernListed = true;
+}
+
+bool KIVOFreeTypeFontReader::MayKernFrom(FT_UInt left) const {
+	return !mKernListed || (left <= 0xFFFF && mKernLefts[left]);
+}
+
+bool KIVOFreeTypeFontReader::MayKern(FT_UInt left, FT_UInt right) const {
+	if (!mKernListed) return true;
+	if (left > 0xFFFF || right > 0xFFFF) return false;
+	return std::binary_search(mKernPairs.begin(), mKernPairs.end(), static_cast<uint32_t>(left << 16 | right));
 }
 
 void KIVOFreeTypeFontReader::SetFaceSize(float size) {

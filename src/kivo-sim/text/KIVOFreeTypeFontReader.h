@@ -28,6 +28,7 @@ public:
 	void CloseFont() override;
 	void GetFaceMetrics(KIVOGlyphSet& set) override;
 	bool GetPairKerning(KIVOGlyph& glyph, KIVOGlyph& next, KIVOKernVec& out) override;
+	bool MayStartKernPair(KIVOGlyph& glyph) override;
 	bool SupportsKerning() override;
 	void OpenFont(KIVOFont& font) override;
 	void RasterizeGlyph(KIVOFont& font, KIVOGlyph& glyph) override;
@@ -45,6 +46,12 @@ private:
 	// FreeType's index of the glyph, kept on the glyph for the face it was
 	// asked of.
 	FT_UInt GlyphIndex(KIVOGlyph& glyph);
+	// The pairs a well-formed kerning table of the face lists: FreeType
+	// kerns no others, so the rest are answered without asking it. Off for
+	// a face whose kerning may come from anywhere else.
+	void ListKernPairs();
+	bool MayKernFrom(FT_UInt left) const;
+	bool MayKern(FT_UInt left, FT_UInt right) const;
 
 	FT_Library mLibrary = nullptr;
 	FT_Face mFace = nullptr;
@@ -55,6 +62,11 @@ private:
 	int64_t mFaceTime = 0;
 	// tells the faces read apart, process-wide, for the glyphs' indices
 	uint32_t mFaceStamp = 0;
+	uint32_t mKernStamp = 0;
+	bool mKernListed = false;
+	// left << 16 | right, sorted; and which glyphs start a pair
+	std::vector<uint32_t> mKernPairs;
+	std::vector<bool> mKernLefts;
 };
 
 #endif

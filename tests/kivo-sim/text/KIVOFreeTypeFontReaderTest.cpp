@@ -4,6 +4,7 @@
 #include "kivo-sim/text/KIVOFreeTypeFontReader.h"
 #include "kivo-sim/text/TextTestFixtures.h"
 #include "qx-util/FileFixtures.h"
+#include "qx-util/QXSaturate.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"
 
@@ -181,6 +182,49 @@ TEST_F(KIVOFreeTypeFontReaderTest, FaceHeightAndKerningAtTheSelectedSize) {
 	}
 	mReader->CloseFont();
 	EXPECT_FALSE(mReader->IsOpen());
+}
+
+TEST_F(KIVOFreeTypeFontReaderTest, KerningTablesHoldExactlyThePairsFreeTypeKerns) {
+	std::vector<uint32_t> codes;
+	for (uint32_t c = 32; c < 384; ++c) {
+		if (c < 127 || c >= 160) codes.push_back(c);
+	}
+	float size = 0;
+	for (const char* path : {kDejaVu, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"}) {
+		SCOPED_TRACE(path);
+		SetFilename(path);
+		FT_Library library;
+		FT_Face face;
+		ASSERT_EQ(FT_Init_FreeType(&library), 0);
+		ASSERT_EQ(FT_New_Face(library, path, 0, &face), 0);
+		for (float pixels : {12.0f, 40.0f}) {
+			// a size of its own per face, for a glyph set of its own
+			size = pixels + (path == kDejaVu ? 0.0f : 0.5f);
+			for (uint32_t code : codes) mFont->AffirmGlyph(size, code);
+			mFont->RenderPendingGlyphs();
+			FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(QXSaturate<uint32_t>(size * 64)), 72, 72);
+			KIVOGlyphSet* set = mFont->FindGlyphSet(size);
+			ASSERT_NE(set, nullptr);
+			size_t kerned = 0, listed = 0;
+			for (KIVOGlyph* glyph = set->mGlyphs; glyph; glyph = glyph->mNext) {
+				listed += glyph->mKernTable.Size();
+				for (KIVOGlyph* next = set->mGlyphs; next; next = next->mNext) {
+					FT_Vector delta {};
+					FT_Get_Kerning(face, FT_Get_Char_Index(face, glyph->mCode), FT_Get_Char_Index(face, next->mCode), FT_KERNING_DEFAULT, &delta);
+					if (!delta.x && !delta.y) continue;
+					++kerned;
+					const KIVOKernVec kern = glyph->GetKerning(next->mCode);
+					EXPECT_EQ(kern.mName, next->mCode) << glyph->mCode << " " << next->mCode;
+					EXPECT_EQ(kern.x, static_cast<float>(delta.x >> 6));
+					EXPECT_EQ(kern.y, static_cast<float>(delta.y >> 6));
+				}
+			}
+			EXPECT_GT(kerned, 100u);
+			EXPECT_EQ(listed, kerned);
+		}
+		FT_Done_Face(face);
+		FT_Done_FreeType(library);
+	}
 }
 
 TEST_F(KIVOFreeTypeFontReaderTest, AFaceFreeTypeCannotOpenEndsThePassWithGlyphsUnmeasured) {
