@@ -5,7 +5,9 @@
 #include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOGlyphCacheBase.h"
 #include "kivo-sim/text/KIVOGlyphSet.h"
+#include "qx-util/QXPackedColor.h"
 #include "qx-util/QXSaturate.h"
+#include "qx-util/ZKPixel.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/qx_functions.h"
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -43,13 +46,24 @@ struct SpanTarget {
 void WriteSpans(int y, int count, const FT_Span* spans, void* user) {
 	const SpanTarget* target = static_cast<const SpanTarget*>(user);
 	if (!target) return;
+	KIVOImage& image = *target->mImage;
 	const int64_t row = target->mPenY - y;
-	if (row < 0) return;
+	if (row < 0 || row >= image.GetHeight() || !image.HasBitmap()) return;
+	// a byte a pixel, as the cache's pages have by default: a span is a run of one byte
+	uint8_t* bytes = image.GetPixelFormat() == ZKPixel::TRUECOLOR && image.GetColorFormat() == QXPackedColor::A_8
+		? image.GetRowAddr(static_cast<uint32_t>(row))
+		: nullptr;
+	const int64_t width = image.GetWidth();
 	for (int i = 0; i < count; ++i) {
-		for (int j = 0; j < spans[i].len; ++j) {
-			const int64_t column = target->mPenX + spans[i].x + j;
-			if (column < 0) continue;
-			target->mImage->WritePixel(static_cast<uint32_t>(column), static_cast<uint32_t>(row), spans[i].coverage);
+		const int64_t begin = std::max<int64_t>(target->mPenX + spans[i].x, 0);
+		const int64_t end = std::min<int64_t>(target->mPenX + spans[i].x + spans[i].len, width);
+		if (begin >= end) continue;
+		if (bytes) {
+			memset(bytes + begin, spans[i].coverage, static_cast<size_t>(end - begin));
+			continue;
+		}
+		for (int64_t column = begin; column < end; ++column) {
+			image.WritePixel(static_cast<uint32_t>(column), static_cast<uint32_t>(row), spans[i].coverage);
 		}
 	}
 }
@@ -171,6 +185,7 @@ void KIVOFreeTypeFontReader::ListKernPairs() {
 	mKernListed = false;
 	std::vector<uint32_t>().swap(mKernPairs);
 	std::vector<bool>().swap(mKernLefts);
+	std::vector<bool>().swap(mKernRights);
 	if (!FT_HAS_KERNING(mFace)) return;
 	// later versions can kern from the glyph positioning table too
 	FT_Int major = 0, minor = 0, patch = 0;
@@ -201,7 +216,11 @@ void KIVOFreeTypeFontReader::ListKernPairs() {
 	// tables list their pairs sorted, as FreeType's own search needs
 	if (!std::is_sorted(pairs.begin(), pairs.end())) std::sort(pairs.begin(), pairs.end());
 	mKernLefts.assign(0x10000, false);
-	for (uint32_t pair : pairs) mKernLefts[pair >> 16] = true;
+	mKernRights.assign(0x10000, false);
+	for (uint32_t pair : pairs) {
+		mKernLefts[pair >> 16] = true;
+		mKernRights[pair & 0xFFFF] = true;
+	}
 	mKernPairs.swap(pairs);
 	mKernListed = true;
 }
@@ -212,7 +231,7 @@ bool KIVOFreeTypeFontReader::MayKernFrom(FT_UInt left) const {
 
 bool KIVOFreeTypeFontReader::MayKern(FT_UInt left, FT_UInt right) const {
 	if (!mKernListed) return true;
-	if (left > 0xFFFF || right > 0xFFFF) return false;
+	if (left > 0xFFFF || right > 0xFFFF || !mKernLefts[left] || !mKernRights[right]) return false;
 	return std::binary_search(mKernPairs.begin(), mKernPairs.end(), static_cast<uint32_t>(left << 16 | right));
 }
 

@@ -64,9 +64,10 @@ private:
 	uint32_t mFaceStamp = 0;
 	uint32_t mKernStamp = 0;
 	bool mKernListed = false;
-	// left << 16 | right, sorted; and which glyphs start a pair
+	// left << 16 | right, sorted; and which glyphs start and end a pair
 	std::vector<uint32_t> mKernPairs;
 	std::vector<bool> mKernLefts;
+	std::vector<bool> mKernRights;
 };
 
 #endif
