@@ -196,8 +196,9 @@ void KIVOFreeTypeFontReader::ListKernPairs() {
 	std::vector<FT_Byte> table(length);
 	if (FT_Load_Sfnt_Table(mFace, TTAG_kern, 0, table.data(), &length) != 0) return;
 
-	// Only a table whose sub-tables are all pair lists that tile it exactly
-	// is trusted; anything else leaves every pair to FreeType.
+	// Only a table whose sub-tables are all pair lists, each as long as its
+	// pairs and within the table, is trusted; anything else leaves every pair
+	// to FreeType.
 	auto u16 = [&](size_t at) { return static_cast<uint32_t>(table[at] << 8 | table[at + 1]); };
 	if (u16(0) != 0) return;
 	const uint32_t subtables = u16(2);
