@@ -3,6 +3,7 @@
 #include "qx-util/QXUtf8.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,12 +35,12 @@ struct KIVOBitmapFontPage::CandidateCell {
 // look-ups however many cells cover the same pixels.
 class KIVOBitmapFontPage::InkCounts {
 public:
-	InkCounts(const std::vector<uint32_t>& colors, uint32_t width, uint32_t height)
-		: mStride(static_cast<size_t>(width) + 1), mSums(mStride * (static_cast<size_t>(height) + 1), 0) {
-		for (uint32_t y = 0; y < height; ++y) {
+	explicit InkCounts(const KIVOImage& image)
+		: mStride(static_cast<size_t>(image.GetWidth()) + 1), mSums(mStride * (static_cast<size_t>(image.GetHeight()) + 1), 0) {
+		for (uint32_t y = 0; y < image.GetHeight(); ++y) {
 			uint32_t row = 0;
-			for (uint32_t x = 0; x < width; ++x) {
-				row += HasInk(colors[static_cast<size_t>(y) * width + x]) ? 1 : 0;
+			for (uint32_t x = 0; x < image.GetWidth(); ++x) {
+				row += HasInk(image.GetColor32(x, y)) ? 1 : 0;
 				mSums[(y + 1) * mStride + x + 1] = mSums[y * mStride + x + 1] + row;
 			}
 		}
@@ -71,14 +72,9 @@ void KIVOBitmapFontPage::Load(const char* filename, const char* charCodes) {
 	int index = 0;
 	if (!length) return;
 
-	const uint32_t width = mImage.GetWidth();
-	const uint32_t height = mImage.GetHeight();
-	std::vector<uint32_t> colors(static_cast<size_t>(width) * height);
-	for (uint32_t y = 0; y < height; ++y) {
-		for (uint32_t x = 0; x < width; ++x) colors[static_cast<size_t>(y) * width + x] = mImage.GetColor32(x, y);
-	}
-	const std::vector<CandidateCell> cells = FindCells(colors, width, height);
-	InkCounts ink(colors, width, height);
+	const std::vector<CandidateCell> cells = FindCells();
+	// counted once a cell is found
+	std::optional<InkCounts> ink;
 
 	for (const CandidateCell& cell : cells) {
 		if (cell.mTop == NO_ROW || cell.mBottom == NO_ROW) continue;
@@ -90,7 +86,8 @@ void KIVOBitmapFontPage::Load(const char* filename, const char* charCodes) {
 		QXMetaRect<int> box;
 		box.Init(static_cast<int>(cell.mLeft), cell.mTop + 1, static_cast<int>(cell.mRight), cell.mBottom);
 		KIVOBitmapGlyph& glyph = mGlyphs[code];
-		FitInkBox(glyph, box, ink);
+		if (!ink) ink.emplace(mImage);
+		FitInkBox(glyph, box, *ink);
 		glyph.mBase = static_cast<int32_t>(cell.mBaseline) - glyph.mSrcRect.yMin;
 		if (glyph.mIsBlank) continue;
 		const uint32_t boxHeight = static_cast<uint32_t>(glyph.mSrcRect.yMax - glyph.mSrcRect.yMin);
@@ -104,8 +101,10 @@ void KIVOBitmapFontPage::Load(const char* filename, const char* charCodes) {
 // that starts a cell is walked once down and once up, remembering the last
 // row of each marker colour, so a page costs a few reads of each pixel
 // however its markers are laid out.
-std::vector<KIVOBitmapFontPage::CandidateCell> KIVOBitmapFontPage::FindCells(const std::vector<uint32_t>& colors, uint32_t width, uint32_t height) {
-	auto rgb = [&](uint32_t x, uint32_t y) { return colors[static_cast<size_t>(y) * width + x] & RGB_MASK; };
+std::vector<KIVOBitmapFontPage::CandidateCell> KIVOBitmapFontPage::FindCells() const {
+	const uint32_t width = mImage.GetWidth();
+	const uint32_t height = mImage.GetHeight();
+	auto rgb = [&](uint32_t x, uint32_t y) { return mImage.GetColor32(x, y) & RGB_MASK; };
 	const uint32_t background = rgb(0, 0);
 	std::unordered_map<uint32_t, uint32_t> markerIds;
 	std::vector<CandidateCell> cells;

@@ -37,7 +37,7 @@ public:
 private:
 	struct CandidateCell;
 	class InkCounts;
-	static std::vector<CandidateCell> FindCells(const std::vector<uint32_t>& colors, uint32_t width, uint32_t height);
+	std::vector<CandidateCell> FindCells() const;
 	void FitInkBox(KIVOBitmapGlyph& glyph, const QXMetaRect<int>& cell, const InkCounts& ink) const;
 };
 
