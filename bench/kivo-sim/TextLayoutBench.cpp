@@ -3,8 +3,8 @@
 // rule. Cold: new font, reader and cache against rendering every distinct
 // glyph once into an A8 atlas; warm: laying out again against placing only.
 
-#include "BenchEngineState.h"
-#include "kivo-sim/sim/AKUSim.h"
+#include "BareGlyphAtlas.h"
+#include "SimBenchState.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-sim/text/KIVOFont.h"
@@ -86,19 +86,6 @@ Paragraph MakeParagraph(size_t characters) {
 	return paragraph;
 }
 
-lua_State* EngineState() {
-	static lua_State* const state = MakeBenchEngineState(AKUSimSetupContext);
-	return state;
-}
-
-void RunLua(const std::string& chunk) {
-	lua_State* L = EngineState();
-	if (luaL_dostring(L, chunk.c_str()) != 0) {
-		fprintf(stderr, "%s\n", lua_tostring(L, -1));
-		abort();
-	}
-}
-
 template <typename T>
 T* Global(const char* name) {
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
@@ -108,7 +95,7 @@ T* Global(const char* name) {
 
 // A new font, reader and cache, and the two styles over it.
 void MakeFont() {
-	RunLua(std::string("benchFont = KIVOFont.new() benchFont:load('") + kFace + "')\n"
+	RunSimLua(std::string("benchFont = KIVOFont.new() benchFont:load('") + kFace + "')\n"
 		   "benchFont:setReader(KIVOFreeTypeFontReader.new()) benchFont:setCache(KIVOGlyphCache.new())\n"
 		   "benchBody = KIVOTextStyle.new() benchBody:setFont(benchFont) benchBody:setSize(16)\n"
 		   "benchTitle = KIVOTextStyle.new() benchTitle:setFont(benchFont) benchTitle:setSize(28)");
@@ -118,7 +105,7 @@ void MakeFont() {
 class EngineLayout {
 public:
 	EngineLayout() {
-		RunLua("benchBox = KIVOTextBox.new() benchBox:setStyle(benchBody) benchBox:setStyle('title', benchTitle)\n"
+		RunSimLua("benchBox = KIVOTextBox.new() benchBox:setStyle(benchBody) benchBox:setStyle('title', benchTitle)\n"
 			   "benchBox:setRect(0, 0, 640, 1e9)");
 		mBox = Global<KIVOTextBox>("benchBox");
 	}
@@ -167,7 +154,6 @@ public:
 	explicit BareFont(const Paragraph& paragraph) {
 		FT_Init_FreeType(&mLibrary);
 		FT_New_Face(mLibrary, kFace, 0, &mFace);
-		mAtlas.assign(1024 * 1024, 0);
 		for (const Run& run : paragraph.mRuns) {
 			BareSize& size = SizeFor(run.mSize);
 			for (int32_t idx = run.mBase; idx < run.mTop;) {
@@ -177,7 +163,7 @@ public:
 				const FT_UInt index = FT_Get_Char_Index(mFace, code);
 				FT_Load_Glyph(mFace, index, FT_LOAD_NO_BITMAP);
 				FT_Render_Glyph(mFace->glyph, FT_RENDER_MODE_NORMAL);
-				Blit(mFace->glyph->bitmap);
+				mAtlas.Blit(mFace->glyph->bitmap);
 				const FT_Glyph_Metrics& metrics = mFace->glyph->metrics;
 				size.mGlyphs[code] = BareGlyph {index, Pixels(metrics.width), Pixels(metrics.horiAdvance), Pixels(metrics.horiBearingX)};
 			}
@@ -292,24 +278,10 @@ public:
 	}
 
 private:
-	void Blit(const FT_Bitmap& bitmap) {
-		if (mCursorX + bitmap.width > 1024) {
-			mCursorX = 0;
-			mCursorY += mRowHeight;
-			mRowHeight = 0;
-		}
-		for (unsigned row = 0; row < bitmap.rows && mCursorY + row < 1024; ++row) {
-			memcpy(&mAtlas[(mCursorY + row) * 1024 + mCursorX], bitmap.buffer + row * bitmap.pitch, bitmap.width);
-		}
-		mCursorX += bitmap.width;
-		if (bitmap.rows > mRowHeight) mRowHeight = bitmap.rows;
-	}
-
 	FT_Library mLibrary = nullptr;
 	FT_Face mFace = nullptr;
 	std::map<float, BareSize> mSizes;
-	std::vector<uint8_t> mAtlas;
-	unsigned mCursorX = 0, mCursorY = 0, mRowHeight = 0;
+	BareGlyphAtlas mAtlas;
 };
 
 // Both sides give the same positions, or the pair measures nothing.
@@ -337,7 +309,7 @@ void BM_LayoutCold(benchmark::State& state) {
 	CheckSamePositions(paragraph);
 	for (auto _ : state) {
 		state.PauseTiming();
-		RunLua("collectgarbage()");
+		RunSimLua("collectgarbage()");
 		state.ResumeTiming();
 		MakeFont();
 		EngineLayout engine;

@@ -6,6 +6,7 @@
 #include "qx-util/STLContainers.h"
 
 #include <cstdint>
+#include <vector>
 
 // One cell of a bitmap font page.
 struct KIVOBitmapGlyph {
@@ -34,10 +35,10 @@ public:
 	uint32_t mHeight = 0;
 
 private:
-	uint32_t ColorAt(uint32_t x, uint32_t y) const;
-	// All zero when the marker has no cell.
-	QXMetaRect<int> FindCell(uint32_t x, uint32_t y, uint32_t marker) const;
-	void FitInkBox(KIVOBitmapGlyph& glyph, const QXMetaRect<int>& cell) const;
+	struct CandidateCell;
+	class InkCounts;
+	std::vector<CandidateCell> FindCells() const;
+	void FitInkBox(KIVOBitmapGlyph& glyph, const QXMetaRect<int>& cell, const InkCounts& ink) const;
 };
 
 #endif

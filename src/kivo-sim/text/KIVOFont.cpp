@@ -167,6 +167,7 @@ void KIVOFont::RenderPendingGlyphs() {
 }
 
 bool KIVOFont::CollectKerning(KIVOGlyph& glyph, KIVOGlyph* list, KIVOKernVec* table, uint32_t& count) {
+	if (!mReader->MayStartKernPair(glyph)) return true;
 	for (KIVOGlyph* other = list; other; other = other->mNext) {
 		// the table is fixed: further pairs of this build are dropped, the first found kept
 		if (count >= KIVOGlyph::MAX_KERN_TABLE_SIZE) return false;
@@ -192,6 +193,7 @@ void KIVOFont::BuildKerning(KIVOGlyph* ready, KIVOGlyph* added) {
 	KIVOKernVec table[KIVOGlyph::MAX_KERN_TABLE_SIZE];
 
 	for (KIVOGlyph* glyph = ready; glyph; glyph = glyph->mNext) {
+		if (!mReader->MayStartKernPair(*glyph)) continue;
 		uint32_t count = 0;
 		for (KIVOGlyph* other = added; other && count < KIVOGlyph::MAX_KERN_TABLE_SIZE; other = other->mNext) {
 			if (glyph->GetKerning(other->mCode).mName == other->mCode) continue;

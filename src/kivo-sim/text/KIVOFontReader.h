@@ -20,6 +20,9 @@ public:
 	virtual void CloseFont() = 0;
 	virtual void GetFaceMetrics(KIVOGlyphSet& set) = 0;
 	virtual bool GetPairKerning(KIVOGlyph& glyph, KIVOGlyph& next, KIVOKernVec& out) = 0;
+	// False when no pair starting with the glyph can kern: kerning builds
+	// then ask no pair of it.
+	virtual bool MayStartKernPair(KIVOGlyph&) { return true; }
 	virtual bool SupportsKerning() = 0;
 	virtual void OpenFont(KIVOFont& font) = 0;
 	virtual void RasterizeGlyph(KIVOFont& font, KIVOGlyph& glyph) = 0;

@@ -50,6 +50,10 @@ public:
 	uint32_t mSrcY = 0;
 	QXLeanArray<KIVOKernVec> mKernTable;
 	KIVOGlyph* mNext = nullptr;
+	// the font reader's own index of the glyph, valid for the face the
+	// reader stamped it with (0: none); not saved
+	uint32_t mReaderStamp = 0;
+	uint32_t mReaderIndex = 0;
 };
 
 #endif

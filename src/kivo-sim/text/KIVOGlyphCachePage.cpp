@@ -75,6 +75,8 @@ void KIVOGlyphCachePage::AffirmCanvas(KIVOFont& font) {
 		mImageTexture->InitBlank(WIDTH, mRows.mSize, mColorFormat, ZKPixel::TRUECOLOR);
 		mImageTexture->SetDebugName(font.GetFilename());
 		mImageTexture->SetFilterModes(QGL_LINEAR, QGL_LINEAR);
+		// the glyph drawn next goes into the image: the first bind uploads it
+		mImageTexture->MarkDirty();
 		return;
 	}
 	if (mImageTexture->GetHeight() >= mRows.mSize) return;

@@ -15,6 +15,8 @@ public:
 };
 
 // Spans tiling [0, mSize) without gaps, taken first-fit and split on the way.
+// Spans are never given back, so every span before the first free one stays
+// occupied: searches start there, and a full list answers at once.
 template <typename T>
 class KIVOSpanList {
 public:
@@ -44,6 +46,7 @@ public:
 				mHead = span;
 			}
 			mTail = span;
+			if (!mFirstFree) mFirstFree = span;
 		} else {
 			mTail->mSize += size - mSize;
 		}
@@ -68,6 +71,7 @@ public:
 			span->mSize = size;
 		}
 		span->mOccupied = true;
+		while (mFirstFree && mFirstFree->mOccupied) mFirstFree = mFirstFree->mNext;
 		return span;
 	}
 
@@ -78,8 +82,10 @@ public:
 	uint32_t mSize = 0;
 
 private:
+	Span* mFirstFree = nullptr;
+
 	Span* FindRoom(uint32_t size) const {
-		for (Span* span = mHead; span; span = span->mNext) {
+		for (Span* span = mFirstFree; span; span = span->mNext) {
 			if (!span->mOccupied && span->mSize >= size) return span;
 		}
 		return nullptr;

@@ -44,6 +44,8 @@ void KIVOTextStyler::ApplyStyles(KIVOTextLayout& layout) {
 	mPrevIdx = 0;
 	mSpanStart = 0;
 	mSpanEnd = 0;
+	mNoTagFrom = 0;
+	mNoTagTo = -1;
 	mStr = layout.GetText();
 	PushStyle(defaultStyle, false);
 	ParseText();
@@ -71,6 +73,7 @@ bool KIVOTextStyler::ParseStyle() {
 	int32_t tagStart = mIdx;
 	uint8_t digits[kMaxColorDigits];
 	uint32_t digitCount = 0;
+	int32_t nameStart = -1;
 	TagState state = TAG_OPEN;
 	while (state != TAG_DONE) {
 		switch (state) {
@@ -98,9 +101,21 @@ bool KIVOTextStyler::ParseStyle() {
 				}
 				break;
 			}
-			case TAG_NAME: {
+			case TAG_NAME:
+			case TAG_POP_NAME: {
+				if (nameStart < 0) nameStart = mIdx;
+				if (mIdx >= mNoTagFrom && mIdx <= mNoTagTo) {
+					state = TAG_ABORT;
+					break;
+				}
 				const uint32_t c = GetChar();
-				state = EndsName(c) ? TAG_ABORT : (c == '>' ? TAG_NAME_END : TAG_NAME);
+				if (EndsName(c)) {
+					mNoTagFrom = nameStart;
+					mNoTagTo = mPrevIdx;
+					state = TAG_ABORT;
+				} else if (c == '>') {
+					state = state == TAG_NAME ? TAG_NAME_END : TAG_POP_END;
+				}
 				break;
 			}
 			case TAG_NAME_END: {
@@ -108,11 +123,6 @@ bool KIVOTextStyler::ParseStyle() {
 				const STLString name(mStr + tagStart + 1, static_cast<unsigned long>(mPrevIdx - tagStart - 1));
 				PushStyle(mLayout->GetStyle(name.c_str()), false);
 				state = TAG_DONE;
-				break;
-			}
-			case TAG_POP_NAME: {
-				const uint32_t c = GetChar();
-				state = EndsName(c) ? TAG_ABORT : (c == '>' ? TAG_POP_END : TAG_POP_NAME);
 				break;
 			}
 			case TAG_POP_END:

@@ -39,6 +39,11 @@ private:
 	QXLeanStack<KIVOTextStyle*, 8> mStyleStack;
 	QXLeanStack<KIVOTextStyle*, 8> mUsedStyles;
 	KIVOTextStyle* mCurrentStyle = nullptr;
+	// A name that failed ran through [mNoTagFrom, mNoTagTo] without a '>'
+	// and stopped on what ends a name at mNoTagTo: a later name read inside
+	// that range fails the same way, so it is not read again.
+	int32_t mNoTagFrom = 0;
+	int32_t mNoTagTo = -1;
 };
 
 #endif

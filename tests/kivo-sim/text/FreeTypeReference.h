@@ -108,10 +108,10 @@ public:
 	}
 
 	// The glyph with its pen at (penX, baseline) as FreeType renders it into
-	// a bitmap, scanline l on row baseline - l (the glyph cache writes
-	// scanline l at its cell's pen row minus l, and the cell is drawn from
-	// bearing y above the baseline), kept to the quad the glyph is drawn
-	// with: its width from its bearing x, the face's height from its bearing y.
+	// a bitmap and places it: its top row bitmap top rows above the baseline
+	// (scanline l covers [l, l + 1) upwards, so it lands on row
+	// baseline - l - 1), kept to the quad the glyph is drawn with: its width
+	// from its bearing x, the face's height from its bearing y.
 	void Draw(ReferencePicture& picture, uint32_t code, int penX, int baseline, uint32_t color) {
 		Load(code);
 		const FT_GlyphSlot slot = mFace->glyph;
@@ -122,7 +122,7 @@ public:
 		if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
 		const FT_Bitmap& bitmap = slot->bitmap;
 		for (unsigned row = 0; row < bitmap.rows; ++row) {
-			const int y = baseline - (slot->bitmap_top - 1 - static_cast<int>(row));
+			const int y = baseline - slot->bitmap_top + static_cast<int>(row);
 			if (y < top || y >= bottom) continue;
 			for (unsigned column = 0; column < bitmap.width; ++column) {
 				const int x = penX + slot->bitmap_left + static_cast<int>(column);

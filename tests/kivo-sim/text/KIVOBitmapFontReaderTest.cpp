@@ -88,6 +88,10 @@ TEST_F(KIVOBitmapFontReaderTest, PagesAreScannedForMarkedCellsAndTheirInk) {
 			"ascent 0 height 1; _ 3,3-5,4 base -1"},
 		{"a marker run", {"..........", "..MM......", "...#......", "MMMM#M....", "..MM......"}, "AB", "ascent 0 height 0"},
 		{"no bottom marker", {"..........", "..M.......", "...#......", "MM.#.M...."}, "A", "ascent 0 height 0"},
+		// each baseline's cell is bounded by markers of its own colour only;
+		// the red markers inside the blue row's cell are ink there
+		{"two marker colours", {"......", "..N...", "..M...", "..#...", "MM.M..", "NN.N..", "..M...", "..N..."}, "AB",
+			"ascent 3 height 5; A 2,3-3,4 base 1; B 2,2-3,7 base 3"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -95,6 +99,34 @@ TEST_F(KIVOBitmapFontReaderTest, PagesAreScannedForMarkedCellsAndTheirInk) {
 		page.Load(Page(c.rows).c_str(), c.codes);
 		EXPECT_EQ(Describe(page), c.expected);
 	}
+}
+
+TEST_F(KIVOBitmapFontReaderTest, PagesBuiltToDefeatTheScanAreReadInAFewPassesOverTheirPixels) {
+	const int side = 1024;
+	// every row a baseline, a marker in every even column: no column after
+	// a marker has a top marker, so no cell is found
+	std::vector<std::string> combs(side, std::string(side, '.'));
+	for (int y = 1; y < side; ++y) {
+		for (int x = 0; x < side; x += 2) combs[y][x] = 'M';
+	}
+	// rows 2 to 1022 each open the same cell of nearly the whole page,
+	// bounded by the markers in rows 1 and 1023 of column 2; one ink pixel
+	std::vector<std::string> stacked(side, std::string(side, '.'));
+	for (int y = 1; y < side; ++y) {
+		stacked[y][0] = 'M';
+		stacked[y][1] = 'M';
+		stacked[y][side - 1] = 'M';
+	}
+	stacked[1][2] = 'M';
+	stacked[side - 1][2] = 'M';
+	stacked[500][600] = '#';
+
+	KIVOBitmapFontPage page;
+	page.Load(Page(combs).c_str(), std::string(side * side, 'A').c_str());
+	EXPECT_EQ(Describe(page), "ascent 0 height 0");
+	// the last of the 1021 cells gives A its baseline
+	page.Load(Page(stacked).c_str(), std::string(side * 2, 'A').c_str());
+	EXPECT_EQ(Describe(page), "ascent 522 height 1; A 600,500-601,501 base 522");
 }
 
 TEST_F(KIVOBitmapFontReaderTest, GlyphsTakeTheirPageMetricsAndCopyTheirPixelsIntoACacheOfTheSameFormat) {

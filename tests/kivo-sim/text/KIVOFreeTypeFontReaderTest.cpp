@@ -4,6 +4,7 @@
 #include "kivo-sim/text/KIVOFreeTypeFontReader.h"
 #include "kivo-sim/text/TextTestFixtures.h"
 #include "qx-util/FileFixtures.h"
+#include "qx-util/QXSaturate.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"
 
@@ -120,7 +121,8 @@ TEST_F(KIVOFreeTypeFontReaderTest, TheCacheHoldsFreeTypesOwnRenderingOfEachGlyph
 				for (unsigned column = 0; column < bitmap.width; ++column) {
 					const uint8_t coverage = bitmap.buffer[row * bitmap.pitch + column];
 					const int64_t x = penX + slot->bitmap_left + column;
-					const int64_t y = penY - (slot->bitmap_top - 1 - static_cast<int64_t>(row));
+					// the bitmap's top row bitmap top rows above the baseline, as FreeType places it
+					const int64_t y = penY - slot->bitmap_top + static_cast<int64_t>(row);
 					const uint32_t pageHeight = pageTop[glyph->GetPageID() + 1] - pageTop[glyph->GetPageID()];
 					if (!coverage || x < 0 || y < 0 || x >= width || y >= pageHeight) continue;
 					expected[(pageTop[glyph->GetPageID()] + y) * width + x] = coverage;
@@ -182,6 +184,49 @@ TEST_F(KIVOFreeTypeFontReaderTest, FaceHeightAndKerningAtTheSelectedSize) {
 	EXPECT_FALSE(mReader->IsOpen());
 }
 
+TEST_F(KIVOFreeTypeFontReaderTest, KerningTablesHoldExactlyThePairsFreeTypeKerns) {
+	std::vector<uint32_t> codes;
+	for (uint32_t c = 32; c < 384; ++c) {
+		if (c < 127 || c >= 160) codes.push_back(c);
+	}
+	float size = 0;
+	for (const char* path : {kDejaVu, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"}) {
+		SCOPED_TRACE(path);
+		SetFilename(path);
+		FT_Library library;
+		FT_Face face;
+		ASSERT_EQ(FT_Init_FreeType(&library), 0);
+		ASSERT_EQ(FT_New_Face(library, path, 0, &face), 0);
+		for (float pixels : {12.0f, 40.0f}) {
+			// a size of its own per face, for a glyph set of its own
+			size = pixels + (path == kDejaVu ? 0.0f : 0.5f);
+			for (uint32_t code : codes) mFont->AffirmGlyph(size, code);
+			mFont->RenderPendingGlyphs();
+			FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(QXSaturate<uint32_t>(size * 64)), 72, 72);
+			KIVOGlyphSet* set = mFont->FindGlyphSet(size);
+			ASSERT_NE(set, nullptr);
+			size_t kerned = 0, listed = 0;
+			for (KIVOGlyph* glyph = set->mGlyphs; glyph; glyph = glyph->mNext) {
+				listed += glyph->mKernTable.Size();
+				for (KIVOGlyph* next = set->mGlyphs; next; next = next->mNext) {
+					FT_Vector delta {};
+					FT_Get_Kerning(face, FT_Get_Char_Index(face, glyph->mCode), FT_Get_Char_Index(face, next->mCode), FT_KERNING_DEFAULT, &delta);
+					if (!delta.x && !delta.y) continue;
+					++kerned;
+					const KIVOKernVec kern = glyph->GetKerning(next->mCode);
+					EXPECT_EQ(kern.mName, next->mCode) << glyph->mCode << " " << next->mCode;
+					EXPECT_EQ(kern.x, static_cast<float>(delta.x >> 6));
+					EXPECT_EQ(kern.y, static_cast<float>(delta.y >> 6));
+				}
+			}
+			EXPECT_GT(kerned, 100u);
+			EXPECT_EQ(listed, kerned);
+		}
+		FT_Done_Face(face);
+		FT_Done_FreeType(library);
+	}
+}
+
 TEST_F(KIVOFreeTypeFontReaderTest, AFaceFreeTypeCannotOpenEndsThePassWithGlyphsUnmeasured) {
 	TempDir dir;
 	const std::string notAFont = dir.Write("not-a-font.ttf", "this is no font at all\n");
@@ -228,6 +273,59 @@ TEST_F(KIVOFreeTypeFontReaderTest, AFaceLoadsFromAMountedZip) {
 	EXPECT_LT(glyph.mBearingY, glyph.mHeight);
 	EXPECT_EQ(glyph.GetPageID(), 0u);
 	EXPECT_FALSE(mReader->IsOpen());
+}
+
+namespace {
+
+// Bytes this process has read from files so far.
+uint64_t BytesReadByProcess() {
+	std::ifstream io("/proc/self/io");
+	std::string key;
+	uint64_t value = 0;
+	while (io >> key >> value) {
+		if (key == "rchar:") return value;
+	}
+	return 0;
+}
+
+} // namespace
+
+TEST_F(KIVOFreeTypeFontReaderTest, AFaceIsReadOncePerReaderWhileItsFileStandsAndAgainWhenItChanges) {
+	const std::string face = ReadHostFile(kDejaVu);
+	ASSERT_GT(face.size(), 100000u);
+	TempDir dir;
+	const std::string onDisk = dir.Write("sans.ttf", face);
+	const std::string archive = dir.Write("game.zip", ZipBuilder().Add("fonts/sans.ttf", face, ZipBuilder::kDeflated).Build());
+	ASSERT_EQ(QXVfsFileSystem::Get().Mount("/game", archive.c_str()), 0);
+
+	// every pass opens the face and renders one new glyph; a deflated entry
+	// read at random would be inflated again from its start for each seek back
+	float size = 10;
+	for (const std::string& path : {std::string("/game/fonts/sans.ttf"), onDisk}) {
+		SCOPED_TRACE(path);
+		SetFilename(path);
+		size += 1;
+		mFont->AffirmGlyph(size, 'A');
+		mFont->RenderPendingGlyphs();
+		const uint64_t before = BytesReadByProcess();
+		for (uint32_t code = 'B'; code < 'B' + 20; ++code) {
+			mFont->AffirmGlyph(size, code);
+			mFont->RenderPendingGlyphs();
+			EXPECT_GT(mFont->FindGlyphSet(size)->GetGlyph(code).mWidth, 0);
+		}
+		EXPECT_LT(BytesReadByProcess() - before, face.size() / 10);
+	}
+
+	// another face written over the file is read: 'm' and 'l' of a
+	// monospaced face advance alike
+	const std::string mono = ReadHostFile("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+	ASSERT_NE(mono.size(), face.size());
+	dir.Write("sans.ttf", mono);
+	mFont->AffirmGlyph(size, 'm');
+	mFont->AffirmGlyph(size, 'l');
+	mFont->RenderPendingGlyphs();
+	EXPECT_EQ(mFont->FindGlyphSet(size)->GetGlyph('m').mAdvanceX, mFont->FindGlyphSet(size)->GetGlyph('l').mAdvanceX);
+	EXPECT_GT(mFont->FindGlyphSet(size)->GetGlyph('m').mAdvanceX, 0);
 }
 
 // Damaged faces: an empty file and a real face cut short at many points. A

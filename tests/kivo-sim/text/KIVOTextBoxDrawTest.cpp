@@ -45,6 +45,22 @@ protected:
 		return GlobalObject<KIVOTextBox>("box");
 	}
 
+	// The worst difference between the screen and each sprite's glyph as
+	// FreeType renders it, at the pen the layout gave it, in its colour, over
+	// the glyphs drawn before it.
+	ReferencePicture::Difference CompareWithFreeType(KIVOTextBox& box, const std::vector<uint32_t>& colors) {
+		ReferenceFace face(16);
+		EXPECT_TRUE(face.IsOpen());
+		ReferencePicture expected(kWidth, kHeight);
+		auto& sprites = box.GetSprites();
+		EXPECT_EQ(sprites.GetTop(), colors.size());
+		for (uint32_t i = 0; i < sprites.GetTop() && i < colors.size(); ++i) {
+			const KIVOTextSprite& sprite = sprites[i];
+			face.Draw(expected, sprite.mGlyph->mCode, static_cast<int>(sprite.mX), static_cast<int>(sprite.mY), colors[i]);
+		}
+		return expected.Compare([this](int x, int y) { return ReadPixel(x, kHeight - 1 - y); }, 0, 0, kWidth, kHeight);
+	}
+
 	std::vector<CapturedDraw> DrawBox(KIVOTextBox& box) {
 		qglClearColor(0, 0, 0, 1);
 		qglClear(QGL_CLEAR_COLOR_BUFFER_BIT);
@@ -100,25 +116,39 @@ TEST_F(KIVOTextBoxDrawTest, GlyphsMatchFreeTypesRenderingWhereTheLayoutPlacesThe
 	ASSERT_NE(box, nullptr);
 	DrawBox(*box);
 
-	ReferenceFace face(16);
-	ASSERT_TRUE(face.IsOpen());
-	// each glyph's own coverage at the pen the layout gave it, in the colour
-	// markup and highlights give, over the glyphs drawn before it
-	ReferencePicture expected(kWidth, kHeight);
-	auto& sprites = box->GetSprites();
-	ASSERT_EQ(sprites.GetTop(), 5u);
-	const uint32_t colors[] = {0xFFFF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00};
-	for (uint32_t i = 0; i < sprites.GetTop(); ++i) {
-		const KIVOTextSprite& sprite = sprites[i];
-		face.Draw(expected, sprite.mGlyph->mCode, static_cast<int>(sprite.mX), static_cast<int>(sprite.mY), colors[i]);
-	}
-	// the pair 'AV' is kerned closer than the advance
-	ASSERT_LT(face.Kerning('A', 'V'), 0);
-	EXPECT_EQ(sprites[1].mX - sprites[0].mX, sprites[0].mGlyph->mAdvanceX + static_cast<float>(face.Kerning('A', 'V')));
-
 	const ReferencePicture::Difference worst =
-		expected.Compare([this](int x, int y) { return ReadPixel(x, kHeight - 1 - y); }, 0, 0, kWidth, kHeight);
+		CompareWithFreeType(*box, {0xFFFF0000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00});
 	EXPECT_LE(worst.mLevels, 2.0f) << "at (" << worst.mX << ", " << worst.mY << ")";
+	// the pair 'AV' is kerned closer than the advance
+	ReferenceFace face(16);
+	ASSERT_LT(face.Kerning('A', 'V'), 0);
+	auto& sprites = box->GetSprites();
+	EXPECT_EQ(sprites[1].mX - sprites[0].mX, sprites[0].mGlyph->mAdvanceX + static_cast<float>(face.Kerning('A', 'V')));
+}
+
+TEST_F(KIVOTextBoxDrawTest, LoneGlyphsOnANewPageAndFullHeightGlyphsShowWhole) {
+	// the first glyph of a fresh font opens the page alone; box drawing and
+	// stacked accents fill the face's whole height, first and last ink rows
+	const struct {
+		const char* text;
+		size_t glyphs;
+	} cases[] = {
+		{"0", 1},
+		{"H", 1},
+		{"00", 2},
+		{"01", 2},
+		// U+253C U+2551; U+01FA
+		{"\xE2\x94\xBC\xE2\x95\x91", 2},
+		{"\xC7\xBAg", 2},
+	};
+	for (const auto& c : cases) {
+		KIVOTextBox* box = MakeBox(DejaVuStyles() + "box = KIVOTextBox.new() box:setStyle(style) box:setRect(2, 1, 62, 31)\n"
+			"box:setString('" + c.text + "')");
+		ASSERT_NE(box, nullptr);
+		DrawBox(*box);
+		const ReferencePicture::Difference worst = CompareWithFreeType(*box, std::vector<uint32_t>(c.glyphs, 0xFFFFFFFF));
+		EXPECT_LE(worst.mLevels, 2.0f) << c.text << " at (" << worst.mX << ", " << worst.mY << ")";
+	}
 }
 
 TEST_F(KIVOTextBoxDrawTest, DrawingALaidOutBoxAllocatesNothing) {

@@ -131,3 +131,20 @@ TEST_F(KIVOTextStylerTest, AStyleWithoutAFontStylesWithoutFailing) {
 	ASSERT_EQ(mContext.Run("bold:setFont(nil)"), 0);
 	EXPECT_THAT(Spans("a<b>b"), ElementsAre("0,1d", "4,5b"));
 }
+
+TEST_F(KIVOTextStylerTest, UnclosedTagsAreTextAndEachByteIsReadAFewTimesAtMost) {
+	// every '<' opens a name that runs to the end of the string without a
+	// '>'; "<cb" is read again from its '<' as a name
+	for (const std::string unit : {"<b", "</b", "<cb"}) {
+		std::string text;
+		for (int i = 0; i < 100000; ++i) text += unit;
+		const std::string whole = "0," + std::to_string(text.size()) + "d";
+		EXPECT_THAT(Spans(text), ElementsAre(whole)) << unit;
+		// a space ends every name early: the tags still fail, and the
+		// '>' after it is text
+		EXPECT_THAT(Spans(text + " >"), ElementsAre("0," + std::to_string(text.size() + 2) + "d")) << unit;
+	}
+	// a tag that closes after failed names before it still reads as one
+	EXPECT_THAT(Spans("<b <b>x"), ElementsAre("0,3d", "6,7b"));
+	EXPECT_THAT(Spans("<b\t</>x"), ElementsAre("0,3d", "6,7d"));
+}

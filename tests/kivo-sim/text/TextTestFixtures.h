@@ -100,12 +100,13 @@ inline void CopyThroughSerializer(KIVOLuaState& state, KIVOFont& from, KIVOFont&
 }
 
 // A bitmap font page drawn as text, one string per row: '.' the background
-// (white, transparent), 'M' a marker (red), 'a' the background's white made
-// opaque, '#' ink (black), 'g' faint ink (grey, alpha 1).
+// (white, transparent), 'M' a marker (red), 'N' another marker (blue), 'a'
+// the background's white made opaque, '#' ink (black), 'g' faint ink (grey,
+// alpha 1).
 inline void DrawPage(KIVOImage& image, const std::vector<std::string>& rows) {
 	image.InitBlank(static_cast<uint32_t>(rows[0].size()), static_cast<uint32_t>(rows.size()), QXPackedColor::RGBA_8888,
 		ZKPixel::TRUECOLOR);
-	const std::map<char, uint32_t> colors = {{'.', 0x00FFFFFF}, {'M', 0xFF0000FF}, {'a', 0xFFFFFFFF}, {'#', 0xFF000000}, {'g', 0x01808080}};
+	const std::map<char, uint32_t> colors = {{'.', 0x00FFFFFF}, {'M', 0xFF0000FF}, {'N', 0xFFFF0000}, {'a', 0xFFFFFFFF}, {'#', 0xFF000000}, {'g', 0x01808080}};
 	for (size_t y = 0; y < rows.size(); ++y) {
 		for (size_t x = 0; x < rows[y].size(); ++x) image.SetColor32(static_cast<uint32_t>(x), static_cast<uint32_t>(y), colors.at(rows[y][x]));
 	}
