@@ -10,6 +10,7 @@
 #include "qx-util/QXFrustum.h"
 #include "qx-util/QXMetaMatrix4x4.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -395,3 +396,32 @@ TEST_F(KIVOPartitionTest, ThePartitionAttributeMovesThePropAndWorldBoundsNeedAPl
 	EXPECT_EQ(Eval("print(select('#', filed:getWorldBounds()))"), "0");
 }
 
+
+// A point query asks each candidate's deck for its bounds, which a script
+// deck answers from a callback; what that callback does to the partitions
+// must not pull the levels from under the walk nor fill the buffer the walk
+// fills.
+TEST_F(KIVOPartitionTest, ScriptsCalledDuringAGatherNeitherRebuildItNorShareItsResults) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4)\n"
+						   "deck = KIVOScriptDeck.new()\n"
+						   "deck:setRectCallback(function() if hook then hook() end return -8, -8, 8, 8 end)\n"
+						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"
+						   "q = KIVOPartition.new()\n"
+						   "other = KIVOProp.new() other:setBounds(-4, -4, 0, 4, 4, 0) q:insertProp(other) names[other] = 'other'\n"),
+		0);
+	UpdateNodes();
+	ASSERT_EQ(mContext.Run("hook = function() nested = list(q:propListForPoint(0, 0, 0)) p:reserveLevels(2) p:setLevel(1, 8, 1, 1) p:setPlane(KIVOPartition.PLANE_XZ) end"), 0);
+	const std::string output = mContext.RunCaptured("print(list(p:propListForPoint(0, 0, 0)))");
+	EXPECT_THAT(output, ::testing::EndsWith("\nscripted\n"));
+	for (const char* change : {"reserveLevels", "setLevel", "setPlane"}) {
+		EXPECT_THAT(output, ::testing::HasSubstr(std::string(change) + " while the partition gathers changes nothing")) << change;
+	}
+	EXPECT_EQ(Eval("print(nested)"), "other");
+	EXPECT_EQ(Partition()->GetTotalLevels(), 1u);
+	EXPECT_EQ(Partition()->GetPlane(), KIVOPartition::PLANE_XY);
+	EXPECT_EQ(PlaceOf("scripted"), "level 1");
+
+	// once the gather is over the same calls rebuild
+	ASSERT_EQ(mContext.Run("hook = nil p:reserveLevels(2)"), 0);
+	EXPECT_EQ(Partition()->GetTotalLevels(), 2u);
+}
