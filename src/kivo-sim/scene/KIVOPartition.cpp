@@ -66,7 +66,7 @@ void KIVOPartition::RemoveProp(KIVOProp& prop) {
 
 void KIVOPartition::AssignPriority(KIVOProp& prop) {
 	if (prop.mPriority != KIVOProp::PRIORITY_UNSET) return;
-	prop.mPriority = mPriorityCounter;
+	prop.SetPriority(mPriorityCounter);
 	mPriorityCounter = (mPriorityCounter + 1) & 0x7FFFFFFF;
 }
 
