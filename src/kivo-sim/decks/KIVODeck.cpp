@@ -8,6 +8,8 @@
 #include "kivo-sim/gfx/KIVOTexture.h"
 #include "kivo-sim/scene/KIVOTransform.h"
 
+#include <vector>
+
 namespace {
 
 // Mirrors a box for the flips of an index, keeping min <= max.
@@ -18,6 +20,10 @@ void FlipBox(QXBox& box, uint32_t index) {
 	box.Bless();
 }
 
+// Decks let go by a release in progress, waiting for its loop.
+std::vector<KIVODeck*> sDecksToRelease;
+bool sReleasingDecks = false;
+
 } // namespace
 
 KIVODeck::KIVODeck() {
@@ -27,9 +33,30 @@ KIVODeck::KIVODeck() {
 
 KIVODeck::~KIVODeck() {
 	// the targets are let go through our ref table while it still stands
-	mBoundsDeck.Set(*this, nullptr);
+	ReleaseDeck(mBoundsDeck);
 	mShader.Set(*this, nullptr);
 	mTexture.Set(*this, nullptr);
+}
+
+void KIVODeck::ReleaseDeck(KIVOLuaSharedPtr<KIVODeck>& slot) {
+	KIVODeck* deck = slot.Get();
+	// a deck holding itself holds no reference to let go
+	if (!deck || (deck == this)) {
+		slot.Set(*this, nullptr);
+		return;
+	}
+	// our own hold keeps the deck through the unpin; dropping it may delete it
+	deck->AddRef();
+	slot.Set(*this, nullptr);
+	sDecksToRelease.push_back(deck);
+	if (sReleasingDecks) return;
+	sReleasingDecks = true;
+	while (!sDecksToRelease.empty()) {
+		KIVODeck* next = sDecksToRelease.back();
+		sDecksToRelease.pop_back();
+		next->DropRef();
+	}
+	sReleasingDecks = false;
 }
 
 void KIVODeck::Draw(uint32_t index, KIVODeckRemapper* remapper) {

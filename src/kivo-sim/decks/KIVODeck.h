@@ -106,6 +106,11 @@ protected:
 		float zScale);
 	virtual QXBox ComputeItemBounds(uint32_t item) = 0;
 
+	// Lets go of the deck the slot holds. A deck that goes with it lets go
+	// of its own inner decks only after this returns, so a chain of decks
+	// thousands long is released in a loop, not a recursion as deep.
+	void ReleaseDeck(KIVOLuaSharedPtr<KIVODeck>& slot);
+
 	static int _setBoundsDeck(lua_State* L);
 	static int _setShader(lua_State* L);
 	static int _setTexture(lua_State* L);

@@ -116,12 +116,13 @@ void KIVOGrid::SetTile(int x, int y, uint32_t value) {
 	if (addr < mTiles.Size()) mTiles.Elem(addr) = value;
 }
 
+// A grid without tiles has no array to copy from or into: no bytes move.
 uint32_t KIVOGrid::StreamTilesIn(QXStream* stream) {
-	return stream ? stream->ReadBytes(mTiles.Data(), ByteSize(mTiles)) : 0;
+	return (stream && mTiles.Size()) ? stream->ReadBytes(mTiles.Data(), ByteSize(mTiles)) : 0;
 }
 
 uint32_t KIVOGrid::StreamTilesOut(QXStream* stream) {
-	return stream ? stream->WriteBytes(mTiles.Data(), ByteSize(mTiles)) : 0;
+	return (stream && mTiles.Size()) ? stream->WriteBytes(mTiles.Data(), ByteSize(mTiles)) : 0;
 }
 
 void KIVOGrid::Draw(KIVODeck& deck, KIVODeckRemapper* remapper, const KIVOCellCoord& c0, const KIVOCellCoord& c1) {

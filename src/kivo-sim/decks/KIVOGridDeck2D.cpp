@@ -11,6 +11,10 @@ int SaturatedCell(int64_t value) {
 	return QXSaturate<int32_t>(static_cast<double>(value));
 }
 
+// Grid decks being reached through right now, outermost first: the draw and
+// the state fill recurse once per inner deck.
+uint32_t sNestedGridDecks = 0;
+
 } // namespace
 
 KIVOGridDeck2D::KIVOGridDeck2D() {
@@ -20,8 +24,28 @@ KIVOGridDeck2D::KIVOGridDeck2D() {
 
 KIVOGridDeck2D::~KIVOGridDeck2D() {
 	mGrid.Set(*this, nullptr);
-	mDeck.Set(*this, nullptr);
+	ReleaseDeck(mDeck);
 	mRemapper.Set(*this, nullptr);
+}
+
+KIVOGridDeck2D::Visit::Visit(KIVOGridDeck2D& deck) : mDeck(deck) {
+	if (deck.mVisiting) return;
+	if (sNestedGridDecks >= MAX_NESTING) {
+		if (!deck.mToldNesting) {
+			KIVOLogPrintf("KIVOGridDeck2D: inner decks nest deeper than %u: the deeper ones are left out\n", MAX_NESTING);
+		}
+		deck.mToldNesting = true;
+		return;
+	}
+	deck.mVisiting = true;
+	++sNestedGridDecks;
+	mEntered = true;
+}
+
+KIVOGridDeck2D::Visit::~Visit() {
+	if (!mEntered) return;
+	mDeck.mVisiting = false;
+	--sNestedGridDecks;
 }
 
 KIVOLuaClass* KIVOGridDeck2D::GetLuaClass() {

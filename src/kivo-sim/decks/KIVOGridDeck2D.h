@@ -21,6 +21,9 @@ struct KIVOGridDeckBrush {
 // an inner deck, each cell's tile value as the inner deck's index.
 class KIVOGridDeck2D : public KIVODeck {
 public:
+	// How deep grid decks may reach through each other's inner decks.
+	static constexpr uint32_t MAX_NESTING = 256;
+
 	KIVOGridDeck2D();
 	~KIVOGridDeck2D() override;
 
@@ -47,20 +50,19 @@ protected:
 
 private:
 	// Marks the deck busy while it reaches through its inner deck; false when
-	// it already was, so a deck that reaches itself stops at the second visit.
+	// it already was, so a deck that reaches itself stops at the second visit,
+	// or when grid decks already nest MAX_NESTING deep (logged once per deck).
 	class Visit {
 	public:
-		explicit Visit(KIVOGridDeck2D& deck) : mDeck(deck), mFirst(!deck.mVisiting) { deck.mVisiting = true; }
-		~Visit() {
-			if (mFirst) mDeck.mVisiting = false;
-		}
+		explicit Visit(KIVOGridDeck2D& deck);
+		~Visit();
 		Visit(const Visit&) = delete;
 		Visit& operator=(const Visit&) = delete;
-		explicit operator bool() const { return mFirst; }
+		explicit operator bool() const { return mEntered; }
 
 	private:
 		KIVOGridDeck2D& mDeck;
-		bool mFirst;
+		bool mEntered = false;
 	};
 
 	static int _reserveBrushes(lua_State* L);
@@ -74,6 +76,7 @@ private:
 	KIVOLuaSharedPtr<KIVODeck> mDeck;
 	KIVOLuaSharedPtr<KIVODeckRemapper> mRemapper;
 	bool mVisiting = false;
+	bool mToldNesting = false;
 };
 
 #endif

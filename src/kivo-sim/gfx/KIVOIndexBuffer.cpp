@@ -43,12 +43,18 @@ void KIVOIndexBuffer::Reserve(uint32_t count) {
 
 bool KIVOIndexBuffer::SetIndex(uint32_t position, uint16_t value) {
 	if (position >= mIndexCount) return false;
+	if (mIndices[position] != value) mDirty = true;
 	mIndices[position] = value;
 	return true;
 }
 
 void KIVOIndexBuffer::OnActivate() {
-	if (mGLBufferID) qglBindBuffer(QGL_ELEMENT_ARRAY_BUFFER, mGLBufferID);
+	if (!mGLBufferID) return;
+	qglBindBuffer(QGL_ELEMENT_ARRAY_BUFFER, mGLBufferID);
+	if (mDirty && mIndices) {
+		qglBufferSubData(QGL_ELEMENT_ARRAY_BUFFER, 0, static_cast<int>(mIndexCount * sizeof(uint16_t)), mIndices);
+	}
+	mDirty = false;
 }
 
 void KIVOIndexBuffer::OnFreeCPUData() {
@@ -63,6 +69,7 @@ void KIVOIndexBuffer::OnBuildGPUObject() {
 	if (!mGLBufferID) return;
 	qglBindBuffer(QGL_ELEMENT_ARRAY_BUFFER, mGLBufferID);
 	qglBufferData(QGL_ELEMENT_ARRAY_BUFFER, static_cast<int>(mIndexCount * sizeof(uint16_t)), mIndices, mHint);
+	mDirty = false;
 }
 
 void KIVOIndexBuffer::OnQueueGPUDelete() {

@@ -44,6 +44,9 @@ private:
 	uint32_t mIndexCount = 0;
 	uint32_t mGLBufferID = 0;
 	uint32_t mHint;
+	// indices changed since GL took the list: the next activation uploads
+	// them, so what GL draws is what a draw checks
+	bool mDirty = false;
 };
 
 #endif

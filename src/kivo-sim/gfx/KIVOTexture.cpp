@@ -174,11 +174,15 @@ bool KIVOTexture::Init(KIVOLuaState& state, int index) {
 	return false;
 }
 
-KIVOGfxState* KIVOTexture::AffirmFromLua(KIVOLuaState& state, int index) {
+KIVOGfxState* KIVOTexture::AffirmFromLua(KIVOLuaState& state, int index, bool* made) {
+	if (made) *made = false;
 	if (KIVOTextureBase* texture = state.GetLuaObject<KIVOTextureBase>(index, false)) return texture;
 	if (KIVOMultiTexture* multiTexture = state.GetLuaObject<KIVOMultiTexture>(index, false)) return multiTexture;
 	KIVOTexture* texture = new KIVOTexture();
-	if (texture->Init(state, index)) return texture;
+	if (texture->Init(state, index)) {
+		if (made) *made = true;
+		return texture;
+	}
 	delete texture;
 	return nullptr;
 }

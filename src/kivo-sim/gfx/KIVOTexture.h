@@ -46,8 +46,9 @@ public:
 	bool Init(KIVOLuaState& state, int index);
 	// The texture (or set of textures) a script value stands for: a texture
 	// as it is, else a new texture loaded from the value; null for values no
-	// texture loads from.
-	static KIVOGfxState* AffirmFromLua(KIVOLuaState& state, int index);
+	// texture loads from. made, when given, tells whether the texture was
+	// loaded for this call (the caller's to let go) or is the script's own.
+	static KIVOGfxState* AffirmFromLua(KIVOLuaState& state, int index, bool* made = nullptr);
 
 	const STLString& GetPath() const { return mPath; }
 	const KIVOImage& GetImage() const { return mImage; }

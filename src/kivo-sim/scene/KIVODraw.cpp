@@ -310,9 +310,10 @@ int KIVODraw::_drawText(lua_State*) {
 
 int KIVODraw::_drawTexture(lua_State* L) {
 	KIVOLuaState state(L);
-	KIVOGfxState* texture = KIVOTexture::AffirmFromLua(state, 5);
-	// a texture made from the value for this call is ours to let go
-	const bool madeForCall = texture && !state.GetLuaObject<KIVOGfxState>(5, false);
+	// a texture made from the value for this call is ours to let go; the
+	// script's own textures and multi-textures stay its own
+	bool madeForCall = false;
+	KIVOGfxState* texture = KIVOTexture::AffirmFromLua(state, 5, &madeForCall);
 	KIVOTextureBase* made = madeForCall ? texture->AsType<KIVOTextureBase>() : nullptr;
 	if (made && made->GetState() == KIVOGfxResource::STATE_EMPTY) {
 		// a value that loads nothing draws nothing and changes no state

@@ -8,6 +8,27 @@
 
 #include <cmath>
 
+// Marks the partition as gathering and moves the context's queries one
+// result depth deeper for the gather's time.
+class KIVOPartition::GatherScope {
+public:
+	explicit GatherScope(KIVOPartition& partition) : mPartition(partition), mResultMgr(KIVOPartitionResultMgr::Find()) {
+		++mPartition.mGathers;
+		mPushed = mResultMgr && mResultMgr->PushDepth();
+	}
+	~GatherScope() {
+		if (mPushed) mResultMgr->PopDepth();
+		--mPartition.mGathers;
+	}
+	GatherScope(const GatherScope&) = delete;
+	GatherScope& operator=(const GatherScope&) = delete;
+
+private:
+	KIVOPartition& mPartition;
+	KIVOPartitionResultMgr* mResultMgr;
+	bool mPushed = false;
+};
+
 KIVOPartition::KIVOPartition() {
 	SimpleRTTI<KIVOLuaObject>(this);
 }
@@ -45,7 +66,7 @@ void KIVOPartition::RemoveProp(KIVOProp& prop) {
 
 void KIVOPartition::AssignPriority(KIVOProp& prop) {
 	if (prop.mPriority != KIVOProp::PRIORITY_UNSET) return;
-	prop.mPriority = mPriorityCounter;
+	prop.SetPriority(mPriorityCounter);
 	mPriorityCounter = (mPriorityCounter + 1) & 0x7FFFFFFF;
 }
 
@@ -102,22 +123,28 @@ void KIVOPartition::ScheduleEmpties() {
 	mEmpties.ScheduleAll();
 }
 
+bool KIVOPartition::MayRebuild(const char* change) {
+	if (!mGathers) return true;
+	KIVOLogPrintf("KIVOPartition: %s while the partition gathers changes nothing\n", change);
+	return false;
+}
+
 void KIVOPartition::ReserveLevels(uint32_t count) {
-	if (count > MAX_LEVELS) return;
+	if ((count > MAX_LEVELS) || !MayRebuild("reserveLevels")) return;
 	MoveAllToEmpties();
 	mLevels.Init(count);
 	ScheduleEmpties();
 }
 
 void KIVOPartition::SetLevel(uint32_t index, float cellSize, uint32_t width, uint32_t height) {
-	if (index >= mLevels.Size()) return;
+	if ((index >= mLevels.Size()) || !MayRebuild("setLevel")) return;
 	MoveAllToEmpties();
 	mLevels.Elem(index).Init(cellSize, width, height);
 	ScheduleEmpties();
 }
 
 void KIVOPartition::SetPlane(uint32_t plane) {
-	if ((plane > PLANE_YZ) || (plane == mPlane)) return;
+	if ((plane > PLANE_YZ) || (plane == mPlane) || !MayRebuild("setPlane")) return;
 	MoveAllToEmpties();
 	mPlane = plane;
 	ScheduleEmpties();
@@ -125,6 +152,7 @@ void KIVOPartition::SetPlane(uint32_t plane) {
 
 uint32_t KIVOPartition::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
 	uint32_t mask) {
+	const GatherScope scope(*this);
 	buffer.Reset();
 	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
 		mLevels.Elem(i).GatherByPoint(buffer, excluded, point, mPlane, mask);
@@ -136,6 +164,7 @@ uint32_t KIVOPartition::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOPro
 
 uint32_t KIVOPartition::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
 	const QXMetaVec3D<float>& direction, uint32_t mask) {
+	const GatherScope scope(*this);
 	buffer.Reset();
 	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
 		mLevels.Elem(i).GatherByRay(buffer, excluded, origin, direction, mask);
@@ -146,6 +175,7 @@ uint32_t KIVOPartition::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp*
 }
 
 uint32_t KIVOPartition::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, QXBox& box, uint32_t mask) {
+	const GatherScope scope(*this);
 	buffer.Reset();
 	box.Bless();
 	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
@@ -158,6 +188,7 @@ uint32_t KIVOPartition::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp*
 
 uint32_t KIVOPartition::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
 	uint32_t mask) {
+	const GatherScope scope(*this);
 	buffer.Reset();
 	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
 		mLevels.Elem(i).GatherByFrustum(buffer, excluded, frustum, mPlane, mask);

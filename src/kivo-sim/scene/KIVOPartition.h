@@ -40,11 +40,14 @@ public:
 	// Scripts ask for a few levels; more than this many change nothing
 	// instead of asking for gigabytes.
 	static constexpr uint32_t MAX_LEVELS = 0xFFFF;
+	// The levels and the plane are what a gather walks: while one runs (a
+	// script it calls asks for a change) these log and change nothing.
 	void ReserveLevels(uint32_t count);
 	// An index outside the reserved levels changes nothing.
 	void SetLevel(uint32_t index, float cellSize, uint32_t width, uint32_t height);
 	// A number naming no plane changes nothing.
 	void SetPlane(uint32_t plane);
+	bool IsGathering() const { return mGathers != 0; }
 	uint32_t GetPlane() const { return mPlane; }
 
 	bool IsInGlobals(const KIVOProp& prop) const { return mGlobals.Holds(prop); }
@@ -56,11 +59,16 @@ public:
 	uint32_t GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point, uint32_t mask);
 	uint32_t GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
 		const QXMetaVec3D<float>& direction, uint32_t mask);
+	// Each gather fills the buffer given; the scripts it calls (a script
+	// deck's bounds) run one result depth deeper, so their own queries fill
+	// another buffer.
 	// Blesses the caller's box first.
 	uint32_t GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, QXBox& box, uint32_t mask);
 	uint32_t GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum, uint32_t mask);
 
 private:
+	class GatherScope;
+
 	static int _clear(lua_State* L);
 	static int _insertProp(lua_State* L);
 	static int _propForPoint(lua_State* L);
@@ -75,6 +83,8 @@ private:
 
 	void MoveAllToEmpties();
 	void ScheduleEmpties();
+	// False, with a log line, while the partition gathers.
+	bool MayRebuild(const char* change);
 
 	QXLeanArray<KIVOPartitionLevel> mLevels;
 	KIVOPartitionCell mEmpties;
@@ -82,6 +92,8 @@ private:
 	KIVOPartitionCell mBiggies;
 	int32_t mPriorityCounter = 0;
 	uint32_t mPlane = PLANE_XY;
+	// gathers of this partition running now, nested ones included
+	uint32_t mGathers = 0;
 };
 
 #endif

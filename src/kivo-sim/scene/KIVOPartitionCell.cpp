@@ -7,17 +7,73 @@
 #include "qx-util/QXFrustum.h"
 #include "qx-util/QXIntersection.h"
 
-void KIVOPartitionCell::Insert(KIVOProp& prop) {
-	if (prop.mCell == this) return;
-	if (prop.mCell) prop.mCell->Remove(prop);
-	mProps.PushBack(prop.mCellLink);
+class KIVOPartitionCell::Walk {
+public:
+	explicit Walk(KIVOPartitionCell& cell) : mCell(cell) { ++mCell.mWalks; }
+	~Walk() {
+		--mCell.mWalks;
+		mCell.CloseUpWhenSparse();
+	}
+	Walk(const Walk&) = delete;
+	Walk& operator=(const Walk&) = delete;
+
+private:
+	KIVOPartitionCell& mCell;
+};
+
+void KIVOPartitionCell::Slot::Copy(const KIVOProp& prop) {
+	mBounds = prop.mBounds;
+	mLoc = prop.GetWorldLoc();
+	mMask = prop.mMask;
+	mPriority = prop.mPriority;
+	mExpands = (prop.mFlags & KIVOProp::FLAG_EXPAND_FOR_SORT) != 0;
+	mProp = const_cast<KIVOProp*>(&prop);
+}
+
+void KIVOPartitionCell::Append(KIVOProp& prop, const Slot& slot) {
 	prop.mCell = this;
+	prop.mCellSlot = static_cast<uint32_t>(mSlots.size());
+	mSlots.push_back(slot);
+	++mLive;
+}
+
+void KIVOPartitionCell::Insert(KIVOProp& prop) {
+	if (prop.mCell == this) {
+		Refresh(prop);
+		return;
+	}
+	if (prop.mCell) prop.mCell->Remove(prop);
+	Slot slot;
+	slot.Copy(prop);
+	Append(prop, slot);
 }
 
 void KIVOPartitionCell::Remove(KIVOProp& prop) {
 	if (prop.mCell != this) return;
-	mProps.Remove(prop.mCellLink);
+	Slot& slot = mSlots[prop.mCellSlot];
+	slot.mProp = nullptr;
+	slot.mMask = 0;
 	prop.mCell = nullptr;
+	--mLive;
+	CloseUpWhenSparse();
+}
+
+void KIVOPartitionCell::Refresh(const KIVOProp& prop) {
+	if (prop.mCell != this) return;
+	mSlots[prop.mCellSlot].Copy(prop);
+}
+
+void KIVOPartitionCell::CloseUpWhenSparse() {
+	const size_t empty = mSlots.size() - mLive;
+	if (mWalks || (empty <= mLive)) return;
+	// stable: the props keep their filing order
+	size_t kept = 0;
+	for (const Slot& slot : mSlots) {
+		if (!slot.mProp) continue;
+		slot.mProp->mCellSlot = static_cast<uint32_t>(kept);
+		mSlots[kept++] = slot;
+	}
+	mSlots.resize(kept);
 }
 
 bool KIVOPartitionCell::Holds(const KIVOProp& prop) const {
@@ -25,78 +81,82 @@ bool KIVOPartitionCell::Holds(const KIVOProp& prop) const {
 }
 
 void KIVOPartitionCell::Clear() {
-	// the removal may free the prop (its partition held the last pin), so the
-	// head is read again each time
-	while (QXLeanLink<KIVOProp*>* link = mProps.Head()) {
-		KIVOProp& prop = *link->Data();
-		if (prop.mPartition) {
-			prop.MoveToPartition(nullptr);
+	const Walk walk(*this);
+	// the removal may free the prop (its partition held the last pin), and
+	// its finalizer may file others here: the slots are read again each time
+	for (size_t i = 0; i < mSlots.size(); ++i) {
+		KIVOProp* prop = mSlots[i].mProp;
+		if (!prop) continue;
+		if (prop->mPartition) {
+			prop->MoveToPartition(nullptr);
 		} else {
-			Remove(prop);
+			Remove(*prop);
 		}
 	}
 }
 
 void KIVOPartitionCell::MoveAllTo(KIVOPartitionCell& target, KIVOPartitionLevel* level) {
 	if (&target == this) return;
-	for (QXLeanLink<KIVOProp*>* link = mProps.Head(); link; link = link->Next()) {
-		KIVOProp& prop = *link->Data();
-		prop.mCell = &target;
-		prop.mLevel = level;
+	for (const Slot& slot : mSlots) {
+		if (!slot.mProp) continue;
+		target.Append(*slot.mProp, slot);
+		slot.mProp->mLevel = level;
 	}
-	target.mProps.Join(target.mProps, mProps);
+	mSlots.clear();
+	mLive = 0;
 }
 
 void KIVOPartitionCell::ScheduleAll() {
-	for (QXLeanLink<KIVOProp*>* link = mProps.Head(); link; link = link->Next()) {
-		link->Data()->ScheduleUpdate();
+	for (const Slot& slot : mSlots) {
+		if (slot.mProp) slot.mProp->ScheduleUpdate();
 	}
 }
 
-bool KIVOPartitionCell::Accepts(const KIVOProp& prop, const KIVOProp* excluded, uint32_t mask) {
-	if (&prop == excluded) return false;
-	return (mask == 0) || ((prop.mMask & mask) != 0);
+template <typename TEST>
+void KIVOPartitionCell::Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask, TEST test) {
+	const Walk walk(*this);
+	for (size_t i = 0; i < mSlots.size(); ++i) {
+		const Slot& slot = mSlots[i];
+		// an empty slot has mask 0, and no prop for a mask of 0 to accept
+		if (((mask != 0) && !(slot.mMask & mask)) || !slot.mProp || (slot.mProp == excluded)) continue;
+		uint32_t key = 0;
+		KIVOProp* prop = slot.mProp;
+		if (!test(slot, key)) continue;
+		// the test may have run scripts that moved the slots
+		const Slot& hit = mSlots[i];
+		if ((hit.mProp == prop) && !hit.mExpands) {
+			buffer.AddResult(prop, key, static_cast<uint32_t>(KIVOProp::NO_SUBPRIM_ID), hit.mPriority, hit.mLoc, hit.mBounds);
+		} else {
+			prop->PushPartitionResults(buffer, key);
+		}
+	}
 }
 
 void KIVOPartitionCell::GatherAll(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask) {
-	for (QXLeanLink<KIVOProp*>* link = mProps.Head(); link; link = link->Next()) {
-		KIVOProp& prop = *link->Data();
-		if (Accepts(prop, excluded, mask)) prop.PushPartitionResults(buffer, 0);
-	}
+	Gather(buffer, excluded, mask, [](const Slot&, uint32_t&) { return true; });
 }
 
 void KIVOPartitionCell::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
 	uint32_t mask) {
-	for (QXLeanLink<KIVOProp*>* link = mProps.Head(); link; link = link->Next()) {
-		KIVOProp& prop = *link->Data();
-		if (!Accepts(prop, excluded, mask) || !prop.mBounds.Contains(point)) continue;
-		if (prop.Inside(point, 0.0f)) prop.PushPartitionResults(buffer, 0);
-	}
+	Gather(buffer, excluded, mask,
+		[&point](const Slot& slot, uint32_t&) { return slot.mBounds.Contains(point) && slot.mProp->Inside(point, 0.0f); });
 }
 
 void KIVOPartitionCell::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t mask) {
-	for (QXLeanLink<KIVOProp*>* link = mProps.Head(); link; link = link->Next()) {
-		KIVOProp& prop = *link->Data();
-		if (Accepts(prop, excluded, mask) && prop.mBounds.Overlap(box)) prop.PushPartitionResults(buffer, 0);
-	}
+	Gather(buffer, excluded, mask, [&box](const Slot& slot, uint32_t&) { return slot.mBounds.Overlap(box); });
 }
 
 void KIVOPartitionCell::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
 	uint32_t mask) {
-	for (QXLeanLink<KIVOProp*>* link = mProps.Head(); link; link = link->Next()) {
-		KIVOProp& prop = *link->Data();
-		if (Accepts(prop, excluded, mask) && !frustum.CullsBox(prop.mBounds)) prop.PushPartitionResults(buffer, 0);
-	}
+	Gather(buffer, excluded, mask, [&frustum](const Slot& slot, uint32_t&) { return !frustum.CullsBox(slot.mBounds); });
 }
 
 void KIVOPartitionCell::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
 	const QXMetaVec3D<float>& direction, uint32_t mask) {
-	for (QXLeanLink<KIVOProp*>* link = mProps.Head(); link; link = link->Next()) {
-		KIVOProp& prop = *link->Data();
-		if (!Accepts(prop, excluded, mask)) continue;
+	Gather(buffer, excluded, mask, [&origin, &direction](const Slot& slot, uint32_t& key) {
 		float entry = 0.0f;
-		if (QXIntersection::RayHitsBox(prop.mBounds, origin, direction, entry) == 0) {
-			prop.PushPartitionResults(buffer, QXFloat::FloatToIntKey(entry));
-		}
-	}
+		if (QXIntersection::RayHitsBox(slot.mBounds, origin, direction, entry) != 0) return false;
+		key = QXFloat::FloatToIntKey(entry);
+		return true;
+	});
 }

@@ -2,10 +2,10 @@
 #define KIVO_PARTITION_CELL_H
 
 #include "qx-util/QXBox.h"
-#include "qx-util/QXLeanList.h"
 #include "qx-util/QXMetaVec3D.h"
 
 #include <cstdint>
+#include <vector>
 
 class KIVOPartitionLevel;
 class KIVOPartitionResultBuffer;
@@ -13,7 +13,13 @@ class KIVOProp;
 class QXFrustum;
 
 // The props filed in one cell of a level, or in one of a partition's lists,
-// linked through the props' own links so filing allocates nothing.
+// in filing order. Each slot keeps a copy of what a query reads of its prop
+// (world bounds, mask, priority, world location, whether it expands for
+// sorting), made when the prop is filed and whenever one of them changes, so
+// a query reads the slots one after another and touches a prop only to ask
+// its own inside test or to expand it.
+// A prop that leaves empties its slot; the slots close up once more of them
+// are empty than filled, never while the cell is walked.
 class KIVOPartitionCell {
 public:
 	KIVOPartitionCell() {}
@@ -22,9 +28,11 @@ public:
 	KIVOPartitionCell(const KIVOPartitionCell&) = delete;
 	KIVOPartitionCell& operator=(const KIVOPartitionCell&) = delete;
 
-	// A prop already here keeps its place.
+	// A prop already here keeps its place; its bounds and mask are copied again.
 	void Insert(KIVOProp& prop);
 	void Remove(KIVOProp& prop);
+	// What the slot copies of the prop changed while it stays here.
+	void Refresh(const KIVOProp& prop);
 	// Takes every prop out of its partition.
 	void Clear();
 	void MoveAllTo(KIVOPartitionCell& target, KIVOPartitionLevel* level);
@@ -37,13 +45,45 @@ public:
 	void GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
 		const QXMetaVec3D<float>& direction, uint32_t mask);
 
-	uint32_t Count() const { return mProps.Count(); }
+	uint32_t Count() const { return mLive; }
+	// Asks the memory for the slots ahead of a walk (a cell's few props fill
+	// a few cache lines).
+	void Prefetch() const {
+		const char* bytes = reinterpret_cast<const char*>(mSlots.data());
+		const size_t size = mSlots.size() * sizeof(Slot);
+		for (size_t offset = 0; offset < size && offset < PREFETCH_BYTES; offset += 64) __builtin_prefetch(bytes + offset);
+	}
 	bool Holds(const KIVOProp& prop) const;
 
 private:
-	static bool Accepts(const KIVOProp& prop, const KIVOProp* excluded, uint32_t mask);
+	static constexpr size_t PREFETCH_BYTES = 256;
 
-	QXLeanList<KIVOProp*> mProps;
+	struct Slot {
+		QXBox mBounds;
+		QXMetaVec3D<float> mLoc;
+		uint32_t mMask;
+		int32_t mPriority;
+		bool mExpands;
+		// null once the prop left
+		KIVOProp* mProp;
+
+		void Copy(const KIVOProp& prop);
+	};
+
+	// Keeps the slots in place while the cell is walked: the props a walk
+	// calls may file, move or drop props here.
+	class Walk;
+
+	void Append(KIVOProp& prop, const Slot& slot);
+	void CloseUpWhenSparse();
+	// Adds, with its key, every accepted prop whose slot passes the test;
+	// the slots are read again after each addition.
+	template <typename TEST>
+	void Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask, TEST test);
+
+	std::vector<Slot> mSlots;
+	uint32_t mLive = 0;
+	uint32_t mWalks = 0;
 };
 
 #endif

@@ -116,10 +116,24 @@ void KIVOPartitionLevel::VisitCellsInRect(const QXMetaRect<float>& rect, VISIT v
 	const int columns = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(last.x) - first.x + 1, width));
 	const int rows = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(last.y) - first.y + 1, height));
 	const KIVOCellCoord start = mGrid.WrapCoord(first.x, first.y);
+	// row by row from the wrapped first cell, each step wrapping on its own;
+	// the next cell's props are asked for while this one's are tested
+	int row = start.y;
 	for (int y = 0; y < rows; ++y) {
-		for (int x = 0; x < columns; ++x) {
-			visit(mCells.Elem(static_cast<uint32_t>(mGrid.GetCellAddr(start.x + x, start.y + y))));
+		KIVOPartitionCell* rowCells = &mCells.Elem(static_cast<uint32_t>(row) * static_cast<uint32_t>(width));
+		int column = start.x;
+		int ahead = start.x;
+		for (int x = 0; (x < 2) && (x < columns); ++x) {
+			rowCells[ahead].Prefetch();
+			ahead = (ahead + 1 == width) ? 0 : ahead + 1;
 		}
+		for (int x = 0; x < columns; ++x) {
+			if (x + 2 < columns) rowCells[ahead].Prefetch();
+			ahead = (ahead + 1 == width) ? 0 : ahead + 1;
+			visit(rowCells[column]);
+			column = (column + 1 == width) ? 0 : column + 1;
+		}
+		row = (row + 1 == height) ? 0 : row + 1;
 	}
 }
 

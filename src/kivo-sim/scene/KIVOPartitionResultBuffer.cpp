@@ -5,6 +5,8 @@
 
 #include "qx-util/QXFloat.h"
 
+#include <algorithm>
+
 void KIVOPartitionResultBuffer::Reset() {
 	mResults = nullptr;
 	mTotalResults = 0;
@@ -14,7 +16,10 @@ void KIVOPartitionResultBuffer::AddResult(KIVOProp* prop, uint32_t key, uint32_t
 	const QXMetaVec3D<float>& loc, const QXBox& bounds) {
 	const uint32_t index = mTotalResults;
 	if (mMainBuffer.Size() <= index) {
-		mMainBuffer.Grow(index + 1, RECORD_BLOCK);
+		// whole blocks, at least doubling: a gather of n records copies O(n)
+		const uint32_t size = mMainBuffer.Size();
+		const uint32_t doubled = (size <= UINT32_MAX / 2) ? size * 2 : size;
+		mMainBuffer.Grow(std::max(doubled, (index + 1) / RECORD_BLOCK * RECORD_BLOCK + RECORD_BLOCK));
 		// a block that could not be had drops the hit, not the earlier ones
 		if (mMainBuffer.Size() <= index) return;
 	}

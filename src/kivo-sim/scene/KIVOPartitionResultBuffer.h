@@ -25,8 +25,9 @@ struct KIVOPartitionResult : public QXRadixKey32Base {
 };
 
 // The hits of one query: keyed by a sort mode, ordered, picked from or
-// pushed to a script. Its arrays only grow, in blocks of records, so queries
-// and frame draws that stay within earlier sizes allocate nothing.
+// pushed to a script. Its arrays only grow, in whole blocks of records and
+// at least doubling, so queries and frame draws that stay within earlier
+// sizes allocate nothing.
 class KIVOPartitionResultBuffer {
 public:
 	// Bit 31 asks for descending order; the low bits pick the key.

@@ -44,7 +44,6 @@ KIVOProp::KIVOProp() {
 	ExtendRTTI<KIVOColor>(this);
 	ExtendRTTI<KIVORenderable>(this);
 	EndRTTI();
-	mCellLink.Data(this);
 	mBounds.Init(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 	mBoundsOverride.Init(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -75,6 +74,16 @@ void KIVOProp::RegisterLuaType() {
 
 void KIVOProp::SetFlag(uint32_t flag, bool set) {
 	mFlags = set ? (mFlags | flag) : (mFlags & ~flag);
+	if (flag & FLAG_EXPAND_FOR_SORT) RefreshFiling();
+}
+
+void KIVOProp::SetPriority(int32_t priority) {
+	mPriority = priority;
+	RefreshFiling();
+}
+
+void KIVOProp::RefreshFiling() {
+	if (mCell) mCell->Refresh(*this);
 }
 
 void KIVOProp::SetLocalVisible(bool visible) {
@@ -82,9 +91,14 @@ void KIVOProp::SetLocalVisible(bool visible) {
 	ScheduleUpdate();
 }
 
+void KIVOProp::SetMask(uint32_t mask) {
+	mMask = mask;
+	RefreshFiling();
+}
+
 void KIVOProp::SetDeck(KIVODeck* deck) {
 	mDeck.Set(*this, deck);
-	mMask = deck ? deck->GetContentMask() : 0;
+	SetMask(deck ? deck->GetContentMask() : 0);
 }
 
 void KIVOProp::SetGrid(KIVOGrid* grid) {
@@ -711,7 +725,7 @@ int KIVOProp::_setPriority(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOProp* self = KIVOLogMgr::LuaSetup<KIVOProp>(state, "U");
 	if (!self) return 0;
-	self->mPriority = state.ReadValue<int32_t>(2, PRIORITY_UNSET);
+	self->SetPriority(state.ReadValue<int32_t>(2, PRIORITY_UNSET));
 	if (self->mPartition) self->mPartition->AssignPriority(*self);
 	return 0;
 }

@@ -6,7 +6,6 @@
 #include "kivo-sim/scene/KIVORenderable.h"
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "qx-util/QXBox.h"
-#include "qx-util/QXLeanList.h"
 #include "qx-util/QXMetaRect.h"
 #include "qx-util/QXMetaVec2D.h"
 
@@ -96,9 +95,10 @@ public:
 	// The status the last update filed the world bounds with.
 	uint32_t GetBoundsStatus() const { return mBoundsStatus; }
 	int32_t GetPriority() const { return mPriority; }
-	void SetPriority(int32_t priority) { mPriority = priority; }
+	void SetPriority(int32_t priority);
 	uint32_t GetMask() const { return mMask; }
-	void SetMask(uint32_t mask) { mMask = mask; }
+	// The cell the prop is filed in keeps a copy of the mask.
+	void SetMask(uint32_t mask);
 	uint32_t GetFlags() const { return mFlags; }
 	bool IsVisible() const { return (mFlags & (FLAG_LOCAL_VISIBLE | FLAG_VISIBLE)) == (FLAG_LOCAL_VISIBLE | FLAG_VISIBLE); }
 	void SetLocalVisible(bool visible);
@@ -141,6 +141,10 @@ protected:
 	// World bounds from a world-space box: blessed, a single point counts as
 	// empty. The status filed is returned.
 	uint32_t StoreBoundsAndRefile(const QXBox& bounds, uint32_t status);
+	// The cell the prop is filed in copies what queries read of it: a
+	// subclass that changes the world matrix after the prop's own update
+	// tells it here.
+	void RefreshFiling();
 	// Loads everything but the world matrix into the device; props without
 	// a deck (text boxes) bind only their own shader and texture.
 	void LoadGfxState();
@@ -187,7 +191,8 @@ private:
 	KIVOPartition* mPartition = nullptr;
 	KIVOPartitionCell* mCell = nullptr;
 	KIVOPartitionLevel* mLevel = nullptr;
-	QXLeanLink<KIVOProp*> mCellLink;
+	// the prop's place in its cell
+	uint32_t mCellSlot = 0;
 	uint32_t mMask = 0xFFFFFFFF;
 	QXBox mBounds;
 	uint32_t mBoundsStatus = BOUNDS_EMPTY;

@@ -4,6 +4,7 @@
 #include "kivo-sim/decks/KIVOGrid.h"
 #include "kivo-sim/decks/KIVOGridDeck2D.h"
 #include "kivo-sim/gfx/KIVOShader.h"
+#include "kivo-sim/SmallStack.h"
 #include "kivo-sim/sim/SimTestContext.h"
 
 #include <gmock/gmock.h>
@@ -161,4 +162,48 @@ TEST_F(GridDeckTest, ADeckThatReachesItselfStopsAtTheSecondVisit) {
 	ASSERT_EQ(mContext.Run("e:setDeck(inner)"), 0);
 	mDeck->Draw(1, nullptr);
 	EXPECT_FALSE(mInner->mDrawn.empty());
+}
+
+// Script-built chains of grid decks, each the inner deck of the one before,
+// cost memory, never stack: the draw and the state fill stop past the
+// nesting bound, and dropping the chain frees it in a loop.
+TEST(GridDeckChains, DrawStopsPastTheNestingBoundAndLongChainsFreeOnASmallStack) {
+	std::string drawnAtBound;
+	std::string drawnPastBound;
+	std::string output;
+	ASSERT_TRUE(RunOnSmallStack([&] {
+		SimTestContext context;
+		TestDeck* inner = NewGlobalObject<TestDeck>("inner");
+		inner->AddItem(-0.5f, -0.5f, 0.5f, 0.5f);
+		// the outermost deck is made first, so it is the last the collector reaches
+		context.Run("grid = KIVOGrid.new() grid:setSize(1, 1, 16, 16) grid:setTile(1, 1, 1)\n"
+					"function chain(length)\n"
+					"  local decks = {}\n"
+					"  for i = 1, length do\n"
+					"    local deck = KIVOGridDeck2D.new() deck:setGrid(grid) deck:reserveBrushes(1)\n"
+					"    if i > 1 then decks[i - 1]:setDeck(deck) end\n"
+					"    decks[i] = deck\n"
+					"  end\n"
+					"  decks[length]:setDeck(inner)\n"
+					"  return decks[1]\n"
+					"end\n");
+		for (const auto& [length, drawn] : {std::pair<int, std::string*> {256, &drawnAtBound}, {257, &drawnPastBound}}) {
+			context.Run("top = chain(" + std::to_string(length) + ")");
+			inner->mDrawn.clear();
+			GlobalObject<KIVOGridDeck2D>("top")->Draw(1, nullptr);
+			*drawn = std::to_string(inner->mDrawn.size());
+		}
+		context.Run("top = chain(20000)");
+		KIVOGridDeck2D* top = GlobalObject<KIVOGridDeck2D>("top");
+		output = CapturedOutput([&] {
+			top->Draw(1, nullptr);
+			KIVODeckGfxState state;
+			top->FillGfxState(state);
+		});
+		context.Run("top = nil");
+		CollectGarbage();
+	}));
+	EXPECT_EQ(drawnAtBound, "1");
+	EXPECT_EQ(drawnPastBound, "0");
+	EXPECT_THAT(output, HasSubstr("nest deeper than 256"));
 }

@@ -283,6 +283,16 @@ TEST_F(GridScriptTest, StreamsMoveTheTilesLittleEndianAndCountInSizeValues) {
 	const std::string output = Print("select('#', g:streamTilesIn(g))");
 	EXPECT_THAT(output, ::testing::HasSubstr("Bad cast at position 2"));
 	EXPECT_THAT(output, ::testing::EndsWith("\n0\n"));
+
+	// a grid without tiles moves no bytes either way, and hands a stream
+	// that holds some no null buffer to copy from
+	ASSERT_EQ(mContext.Run("empty = KIVOGrid.new() out = empty:streamTilesOut(stream) into = empty:streamTilesIn(stream)"), 0);
+	lua_getglobal(state, "out");
+	lua_getglobal(state, "into");
+	EXPECT_EQ(state.ReadValue<KIVOUintPtr>(-2, KIVOUintPtr {1}), KIVOUintPtr {0});
+	EXPECT_EQ(state.ReadValue<KIVOUintPtr>(-1, KIVOUintPtr {1}), KIVOUintPtr {0});
+	state.Drop(2);
+	EXPECT_EQ(stream->mBytes.GetLength(), 6u);
 }
 
 // Compressed data longer than the tiles (one cell, or values that do not

@@ -147,7 +147,7 @@ protected:
 					  "  vb:writeFloat(corner [ 1 ], corner [ 2 ], 0, 1, 0, 0) vb:writeColor32(1, 1, 1, 1)\n"
 					  "end\n"
 					  "vb:bless()\n"
-					  "local ib = KIVOIndexBuffer.new() ib:reserve(6)\n"
+					  "ib = KIVOIndexBuffer.new() ib:reserve(6)\n"
 					  "for i, v in ipairs { 1, 2, 3, 1, 3, 4 } do ib:setIndex(i, v) end\n"
 					  "square = KIVOMesh.new() square:setVertexBuffer(vb) square:setIndexBuffer(ib)\n"
 					  "square:setTexture(white)\n"),
@@ -165,6 +165,28 @@ TEST_F(MeshPixelTest, AnIndexedMeshCoversItsSquareWhereItsPropStands) {
 	EXPECT_EQ(Row(12, 6, 25), ".." + std::string(16, 'g') + "..");
 	EXPECT_EQ(Column(15, 6, 17), ".." + std::string(8, 'g') + "..");
 	EXPECT_EQ(Row(31, 0, 63), std::string(64, '.'));
+}
+
+// GL draws the indices it holds: a change after the first draw must reach
+// it, or the draw shows (and the vertex check passes for) indices GL no
+// longer reads.
+TEST_F(MeshPixelTest, IndicesChangedAfterADrawAreTheOnesDrawnNext) {
+	ASSERT_EQ(Run("mesh = KIVOProp.new() mesh:setDeck(square) mesh:setLoc(8, 8) mesh:setColor(0, 1, 0, 1)"), 0);
+	RenderProps({"mesh"});
+	// model (1, 7) lies in the upper-left triangle 1, 3, 4; (15, 1) in the lower-right 1, 2, 3
+	EXPECT_EQ(Row(15, 9, 9) + Row(9, 23, 23), "gg");
+
+	// the second triangle becomes the first one again, then a third vertex far off
+	ASSERT_EQ(Run("ib:setIndex(5, 2) ib:setIndex(6, 3)"), 0);
+	qglClear(QGL_CLEAR_COLOR_BUFFER_BIT);
+	RenderProps({"mesh"});
+	EXPECT_EQ(Row(15, 9, 9) + Row(9, 23, 23), ".g");
+
+	ASSERT_EQ(Run("ib:setIndex(6, 5)"), 0);
+	qglClear(QGL_CLEAR_COLOR_BUFFER_BIT);
+	RenderProps({"mesh"});
+	// (0, 0), (16, 0), (40, 40): the pixel at model (20, 12) is covered now
+	EXPECT_EQ(Row(15, 9, 9) + Row(9, 23, 23) + Row(20, 28, 28), ".gg");
 }
 
 TEST_F(MeshPixelTest, AMeshBetweenTwoQuadPropsDrawsInTheirOrder) {

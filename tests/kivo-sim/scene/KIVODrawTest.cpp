@@ -161,3 +161,20 @@ TEST_F(KIVODrawTest, TexturesDrawWhiteAndLeaveThePenAndNoBlending) {
 		EXPECT_EQ(ReadPixel(kWidth / 2, kHeight / 2), 0xFF0000FFu);
 	}
 }
+
+// A multi-texture is the script's object, not one loaded for the call: a
+// prop still holding it after the draw must find it alive.
+TEST_F(KIVODrawTest, ATextureSetDrawnByTheScriptStaysTheScripts) {
+	ASSERT_EQ(Run("image = KIVOImage.new() image:init(2, 2) image:fillRect(0, 0, 2, 2, 1, 0, 0, 1)\n"
+				  "texture = KIVOTexture.new() texture:load(image)\n"
+				  "set = KIVOMultiTexture.new() set:reserve(1) set:setTexture(1, texture)\n"
+				  "holder = KIVOProp.new() holder:setTexture(set)"),
+		0);
+	for (int frame = 0; frame < 2; ++frame) {
+		SCOPED_TRACE(frame);
+		const std::vector<CapturedDraw> draws = DrawFrame("KIVODraw.drawTexture(-1, -1, 1, 1, set)");
+		ASSERT_EQ(draws.size(), 1u);
+		EXPECT_EQ(ReadPixel(kWidth / 2, kHeight / 2), 0xFF0000FFu);
+	}
+	EXPECT_EQ(Print("set:getClassName()"), "KIVOMultiTexture\n");
+}

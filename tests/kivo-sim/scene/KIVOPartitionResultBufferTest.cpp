@@ -145,3 +145,15 @@ TEST(PartitionResultBuffer, GrowsByWholeBlocksAndKeepsThem) {
 	Gather(buffer, {{0, 0, 0, {}}});
 	EXPECT_EQ(buffer.GetCapacity(), 1024u);
 }
+
+// Growing by one block at a time copied every record at each block: a gather
+// of 100,000 records spent seconds copying. The blocks at least double.
+TEST(PartitionResultBuffer, LargeGathersGrowTheBufferGeometrically) {
+	const std::pair<uint32_t, uint32_t> cases[] = {{1, 512}, {1025, 2048}, {2049, 4096}, {5000, 8192}, {100000, 131072}};
+	for (const auto& [records, capacity] : cases) {
+		KIVOPartitionResultBuffer buffer;
+		Gather(buffer, std::vector<Hit>(records, Hit {0, 0, 0, {}}));
+		EXPECT_EQ(buffer.GetCapacity(), capacity) << records;
+		EXPECT_EQ(buffer.GetTotalResults(), records);
+	}
+}

@@ -10,9 +10,11 @@
 #include "qx-util/QXFrustum.h"
 #include "qx-util/QXMetaMatrix4x4.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -395,3 +397,90 @@ TEST_F(KIVOPartitionTest, ThePartitionAttributeMovesThePropAndWorldBoundsNeedAPl
 	EXPECT_EQ(Eval("print(select('#', filed:getWorldBounds()))"), "0");
 }
 
+
+// A point query asks each candidate's deck for its bounds, which a script
+// deck answers from a callback; what that callback does to the partitions
+// must not pull the levels from under the walk nor fill the buffer the walk
+// fills.
+TEST_F(KIVOPartitionTest, ScriptsCalledDuringAGatherNeitherRebuildItNorShareItsResults) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4)\n"
+						   "deck = KIVOScriptDeck.new()\n"
+						   "deck:setRectCallback(function() if hook then hook() end return -8, -8, 8, 8 end)\n"
+						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"
+						   "q = KIVOPartition.new()\n"
+						   "other = KIVOProp.new() other:setBounds(-4, -4, 0, 4, 4, 0) q:insertProp(other) names[other] = 'other'\n"),
+		0);
+	UpdateNodes();
+	ASSERT_EQ(mContext.Run("hook = function() nested = list(q:propListForPoint(0, 0, 0)) p:reserveLevels(2) p:setLevel(1, 8, 1, 1) p:setPlane(KIVOPartition.PLANE_XZ) end"), 0);
+	const std::string output = mContext.RunCaptured("print(list(p:propListForPoint(0, 0, 0)))");
+	EXPECT_THAT(output, ::testing::EndsWith("\nscripted\n"));
+	for (const char* change : {"reserveLevels", "setLevel", "setPlane"}) {
+		EXPECT_THAT(output, ::testing::HasSubstr(std::string(change) + " while the partition gathers changes nothing")) << change;
+	}
+	EXPECT_EQ(Eval("print(nested)"), "other");
+	EXPECT_EQ(Partition()->GetTotalLevels(), 1u);
+	EXPECT_EQ(Partition()->GetPlane(), KIVOPartition::PLANE_XY);
+	EXPECT_EQ(PlaceOf("scripted"), "level 1");
+
+	// once the gather is over the same calls rebuild
+	ASSERT_EQ(mContext.Run("hook = nil p:reserveLevels(2)"), 0);
+	EXPECT_EQ(Partition()->GetTotalLevels(), 2u);
+}
+
+// A query reads the partition's own copy of each filed prop's place, mask,
+// priority and sort expansion: every change made since the prop was filed
+// must reach it, so the records equal those the props give themselves.
+TEST_F(KIVOPartitionTest, RecordsFollowWhatChangedInFiledProps) {
+	TestDeck* deck = NewGlobalObject<TestDeck>("deck");
+	deck->AddItem(-0.5f, -0.5f, 0.5f, 0.5f);
+	AddGrid("grid", 3, 2);
+	// a view of the whole grid
+	KIVOGfxDevice* device = KIVOGfxDevice::Get();
+	QXMetaMatrix4x4<float> projection;
+	projection.Scale(1.0f / 50.0f, 1.0f / 50.0f, 1);
+	device->SetVertexTransform(KIVOGfxDevice::PROJ_TRANSFORM, projection);
+	device->RefreshViewVolume();
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4)\n"
+						   "box('a', 0, 0, 0, 10, 10, 0) box('b', 5, 5, 0, 8, 8, 0)\n"
+						   "tiles = KIVOProp.new() tiles:setDeck(deck) tiles:setGrid(grid) p:insertProp(tiles)\n"
+						   // flipped text turns its matrix after the prop's own update
+						   "text = KIVOTextBox.new() text:setRect(0, 0, 20, 10) text:setYFlip(true) p:insertProp(text)\n"),
+		0);
+	UpdateNodes();
+	ASSERT_EQ(mContext.Run("a:setPriority(9) tiles:setExpandForSort(true)"), 0);
+	// a mask that no query mask but 0 admits
+	Prop("b")->SetMask(0);
+
+	KIVOPartitionResultBuffer& buffer = KIVOPartitionResultMgr::Get()->GetBuffer();
+	QXBox everywhere;
+	everywhere.min.Init(-100, -100, -100);
+	everywhere.max.Init(100, 100, 100);
+	const uint32_t total = Partition()->GatherByBox(buffer, nullptr, everywhere, 0);
+	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
+	KIVOPartitionResultBuffer own;
+	own.Reset();
+	for (uint32_t i = 0; i < total; ++i) {
+		KIVOProp* prop = buffer.GetResultUnsafe(i)->mProp;
+		if ((i == 0) || (prop != buffer.GetResultUnsafe(i - 1)->mProp)) prop->PushPartitionResults(own, 0);
+	}
+	own.Sort(KIVOPartitionResultBuffer::SORT_NONE);
+	ASSERT_EQ(own.GetTotalResults(), total);
+	EXPECT_GT(total, 4u) << "the grid expands into its cells";
+	for (uint32_t i = 0; i < total; ++i) {
+		const KIVOPartitionResult& found = *buffer.GetResultUnsafe(i);
+		const KIVOPartitionResult& given = *own.GetResultUnsafe(i);
+		EXPECT_EQ(found.mProp, given.mProp) << i;
+		EXPECT_EQ(found.mSubPrimID, given.mSubPrimID) << i;
+		EXPECT_EQ(found.mPriority, given.mPriority) << i;
+		EXPECT_EQ(std::vector<float>({found.mLoc.x, found.mLoc.y, found.mLoc.z}),
+			std::vector<float>({given.mLoc.x, given.mLoc.y, given.mLoc.z}))
+			<< i;
+		EXPECT_EQ(std::vector<float>({found.mBounds.min.x, found.mBounds.min.y, found.mBounds.max.x, found.mBounds.max.y}),
+			std::vector<float>({given.mBounds.min.x, given.mBounds.min.y, given.mBounds.max.x, given.mBounds.max.y}))
+			<< i;
+	}
+	// the mask set since the filing decides
+	ASSERT_EQ(Partition()->GatherByBox(buffer, nullptr, everywhere, 0xFFFFFFFF), total - 1);
+	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
+	for (uint32_t i = 0; i < total - 1; ++i) EXPECT_NE(buffer.GetResultUnsafe(i)->mProp, Prop("b")) << i;
+}
