@@ -5,6 +5,7 @@
 
 #include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClientPlatform.h"
 #include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/sim/AKUSim.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,13 +100,16 @@ int KivoRunner::Main(int argc, char** argv) {
 			options.location = true;
 			continue;
 		}
-		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0 ||
-			strcmp(option, "--screenshot") == 0 || strcmp(option, "--size") == 0 || strcmp(option, "--open-url") == 0 ||
-			strcmp(option, "--location-fix") == 0) {
-			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
+		// --name=value or --name value
+		const char* equals = strncmp(option, "--", 2) == 0 ? strchr(option, '=') : nullptr;
+		const STLString name = equals ? STLString(option, equals - option) : STLString(option);
+		if (IsValueOption(name.c_str())) {
+			const char* value = equals ? equals + 1 : nullptr;
+			if (!value && scriptIndex + 1 < argc) value = argv[++scriptIndex];
+			if (!ReadValueOption(name.c_str(), value, options)) return kExitUsage;
 			continue;
 		}
-		fprintf(stderr, "kivo: unrecognized option '%s'\nTry 'kivo --help' for more information.\n", option);
+		fprintf(stderr, "kivo: unrecognized option '%s'\nTry 'kivo --help' for more information.\n", name.c_str());
 		return kExitUsage;
 	}
 	if (scriptIndex >= argc) {
@@ -112,8 +117,9 @@ int KivoRunner::Main(int argc, char** argv) {
 		return kExitUsage;
 	}
 
-	qx_stat_info target;
-	if (qx_stat(argv[scriptIndex], &target) == 0 && target.exists && target.is_dir) {
+	// a folder named on the command line is the host's, in any form ("." and ".." too)
+	struct stat target;
+	if (stat(argv[scriptIndex], &target) == 0 && S_ISDIR(target.st_mode)) {
 		return KivoAppDelegate::Main(options, argv[scriptIndex], argc, argv, scriptIndex);
 	}
 	return RunScriptFile(options, argc, argv, scriptIndex);
@@ -152,7 +158,8 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 void KivoRunner::PrintUsage(const char* program) {
 	printf("usage: %s [options] script.lua [args...]\n"
 		   "   or: %s [options] <game-folder> [args...]\n"
-		   "Runs script.lua in a new engine context. The global arg table holds the\n"
+		   "Runs script.lua (- reads it from standard input) in a new engine\n"
+		   "context. The global arg table holds the\n"
 		   "script name at 0, the arguments after it at 1, 2, ... and this program\n"
 		   "and its options at negative indices. The script's ... is empty.\n"
 		   "After the script, the simulation is updated for the frames asked for,\n"
@@ -167,7 +174,7 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "then the screenshot is written, the session ends (SESSION_END) and\n"
 		   "onFinish() is called. Exit status 1 when main.lua is missing or fails.\n"
 		   "\n"
-		   "Options:\n"
+		   "Options (those with a value take it as --name VALUE or --name=VALUE):\n"
 		   "  --frames N     run N simulation updates after the script (default 0;\n"
 		   "                 a game runs until it is quit)\n"
 		   "  --step S       freeze the clock and move it exactly S seconds\n"
@@ -202,13 +209,19 @@ void KivoRunner::PrintUsage(const char* program) {
 		program, program);
 }
 
-bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& options) {
-	const char* option = argv[index];
-	if (index + 1 >= argc) {
+bool KivoRunner::IsValueOption(const char* name) {
+	for (const char* option :
+		{"--frames", "--step", "--touch", "--screenshot", "--size", "--open-url", "--location-fix"}) {
+		if (strcmp(name, option) == 0) return true;
+	}
+	return false;
+}
+
+bool KivoRunner::ReadValueOption(const char* option, const char* value, Options& options) {
+	if (!value) {
 		fprintf(stderr, "kivo: option '%s' needs a value\nTry 'kivo --help' for more information.\n", option);
 		return false;
 	}
-	const char* value = argv[++index];
 	bool valid = false;
 	const char* expected = "";
 	if (strcmp(option, "--frames") == 0) {
@@ -310,6 +323,7 @@ int KivoRunner::SetupContext(const Options& options) {
 }
 
 int KivoRunner::RunScript(const char* fileName) {
+	if (strcmp(fileName, "-") == 0) return RunStandardInput();
 	// the host API keeps a missing script silent; a command line says why
 	const char* reason = nullptr;
 	qx_stat_info info;
@@ -331,6 +345,24 @@ int KivoRunner::RunScript(const char* fileName) {
 		return LUA_ERRFILE;
 	}
 	return AKURunFile(fileName);
+}
+
+int KivoRunner::RunStandardInput() {
+	STLString text;
+	char block[4096];
+	size_t count = 0;
+	while ((count = fread(block, 1, sizeof(block), stdin)) > 0) text.append(block, count);
+	if (ferror(stdin)) {
+		fprintf(stderr, "kivo: cannot read standard input: %s\n", strerror(errno));
+		return LUA_ERRFILE;
+	}
+	// a first line of "#" (#!/usr/bin/kivo -) is skipped as lua skips it; its newline keeps the line numbers
+	if (!text.empty() && text[0] == '#') {
+		const size_t lineEnd = text.find('\n');
+		text.erase(0, lineEnd == STLString::npos ? text.size() : lineEnd);
+	}
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	return state.CallLoadedChunk(luaL_loadbuffer(state, text.data(), text.size(), "=stdin"));
 }
 
 bool KivoRunner::StartGL(KivoView& view) {

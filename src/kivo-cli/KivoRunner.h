@@ -23,16 +23,19 @@ private:
 	using Touch = KivoHostOptions::Touch;
 
 	static void PrintUsage(const char* program);
-	// Reads the option at argv[index] (and its value), advancing index;
+	static bool IsValueOption(const char* name);
+	// Reads an option's value (null when the command line ends before it);
 	// false, with the reason printed, for a bad one.
-	static bool ReadValueOption(int argc, char** argv, int& index, Options& options);
+	static bool ReadValueOption(const char* option, const char* value, Options& options);
 	static bool ParseTouch(const char* text, Touch& touch);
 	static bool ParseLocationFix(const char* text, Options& options);
 	static bool ParseSize(const char* text, Options& options);
 	static int RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex);
 	// the new context's id
 	static int SetupContext(const Options& options);
+	// the script's Lua status; "-" reads it from standard input
 	static int RunScript(const char* fileName);
+	static int RunStandardInput();
 	// Makes the view's headless GL context and sets the graphics device up
 	// for it; false (with the reason on standard error) when there is none.
 	static bool StartGL(KivoView& view);

@@ -33,15 +33,16 @@ function KivoScriptTest.makeZip(path, entries)
 end
 
 -- Runs `kivo <commandLine>`; "%s" in the command line stands for a script
--- file holding scriptText. Returns the exit status, standard output and
--- standard error.
-function KivoScriptTest.run(commandLine, scriptText)
+-- file holding scriptText; it runs in the folder `from` when given.
+-- Returns the exit status, standard output and standard error.
+function KivoScriptTest.run(commandLine, scriptText, from)
 	local scriptPath = os.tmpname()
 	local outPath = os.tmpname()
 	local errPath = os.tmpname()
 	writeAll(scriptPath, scriptText or "")
 	local command = string.format("%s %s >%s 2>%s", KivoScriptTest.kivo,
 		string.format(commandLine, scriptPath), outPath, errPath)
+	if from then command = "cd '" .. from .. "' && " .. command end
 	local status = os.execute(command)
 	local out, err = readAll(outPath), readAll(errPath)
 	os.remove(scriptPath)

@@ -9,6 +9,15 @@ local empty = T.makeGame(scratch .. "/empty", {})
 local code, out, err = T.run("--headless " .. empty)
 eq(code, 1, "no main.lua: exit status")
 eq(err, "kivo: " .. empty .. " has no main.lua\n", "no main.lua: the message")
+-- a folder in any relative form is a game folder
+local here = T.makeGame(scratch .. "/here", { ["main.lua"] = "print('here', KIVOEnvironment.resourceDirectory)" })
+os.execute("mkdir -p '" .. here .. "/inner'")
+for _, case in ipairs { { from = here, folder = "." }, { from = here, folder = "./" }, { from = here .. "/inner", folder = ".." },
+		{ from = scratch, folder = "here" } } do
+	code, out, err = T.run("--headless --no-gl --frames 1 " .. case.folder, nil, case.from)
+	eq(code, 0, "game folder " .. case.folder .. ": exit status")
+	eq(out, "here\t" .. here .. "\n", "game folder " .. case.folder .. ": its main.lua runs there")
+end
 -- a folder where main.lua should be a file
 os.execute("mkdir -p '" .. empty .. "/main.lua'")
 code, out, err = T.run("--headless " .. empty)

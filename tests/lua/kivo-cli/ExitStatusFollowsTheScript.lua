@@ -30,7 +30,6 @@ if readable then readable:close() end
 
 local openCases = {
 	{ path = "no-such-script.lua", err = "^kivo: cannot open no%-such%-script%.lua: No such file or directory\n$" },
-	{ path = ".", err = "^kivo: cannot open %.: Is a directory\n$" },
 	{ path = unreadable, err = "^kivo: cannot open [^\n]+: Permission denied\n$", skip = readable ~= nil },
 }
 for _, case in ipairs(openCases) do
