@@ -149,6 +149,8 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 			KivoAppDelegate::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
 		status = KivoAppDelegate::CallOnFinish();
 		if (!shot) status = kExitScriptFailed;
+		// an error in a frame (a coroutine's, a callback's) let the run go on, but the run failed
+		if (KIVOLuaRuntime::Get()->ReportedErrorCount() > 0) status = kExitScriptFailed;
 	}
 	AKUShutdownProcess();
 	fflush(stdout);
@@ -203,9 +205,14 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
 		   "\n"
-		   "Exit status: 0 when the script ran, 1 when it could not be loaded,\n"
-		   "raised an error (onFinish included) or its screenshot failed, 2 for a\n"
-		   "bad command line, or the code the script passes to os.exit.\n",
+		   "Exit status of a script: 0 when it ran, 1 when it could not be loaded,\n"
+		   "raised an error (in its main chunk, in a frame's coroutine or callback,\n"
+		   "or in onFinish; frames go on after one) or its screenshot failed, 2 for\n"
+		   "a bad command line, or the code the script passes to os.exit.\n"
+		   "Of a game folder: 0 when it was quit or ran its frames (errors in its\n"
+		   "frames are reported and the game goes on), 1 when main.lua is missing\n"
+		   "or fails, there is no window or GL context, or the screenshot or\n"
+		   "onFinish fails, 2 for a bad command line, or the os.exit code.\n",
 		program, program);
 }
 

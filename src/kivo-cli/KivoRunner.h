@@ -13,9 +13,9 @@ class KivoView;
 class KivoRunner {
 public:
 	// The process exit status: 0 when the script ran, 1 when it could not be
-	// loaded, raised an error (in its main chunk or in onFinish) or its
-	// screenshot was not written, 2 for a bad command line; a script that
-	// calls os.exit ends the process with its own code.
+	// loaded, raised an error (in its main chunk, during its frames or in
+	// onFinish) or its screenshot was not written, 2 for a bad command line;
+	// a script that calls os.exit ends the process with its own code.
 	static int Main(int argc, char** argv);
 
 private:

@@ -33,9 +33,14 @@ function KivoScriptTest.makeZip(path, entries)
 end
 
 -- Runs `kivo <commandLine>`; "%s" in the command line stands for a script
--- file holding scriptText; it runs in the folder `from` when given.
--- Returns the exit status, standard output and standard error.
-function KivoScriptTest.run(commandLine, scriptText, from)
+-- file holding scriptText. Returns the exit status, standard output and
+-- standard error.
+function KivoScriptTest.run(commandLine, scriptText)
+	return KivoScriptTest.runIn(nil, commandLine, scriptText)
+end
+
+-- KivoScriptTest.run, from the folder `from` (nil: this one).
+function KivoScriptTest.runIn(from, commandLine, scriptText)
 	local scriptPath = os.tmpname()
 	local outPath = os.tmpname()
 	local errPath = os.tmpname()

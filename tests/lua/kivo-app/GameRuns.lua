@@ -14,7 +14,7 @@ local here = T.makeGame(scratch .. "/here", { ["main.lua"] = "print('here', KIVO
 os.execute("mkdir -p '" .. here .. "/inner'")
 for _, case in ipairs { { from = here, folder = "." }, { from = here, folder = "./" }, { from = here .. "/inner", folder = ".." },
 		{ from = scratch, folder = "here" } } do
-	code, out, err = T.run("--headless --no-gl --frames 1 " .. case.folder, nil, case.from)
+	code, out, err = T.runIn(case.from, "--headless --no-gl --frames 1 " .. case.folder)
 	eq(code, 0, "game folder " .. case.folder .. ": exit status")
 	eq(out, "here\t" .. here .. "\n", "game folder " .. case.folder .. ": its main.lua runs there")
 end
