@@ -110,6 +110,9 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	if (!mApplication.info.Load(infoPath.c_str(), infoError)) {
 		fprintf(stderr, "kivo: %s is ignored: %s\n", infoPath.c_str(), infoError.c_str());
 	}
+	for (const STLString& ignored : mApplication.info.Ignored()) {
+		fprintf(stderr, "kivo: %s: key %s; it is ignored\n", infoPath.c_str(), ignored.c_str());
+	}
 
 	AKUInitProcess();
 	if (mOptions.gl) {

@@ -27,11 +27,20 @@ function onFinish() print("frames", KIVOSim.getElapsedFrames()) end
 	["data.txt"] = "read by a relative name",
 	["info.json"] = [[{"CFBundleDisplayName": "Spark", "CFBundleIdentifier": "org.kivo.spark",
 		"CFBundleShortVersionString": "1.2", "CFBundleVersion": 7, "isBeta": "yes", "isRelease": true,
-		"crashReportAppID": "spark-reports"}]],
+		"crashReportAppID": "spark-reports", "extra": [1], "note": "kept"}]],
 })
 local code, out, err = T.run("--headless --frames 3 --step 0.1 " .. game)
 eq(code, 0, "a game: exit status")
-eq(err, "", "a game: standard error")
+-- values of a type the host does not read are named, each with the reason
+local info = game .. "/info.json: key "
+local ignored = {}
+for line in err:gmatch("[^\n]+") do ignored[#ignored + 1] = line end
+table.sort(ignored)
+eq(table.concat(ignored, "\n"), table.concat({
+	"kivo: " .. info .. '"CFBundleVersion" is a number, where a string is expected; it is ignored',
+	"kivo: " .. info .. '"extra" is an array, where a string or a boolean is expected; it is ignored',
+	"kivo: " .. info .. '"isBeta" is a string, where a boolean (true or false) is expected; it is ignored',
+}, "\n"), "a game: the ignored keys")
 local seen = {}
 for key, value in out:gmatch("([%w]+)\t([^\n]*)\n") do seen[key] = value end
 local expected = {
