@@ -116,7 +116,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 
 	AKUInitProcess();
 	if (mOptions.gl) {
-		if (!mView.InitWithFrame(mOptions.width, mOptions.height, mOptions.headless)) {
+		if (!mView.InitWithFrame(mOptions.width, mOptions.height, mOptions.headless, WindowTitle().c_str())) {
 			fprintf(stderr, "kivo: no OpenGL ES 2 context: %s\n", mView.Error().c_str());
 			AKUShutdownProcess();
 			mTerminated = true;
@@ -156,6 +156,15 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mConnection = AKUIosProbeConnection();
 	mLastReachabilityTick = SDL_GetTicks64();
 	return true;
+}
+
+STLString KivoAppDelegate::WindowTitle() const {
+	const char* displayName = mApplication.info.String("CFBundleDisplayName");
+	if (displayName && *displayName) return displayName;
+	const STLString& folder = mApplication.resourceDirectory;
+	const size_t slash = folder.rfind('/');
+	const STLString name = slash == STLString::npos ? folder : STLString(folder.substr(slash + 1));
+	return name.empty() ? STLString("Kivo") : name;
 }
 
 void KivoAppDelegate::StartServices() {

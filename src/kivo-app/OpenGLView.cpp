@@ -9,14 +9,14 @@
 
 OpenGLView::~OpenGLView() {}
 
-bool OpenGLView::InitWithFrame(int width, int height, bool headless) {
+bool OpenGLView::InitWithFrame(int width, int height, bool headless, const char* title) {
 	mHeadless = headless;
 	if (headless) {
 		if (!mHeadlessContext.Create(width, height)) {
 			mError = mHeadlessContext.Error();
 			return false;
 		}
-	} else if (!mWindow.Create("Kivo", width, height)) {
+	} else if (!mWindow.Create(title, width, height)) {
 		mError = mWindow.Error();
 		return false;
 	}
