@@ -22,6 +22,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,10 @@ STLString AbsolutePath(const char* path) {
 	char cwd[PATH_MAX];
 	if (!getcwd(cwd, sizeof(cwd))) return path;
 	return STLString(cwd) + "/" + path;
+}
+
+bool IsWindowingDriver(const char* driver) {
+	return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
 }
 
 bool IsRegularFile(const STLString& path) {
@@ -74,13 +79,34 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 		AudioSystem::SetNullOutput(true);
 	}
 
-	const bool display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
+	const char* x11Display = getenv("DISPLAY");
+	const char* waylandDisplay = getenv("WAYLAND_DISPLAY");
+	const bool display = (x11Display && *x11Display) || (waylandDisplay && *waylandDisplay);
 	resolved.headless = options.headless || !options.gl || !display;
 	SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+	// Only the window systems whose display is named: where it cannot be
+	// reached, SDL would otherwise fall back to drivers that show nothing,
+	// and a window nobody sees is no window.
+	// A driver the user names stays theirs.
+	const char* userDriver = getenv("SDL_VIDEODRIVER");
+	if (!resolved.headless && !(userDriver && *userDriver)) {
+		const bool x11 = x11Display && *x11Display;
+		const bool wayland = waylandDisplay && *waylandDisplay;
+		SDL_SetHintWithPriority(
+			SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
+	}
 	// the events subsystem turns SIGINT and SIGTERM into a quit, windowed or not
 	const Uint32 subsystems = SDL_INIT_EVENTS | (resolved.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
-	if (SDL_Init(subsystems) != 0) {
-		fprintf(stderr, "kivo: no window: %s\n", SDL_GetError());
+	const bool started = SDL_Init(subsystems) == 0;
+	if (!started || (!resolved.headless && !IsWindowingDriver(SDL_GetCurrentVideoDriver()))) {
+		if (resolved.headless) {
+			fprintf(stderr, "kivo: no window: %s (use --headless)\n", SDL_GetError());
+		} else if (x11Display && *x11Display) {
+			fprintf(stderr, "kivo: no window: cannot open display %s (use --headless)\n", x11Display);
+		} else {
+			fprintf(stderr, "kivo: no window: cannot connect to Wayland display %s (use --headless)\n", waylandDisplay);
+		}
+		if (started) SDL_Quit();
 		return 1;
 	}
 	int status = 0;

@@ -18,6 +18,15 @@ for _, case in ipairs { { from = here, folder = "." }, { from = here, folder = "
 	eq(code, 0, "game folder " .. case.folder .. ": exit status")
 	eq(out, "here\t" .. here .. "\n", "game folder " .. case.folder .. ": its main.lua runs there")
 end
+-- a display that cannot be reached is no window: the run says so and fails
+-- (what SDL's D-Bus client keeps is suppressed, as for every windowed run)
+local unreachable = string.format("env DISPLAY=:9187 WAYLAND_DISPLAY= SDL_VIDEODRIVER= "
+	.. "LSAN_OPTIONS=suppressions=%s/window-leaks.supp:print_suppressions=0 %s --frames 1 %s >%s/display.out 2>%s/display.err",
+	arg[0]:match("^(.*)/[^/]*$"), T.kivo, here, scratch, scratch)
+eq(os.execute(unreachable), 256, "an unreachable display: exit status 1")
+eq(T.readFile(scratch .. "/display.err"), "kivo: no window: cannot open display :9187 (use --headless)\n",
+	"an unreachable display: the message")
+eq(T.readFile(scratch .. "/display.out"), "", "an unreachable display: nothing runs")
 -- a folder where main.lua should be a file
 os.execute("mkdir -p '" .. empty .. "/main.lua'")
 code, out, err = T.run("--headless " .. empty)
