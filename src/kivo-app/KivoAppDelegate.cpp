@@ -143,7 +143,8 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	AKUInitProcess();
 	if (mOptions.gl) {
 		if (!mView.InitWithFrame(mOptions.width, mOptions.height, mOptions.headless, WindowTitle().c_str())) {
-			fprintf(stderr, "kivo: no OpenGL ES 2 context: %s\n", mView.Error().c_str());
+			fprintf(stderr, "kivo: no OpenGL ES 2 context: %s (--no-gl runs the game without drawing)\n",
+				mView.Error().c_str());
 			AKUShutdownProcess();
 			mTerminated = true;
 			return false;

@@ -374,7 +374,8 @@ int KivoRunner::RunStandardInput() {
 
 bool KivoRunner::StartGL(KivoView& view) {
 	if (!view.InitWithFrame(kScreenWidth, kScreenHeight, true)) {
-		fprintf(stderr, "kivo: no headless GL context (%s); frames are not rendered\n", view.Error().c_str());
+		fprintf(stderr, "kivo: no headless GL context: %s; frames are not rendered (--no-gl runs them without drawing)\n",
+			view.Error().c_str());
 		return false;
 	}
 	AKUSimGfxContextReady();
