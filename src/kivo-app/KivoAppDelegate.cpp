@@ -1,7 +1,9 @@
 #include "kivo-app/KivoAppDelegate.h"
 
 #include "game/TarnwickInfo.h"
+#include "kivo-app/KivoSignals.h"
 #include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/KIVODialogIOS.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
@@ -95,7 +97,7 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 		SDL_SetHintWithPriority(
 			SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
 	}
-	// the events subsystem turns SIGINT and SIGTERM into a quit, windowed or not
+	KivoSignals::Install();
 	const Uint32 subsystems = SDL_INIT_EVENTS | (resolved.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
 	const bool started = SDL_Init(subsystems) == 0;
 	if (!started || (!resolved.headless && !IsWindowingDriver(SDL_GetCurrentVideoDriver()))) {
@@ -165,6 +167,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mView.KeepFrames(!mOptions.screenshot.empty() && mHasGL);
 
 	mView.KivoInit(&mApplication);
+	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	PublishInfo();
 	StartServices();
 
@@ -262,6 +265,7 @@ void KivoAppDelegate::WillTerminate() {
 	}
 	AKUIosHandleSessionEnd();
 	if (CallOnFinish() != 0) mStatus = 1;
+	KivoSignals::Uninstall();
 	AKUShutdownProcess();
 }
 
@@ -359,8 +363,9 @@ void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
 }
 
 void KivoAppDelegate::RunLoop() {
-	// paused, nothing runs until an event comes, or the second for the network
-	while (RunLoopOnce(1000)) {
+	// paused, nothing runs until an event comes, or a tenth of a second for
+	// the network and for a signal, which must be taken before its grace ends
+	while (RunLoopOnce(100)) {
 	}
 }
 
@@ -373,6 +378,8 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 		HandleEvent(event);
 		while (SDL_PollEvent(&event)) HandleEvent(event);
 	}
+	// SIGINT or SIGTERM: quit, as closing the window quits
+	if (KivoSignals::TakeQuitRequest()) mQuit = true;
 	PollReachability();
 	PlatformMainQueue::RunPending();
 	if (mOptions.location) GeoClueLocationSource::TurnMainContext();

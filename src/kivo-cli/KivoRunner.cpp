@@ -1,10 +1,12 @@
 #include "kivo-cli/KivoRunner.h"
 
 #include "kivo-app/KivoAppDelegate.h"
+#include "kivo-app/KivoSignals.h"
 #include "kivo-app/KivoView.h"
 
 #include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClientPlatform.h"
 #include "kivo-iphone/AKUModules.h"
@@ -135,8 +137,10 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	}
 	// its GL context outlives the engine context, whose teardown still deletes GL objects
 	KivoView view;
+	KivoSignals::Install();
 	AKUInitProcess();
 	view.AdoptContext(SetupContext(options));
+	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
 	// last, so its aliases find every class
 	AKUModulesRunCompatScript();
@@ -152,6 +156,7 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 		// an error in a frame (a coroutine's, a callback's) let the run go on, but the run failed
 		if (KIVOLuaRuntime::Get()->ReportedErrorCount() > 0) status = kExitScriptFailed;
 	}
+	KivoSignals::Uninstall();
 	AKUShutdownProcess();
 	fflush(stdout);
 	return status == 0 ? 0 : kExitScriptFailed;
@@ -386,6 +391,8 @@ void KivoRunner::RunFrames(const Options& options, KivoView& view) {
 	double clock = 0.0;
 	if (options.location) view.AttachLocationObserver().Start("kivo");
 	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
+		// SIGINT or SIGTERM: the run ends as after its last frame
+		if (KivoSignals::TakeQuitRequest()) break;
 		if (options.location) GeoClueLocationSource::TurnMainContext();
 		KivoAppDelegate::PrepareFrame(options, frame, clock);
 		KivoAppDelegate::FeedLocationFixes(options, frame, view);
