@@ -8,7 +8,7 @@
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "kivo-http-client/AKUHttpClientPlatform.h"
+#include "kivo-iphone/AKUIos.h"
 #include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioSystem.h"
@@ -20,6 +20,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -139,9 +140,14 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	KivoView view;
 	KivoSignals::Install();
 	AKUInitProcess();
-	view.AdoptContext(SetupContext(options));
+	view.AdoptContext(SetupContext());
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
+	// the platform services as a headless game has them, the script's folder its resource folder
+	AKUIosApplication application;
+	application.resourceDirectory = ScriptFolder(argv[scriptIndex]);
+	application.platformUrl = options.platformUrl;
+	AKUIosSetupContext(&application);
 	// last, so its aliases find every class
 	AKUModulesRunCompatScript();
 	SetParticlePresets();
@@ -320,13 +326,12 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 	return true;
 }
 
-int KivoRunner::SetupContext(const Options& options) {
+int KivoRunner::SetupContext() {
 	// as a host sets a context up: the core, every module through the host's
 	// glue and the microphone sampler, then what the host knows of its screen
 	const int context = AKUNewContext();
 	AKUModulesSetupContext();
 	AKUAudioSamplerSetupContext();
-	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
 	KivoView::SetupInput();
 	AKUSimSetScreenSize(kScreenWidth, kScreenHeight);
 	AKUSimSetScreenDpi(kScreenDpi);
@@ -357,6 +362,16 @@ int KivoRunner::RunScript(const char* fileName) {
 		return LUA_ERRFILE;
 	}
 	return AKURunFile(fileName);
+}
+
+STLString KivoRunner::ScriptFolder(const char* script) {
+	STLString folder = ".";
+	if (strcmp(script, "-") != 0) {
+		const char* slash = strrchr(script, '/');
+		if (slash) folder = slash == script ? STLString("/") : STLString(script, slash - script);
+	}
+	char resolved[PATH_MAX];
+	return realpath(folder.c_str(), resolved) ? STLString(resolved) : folder;
 }
 
 int KivoRunner::RunStandardInput() {
@@ -397,7 +412,8 @@ void KivoRunner::RunFrames(const Options& options, KivoView& view) {
 		KivoAppDelegate::PrepareFrame(options, frame, clock);
 		KivoAppDelegate::FeedLocationFixes(options, frame, view);
 		view.OnUpdateAnim();
-		// the platform's run loop turns between frames
+		// the platform's run loop turns between frames, and the services take their turn
 		if (options.platformUrl) PlatformMainQueue::RunPending();
+		AKUIosUpdateServices();
 	}
 }

@@ -32,10 +32,12 @@ private:
 	static bool ParseSize(const char* text, Options& options);
 	static int RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex);
 	// the new context's id
-	static int SetupContext(const Options& options);
+	static int SetupContext();
 	// the script's Lua status; "-" reads it from standard input
 	static int RunScript(const char* fileName);
 	static int RunStandardInput();
+	// the absolute folder of the script (standard input's: the working folder)
+	static STLString ScriptFolder(const char* script);
 	// Makes the view's headless GL context and sets the graphics device up
 	// for it; false (with the reason on standard error) when there is none.
 	static bool StartGL(KivoView& view);

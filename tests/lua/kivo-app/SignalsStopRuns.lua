@@ -21,7 +21,7 @@ KIVOCoroutine.new():run(function()
 		coroutine.yield()
 	end
 end)
-if KIVOApp then KIVOApp.setListener(KIVOApp.SESSION_END, function() print("session end") end) end
+KIVOApp.setListener(KIVOApp.SESSION_END, function() print("session end") end)
 function onFinish() print("finish", frames >= 30) end
 ]]
 end
