@@ -162,9 +162,6 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 		mApplication.windowOrigin = [window](int& x, int& y) { SDL_GetWindowPosition(window, &x, &y); };
 	}
 	mView.Show();
-	// a window's buffer is not kept past its swap: the frame for the
-	// screenshot is read before each one
-	mView.KeepFrames(!mOptions.screenshot.empty() && mHasGL);
 
 	mView.KivoInit(&mApplication);
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
@@ -254,14 +251,22 @@ void KivoAppDelegate::WillTerminate() {
 	if (mTerminated) return;
 	mTerminated = true;
 	if (!mOptions.screenshot.empty()) {
-		const KIVOImage* frame = mView.LastFrame();
-		if (!frame) {
+		if (!mHasGL || mFrame == 0) {
 			fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
 			mStatus = 1;
-		} else if (!WriteImage(mOptions.screenshot.c_str(), *frame)) {
-			mStatus = 1;
+		} else if (const KIVOImage* frame = mView.GrabbedFrame()) {
+			if (!WriteImage(mOptions.screenshot.c_str(), *frame)) mStatus = 1;
+		} else if (mView.IsHeadless()) {
+			// a run ended before its count: the pbuffer still holds its last frame
+			if (!WriteScreenshot(mOptions.screenshot.c_str(), true)) mStatus = 1;
+		} else {
+			// a window's last frame is gone with its swap: the scene as it
+			// stands is drawn once more, without a step, and read back
+			mView.GrabNextFrame();
+			mView.DrawView();
+			if (!mView.GrabbedFrame() || !WriteImage(mOptions.screenshot.c_str(), *mView.GrabbedFrame())) mStatus = 1;
 		}
-		mView.KeepFrames(false);
+		mView.ReleaseGrabbedFrame();
 	}
 	AKUIosHandleSessionEnd();
 	if (CallOnFinish() != 0) mStatus = 1;
@@ -395,6 +400,8 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 void KivoAppDelegate::RunFrame() {
 	mFrameStartCounter = SDL_GetPerformanceCounter();
 	++mFrame;
+	// only the frame the screenshot takes is read back: the last one counted
+	if (!mOptions.screenshot.empty() && mFrame == mOptions.frames) mView.GrabNextFrame();
 	PrepareFrame(mOptions, mFrame, mClock);
 	FeedLocationFixes(mOptions, mFrame, mView);
 	SampleAccelerometer();

@@ -57,6 +57,20 @@ function KivoScriptTest.runIn(from, commandLine, scriptText)
 	return math.floor(status / 256), out, err, scriptPath
 end
 
+-- Under `<prefix>` (a wrapper command, or nil), starts `kivo <arguments>`
+-- in the background, sends it the
+-- signals (names such as "INT TERM") once the file `marker` exists, and
+-- gives its exit status and both outputs; the files go in `folder`.
+function KivoScriptTest.signalWhen(marker, signals, arguments, folder, prefix)
+	os.remove(marker)
+	local command = string.format("%s sh -c '%s %s >%s/out 2>%s/err & pid=$!; "
+		.. "while [ ! -e %s ]; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
+		.. "for s in %s; do kill -$s $pid; done; wait $pid; echo $? >%s/status'",
+		prefix or "", KivoScriptTest.kivo, arguments, folder, folder, marker, signals, folder)
+	os.execute(command)
+	return tonumber(readAll(folder .. "/status")), readAll(folder .. "/out"), readAll(folder .. "/err")
+end
+
 -- A game folder made afresh, holding the files of a table of name = text.
 function KivoScriptTest.makeGame(folder, files)
 	assert(os.execute("rm -rf '" .. folder .. "' && mkdir -p '" .. folder .. "'") == 0)

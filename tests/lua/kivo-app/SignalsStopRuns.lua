@@ -26,18 +26,6 @@ function onFinish() print("finish", frames >= 30) end
 ]]
 end
 
--- Starts kivo in the background, sends the signals once the marker is
--- there, and gives the exit status and both outputs.
-local function interrupt(arguments, signals)
-	os.remove(scratch .. "/marker")
-	local command = string.format("sh -c '%s %s >%s/out 2>%s/err & pid=$!; "
-		.. "while [ ! -e %s/marker ]; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
-		.. "for s in %s; do kill -$s $pid; done; wait $pid; echo $? >%s/status'",
-		T.kivo, arguments, scratch, scratch, scratch, signals, scratch)
-	os.execute(command)
-	return tonumber(T.readFile(scratch .. "/status")), T.readFile(scratch .. "/out"), T.readFile(scratch .. "/err")
-end
-
 local path = scratch .. "/script.lua"
 local game = T.makeGame(scratch .. "/game", {})
 
@@ -53,7 +41,7 @@ local cases = {
 for _, case in ipairs(cases) do
 	T.writeFile(path, script(case.stuck))
 	T.writeFile(game .. "/main.lua", script(case.stuck))
-	local code, out, err = interrupt("--headless --no-gl --frames 100000000 " .. case.target, case.signals)
+	local code, out, err = T.signalWhen(scratch .. "/marker", case.signals, "--headless --no-gl --frames 100000000 " .. case.target, scratch)
 	eq(code, case.code, case.name .. ": exit status")
 	match(out, case.out, case.name .. ": output")
 	eq(err, "", case.name .. ": standard error")
