@@ -85,7 +85,6 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 	const char* waylandDisplay = getenv("WAYLAND_DISPLAY");
 	const bool display = (x11Display && *x11Display) || (waylandDisplay && *waylandDisplay);
 	resolved.headless = options.headless || !options.gl || !display;
-	SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
 	// Only the window systems whose display is named: where it cannot be
 	// reached, SDL would otherwise fall back to drivers that show nothing,
 	// and a window nobody sees is no window.
