@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the sample need.
+# Installs the Debian packages the build and the sample game need, and with
+#   --test   also what the tests need (GoogleTest, a virtual X display,
+#            fonts, the tools that make fixtures and test servers),
+#   --bench  also what the benchmarks need (Google Benchmark and the
+#            references they are timed against).
 # Idempotent: when everything is present it only asks dpkg and returns.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config python3 gettext zip unzip
+  build-essential cmake ninja-build ccache pkg-config python3
   liblua5.1-0-dev lua-socket-dev lua-filesystem-dev lua-sql-sqlite3-dev libsqlite3-dev
   zlib1g-dev libpng-dev libjpeg-dev libfreetype-dev
   libcurl4-openssl-dev libjansson-dev libtinyxml-dev libpolyclipping-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libsndfile1-dev libglu1-mesa-dev
-  xdg-utils libgeoclue-2-dev dbus-daemon
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core xvfb xauth openssl
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
+  xdg-utils libgeoclue-2-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libwebkit2gtk-4.1-dev
 )
 
-# With --bench, also what only the benchmarks' references need: OpenAL
-# Soft, whose loopback device the mixer is timed against, the stock
-# lua5.1 interpreter the script pairs run against, and LÖVE, which the
-# sprite pair runs against.
-if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libopenal-dev lua5.1 love)
-fi
+for option in "$@"; do
+  case "$option" in
+    # fixtures: catalogues (gettext), archives (zip), certificates (openssl),
+    # movies (gst-launch); a private system bus (dbus-daemon); windows on a
+    # virtual display, listed by xwininfo (x11-utils)
+    --test) packages+=(libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth x11-utils
+      gettext zip unzip openssl dbus-daemon gstreamer1.0-tools) ;;
+    # OpenAL Soft, whose loopback device the mixer is timed against, the
+    # stock lua5.1 interpreter the script pairs run against, and LÖVE, which
+    # the sprite pair runs against (under xvfb); a bench build has the tests too
+    --bench) packages+=(libbenchmark-dev libgtest-dev libgmock-dev libopenal-dev lua5.1 love xvfb xauth) ;;
+    *) echo "usage: $0 [--test] [--bench]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

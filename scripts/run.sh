@@ -10,7 +10,8 @@ bash scripts/install-deps.sh
 
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_TESTS=OFF
-cmake --build "$build" -j "$(nproc)" --target kivo
+# the manual page too, so that `cmake --install` finds everything it installs
+cmake --build "$build" -j "$(nproc)" --target kivo kivo-man
 kivo="$build/src/kivo-cli/kivo"
 
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then

@@ -1,7 +1,9 @@
 #include "kivo-app/KivoAppDelegate.h"
 
 #include "game/TarnwickInfo.h"
+#include "kivo-app/KivoSignals.h"
 #include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/KIVODialogIOS.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
@@ -22,6 +24,7 @@
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +49,10 @@ STLString AbsolutePath(const char* path) {
 	char cwd[PATH_MAX];
 	if (!getcwd(cwd, sizeof(cwd))) return path;
 	return STLString(cwd) + "/" + path;
+}
+
+bool IsWindowingDriver(const char* driver) {
+	return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
 }
 
 bool IsRegularFile(const STLString& path) {
@@ -74,13 +81,33 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 		AudioSystem::SetNullOutput(true);
 	}
 
-	const bool display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY");
+	const char* x11Display = getenv("DISPLAY");
+	const char* waylandDisplay = getenv("WAYLAND_DISPLAY");
+	const bool display = (x11Display && *x11Display) || (waylandDisplay && *waylandDisplay);
 	resolved.headless = options.headless || !options.gl || !display;
-	SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-	// the events subsystem turns SIGINT and SIGTERM into a quit, windowed or not
+	// Only the window systems whose display is named: where it cannot be
+	// reached, SDL would otherwise fall back to drivers that show nothing,
+	// and a window nobody sees is no window.
+	// A driver the user names stays theirs.
+	const char* userDriver = getenv("SDL_VIDEODRIVER");
+	if (!resolved.headless && !(userDriver && *userDriver)) {
+		const bool x11 = x11Display && *x11Display;
+		const bool wayland = waylandDisplay && *waylandDisplay;
+		SDL_SetHintWithPriority(
+			SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
+	}
+	KivoSignals::Install();
 	const Uint32 subsystems = SDL_INIT_EVENTS | (resolved.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
-	if (SDL_Init(subsystems) != 0) {
-		fprintf(stderr, "kivo: no window: %s\n", SDL_GetError());
+	const bool started = SDL_Init(subsystems) == 0;
+	if (!started || (!resolved.headless && !IsWindowingDriver(SDL_GetCurrentVideoDriver()))) {
+		if (resolved.headless) {
+			fprintf(stderr, "kivo: no window: %s (use --headless)\n", SDL_GetError());
+		} else if (x11Display && *x11Display) {
+			fprintf(stderr, "kivo: no window: cannot open display %s (use --headless)\n", x11Display);
+		} else {
+			fprintf(stderr, "kivo: no window: cannot connect to Wayland display %s (use --headless)\n", waylandDisplay);
+		}
+		if (started) SDL_Quit();
 		return 1;
 	}
 	int status = 0;
@@ -110,11 +137,15 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	if (!mApplication.info.Load(infoPath.c_str(), infoError)) {
 		fprintf(stderr, "kivo: %s is ignored: %s\n", infoPath.c_str(), infoError.c_str());
 	}
+	for (const STLString& ignored : mApplication.info.Ignored()) {
+		fprintf(stderr, "kivo: %s: key %s; it is ignored\n", infoPath.c_str(), ignored.c_str());
+	}
 
 	AKUInitProcess();
 	if (mOptions.gl) {
-		if (!mView.InitWithFrame(mOptions.width, mOptions.height, mOptions.headless)) {
-			fprintf(stderr, "kivo: no OpenGL ES 2 context: %s\n", mView.Error().c_str());
+		if (!mView.InitWithFrame(mOptions.width, mOptions.height, mOptions.headless, WindowTitle().c_str())) {
+			fprintf(stderr, "kivo: no OpenGL ES 2 context: %s (--no-gl runs the game without drawing)\n",
+				mView.Error().c_str());
 			AKUShutdownProcess();
 			mTerminated = true;
 			return false;
@@ -130,11 +161,9 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 		mApplication.windowOrigin = [window](int& x, int& y) { SDL_GetWindowPosition(window, &x, &y); };
 	}
 	mView.Show();
-	// a window's buffer is not kept past its swap: the frame for the
-	// screenshot is read before each one
-	mView.KeepFrames(!mOptions.screenshot.empty() && mHasGL);
 
 	mView.KivoInit(&mApplication);
+	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	PublishInfo();
 	StartServices();
 
@@ -153,6 +182,15 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mConnection = AKUIosProbeConnection();
 	mLastReachabilityTick = SDL_GetTicks64();
 	return true;
+}
+
+STLString KivoAppDelegate::WindowTitle() const {
+	const char* displayName = mApplication.info.String("CFBundleDisplayName");
+	if (displayName && *displayName) return displayName;
+	const STLString& folder = mApplication.resourceDirectory;
+	const size_t slash = folder.rfind('/');
+	const STLString name = slash == STLString::npos ? folder : STLString(folder.substr(slash + 1));
+	return name.empty() ? STLString("Kivo") : name;
 }
 
 void KivoAppDelegate::StartServices() {
@@ -212,17 +250,26 @@ void KivoAppDelegate::WillTerminate() {
 	if (mTerminated) return;
 	mTerminated = true;
 	if (!mOptions.screenshot.empty()) {
-		const KIVOImage* frame = mView.LastFrame();
-		if (!frame) {
+		if (!mHasGL || mFrame == 0) {
 			fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
 			mStatus = 1;
-		} else if (!WriteImage(mOptions.screenshot.c_str(), *frame)) {
-			mStatus = 1;
+		} else if (const KIVOImage* frame = mView.GrabbedFrame()) {
+			if (!WriteImage(mOptions.screenshot.c_str(), *frame)) mStatus = 1;
+		} else if (mView.IsHeadless()) {
+			// a run ended before its count: the pbuffer still holds its last frame
+			if (!WriteScreenshot(mOptions.screenshot.c_str(), true)) mStatus = 1;
+		} else {
+			// a window's last frame is gone with its swap: the scene as it
+			// stands is drawn once more, without a step, and read back
+			mView.GrabNextFrame();
+			mView.DrawView();
+			if (!mView.GrabbedFrame() || !WriteImage(mOptions.screenshot.c_str(), *mView.GrabbedFrame())) mStatus = 1;
 		}
-		mView.KeepFrames(false);
+		mView.ReleaseGrabbedFrame();
 	}
 	AKUIosHandleSessionEnd();
 	if (CallOnFinish() != 0) mStatus = 1;
+	KivoSignals::Uninstall();
 	AKUShutdownProcess();
 }
 
@@ -320,8 +367,9 @@ void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
 }
 
 void KivoAppDelegate::RunLoop() {
-	// paused, nothing runs until an event comes, or the second for the network
-	while (RunLoopOnce(1000)) {
+	// paused, nothing runs until an event comes, or a tenth of a second for
+	// the network and for a signal, which must be taken before its grace ends
+	while (RunLoopOnce(100)) {
 	}
 }
 
@@ -334,6 +382,8 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 		HandleEvent(event);
 		while (SDL_PollEvent(&event)) HandleEvent(event);
 	}
+	// SIGINT or SIGTERM: quit, as closing the window quits
+	if (KivoSignals::TakeQuitRequest()) mQuit = true;
 	PollReachability();
 	PlatformMainQueue::RunPending();
 	if (mOptions.location) GeoClueLocationSource::TurnMainContext();
@@ -349,6 +399,8 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 void KivoAppDelegate::RunFrame() {
 	mFrameStartCounter = SDL_GetPerformanceCounter();
 	++mFrame;
+	// only the frame the screenshot takes is read back: the last one counted
+	if (!mOptions.screenshot.empty() && mFrame == mOptions.frames) mView.GrabNextFrame();
 	PrepareFrame(mOptions, mFrame, mClock);
 	FeedLocationFixes(mOptions, mFrame, mView);
 	SampleAccelerometer();

@@ -71,6 +71,8 @@ public:
 private:
 	void RunFrame();
 	void PublishInfo();
+	// the game's display name, else its folder's name
+	STLString WindowTitle() const;
 	// dialogs over the window, typing to the keyboard, the location service
 	void StartServices();
 	void PollReachability();

@@ -87,9 +87,10 @@ void KivoView::DrawView() {
 	AKUSelectContext(mAku);
 	AKUSimRender();
 	AKUIosDrawOverlays();
-	if (mKeepFrames) {
-		if (!mLastFrame) mLastFrame.reset(new KIVOImage());
-		KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(*mLastFrame);
+	if (mGrabNextFrame) {
+		mGrabNextFrame = false;
+		if (!mGrabbedFrame) mGrabbedFrame.reset(new KIVOImage());
+		KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(*mGrabbedFrame);
 	}
 	EndDrawing();
 }
@@ -143,9 +144,9 @@ void KivoView::CancelTouches() {
 	AKUSimQueueTouchCancel(DEVICE, TOUCH);
 }
 
-void KivoView::KeepFrames(bool keep) {
-	mKeepFrames = keep;
-	if (!keep) mLastFrame.reset();
+void KivoView::ReleaseGrabbedFrame() {
+	mGrabNextFrame = false;
+	mGrabbedFrame.reset();
 }
 
 void KivoView::HandleAcceleration(float x, float y, float z) {

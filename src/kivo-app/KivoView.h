@@ -81,18 +81,20 @@ public:
 	void OnUpdateHeading(LocationObserver& observer);
 	void OnUpdateLocation(LocationObserver& observer);
 
-	// Each frame read back before it is presented (off: the image goes,
-	// which must happen while its context lives); null before the first.
-	void KeepFrames(bool keep);
-	const KIVOImage* LastFrame() const { return mLastFrame.get(); }
+	// The next frame drawn is read back before it is presented (a window's
+	// buffer is not kept past its swap); null until one was.
+	void GrabNextFrame() { mGrabNextFrame = true; }
+	const KIVOImage* GrabbedFrame() const { return mGrabbedFrame.get(); }
+	// the image goes, which must happen while its context lives
+	void ReleaseGrabbedFrame();
 
 protected:
 	int mAku = 0;
 	double mAnimInterval = 0.0;
 	bool mAnimating = false;
 	KivoTouchIDs mTouchIDs;
-	bool mKeepFrames = false;
-	std::unique_ptr<KIVOImage> mLastFrame;
+	bool mGrabNextFrame = false;
+	std::unique_ptr<KIVOImage> mGrabbedFrame;
 	std::unique_ptr<LocationObserver> mLocationObserver;
 };
 

@@ -15,7 +15,12 @@ void LocationObserver::Start(const char* desktopId) {
 	if (!mSource) mSource.reset(new GeoClueLocationSource());
 	mSource->Start(
 		desktopId, [this](const LocationFix& fix) { DidUpdateToLocation(fix); },
-		[](const std::string& why) { fprintf(stderr, "kivo: no location service: %s\n", why.c_str()); });
+		[](const std::string& why) {
+			fprintf(stderr,
+				"kivo: no location service: GeoClue2 or the system bus is missing (%s); "
+				"--location-fix FRAME:LAT:LON:ALT:ACC feeds the location sensor without it\n",
+				why.c_str());
+		});
 }
 
 void LocationObserver::Stop() {

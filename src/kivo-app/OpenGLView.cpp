@@ -1,5 +1,6 @@
 #include "kivo-app/OpenGLView.h"
 
+#include "platform/system/SystemInfo.h"
 #include "qx-gfx/qgl.h"
 
 #include <GLES2/gl2.h>
@@ -9,14 +10,18 @@
 
 OpenGLView::~OpenGLView() {}
 
-bool OpenGLView::InitWithFrame(int width, int height, bool headless) {
+bool OpenGLView::InitWithFrame(int width, int height, bool headless, const char* title) {
 	mHeadless = headless;
+	// Mesa keeps its shader cache in the user's cache folder, which it does
+	// not make itself: without it, it warns and keeps none
+	const STLString cacheHome = SystemInfo::CacheHome();
+	if (!cacheHome.empty()) SystemInfo::MakeFolders(cacheHome);
 	if (headless) {
 		if (!mHeadlessContext.Create(width, height)) {
 			mError = mHeadlessContext.Error();
 			return false;
 		}
-	} else if (!mWindow.Create("Kivo", width, height)) {
+	} else if (!mWindow.Create(title, width, height)) {
 		mError = mWindow.Error();
 		return false;
 	}

@@ -16,10 +16,10 @@ public:
 	OpenGLView(const OpenGLView&) = delete;
 	OpenGLView& operator=(const OpenGLView&) = delete;
 
-	// The context and the buffers: a window of width × height points, or
-	// a headless buffer of that many pixels. False, with Error set, when
-	// there is no ES 2 context.
-	bool InitWithFrame(int width, int height, bool headless);
+	// The context and the buffers: a window of width × height points with
+	// the title, or a headless buffer of that many pixels. False, with
+	// Error set, when there is no ES 2 context.
+	bool InitWithFrame(int width, int height, bool headless, const char* title = "Kivo");
 	// a view that draws nothing: sizes only
 	void InitWithoutContext(int width, int height);
 	bool HasContext() const { return mWindow.IsReady() || mHeadlessContext.IsReady(); }

@@ -1,11 +1,14 @@
 #include "kivo-cli/KivoRunner.h"
 
 #include "kivo-app/KivoAppDelegate.h"
+#include "kivo-app/KivoSignals.h"
 #include "kivo-app/KivoView.h"
 
 #include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-core/AKUCore.h"
-#include "kivo-http-client/AKUHttpClientPlatform.h"
+#include "kivo-core/KIVOLuaInterrupt.h"
+#include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-iphone/AKUIos.h"
 #include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioSystem.h"
@@ -17,10 +20,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,13 +103,16 @@ int KivoRunner::Main(int argc, char** argv) {
 			options.location = true;
 			continue;
 		}
-		if (strcmp(option, "--frames") == 0 || strcmp(option, "--step") == 0 || strcmp(option, "--touch") == 0 ||
-			strcmp(option, "--screenshot") == 0 || strcmp(option, "--size") == 0 || strcmp(option, "--open-url") == 0 ||
-			strcmp(option, "--location-fix") == 0) {
-			if (!ReadValueOption(argc, argv, scriptIndex, options)) return kExitUsage;
+		// --name=value or --name value
+		const char* equals = strncmp(option, "--", 2) == 0 ? strchr(option, '=') : nullptr;
+		const STLString name = equals ? STLString(option, equals - option) : STLString(option);
+		if (IsValueOption(name.c_str())) {
+			const char* value = equals ? equals + 1 : nullptr;
+			if (!value && scriptIndex + 1 < argc) value = argv[++scriptIndex];
+			if (!ReadValueOption(name.c_str(), value, options)) return kExitUsage;
 			continue;
 		}
-		fprintf(stderr, "kivo: unrecognized option '%s'\nTry 'kivo --help' for more information.\n", option);
+		fprintf(stderr, "kivo: unrecognized option '%s'\nTry 'kivo --help' for more information.\n", name.c_str());
 		return kExitUsage;
 	}
 	if (scriptIndex >= argc) {
@@ -112,8 +120,9 @@ int KivoRunner::Main(int argc, char** argv) {
 		return kExitUsage;
 	}
 
-	qx_stat_info target;
-	if (qx_stat(argv[scriptIndex], &target) == 0 && target.exists && target.is_dir) {
+	// a folder named on the command line is the host's, in any form ("." and ".." too)
+	struct stat target;
+	if (stat(argv[scriptIndex], &target) == 0 && S_ISDIR(target.st_mode)) {
 		return KivoAppDelegate::Main(options, argv[scriptIndex], argc, argv, scriptIndex);
 	}
 	return RunScriptFile(options, argc, argv, scriptIndex);
@@ -129,9 +138,16 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	}
 	// its GL context outlives the engine context, whose teardown still deletes GL objects
 	KivoView view;
+	KivoSignals::Install();
 	AKUInitProcess();
-	view.AdoptContext(SetupContext(options));
+	view.AdoptContext(SetupContext());
+	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
+	// the platform services as a headless game has them, the script's folder its resource folder
+	AKUIosApplication application;
+	application.resourceDirectory = ScriptFolder(argv[scriptIndex]);
+	application.platformUrl = options.platformUrl;
+	AKUIosSetupContext(&application);
 	// last, so its aliases find every class
 	AKUModulesRunCompatScript();
 	SetParticlePresets();
@@ -143,7 +159,10 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 			KivoAppDelegate::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
 		status = KivoAppDelegate::CallOnFinish();
 		if (!shot) status = kExitScriptFailed;
+		// an error in a frame (a coroutine's, a callback's) let the run go on, but the run failed
+		if (KIVOLuaRuntime::Get()->ReportedErrorCount() > 0) status = kExitScriptFailed;
 	}
+	KivoSignals::Uninstall();
 	AKUShutdownProcess();
 	fflush(stdout);
 	return status == 0 ? 0 : kExitScriptFailed;
@@ -152,9 +171,10 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 void KivoRunner::PrintUsage(const char* program) {
 	printf("usage: %s [options] script.lua [args...]\n"
 		   "   or: %s [options] <game-folder> [args...]\n"
-		   "Runs script.lua in a new engine context. The global arg table holds the\n"
-		   "script name at 0, the arguments after it at 1, 2, ... and this program\n"
-		   "and its options at negative indices. The script's ... is empty.\n"
+		   "Runs script.lua (- reads it from standard input) in a new engine\n"
+		   "context. The global arg table holds the script name at 0, the\n"
+		   "arguments after it at 1, 2, ... and this program and its options at\n"
+		   "negative indices. The script's ... is empty.\n"
 		   "After the script, the simulation is updated for the frames asked for,\n"
 		   "each followed by a render into a headless OpenGL ES context (made\n"
 		   "before the script runs; no display or GPU needed), then the script's\n"
@@ -165,9 +185,11 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "main.lua runs in a window (headless without DISPLAY or WAYLAND_DISPLAY,\n"
 		   "or with --headless) until the game is quit or has run --frames frames;\n"
 		   "then the screenshot is written, the session ends (SESSION_END) and\n"
-		   "onFinish() is called. Exit status 1 when main.lua is missing or fails.\n"
+		   "onFinish() is called. SIGINT and SIGTERM end either run in order\n"
+		   "between two frames; Lua code that does not come back within half a\n"
+		   "second, or a second signal, is stopped with an error.\n"
 		   "\n"
-		   "Options:\n"
+		   "Options (those with a value take it as --name VALUE or --name=VALUE):\n"
 		   "  --frames N     run N simulation updates after the script (default 0;\n"
 		   "                 a game runs until it is quit)\n"
 		   "  --step S       freeze the clock and move it exactly S seconds\n"
@@ -196,19 +218,30 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "  -v, --version  print the version and exit\n"
 		   "  --             stop handling options\n"
 		   "\n"
-		   "Exit status: 0 when the script ran, 1 when it could not be loaded,\n"
-		   "raised an error (onFinish included) or its screenshot failed, 2 for a\n"
-		   "bad command line, or the code the script passes to os.exit.\n",
+		   "Exit status of a script: 0 when it ran, 1 when it could not be loaded,\n"
+		   "raised an error (in its main chunk, in a frame's coroutine or callback,\n"
+		   "or in onFinish; frames go on after one) or its screenshot failed, 2 for\n"
+		   "a bad command line, or the code the script passes to os.exit.\n"
+		   "Of a game folder: 0 when it was quit or ran its frames (errors in its\n"
+		   "frames are reported and the game goes on), 1 when main.lua is missing\n"
+		   "or fails, there is no window or GL context, or the screenshot or\n"
+		   "onFinish fails, 2 for a bad command line, or the os.exit code.\n",
 		program, program);
 }
 
-bool KivoRunner::ReadValueOption(int argc, char** argv, int& index, Options& options) {
-	const char* option = argv[index];
-	if (index + 1 >= argc) {
+bool KivoRunner::IsValueOption(const char* name) {
+	for (const char* option :
+		{"--frames", "--step", "--touch", "--screenshot", "--size", "--open-url", "--location-fix"}) {
+		if (strcmp(name, option) == 0) return true;
+	}
+	return false;
+}
+
+bool KivoRunner::ReadValueOption(const char* option, const char* value, Options& options) {
+	if (!value) {
 		fprintf(stderr, "kivo: option '%s' needs a value\nTry 'kivo --help' for more information.\n", option);
 		return false;
 	}
-	const char* value = argv[++index];
 	bool valid = false;
 	const char* expected = "";
 	if (strcmp(option, "--frames") == 0) {
@@ -295,13 +328,12 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 	return true;
 }
 
-int KivoRunner::SetupContext(const Options& options) {
+int KivoRunner::SetupContext() {
 	// as a host sets a context up: the core, every module through the host's
 	// glue and the microphone sampler, then what the host knows of its screen
 	const int context = AKUNewContext();
 	AKUModulesSetupContext();
 	AKUAudioSamplerSetupContext();
-	if (options.platformUrl) AKUHttpClientPlatformSetupContext();
 	KivoView::SetupInput();
 	AKUSimSetScreenSize(kScreenWidth, kScreenHeight);
 	AKUSimSetScreenDpi(kScreenDpi);
@@ -310,6 +342,7 @@ int KivoRunner::SetupContext(const Options& options) {
 }
 
 int KivoRunner::RunScript(const char* fileName) {
+	if (strcmp(fileName, "-") == 0) return RunStandardInput();
 	// the host API keeps a missing script silent; a command line says why
 	const char* reason = nullptr;
 	qx_stat_info info;
@@ -333,9 +366,38 @@ int KivoRunner::RunScript(const char* fileName) {
 	return AKURunFile(fileName);
 }
 
+STLString KivoRunner::ScriptFolder(const char* script) {
+	STLString folder = ".";
+	if (strcmp(script, "-") != 0) {
+		const char* slash = strrchr(script, '/');
+		if (slash) folder = slash == script ? STLString("/") : STLString(script, slash - script);
+	}
+	char resolved[PATH_MAX];
+	return realpath(folder.c_str(), resolved) ? STLString(resolved) : folder;
+}
+
+int KivoRunner::RunStandardInput() {
+	STLString text;
+	char block[4096];
+	size_t count = 0;
+	while ((count = fread(block, 1, sizeof(block), stdin)) > 0) text.append(block, count);
+	if (ferror(stdin)) {
+		fprintf(stderr, "kivo: cannot read standard input: %s\n", strerror(errno));
+		return LUA_ERRFILE;
+	}
+	// a first line of "#" (#!/usr/bin/kivo -) is skipped as lua skips it; its newline keeps the line numbers
+	if (!text.empty() && text[0] == '#') {
+		const size_t lineEnd = text.find('\n');
+		text.erase(0, lineEnd == STLString::npos ? text.size() : lineEnd);
+	}
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	return state.CallLoadedChunk(luaL_loadbuffer(state, text.data(), text.size(), "=stdin"));
+}
+
 bool KivoRunner::StartGL(KivoView& view) {
 	if (!view.InitWithFrame(kScreenWidth, kScreenHeight, true)) {
-		fprintf(stderr, "kivo: no headless GL context (%s); frames are not rendered\n", view.Error().c_str());
+		fprintf(stderr, "kivo: no headless GL context: %s; frames are not rendered (--no-gl runs them without drawing)\n",
+			view.Error().c_str());
 		return false;
 	}
 	AKUSimGfxContextReady();
@@ -346,11 +408,14 @@ void KivoRunner::RunFrames(const Options& options, KivoView& view) {
 	double clock = 0.0;
 	if (options.location) view.AttachLocationObserver().Start("kivo");
 	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
+		// SIGINT or SIGTERM: the run ends as after its last frame
+		if (KivoSignals::TakeQuitRequest()) break;
 		if (options.location) GeoClueLocationSource::TurnMainContext();
 		KivoAppDelegate::PrepareFrame(options, frame, clock);
 		KivoAppDelegate::FeedLocationFixes(options, frame, view);
 		view.OnUpdateAnim();
-		// the platform's run loop turns between frames
+		// the platform's run loop turns between frames, and the services take their turn
 		if (options.platformUrl) PlatformMainQueue::RunPending();
+		AKUIosUpdateServices();
 	}
 }

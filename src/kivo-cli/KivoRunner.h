@@ -13,9 +13,9 @@ class KivoView;
 class KivoRunner {
 public:
 	// The process exit status: 0 when the script ran, 1 when it could not be
-	// loaded, raised an error (in its main chunk or in onFinish) or its
-	// screenshot was not written, 2 for a bad command line; a script that
-	// calls os.exit ends the process with its own code.
+	// loaded, raised an error (in its main chunk, during its frames or in
+	// onFinish) or its screenshot was not written, 2 for a bad command line;
+	// a script that calls os.exit ends the process with its own code.
 	static int Main(int argc, char** argv);
 
 private:
@@ -23,16 +23,21 @@ private:
 	using Touch = KivoHostOptions::Touch;
 
 	static void PrintUsage(const char* program);
-	// Reads the option at argv[index] (and its value), advancing index;
+	static bool IsValueOption(const char* name);
+	// Reads an option's value (null when the command line ends before it);
 	// false, with the reason printed, for a bad one.
-	static bool ReadValueOption(int argc, char** argv, int& index, Options& options);
+	static bool ReadValueOption(const char* option, const char* value, Options& options);
 	static bool ParseTouch(const char* text, Touch& touch);
 	static bool ParseLocationFix(const char* text, Options& options);
 	static bool ParseSize(const char* text, Options& options);
 	static int RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex);
 	// the new context's id
-	static int SetupContext(const Options& options);
+	static int SetupContext();
+	// the script's Lua status; "-" reads it from standard input
 	static int RunScript(const char* fileName);
+	static int RunStandardInput();
+	// the absolute folder of the script (standard input's: the working folder)
+	static STLString ScriptFolder(const char* script);
 	// Makes the view's headless GL context and sets the graphics device up
 	// for it; false (with the reason on standard error) when there is none.
 	static bool StartGL(KivoView& view);

@@ -73,7 +73,7 @@ void KIVOLuaRuntime::LoadStandardLibs() {
 }
 
 void KIVOLuaRuntime::PushTracebackHandler(KIVOLuaState& state) {
-	state.Push(TracebackHandler);
+	state.Push(ErrorHandler);
 }
 
 void KIVOLuaRuntime::TrackLiveObjects(bool track) {
@@ -338,6 +338,11 @@ int KIVOLuaRuntime::TracebackHandler(lua_State* L) {
 		state.WriteStackTrace(nullptr, 0);
 	}
 	return 0;
+}
+
+int KIVOLuaRuntime::ErrorHandler(lua_State* L) {
+	if (KIVOLuaRuntime* runtime = Find()) ++runtime->mReportedErrors;
+	return TracebackHandler(L);
 }
 
 int KIVOLuaRuntime::_debugCall(lua_State* L) {

@@ -44,7 +44,11 @@ public:
 	KIVOScopedLuaState ScopedState() { return KIVOScopedLuaState(mMainState); }
 	KIVOLuaState& MainState() { return mMainState; }
 
+	// The message handler of the engine's protected calls: each error it
+	// reports is counted.
 	static void PushTracebackHandler(KIVOLuaState& state);
+	// errors reported through that handler in this runtime so far
+	uint32_t ReportedErrorCount() const { return mReportedErrors; }
 	KIVOLuaStrongRef& GetTracebackRef() { return mTracebackRef; }
 	KIVOLuaRefTable& GetStrongRefTable() { return mStrongRefTable; }
 	KIVOLuaRefTable& GetWeakRefTable() { return mWeakRefTable; }
@@ -98,6 +102,7 @@ public:
 	static const void* EngineUserdataMarkOf(lua_State* L);
 	static int PanicHandler(lua_State* L);
 	static int TracebackHandler(lua_State* L);
+	static int ErrorHandler(lua_State* L);
 
 private:
 	// One allocator step against the books (none: uncounted) and the pool (none: the system's).
@@ -134,6 +139,7 @@ private:
 	tlsf_pool_t* mStatePool = nullptr;
 	const void* mEngineUserdataMark = nullptr;
 	bool mReportGC = false;
+	uint32_t mReportedErrors = 0;
 };
 
 #endif

@@ -43,10 +43,10 @@ void AKUIosSetupContext(const AKUIosApplication* application) {
 	KIVOMoviePlayerIOS::RegisterLuaType();
 	KIVOBrowserIOS::RegisterLuaType();
 	KIVOWebViewIOS::RegisterLuaType();
-	AKUHttpClientPlatformSetupContext();
-
 	static const AKUIosApplication none;
 	const AKUIosApplication& app = application ? *application : none;
+	if (app.platformUrl) AKUHttpClientPlatformSetupContext();
+
 	const SystemInfo::LocaleCodes locale = SystemInfo::CurrentLocaleCodes();
 	KIVOEnvironment* environment = KIVOEnvironment::Get();
 	environment->SetValue("connectionType", AKUIosProbeConnection());

@@ -21,6 +21,9 @@ struct AKUIosApplication {
 	// screen the host tells when asked
 	bool windowed = false;
 	std::function<void(int& x, int& y)> windowOrigin;
+	// the platform URL back end is offered (a game always has it; the
+	// script form when asked for)
+	bool platformUrl = true;
 };
 
 // The key under which the persistent device identifier is published.

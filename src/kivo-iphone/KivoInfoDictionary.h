@@ -4,10 +4,12 @@
 #include "qx-util/STLString.h"
 
 #include <map>
+#include <vector>
 
 // The application's information dictionary: info.json beside main.lua, a
 // JSON object of strings and booleans. A key whose value has another type
-// reads as missing.
+// (or, for a key the host reads, not the type it reads) reads as missing
+// and is named in Ignored.
 class KivoInfoDictionary {
 public:
 	// larger files are refused: the dictionary holds a few short values
@@ -22,10 +24,13 @@ public:
 	const char* String(const char* key) const;
 	// false when missing or not a boolean
 	bool Bool(const char* key) const;
+	// one line per key the last load ignored: the key and why
+	const std::vector<STLString>& Ignored() const { return mIgnored; }
 
 private:
 	std::map<STLString, STLString> mStrings;
 	std::map<STLString, bool> mBools;
+	std::vector<STLString> mIgnored;
 };
 
 #endif

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -276,4 +278,32 @@ TEST_F(KivoAppDelegateTest, TheLocationServiceFeedsTheLocationSensor) {
 	EXPECT_TRUE(service.Started());
 	EXPECT_NE(std::string(service.DesktopId()), "");
 	mDelegate.reset();
+}
+
+TEST_F(KivoAppDelegateTest, AMissingLocationServiceSaysWhatIsMissingAndHowToGoWithoutIt) {
+	setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+	mOptions.location = true;
+	// standard error into a file the test reads as the loop turns
+	const std::string errors = mFolder.Path() + "/stderr.txt";
+	fflush(stderr);
+	const int saved = dup(2);
+	const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	ASSERT_GE(file, 0);
+	dup2(file, 2);
+	close(file);
+	Launch();
+	std::string text;
+	for (int turn = 0; turn < 500 && text.find('\n') == std::string::npos; ++turn) {
+		ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+		SDL_Delay(10);
+		fflush(stderr);
+		std::ifstream read(errors);
+		text.assign(std::istreambuf_iterator<char>(read), std::istreambuf_iterator<char>());
+	}
+	dup2(saved, 2);
+	close(saved);
+	mDelegate.reset();
+	EXPECT_EQ(text.rfind("kivo: no location service: GeoClue2 or the system bus is missing (", 0), 0u) << text;
+	EXPECT_NE(text.find("; --location-fix FRAME:LAT:LON:ALT:ACC feeds the location sensor without it\n"), std::string::npos)
+		<< text;
 }

@@ -46,7 +46,7 @@ bool IsFolder(const std::string& path) {
 } // namespace
 
 TEST_F(KIVOAppIOSTest, DomainFoldersAreMadeOnceAndUnknownDomainsAreEmpty) {
-	const std::string support = mHome + "/data/kivo/racer/Application Support";
+	const std::string support = mHome + "/data/kivo/racer-c88bbce3/Application Support";
 	ASSERT_EQ(mContext.Run(R"(
 		support = KIVOAppIOS.getDirectoryInDomain(KIVOAppIOS.DOMAIN_APP_SUPPORT)
 		again = KIVOAppIOS.getDirectoryInDomain(14)
@@ -57,18 +57,18 @@ TEST_F(KIVOAppIOSTest, DomainFoldersAreMadeOnceAndUnknownDomainsAreEmpty) {
 	EXPECT_EQ(Global("support"), support);
 	EXPECT_EQ(Global("again"), support);
 	EXPECT_TRUE(IsFolder(support));
-	EXPECT_EQ(Global("documents"), mHome + "/data/kivo/racer/Documents");
+	EXPECT_EQ(Global("documents"), mHome + "/data/kivo/racer-c88bbce3/Documents");
 	EXPECT_TRUE(IsFolder(Global("documents")));
-	EXPECT_EQ(Global("caches"), mHome + "/cache/kivo/racer");
+	EXPECT_EQ(Global("caches"), mHome + "/cache/kivo/racer-c88bbce3");
 	EXPECT_EQ(Global("none"), "|");
 }
 
 TEST_F(KIVOAppIOSTest, AFileWhereTheFolderBelongsGivesNothingAndIsLogged) {
-	ASSERT_EQ(system(("mkdir -p '" + mHome + "/data/kivo/racer' && touch '" + mHome +
-		"/data/kivo/racer/Documents'").c_str()), 0);
+	ASSERT_EQ(system(("mkdir -p '" + mHome + "/data/kivo/racer-c88bbce3' && touch '" + mHome +
+		"/data/kivo/racer-c88bbce3/Documents'").c_str()), 0);
 	const std::string log = mContext.RunCaptured("documents = KIVOAppIOS.getDirectoryInDomain(9)");
 	EXPECT_EQ(Global("documents"), "");
-	EXPECT_NE(log.find("Error creating directory " + mHome + "/data/kivo/racer/Documents: Not a directory"),
+	EXPECT_NE(log.find("Error creating directory " + mHome + "/data/kivo/racer-c88bbce3/Documents: Not a directory"),
 		std::string::npos) << log;
 }
 

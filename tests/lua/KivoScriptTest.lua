@@ -36,12 +36,18 @@ end
 -- file holding scriptText. Returns the exit status, standard output and
 -- standard error.
 function KivoScriptTest.run(commandLine, scriptText)
+	return KivoScriptTest.runIn(nil, commandLine, scriptText)
+end
+
+-- KivoScriptTest.run, from the folder `from` (nil: this one).
+function KivoScriptTest.runIn(from, commandLine, scriptText)
 	local scriptPath = os.tmpname()
 	local outPath = os.tmpname()
 	local errPath = os.tmpname()
 	writeAll(scriptPath, scriptText or "")
 	local command = string.format("%s %s >%s 2>%s", KivoScriptTest.kivo,
 		string.format(commandLine, scriptPath), outPath, errPath)
+	if from then command = "cd '" .. from .. "' && " .. command end
 	local status = os.execute(command)
 	local out, err = readAll(outPath), readAll(errPath)
 	os.remove(scriptPath)
@@ -49,6 +55,20 @@ function KivoScriptTest.run(commandLine, scriptText)
 	os.remove(errPath)
 	-- os.execute gives the wait status: the exit code sits above the low byte
 	return math.floor(status / 256), out, err, scriptPath
+end
+
+-- Under `<prefix>` (a wrapper command, or nil), starts `kivo <arguments>`
+-- in the background, sends it the
+-- signals (names such as "INT TERM") once the file `marker` exists, and
+-- gives its exit status and both outputs; the files go in `folder`.
+function KivoScriptTest.signalWhen(marker, signals, arguments, folder, prefix)
+	os.remove(marker)
+	local command = string.format("%s sh -c '%s %s >%s/out 2>%s/err & pid=$!; "
+		.. "while [ ! -e %s ]; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
+		.. "for s in %s; do kill -$s $pid; done; wait $pid; echo $? >%s/status'",
+		prefix or "", KivoScriptTest.kivo, arguments, folder, folder, marker, signals, folder)
+	os.execute(command)
+	return tonumber(readAll(folder .. "/status")), readAll(folder .. "/out"), readAll(folder .. "/err")
 end
 
 -- A game folder made afresh, holding the files of a table of name = text.

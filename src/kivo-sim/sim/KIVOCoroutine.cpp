@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-sim/actions/KIVOActionMgr.h"
 #include "kivo-sim/sim/KIVOSim.h"
@@ -114,7 +115,11 @@ void KIVOCoroutine::OnStep(float step) {
 		threadState.Push(sim ? sim->GetSimDuration() : 1.0 / KIVOSim::DEFAULT_STEPS_PER_SECOND);
 		argCount = 2;
 	}
-	const int result = lua_resume(thread, argCount);
+	int result = 0;
+	{
+		const KIVOLuaInterrupt::Running running(thread);
+		result = lua_resume(thread, argCount);
+	}
 	const bool failed = result != 0 && result != LUA_YIELD;
 
 	if (mThread != thread) {

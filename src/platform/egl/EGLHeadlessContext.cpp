@@ -5,6 +5,12 @@
 
 #include <cstdio>
 
+namespace {
+
+const char* const kMesaMissing = "Mesa's EGL is missing (Debian packages libegl-mesa0 and libgl1-mesa-dri)";
+
+} // namespace
+
 // The display is never terminated: terminating unloads Mesa's driver, and
 // what the driver keeps for the process (state of its draw paths among it)
 // would then read as leaked.
@@ -22,10 +28,11 @@ bool EGLHeadlessContext::Create(int width, int height) {
 		auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
 		if (!getPlatformDisplay) return Fail("eglGetPlatformDisplayEXT is missing");
 		EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-		if (display == EGL_NO_DISPLAY) return Fail("no surfaceless EGL display");
+		// without Mesa's EGL vendor and drivers, the loader has no display to give
+		if (display == EGL_NO_DISPLAY) return Fail("no surfaceless EGL display", kMesaMissing);
 		EGLint major = 0;
 		EGLint minor = 0;
-		if (!eglInitialize(display, &major, &minor)) return Fail("eglInitialize");
+		if (!eglInitialize(display, &major, &minor)) return Fail("eglInitialize failed", kMesaMissing);
 		mDisplay = display;
 
 		const EGLint configAttributes[] = {
@@ -84,6 +91,13 @@ void EGLHeadlessContext::Destroy() {
 bool EGLHeadlessContext::Fail(const char* what) {
 	char text[160];
 	snprintf(text, sizeof(text), "%s failed (EGL error 0x%04x)", what, static_cast<unsigned>(eglGetError()));
+	mError = text;
+	return false;
+}
+
+bool EGLHeadlessContext::Fail(const char* what, const char* cause) {
+	char text[320];
+	snprintf(text, sizeof(text), "%s (EGL error 0x%04x): %s", what, static_cast<unsigned>(eglGetError()), cause);
 	mError = text;
 	return false;
 }

@@ -29,6 +29,8 @@ public:
 
 private:
 	bool Fail(const char* what);
+	// what failed, the EGL error and what is likely missing
+	bool Fail(const char* what, const char* cause);
 
 	void* mDisplay = nullptr;
 	void* mConfig = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/system/SystemInfo.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <arpa/inet.h>
@@ -97,8 +98,15 @@ STLString AppFolderName(const char* appID, const char* gameFolder) {
 	for (char& c : name) {
 		if (!IsPlainNameChar(c)) c = '_';
 	}
-	if (name.size() > 255) name.resize(255);
-	return IsPlainName(name) ? name : STLString("game");
+	if (name.size() > 200) name.resize(200);
+	if (!IsPlainName(name)) name = "game";
+	// two games of the same folder name in different places keep apart:
+	// FNV-1a of the path, which stays the same from run to run
+	uint32_t hash = 0x811c9dc5u;
+	for (unsigned char c : folder) hash = (hash ^ c) * 0x01000193u;
+	char suffix[10];
+	snprintf(suffix, sizeof(suffix), "-%08x", static_cast<unsigned>(hash));
+	return name + suffix;
 }
 
 STLString DataHome() {

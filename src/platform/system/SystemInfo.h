@@ -23,9 +23,11 @@ struct LocaleCodes {
 LocaleCodes ParseLocaleCodes(const char* lcAll, const char* lcMessages, const char* lang);
 LocaleCodes CurrentLocaleCodes();
 
-// The name of an application's own folders: the app ID when it is a plain
-// name ([A-Za-z0-9._-], not "." or ".."), else the game folder's last name
-// made one, so no path leaves the folders it is joined to.
+// The name of an application's own folders, the one place that names them:
+// the app ID when it is a plain name ([A-Za-z0-9._-], not "." or ".."),
+// else the game folder's last name made one (so no path leaves the folders
+// it is joined to) with "-" and a hash of the folder's path in 8 hex digits
+// (so games in folders of the same name keep apart).
 STLString AppFolderName(const char* appID, const char* gameFolder);
 
 // $XDG_DATA_HOME and $XDG_CACHE_HOME when absolute, else their defaults

@@ -54,7 +54,7 @@ void SDLGLWindow::Destroy() {
 }
 
 void SDLGLWindow::MakeCurrent() {
-	if (mContext && SDL_GL_GetCurrentContext() != mContext) SDL_GL_MakeCurrent(mWindow, mContext);
+	if (mContext) SDL_GL_MakeCurrent(mWindow, mContext);
 }
 
 void SDLGLWindow::Present() {

@@ -5,9 +5,12 @@
 
 struct SDL_Window;
 
-// A window with an OpenGL ES 2.0 context over EGL: RGBA8, depth 16 and
-// stencil 8 as the headless context has, drawn through frame buffer 0 and
-// presented with vsync. SDL's video subsystem must be up.
+// A window with an OpenGL ES 2.0 context: RGBA8, depth 16 and stencil 8 as
+// the headless context has, drawn through frame buffer 0 and presented with
+// vsync. The context is SDL's choice: on X11 GLX with the ES 2 profile where
+// the display offers it (Mesa's EGL on X11 presents a software frame with
+// round trips that cost more than drawing it), else EGL, as on Wayland.
+// SDL's video subsystem must be up.
 class SDLGLWindow {
 public:
 	SDLGLWindow() {}
@@ -20,6 +23,8 @@ public:
 	bool Create(const char* title, int width, int height);
 	void Destroy();
 
+	// every time: others on this thread (a web view's toolkit) may have made
+	// their own context current behind SDL's back
 	void MakeCurrent();
 	void Present();
 	bool IsReady() const { return mContext != nullptr; }

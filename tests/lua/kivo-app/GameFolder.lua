@@ -27,11 +27,20 @@ function onFinish() print("frames", KIVOSim.getElapsedFrames()) end
 	["data.txt"] = "read by a relative name",
 	["info.json"] = [[{"CFBundleDisplayName": "Spark", "CFBundleIdentifier": "org.kivo.spark",
 		"CFBundleShortVersionString": "1.2", "CFBundleVersion": 7, "isBeta": "yes", "isRelease": true,
-		"crashReportAppID": "spark-reports"}]],
+		"crashReportAppID": "spark-reports", "extra": [1], "note": "kept"}]],
 })
 local code, out, err = T.run("--headless --frames 3 --step 0.1 " .. game)
 eq(code, 0, "a game: exit status")
-eq(err, "", "a game: standard error")
+-- values of a type the host does not read are named, each with the reason
+local info = game .. "/info.json: key "
+local ignored = {}
+for line in err:gmatch("[^\n]+") do ignored[#ignored + 1] = line end
+table.sort(ignored)
+eq(table.concat(ignored, "\n"), table.concat({
+	"kivo: " .. info .. '"CFBundleVersion" is a number, where a string is expected; it is ignored',
+	"kivo: " .. info .. '"extra" is an array, where a string or a boolean is expected; it is ignored',
+	"kivo: " .. info .. '"isBeta" is a string, where a boolean (true or false) is expected; it is ignored',
+}, "\n"), "a game: the ignored keys")
 local seen = {}
 for key, value in out:gmatch("([%w]+)\t([^\n]*)\n") do seen[key] = value end
 local expected = {
@@ -66,7 +75,7 @@ T.makeGame(scratch .. "/escape", {
 	["info.json"] = [[{"CFBundleIdentifier": "../../../.ssh"}]],
 })
 _, out = T.run("--headless --frames 1 " .. scratch .. "/escape")
-match(out, "\ncacheDirectory\t" .. (scratch .. "/cache/kivo/escape\n"):gsub("%-", "%%-"), "an app ID with a path")
+match(out, "\ncacheDirectory\t" .. (scratch .. "/cache/kivo/escape"):gsub("%-", "%%-") .. "%-%x%x%x%x%x%x%x%x\n", "an app ID with a path")
 match(out, "\nappID\t../../../.ssh\n", "the app ID itself is published as it is")
 
 -- no information dictionary: missing values, false flags; a too large one is refused
@@ -77,4 +86,15 @@ match(err, "info%.json is ignored: larger than 64 KiB", "a large info.json: the 
 match(out, "\nappID\tnil\n", "a large info.json: no app ID")
 match(out, "\ninfo\tnil\tnil\tfalse\tfalse\tnil\n", "a large info.json: no game info, false flags")
 match(out, "^horizontalResolution\t400\nverticalResolution\t300\n", "--size sets the screen")
-match(out, "\ncacheDirectory\t[^\n]*/cache/kivo/bare\n", "no app ID: the folder's name")
+match(out, "\ncacheDirectory\t[^\n]*/cache/kivo/bare%-%x%x%x%x%x%x%x%x\n", "no app ID: the folder's name and a hash")
+
+-- games without an ID in folders of the same name keep their data apart; each keeps its own from run to run
+local folders = {}
+for _, place in ipairs { "one", "two", "one" } do
+	local same = T.makeGame(scratch .. "/" .. place .. "/game", { ["main.lua"] = values })
+	_, out = T.run("--headless --no-gl --frames 1 " .. same)
+	folders[#folders + 1] = out:match("\ndocumentDirectory\t([^\n]*)\n")
+end
+match(folders[1], "/data/kivo/game%-%x+/Documents$", "same name: the documents folder")
+T.expectEqual(folders[1] ~= folders[2], true, "same name, other place: other folders")
+eq(folders[3], folders[1], "same place: the same folders")

@@ -9,6 +9,24 @@ local empty = T.makeGame(scratch .. "/empty", {})
 local code, out, err = T.run("--headless " .. empty)
 eq(code, 1, "no main.lua: exit status")
 eq(err, "kivo: " .. empty .. " has no main.lua\n", "no main.lua: the message")
+-- a folder in any relative form is a game folder
+local here = T.makeGame(scratch .. "/here", { ["main.lua"] = "print('here', KIVOEnvironment.resourceDirectory)" })
+os.execute("mkdir -p '" .. here .. "/inner'")
+for _, case in ipairs { { from = here, folder = "." }, { from = here, folder = "./" }, { from = here .. "/inner", folder = ".." },
+		{ from = scratch, folder = "here" } } do
+	code, out, err = T.runIn(case.from, "--headless --no-gl --frames 1 " .. case.folder)
+	eq(code, 0, "game folder " .. case.folder .. ": exit status")
+	eq(out, "here\t" .. here .. "\n", "game folder " .. case.folder .. ": its main.lua runs there")
+end
+-- a display that cannot be reached is no window: the run says so and fails
+-- (what SDL's D-Bus client keeps is suppressed, as for every windowed run)
+local unreachable = string.format("env DISPLAY=:9187 WAYLAND_DISPLAY= SDL_VIDEODRIVER= "
+	.. "LSAN_OPTIONS=suppressions=%s/window-leaks.supp:print_suppressions=0 %s --frames 1 %s >%s/display.out 2>%s/display.err",
+	arg[0]:match("^(.*)/[^/]*$"), T.kivo, here, scratch, scratch)
+eq(os.execute(unreachable), 256, "an unreachable display: exit status 1")
+eq(T.readFile(scratch .. "/display.err"), "kivo: no window: cannot open display :9187 (use --headless)\n",
+	"an unreachable display: the message")
+eq(T.readFile(scratch .. "/display.out"), "", "an unreachable display: nothing runs")
 -- a folder where main.lua should be a file
 os.execute("mkdir -p '" .. empty .. "/main.lua'")
 code, out, err = T.run("--headless " .. empty)

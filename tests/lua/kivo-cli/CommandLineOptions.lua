@@ -24,6 +24,13 @@ local cases = {
 	{ args = "--step 0 %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds above 0, not '0'\n" },
 	{ args = "--step nan %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds" },
 	{ args = "--step 1s %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds" },
+	-- a value may also follow an equals sign
+	{ args = "--frames=2 --step=0.5 --size=10x10 %s", code = 0, out = "^ran\n$", err = "^$" },
+	{ args = "--screenshot=", code = 2, out = "^$", err = "^kivo: option '%-%-screenshot' needs a file name, not ''\n" },
+	{ args = "--frames=x %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames, not 'x'\n" },
+	{ args = "--headless=1 %s", code = 2, out = "^$", err = "^kivo: unrecognized option '%-%-headless'\n" },
+	-- "-" reads the script from standard input, as lua does
+	{ args = "- a b <%s", code = 0, out = "^ran\n$", err = "^$" },
 }
 
 for _, case in ipairs(cases) do
@@ -32,3 +39,8 @@ for _, case in ipairs(cases) do
 	T.expectMatch(out, case.out, "kivo " .. case.args .. ": output")
 	T.expectMatch(err, case.err, "kivo " .. case.args .. ": error output")
 end
+
+-- a script from standard input: its arguments, its chunk name and its first "#" line
+local code, out = T.run("- one two <%s", "#!/usr/bin/env kivo\nprint(arg[0], arg[1], arg[2], arg[-1])\nerror('here')")
+T.expectEqual(code, 1, "standard input: an error fails the run")
+T.expectMatch(out, "^%-\tone\ttwo\t[^\n]*kivo\nstdin:3: here\n", "standard input: arg and the chunk name")

@@ -10,10 +10,23 @@ local cases = {
 	{ name = "error after output", script = "print('half') error('late')", code = 1, out = "^half\n.*late" },
 	-- a load error is one "-- " line and nothing runs
 	{ name = "syntax error", script = "print('ran')\nlocal = 1", code = 1, out = "^%-%- [^\n]*\n$" },
+	-- an error during the frames fails the run; the frames and onFinish still run
+	{ name = "coroutine error", args = "--frames 3 --no-gl %s", code = 1, out = "frame 2 fails.*\nframe 3\nfinish\n$", script = [[
+local frame = 0
+KIVOCoroutine.new():run(function() coroutine.yield() error("frame 2 fails") end)
+KIVOCoroutine.new():run(function() while true do frame = frame + 1 if frame == 3 then print("frame 3") end coroutine.yield() end end)
+function onFinish() print("finish") end]] },
+	{ name = "failing assert in a timer callback", args = "--frames 2 --step 0.1 --no-gl %s", code = 1, out = "checked late", script = [[
+local timer = KIVOTimer.new()
+timer:setSpan(0.05)
+timer:setListener(KIVOTimer.EVENT_TIMER_END_SPAN, function() assert(false, "checked late") end)
+timer:start()]] },
+	{ name = "error caught by the script", args = "--frames 2 --no-gl %s", code = 0, out = "^caught\n$", script = [[
+KIVOCoroutine.new():run(function() if not pcall(error, "x") then print("caught") end end)]] },
 }
 
 for _, case in ipairs(cases) do
-	local code, out = T.run("%s", case.script)
+	local code, out = T.run(case.args or "%s", case.script)
 	T.expectEqual(code, case.code, case.name .. ": exit status")
 	T.expectMatch(out, case.out, case.name .. ": output")
 end
@@ -30,7 +43,6 @@ if readable then readable:close() end
 
 local openCases = {
 	{ path = "no-such-script.lua", err = "^kivo: cannot open no%-such%-script%.lua: No such file or directory\n$" },
-	{ path = ".", err = "^kivo: cannot open %.: Is a directory\n$" },
 	{ path = unreadable, err = "^kivo: cannot open [^\n]+: Permission denied\n$", skip = readable ~= nil },
 }
 for _, case in ipairs(openCases) do

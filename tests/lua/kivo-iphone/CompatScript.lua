@@ -8,7 +8,8 @@ local code, out, err = T.run("--frames 1 --screenshot shot.png %s", [[
 local function show(...) local t = { ... } for i = 1, select('#', ...) do t[i] = tostring(t[i]) end return table.concat(t, " ") end
 
 print("aliases", KIVOThread == KIVOCoroutine, KIVOLayerBridge2D == KIVOLayerBridge and KIVOLayerBridge ~= nil, KIVOHttpTask == KIVOHttpTaskCurl,
-	KIVOApp, KIVOBrowser, KIVOSafariIOS, KIVODialog, KIVOMoviePlayer)
+	KIVOApp == KIVOAppIOS and KIVOApp ~= nil, KIVOBrowser == KIVOBrowserIOS and KIVOBrowser ~= nil, KIVOSafariIOS == KIVOBrowserIOS,
+	KIVODialog == KIVODialogIOS and KIVODialog ~= nil, KIVOMoviePlayer == KIVOMoviePlayerIOS and KIVOMoviePlayer ~= nil)
 
 local camera = KIVOCamera2D.new()
 print("camera", camera:getNearPlane(), camera:getFarPlane(), camera.setOrtho, camera.getFieldOfView,
@@ -86,7 +87,7 @@ end
 eq(err, "", "standard error")
 eq(code, 0, "exit status")
 eq(out, table.concat({
-	"aliases\ttrue\ttrue\ttrue\tnil\tnil\tnil\tnil\tnil",
+	"aliases\ttrue\ttrue\ttrue\ttrue\ttrue\ttrue\ttrue\ttrue",
 	"camera\t1\t-1\tnil\tnil\tnil\tnil\ttrue",
 	"planes\t6\t5",
 	"defaults\t1\t-1",

@@ -26,7 +26,8 @@ end)
 print(KIVOInputDevice.getExtendedName(KIVOInputMgr.device) == '', KIVOTouchSensor.TOUCH_CANCEL)
 function onFinish() print('finish', touch:isDown(0), touch:getTouch(0)) end
 ]])
-T.expectEqual(code, 0, "misuse: exit status")
+-- the callback's error is reported and fails the run; the frames go on
+T.expectEqual(code, 1, "misuse: exit status")
 T.expectMatch(out, "Method 'new' is unsupported", "misuse: new")
 T.expectMatch(out, "Bad cast at position 1: unexpected 'KIVOInputDevice'", "misuse: bad self")
 T.expectMatch(out, "Param type mismatch at position 2", "misuse: bad argument")

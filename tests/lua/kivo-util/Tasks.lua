@@ -37,7 +37,8 @@ collectgarbage()
 collectgarbage()
 function onFinish() print("finish") end
 ]])
-eq(code, 0, "exit status")
+-- the failing callback fails the run, after every delivery
+eq(code, 1, "exit status")
 T.expectMatch(out, "callback failed", "a failing callback is reported")
 -- the report of the failing callback sits between the deliveries
 local delivered = {}

@@ -76,16 +76,18 @@ TEST(SystemInfo, AppFolderNameNeverLeavesTheFolderItIsJoinedTo) {
 		const char* name;
 	} cases[] = {
 		{"org.kivo.spark", "/games/spark", "org.kivo.spark"},
-		{nullptr, "/games/spark", "spark"},
-		{nullptr, "/games/spark/", "spark"},
-		{"..", "/games/spark", "spark"},
-		{".", "/games/spark", "spark"},
-		{"../../.ssh", "/games/spark", "spark"},
-		{"a/b", "/games/my game", "my_game"},
-		{"", "/games/Ünï", "__n__"},
-		{nullptr, "/", "game"},
-		{nullptr, "..", "game"},
-		{nullptr, "", "game"},
+		// without an ID: the folder's name and the hash of its path, kept from run to run
+		{nullptr, "/games/spark", "spark-0de94dc3"},
+		{nullptr, "/games/spark/", "spark-0de94dc3"},
+		{nullptr, "/other/spark", "spark-9bf61dc6"},
+		{"..", "/games/spark", "spark-0de94dc3"},
+		{".", "/games/spark", "spark-0de94dc3"},
+		{"../../.ssh", "/games/spark", "spark-0de94dc3"},
+		{"a/b", "/games/my game", "my_game-01643812"},
+		{"", "/games/Ünï", "__n__-0f639f6f"},
+		{nullptr, "/", "game-2a0c975e"},
+		{nullptr, "..", "game-a3d4a70d"},
+		{nullptr, "", "game-811c9dc5"},
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(SystemInfo::AppFolderName(c.appID, c.gameFolder), c.name) << (c.appID ? c.appID : "(none)") << " "

@@ -1,0 +1,37 @@
+#ifndef KIVO_LUA_INTERRUPT_H
+#define KIVO_LUA_INTERRUPT_H
+
+struct lua_State;
+struct lua_Debug;
+
+// Stopping Lua code that does not come back (a loop in a coroutine) from a
+// signal handler, as the lua interpreter does: a hook set on the thread
+// that runs raises an error at its next instruction. Hooks are per Lua
+// thread, so whoever resumes a thread says so for the time it runs.
+class KIVOLuaInterrupt {
+public:
+	// The thread that runs Lua code from now until the end of the scope.
+	class Running {
+	public:
+		explicit Running(lua_State* thread);
+		~Running();
+		Running(const Running&) = delete;
+		Running& operator=(const Running&) = delete;
+
+	private:
+		lua_State* mThread;
+		lua_State* mPrevious;
+	};
+
+	// the main state of the context the host runs; null when there is none
+	static void SetMainState(lua_State* state);
+	// Async-signal-safe: hooks on the main state and on the running thread.
+	static void Interrupt();
+	// Outside Lua code: takes away the hooks that have not fired.
+	static void Clear();
+
+private:
+	static void Stop(lua_State* state, lua_Debug* debug);
+};
+
+#endif

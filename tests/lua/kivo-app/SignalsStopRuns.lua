@@ -1,0 +1,48 @@
+-- SIGINT and SIGTERM end a run in order between two frames; Lua code that
+-- does not come back (a loop in a coroutine) is stopped with an error, as
+-- the lua interpreter stops it, and the run then ends in order all the same.
+local T = require "KivoScriptTest"
+local eq, match = T.expectEqual, T.expectMatch
+
+local scratch = io.popen("pwd"):read("*l")
+
+-- At frame 30 the script writes the marker, then loops for ever or not.
+local function script(stuck)
+	return [[
+local frames = 0
+KIVOCoroutine.new():run(function()
+	while true do
+		frames = frames + 1
+		if frames == 30 then
+			io.open("]] .. scratch .. [[/marker", "w"):close()
+			]] .. (stuck and "while true do end" or "") .. [[
+
+		end
+		coroutine.yield()
+	end
+end)
+KIVOApp.setListener(KIVOApp.SESSION_END, function() print("session end") end)
+function onFinish() print("finish", frames >= 30) end
+]]
+end
+
+local path = scratch .. "/script.lua"
+local game = T.makeGame(scratch .. "/game", {})
+
+local cases = {
+	-- taken between frames: the run ends as after its last frame
+	{ name = "script, SIGTERM", stuck = false, target = path, signals = "TERM", code = 0, out = "^finish\ttrue\n$" },
+	{ name = "game, SIGINT", stuck = false, target = game, signals = "INT", code = 0, out = "^session end\nfinish\ttrue\n$" },
+	-- a loop that never yields: stopped after a short grace, or at once by a second signal
+	{ name = "stuck script, SIGINT", stuck = true, target = path, signals = "INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
+	{ name = "stuck script, two signals", stuck = true, target = path, signals = "INT INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
+	{ name = "stuck game, SIGTERM", stuck = true, target = game, signals = "TERM", code = 0, out = "interrupted!.*\nsession end\nfinish\ttrue\n$" },
+}
+for _, case in ipairs(cases) do
+	T.writeFile(path, script(case.stuck))
+	T.writeFile(game .. "/main.lua", script(case.stuck))
+	local code, out, err = T.signalWhen(scratch .. "/marker", case.signals, "--headless --no-gl --frames 100000000 " .. case.target, scratch)
+	eq(code, case.code, case.name .. ": exit status")
+	match(out, case.out, case.name .. ": output")
+	eq(err, "", case.name .. ": standard error")
+end
