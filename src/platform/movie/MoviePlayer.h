@@ -44,6 +44,7 @@ public:
 	void Play(double now);
 	void Pause(double now);
 	void Stop();
+	bool IsPlaying() const { return mPlaying; }
 
 	// Reads the bus and takes the picture due at `now`.
 	Status Update(double now);
@@ -66,6 +67,8 @@ public:
 	struct Pipeline;
 
 private:
+	// errors and the end from the bus
+	void ReadBus();
 	// the next sample, waited for a while; null at the end, on an error or after the wait
 	void* WaitForSample();
 	void TakeLatestSample();
