@@ -94,6 +94,11 @@ void AKUIosHandleSessionEnd() {
 	app->CallListener(KIVOAppIOS::SESSION_END, state, 0);
 }
 
+void AKUIosSetPaused(bool paused) {
+	if (!AKUCurrentContext()) return;
+	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->SetSuspended(paused);
+}
+
 void AKUIosUpdate() {
 	if (!AKUCurrentContext()) return;
 	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->Update();

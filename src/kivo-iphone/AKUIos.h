@@ -38,6 +38,9 @@ int AKUIosProbeConnection();
 void AKUIosHandleNetworkChange(int status);
 void AKUIosHandleOpenUrl(const char* url);
 void AKUIosHandleSessionEnd();
+// The game paused (or going on): a playing movie pauses with it, picture
+// and sound, and plays on when it resumes.
+void AKUIosSetPaused(bool paused);
 // Once per frame after the modules' step: what the services' platform
 // parts have to tell (a movie's end, a page's events).
 void AKUIosUpdate();

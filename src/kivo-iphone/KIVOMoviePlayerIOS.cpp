@@ -55,12 +55,14 @@ void KIVOMoviePlayerIOS::Play() {
 	if (!mMoviePlayer) return;
 	mShown = true;
 	mFinishObserved = true;
+	mSuspended = false;
 	mMoviePlayer->Play(QXSystemClock::GetSeconds());
 }
 
 void KIVOMoviePlayerIOS::Pause() {
 	if (!mMoviePlayer) return;
 	mFinishObserved = false;
+	mSuspended = false;
 	mMoviePlayer->Pause(QXSystemClock::GetSeconds());
 }
 
@@ -69,10 +71,27 @@ void KIVOMoviePlayerIOS::Stop() {
 	Close();
 }
 
+bool KIVOMoviePlayerIOS::IsPlaying() const {
+	return mMoviePlayer && mMoviePlayer->IsPlaying();
+}
+
+void KIVOMoviePlayerIOS::SetSuspended(bool suspended) {
+	if (suspended) {
+		if (!IsPlaying()) return;
+		mSuspended = true;
+		mMoviePlayer->Pause(QXSystemClock::GetSeconds());
+		return;
+	}
+	if (!mSuspended) return;
+	mSuspended = false;
+	if (mMoviePlayer) mMoviePlayer->Play(QXSystemClock::GetSeconds());
+}
+
 void KIVOMoviePlayerIOS::Close() {
 	mMoviePlayer.reset();
 	mShown = false;
 	mFinishObserved = false;
+	mSuspended = false;
 	delete mPicture;
 	mPicture = nullptr;
 }

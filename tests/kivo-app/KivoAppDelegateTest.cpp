@@ -4,6 +4,7 @@
 #include "KivoAppFixtures.h"
 #include "kivo-audio/KIVOFmodStudio.h"
 #include "kivo-core/AKUCore.h"
+#include "kivo-iphone/KIVOMoviePlayerIOS.h"
 #include "platform/audio/AudioSystem.h"
 
 #include <SDL.h>
@@ -14,6 +15,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+
+// What GLib's type system and GStreamer's registry keep for the process
+// (the movie test starts GStreamer).
+extern "C" const char* __lsan_default_suppressions() {
+	return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+}
 
 namespace {
 
@@ -204,6 +211,28 @@ TEST_F(KivoAppDelegateTest, ResigningEndsTheSessionThenSuspendsSimulationThenAud
 	EXPECT_FALSE(KIVOFmodStudio::Get()->GetSoundSys()->IsMixerSuspended());
 	EXPECT_TRUE(mDelegate->View().IsAnimating());
 	gDelegate = nullptr;
+}
+
+TEST_F(KivoAppDelegateTest, APlayingMoviePausesWithTheGameAndPlaysOnWhenItResumes) {
+	const std::string movie = "gst-launch-1.0 -q videotestsrc num-buffers=5 ! video/x-raw,width=16,height=12,framerate=1/1 "
+		"! theoraenc ! oggmux ! filesink location='" + mFolder.Path() + "/clip.ogv'";
+	ASSERT_EQ(system(movie.c_str()), 0);
+	mFolder.Write("main.lua", kGame + "KIVOMoviePlayerIOS.init('clip.ogv') KIVOMoviePlayerIOS.play()\n");
+	AudioSystem::SetNullOutput(true);
+	Launch();
+	KIVOMoviePlayerIOS* player = KIVOMoviePlayerIOS::Find();
+	ASSERT_TRUE(player && player->IsPlaying());
+
+	mDelegate->WillResignActive();
+	EXPECT_FALSE(player->IsPlaying());
+	mDelegate->DidBecomeActive();
+	EXPECT_TRUE(player->IsPlaying());
+
+	// paused by the script, it stays paused when the game resumes
+	player->Pause();
+	mDelegate->WillResignActive();
+	mDelegate->DidBecomeActive();
+	EXPECT_FALSE(player->IsPlaying());
 }
 
 TEST_F(KivoAppDelegateTest, ControllerReadingsBecomeOneLevelEventPerFrameInG) {
