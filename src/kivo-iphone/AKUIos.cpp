@@ -99,6 +99,18 @@ void AKUIosSetPaused(bool paused) {
 	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->SetSuspended(paused);
 }
 
+void AKUIosTurnMainContext() {
+	KIVOWebViewIOS::TurnMainContext();
+}
+
+bool AKUIosHoldsFocus() {
+	return KIVOWebViewIOS::HoldsFocus();
+}
+
+bool AKUIosShowsWindows() {
+	return KIVOWebViewIOS::ShowsWindows();
+}
+
 void AKUIosUpdate() {
 	if (!AKUCurrentContext()) return;
 	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->Update();

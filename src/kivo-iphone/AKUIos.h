@@ -41,6 +41,15 @@ void AKUIosHandleSessionEnd();
 // The game paused (or going on): a playing movie pauses with it, picture
 // and sound, and plays on when it resumes.
 void AKUIosSetPaused(bool paused);
+// Every turn of the host's loop, paused or not: GLib's default context,
+// bounded, for the web views' windows and the location service.
+void AKUIosTurnMainContext();
+// Whether a window of the services (a web view's) has the keyboard focus:
+// focus that moves there stays in the application.
+bool AKUIosHoldsFocus();
+// Whether the services have windows of their own, whose main context wants
+// turning while the game is paused.
+bool AKUIosShowsWindows();
 // Once per frame after the modules' step: what the services' platform
 // parts have to tell (a movie's end, a page's events).
 void AKUIosUpdate();

@@ -192,6 +192,19 @@ void KIVOWebViewIOS::QueueShouldStart(std::shared_ptr<WebViewDecision> decision,
 		std::move(decision)});
 }
 
+void KIVOWebViewIOS::TurnMainContext() {
+	WebViewWindow::Iterate();
+	if (gGtkUsed) WebViewWindow::RestoreGameContext();
+}
+
+bool KIVOWebViewIOS::HoldsFocus() {
+	return gGtkUsed && WebViewWindow::AnyHoldsFocus();
+}
+
+bool KIVOWebViewIOS::ShowsWindows() {
+	return gGtkUsed;
+}
+
 void KIVOWebViewIOS::UpdateAll() {
 	if (!gGtkUsed) return;
 	WebViewWindow::Iterate();

@@ -53,6 +53,13 @@ public:
 	// Once per frame: GLib's pending work, then every waiting notification
 	// of the current context's web views.
 	static void UpdateAll();
+	// GLib's pending work, bounded, frame or not: pages draw and load, Done
+	// answers, while the game is paused too; their news waits for a frame.
+	static void TurnMainContext();
+	// a web view's window has the keyboard focus
+	static bool HoldsFocus();
+	// web views have been made: GLib wants turning often
+	static bool ShowsWindows();
 
 	void InitWebView(int x, int y, int width, int height, bool hidden);
 	void CloseWebView();

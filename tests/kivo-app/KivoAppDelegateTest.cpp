@@ -8,6 +8,7 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <SDL.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -159,6 +160,23 @@ TEST_F(KivoAppDelegateTest, FocusLostEndsTheSessionOnceAndStopsFramesUntilFocusR
 	EXPECT_EQ(mDelegate->FrameCount(), 4u);
 	mDelegate->WillTerminate();
 	EXPECT_EQ(Log(), "main end@2 end@4 finish ");
+}
+
+TEST_F(KivoAppDelegateTest, GLibsMainContextTurnsInEveryLoopTurnWhilePausedToo) {
+	Launch();
+	mDelegate->WillResignActive();
+	ASSERT_FALSE(mDelegate->View().IsAnimating());
+	// what a web view's window and page are made of: work on GLib's default context
+	int ran = 0;
+	g_idle_add(
+		[](gpointer data) {
+			++*static_cast<int*>(data);
+			return G_SOURCE_REMOVE;
+		},
+		&ran);
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	EXPECT_EQ(ran, 1);
+	EXPECT_EQ(mDelegate->FrameCount(), 1u);
 }
 
 TEST_F(KivoAppDelegateTest, CountedRunsEndAfterTheirFrames) {

@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,11 @@ struct GameGLContext {
 GameGLContext& GameContext() {
 	static GameGLContext game;
 	return game;
+}
+
+std::vector<const WebViewWindow*>& LiveWindows() {
+	static std::vector<const WebViewWindow*> windows;
+	return windows;
 }
 
 // a side GTK can make: at least one pixel
@@ -147,6 +154,16 @@ void WebViewWindow::Iterate() {
 	TurnGLibMainContext();
 }
 
+bool WebViewWindow::AnyHoldsFocus() {
+	if (LiveWindows().empty()) return false;
+	Iterate();
+	RestoreGameContext();
+	for (const WebViewWindow* window : LiveWindows()) {
+		if (gtk_widget_get_visible(window->mWindow) && gtk_window_is_active(GTK_WINDOW(window->mWindow))) return true;
+	}
+	return false;
+}
+
 void WebViewWindow::PlaceFrames(const WebViewFrame& frame, bool toolBar, WebViewFrame& webFrame, WebViewFrame& barFrame) {
 	webFrame = frame;
 	barFrame = WebViewFrame();
@@ -189,9 +206,12 @@ WebViewWindow::WebViewWindow(const WebViewFrame& frame, bool toolBar, int origin
 	gtk_widget_set_no_show_all(GTK_WIDGET(mView), TRUE);
 	gtk_widget_show(layout);
 	gtk_widget_show(GTK_WIDGET(mView));
+	LiveWindows().push_back(this);
 }
 
 WebViewWindow::~WebViewWindow() {
+	std::vector<const WebViewWindow*>& live = LiveWindows();
+	live.erase(std::remove(live.begin(), live.end(), this), live.end());
 	SetListener(nullptr);
 	webkit_web_view_stop_loading(mView);
 	gtk_widget_destroy(mWindow);

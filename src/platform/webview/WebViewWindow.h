@@ -60,6 +60,9 @@ public:
 	// GTK and WebKit make GL contexts of their own current: the one that
 	// was current when GTK started is made current again.
 	static void RestoreGameContext();
+	// Whether one of the web views' windows has the keyboard focus (GLib's
+	// pending work is done first, so the window system's news is in).
+	static bool AnyHoldsFocus();
 	// The web view's and the tool bar's frames for a placement.
 	static void PlaceFrames(const WebViewFrame& frame, bool toolBar, WebViewFrame& webFrame, WebViewFrame& barFrame);
 
