@@ -155,6 +155,17 @@ STLString AKUIosDocumentDirectory(const AKUIosApplication& application) {
 	return STLString(home + "/kivo/" + AKUIosAppFolderName(application) + "/Documents");
 }
 
+STLString AKUIosWebDataDirectory(const AKUIosApplication& application) {
+	const STLString home = SystemInfo::DataHome();
+	if (home.empty()) return home;
+	return STLString(home + "/kivo/" + AKUIosAppFolderName(application) + "/WebKit");
+}
+
+STLString AKUIosWebCacheDirectory(const AKUIosApplication& application) {
+	const STLString caches = AKUIosCacheDirectory(application);
+	return caches.empty() ? caches : STLString(caches + "/WebKit");
+}
+
 STLString AKUIosDeviceIDPath() {
 	const STLString home = SystemInfo::DataHome();
 	if (home.empty()) return home;

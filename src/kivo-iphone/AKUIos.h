@@ -68,5 +68,9 @@ STLString AKUIosAppFolderName(const AKUIosApplication& application);
 STLString AKUIosCacheDirectory(const AKUIosApplication& application);
 STLString AKUIosDocumentDirectory(const AKUIosApplication& application);
 STLString AKUIosDeviceIDPath();
+// What the application's web pages store, and their caches, beside its own
+// data and in its caches.
+STLString AKUIosWebDataDirectory(const AKUIosApplication& application);
+STLString AKUIosWebCacheDirectory(const AKUIosApplication& application);
 
 #endif

@@ -134,7 +134,10 @@ void KIVOWebViewIOS::InitWebView(int x, int y, int width, int height, bool hidde
 	frame.y = y;
 	frame.width = width;
 	frame.height = height;
-	mWebView.reset(new WebViewWindow(frame, mHasToolBar, originX, originY));
+	WebViewStorage storage;
+	storage.dataDirectory = AKUIosWebDataDirectory(*application);
+	storage.cacheDirectory = AKUIosWebCacheDirectory(*application);
+	mWebView.reset(new WebViewWindow(frame, mHasToolBar, originX, originY, storage));
 	if (mHasToolBar) mToolBarHidden = hidden;
 	mWebView->SetToolBarHidden(mToolBarHidden);
 	mScalesPageToFit = true;

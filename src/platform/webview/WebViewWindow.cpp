@@ -6,6 +6,8 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -24,6 +26,21 @@ struct GameGLContext {
 GameGLContext& GameContext() {
 	static GameGLContext game;
 	return game;
+}
+
+// One web context per pair of storage folders, kept for the process: the
+// views of a game share their storage, and WebKit's processes with it.
+WebKitWebContext* ContextFor(const WebViewStorage& storage) {
+	static std::map<std::pair<std::string, std::string>, WebKitWebContext*> contexts;
+	WebKitWebContext*& context = contexts[std::make_pair(storage.dataDirectory, storage.cacheDirectory)];
+	if (context) return context;
+	WebKitWebsiteDataManager* manager = storage.dataDirectory.empty() || storage.cacheDirectory.empty()
+		? webkit_website_data_manager_new_ephemeral()
+		: webkit_website_data_manager_new("base-data-directory", storage.dataDirectory.c_str(), "base-cache-directory",
+			  storage.cacheDirectory.c_str(), nullptr);
+	context = webkit_web_context_new_with_website_data_manager(manager);
+	g_object_unref(manager);
+	return context;
 }
 
 std::vector<const WebViewWindow*>& LiveWindows() {
@@ -176,7 +193,8 @@ void WebViewWindow::PlaceFrames(const WebViewFrame& frame, bool toolBar, WebView
 	barFrame.height = TOOL_BAR_HEIGHT;
 }
 
-WebViewWindow::WebViewWindow(const WebViewFrame& frame, bool toolBar, int originX, int originY) {
+WebViewWindow::WebViewWindow(const WebViewFrame& frame, bool toolBar, int originX, int originY,
+	const WebViewStorage& storage) {
 	WebViewFrame webFrame;
 	WebViewFrame barFrame;
 	PlaceFrames(frame, toolBar, webFrame, barFrame);
@@ -200,7 +218,7 @@ WebViewWindow::WebViewWindow(const WebViewFrame& frame, bool toolBar, int origin
 		gtk_widget_set_no_show_all(mToolBar, TRUE);
 		gtk_widget_show(done);
 	}
-	mView = WEBKIT_WEB_VIEW(webkit_web_view_new());
+	mView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(ContextFor(storage)));
 	gtk_widget_set_size_request(GTK_WIDGET(mView), Side(webFrame.width), Side(webFrame.height));
 	gtk_fixed_put(GTK_FIXED(layout), GTK_WIDGET(mView), 0, webFrame.y - frame.y);
 	gtk_widget_set_no_show_all(GTK_WIDGET(mView), TRUE);

@@ -20,6 +20,14 @@ struct WebViewFrame {
 	int height = 0;
 };
 
+// Where a game's pages keep what they store (local storage, HSTS, media
+// keys) and their caches: folders of the game's own, so no game reads
+// another's. Empty folders keep everything in memory.
+struct WebViewStorage {
+	STLString dataDirectory;
+	STLString cacheDirectory;
+};
+
 // A load the page asks for, answered once (go or not); unanswered it does
 // not go.
 class WebViewDecision {
@@ -67,7 +75,7 @@ public:
 	static void PlaceFrames(const WebViewFrame& frame, bool toolBar, WebViewFrame& webFrame, WebViewFrame& barFrame);
 
 	// Needs StartGtk. origin: the game window's origin on screen.
-	WebViewWindow(const WebViewFrame& frame, bool toolBar, int originX, int originY);
+	WebViewWindow(const WebViewFrame& frame, bool toolBar, int originX, int originY, const WebViewStorage& storage);
 	~WebViewWindow();
 	WebViewWindow(const WebViewWindow&) = delete;
 	WebViewWindow& operator=(const WebViewWindow&) = delete;
