@@ -9,7 +9,7 @@
 #include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/location/GeoClueLocationSource.h"
+#include "platform/GLibMainContext.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
@@ -346,7 +346,7 @@ void KivoRunner::RunFrames(const Options& options, KivoView& view) {
 	double clock = 0.0;
 	if (options.location) view.AttachLocationObserver().Start("kivo");
 	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
-		if (options.location) GeoClueLocationSource::TurnMainContext();
+		if (options.location) TurnGLibMainContext();
 		KivoAppDelegate::PrepareFrame(options, frame, clock);
 		KivoAppDelegate::FeedLocationFixes(options, frame, view);
 		view.OnUpdateAnim();

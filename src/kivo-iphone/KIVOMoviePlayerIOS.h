@@ -8,7 +8,7 @@
 #include <memory>
 
 class KIVOImageTexture;
-class MoviePlayer;
+class MoviePlayback;
 
 // One movie over the whole game: a script loads it by URL and plays,
 // pauses or stops it; once played, its picture covers the view, aspect
@@ -53,7 +53,7 @@ private:
 	static int _setListener(lua_State* L);
 	static int _stop(lua_State* L);
 
-	std::unique_ptr<MoviePlayer> mMoviePlayer;
+	std::unique_ptr<MoviePlayback> mMoviePlayer;
 	// the cover is on top (play was called); the end closes it only while playing
 	bool mShown = false;
 	bool mFinishObserved = false;

@@ -10,8 +10,7 @@
 #include <memory>
 
 struct AKUContext;
-class WebViewBridge;
-class WebViewWindow;
+class WebView;
 
 // An in-app web view for scripts, in a window of its own beside the game's:
 // it loads URLs and HTML, navigates, runs page script and exchanges text
@@ -119,9 +118,8 @@ private:
 	// the tool bar's hidden flag: it lives as long as the object, on screen
 	// only above a web view placed with it
 	bool mToolBarHidden = true;
-	std::unique_ptr<WebViewWindow> mWebView;
+	std::unique_ptr<WebView> mWebView;
 	std::unique_ptr<KIVOWebViewDelegate> mWebViewDelegate;
-	std::unique_ptr<WebViewBridge> mBridge;
 	// settings WebKit has no use for, kept for their getters
 	bool mAllowsInlineMediaPlayback = false;
 	bool mScalesPageToFit = false;

@@ -103,6 +103,29 @@ gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpoi
 	return TRUE;
 }
 
+// WebKit's policy decision, answered once
+class PolicyAnswer : public WebViewDecision {
+public:
+	explicit PolicyAnswer(WebKitPolicyDecision* decision) : mDecision(decision) { g_object_ref(mDecision); }
+	~PolicyAnswer() override { PolicyAnswer::Answer(false); }
+	PolicyAnswer(const PolicyAnswer&) = delete;
+	PolicyAnswer& operator=(const PolicyAnswer&) = delete;
+
+	void Answer(bool go) override {
+		if (!mDecision) return;
+		if (go) {
+			webkit_policy_decision_use(mDecision);
+		} else {
+			webkit_policy_decision_ignore(mDecision);
+		}
+		g_object_unref(mDecision);
+		mDecision = nullptr;
+	}
+
+private:
+	WebKitPolicyDecision* mDecision;
+};
+
 gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
 	if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
 	WebKitNavigationAction* action =
@@ -110,7 +133,7 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 	WebKitURIRequest* request = webkit_navigation_action_get_request(action);
 	const char* url = request ? webkit_uri_request_get_uri(request) : nullptr;
 	const int navigationType = static_cast<int>(webkit_navigation_action_get_navigation_type(action));
-	std::shared_ptr<WebViewDecision> answer(new WebViewDecision(decision));
+	std::shared_ptr<WebViewDecision> answer(new PolicyAnswer(decision));
 	static_cast<WebViewListener*>(data)->OnShouldStart(answer, url, navigationType);
 	return TRUE;
 }
@@ -126,25 +149,6 @@ gboolean WindowClosed(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 } // namespace
-
-WebViewDecision::WebViewDecision(WebKitPolicyDecision* decision) : mDecision(decision) {
-	g_object_ref(mDecision);
-}
-
-WebViewDecision::~WebViewDecision() {
-	Answer(false);
-}
-
-void WebViewDecision::Answer(bool go) {
-	if (!mDecision) return;
-	if (go) {
-		webkit_policy_decision_use(mDecision);
-	} else {
-		webkit_policy_decision_ignore(mDecision);
-	}
-	g_object_unref(mDecision);
-	mDecision = nullptr;
-}
 
 bool WebViewWindow::StartGtk() {
 	static bool started = false;
