@@ -341,6 +341,9 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 	PlatformMainQueue::RunPending();
 	// paused too: a web view's page draws and answers, the location service reports
 	AKUIosTurnMainContext();
+	// focus between a web view's window and another application's, which SDL does not see
+	if (AKUIosTookFocus()) DidBecomeActive();
+	if (AKUIosLostFocus() && !SDL_GetKeyboardFocus() && !AKUIosHoldsFocus()) WillResignActive();
 	// the services' turn: typing reported, a waiting dialog shown
 	if (!mQuit) AKUIosUpdateServices();
 	if (!mQuit && mView.IsAnimating()) {

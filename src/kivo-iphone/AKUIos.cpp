@@ -107,6 +107,14 @@ bool AKUIosHoldsFocus() {
 	return KIVOWebViewIOS::HoldsFocus();
 }
 
+bool AKUIosTookFocus() {
+	return KIVOWebViewIOS::TookFocus();
+}
+
+bool AKUIosLostFocus() {
+	return KIVOWebViewIOS::LostFocus();
+}
+
 bool AKUIosShowsWindows() {
 	return KIVOWebViewIOS::ShowsWindows();
 }

@@ -47,6 +47,10 @@ void AKUIosTurnMainContext();
 // Whether a window of the services (a web view's) has the keyboard focus:
 // focus that moves there stays in the application.
 bool AKUIosHoldsFocus();
+// Once per change: a window of the services took the keyboard focus, or
+// lost it (to any window, its own or another application's) a moment ago.
+bool AKUIosTookFocus();
+bool AKUIosLostFocus();
 // Whether the services have windows of their own, whose main context wants
 // turning while the game is paused.
 bool AKUIosShowsWindows();

@@ -208,6 +208,16 @@ bool KIVOWebViewIOS::HoldsFocus() {
 	return gGtk && gGtk->anyHoldsFocus();
 }
 
+bool KIVOWebViewIOS::TookFocus() {
+	return gGtk && gGtk->tookFocus();
+}
+
+bool KIVOWebViewIOS::LostFocus() {
+	// SDL tells of focus it gains a fifth of a second late: by then a move
+	// to the game's window shows there
+	return gGtk && gGtk->lostFocus(300);
+}
+
 bool KIVOWebViewIOS::ShowsWindows() {
 	return gGtk != nullptr;
 }

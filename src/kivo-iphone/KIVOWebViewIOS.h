@@ -57,6 +57,10 @@ public:
 	static void TurnMainContext();
 	// a web view's window has the keyboard focus
 	static bool HoldsFocus();
+	// once per change: a web view's window took the focus, or lost it a
+	// moment ago (to any window)
+	static bool TookFocus();
+	static bool LostFocus();
 	// web views have been made: GLib wants turning often
 	static bool ShowsWindows();
 

@@ -83,6 +83,9 @@ struct WebViewModule {
 	void (*restoreGameContext)();
 	// one of the web views' windows has the keyboard focus
 	bool (*anyHoldsFocus)();
+	// once per change: a window took the focus; one lost it at least settleMs ago
+	bool (*tookFocus)();
+	bool (*lostFocus)(int settleMs);
 	// Needs startGtk. The delegate hears the view's notifications; the
 	// page's messages go to onMessage. origin: the game window's on screen.
 	WebView* (*newWebView)(const WebViewFrame& frame, bool toolBar, int originX, int originY,

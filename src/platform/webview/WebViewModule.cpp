@@ -48,6 +48,6 @@ WebView* NewWebView(const WebViewFrame& frame, bool toolBar, int originX, int or
 
 extern "C" const WebViewModule* KivoWebViewModule() {
 	static const WebViewModule module = {WebViewWindow::StartGtk, WebViewWindow::Iterate, WebViewWindow::RestoreGameContext,
-		WebViewWindow::AnyHoldsFocus, NewWebView};
+		WebViewWindow::AnyHoldsFocus, WebViewWindow::TookFocus, WebViewWindow::LostFocus, NewWebView};
 	return &module;
 }

@@ -43,6 +43,29 @@ WebKitWebContext* ContextFor(const WebViewStorage& storage) {
 	return context;
 }
 
+// the last focus news of the web views' windows, as GLib's monotonic time (0: none)
+struct FocusNews {
+	gint64 tookAt = 0;
+	gint64 lostAt = 0;
+};
+
+FocusNews& Focus() {
+	static FocusNews news;
+	return news;
+}
+
+gboolean FocusChanged(GtkWidget*, GdkEventFocus* event, gpointer) {
+	FocusNews& news = Focus();
+	if (event->in) {
+		news.tookAt = g_get_monotonic_time();
+		news.lostAt = 0;
+	} else {
+		news.lostAt = g_get_monotonic_time();
+		news.tookAt = 0;
+	}
+	return FALSE;
+}
+
 std::vector<const WebViewWindow*>& LiveWindows() {
 	static std::vector<const WebViewWindow*> windows;
 	return windows;
@@ -175,6 +198,20 @@ void WebViewWindow::Iterate() {
 	TurnGLibMainContext();
 }
 
+bool WebViewWindow::TookFocus() {
+	FocusNews& news = Focus();
+	const bool took = news.tookAt != 0;
+	news.tookAt = 0;
+	return took;
+}
+
+bool WebViewWindow::LostFocus(int settleMs) {
+	FocusNews& news = Focus();
+	if (news.lostAt == 0 || g_get_monotonic_time() - news.lostAt < static_cast<gint64>(settleMs) * 1000) return false;
+	news.lostAt = 0;
+	return true;
+}
+
 bool WebViewWindow::AnyHoldsFocus() {
 	if (LiveWindows().empty()) return false;
 	Iterate();
@@ -205,6 +242,8 @@ WebViewWindow::WebViewWindow(const WebViewFrame& frame, bool toolBar, int origin
 
 	mWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
 	g_object_ref_sink(mWindow);
+	g_signal_connect(mWindow, "focus-in-event", G_CALLBACK(FocusChanged), nullptr);
+	g_signal_connect(mWindow, "focus-out-event", G_CALLBACK(FocusChanged), nullptr);
 	gtk_window_set_title(GTK_WINDOW(mWindow), "Kivo");
 	gtk_window_set_resizable(GTK_WINDOW(mWindow), FALSE);
 	gtk_window_move(GTK_WINDOW(mWindow), originX + frame.x, originY + frame.y);

@@ -28,6 +28,11 @@ public:
 	// Whether one of the web views' windows has the keyboard focus (GLib's
 	// pending work is done first, so the window system's news is in).
 	static bool AnyHoldsFocus();
+	// Once per change: a web view's window took the keyboard focus; one
+	// lost it at least settleMs ago (the window system may be moving it
+	// to the game's window, which tells of it late).
+	static bool TookFocus();
+	static bool LostFocus(int settleMs);
 	// The web view's and the tool bar's frames for a placement.
 	static void PlaceFrames(const WebViewFrame& frame, bool toolBar, WebViewFrame& webFrame, WebViewFrame& barFrame);
 
