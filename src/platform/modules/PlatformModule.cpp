@@ -10,10 +10,6 @@
 
 namespace {
 
-struct Loaded {
-	const void* table = nullptr;
-};
-
 // the folder the running executable is in, with its slash
 std::string ExecutableFolder() {
 	char path[PATH_MAX];
@@ -26,13 +22,14 @@ std::string ExecutableFolder() {
 } // namespace
 
 const void* LoadPlatformModule(const char* name, const char* entry, const void* (*linked)()) {
-	static std::map<std::string, Loaded> modules;
+	// each module's table, or null, from its first load on
+	static std::map<std::string, const void*> modules;
 	const auto found = modules.find(name);
-	if (found != modules.end()) return found->second.table;
-	Loaded& loaded = modules[name];
+	if (found != modules.end()) return found->second;
+	const void*& table = modules[name];
 	if (linked) {
-		loaded.table = linked();
-		return loaded.table;
+		table = linked();
+		return table;
 	}
 	// beside the executable in the build tree; under the library folder once installed
 	const std::string file = std::string("kivo-") + name + ".so";
@@ -51,11 +48,11 @@ const void* LoadPlatformModule(const char* name, const char* entry, const void* 
 		g_module_make_resident(handle);
 		gpointer function = nullptr;
 		if (g_module_symbol(handle, entry, &function) && function) {
-			loaded.table = reinterpret_cast<const void* (*)()>(function)();
+			table = reinterpret_cast<const void* (*)()>(function)();
 		}
-		if (!loaded.table) reason = candidate + " has no entry " + entry;
+		if (!table) reason = candidate + " has no entry " + entry;
 		break;
 	}
-	if (!loaded.table) fprintf(stderr, "kivo: the %s layer is not available: %s\n", name, reason.c_str());
-	return loaded.table;
+	if (!table) fprintf(stderr, "kivo: the %s layer is not available: %s\n", name, reason.c_str());
+	return table;
 }
