@@ -13,12 +13,12 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/dialog/SDLMessageBox.h"
 #include "platform/keyboard/KivoTextField.h"
-#include "platform/location/GeoClueLocationSource.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -32,6 +32,8 @@ namespace {
 
 // the mouse's touches, apart from every finger's
 const uint64_t kMouseSource = ~0ull;
+// the longest wait of a paused loop while the services' windows want GLib turned
+const int kWindowsWaitMs = 10;
 
 // a string (null stores nil) or a boolean, on the game-info global
 template <typename T>
@@ -286,8 +288,9 @@ void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
 	case SDL_WINDOWEVENT:
 		switch (event.window.event) {
 		case SDL_WINDOWEVENT_FOCUS_LOST:
-			// focus that moves to another window of this process keeps the game active
-			if (!SDL_GetKeyboardFocus()) WillResignActive();
+			// focus that moves to another window of this process (a web view's
+			// too, which SDL does not know) keeps the game active
+			if (!SDL_GetKeyboardFocus() && !AKUIosHoldsFocus()) WillResignActive();
 			break;
 		case SDL_WINDOWEVENT_MINIMIZED:
 			WillResignActive();
@@ -378,7 +381,7 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 	SDL_Event event;
 	if (mView.IsAnimating()) {
 		while (SDL_PollEvent(&event)) HandleEvent(event);
-	} else if (SDL_WaitEventTimeout(&event, waitMs)) {
+	} else if (SDL_WaitEventTimeout(&event, AKUIosShowsWindows() ? std::min(waitMs, kWindowsWaitMs) : waitMs)) {
 		HandleEvent(event);
 		while (SDL_PollEvent(&event)) HandleEvent(event);
 	}
@@ -386,7 +389,11 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 	if (KivoSignals::TakeQuitRequest()) mQuit = true;
 	PollReachability();
 	PlatformMainQueue::RunPending();
-	if (mOptions.location) GeoClueLocationSource::TurnMainContext();
+	// paused too: a web view's page draws and answers, the location service reports
+	AKUIosTurnMainContext();
+	// focus between a web view's window and another application's, which SDL does not see
+	if (AKUIosTookFocus()) DidBecomeActive();
+	if (AKUIosLostFocus() && !SDL_GetKeyboardFocus() && !AKUIosHoldsFocus()) WillResignActive();
 	// the services' turn: typing reported, a waiting dialog shown
 	if (!mQuit) AKUIosUpdateServices();
 	if (!mQuit && mView.IsAnimating()) {

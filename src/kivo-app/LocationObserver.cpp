@@ -1,5 +1,7 @@
 #include "kivo-app/LocationObserver.h"
 
+#include "platform/modules/PlatformModule.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -12,15 +14,18 @@ double Radians(double degrees) {
 } // namespace
 
 void LocationObserver::Start(const char* desktopId) {
-	if (!mSource) mSource.reset(new GeoClueLocationSource());
-	mSource->Start(
-		desktopId, [this](const LocationFix& fix) { DidUpdateToLocation(fix); },
-		[](const std::string& why) {
-			fprintf(stderr,
-				"kivo: no location service: GeoClue2 or the system bus is missing (%s); "
-				"--location-fix FRAME:LAT:LON:ALT:ACC feeds the location sensor without it\n",
-				why.c_str());
-		});
+	const auto report = [](const std::string& why) {
+		fprintf(stderr,
+			"kivo: no location service: GeoClue2 or the system bus is missing (%s); "
+			"--location-fix FRAME:LAT:LON:ALT:ACC feeds the location sensor without it\n",
+			why.c_str());
+	};
+	if (!mSource) {
+		const LocationModule* module = LoadPlatformModule("location", "KivoLocationModule", KivoLocationModule);
+		if (!module) return report("the location layer is not available");
+		mSource.reset(module->newSource());
+	}
+	mSource->Start(desktopId, [this](const LocationFix& fix) { DidUpdateToLocation(fix); }, report);
 }
 
 void LocationObserver::Stop() {

@@ -1,8 +1,8 @@
 #ifndef LOCATION_OBSERVER_H
 #define LOCATION_OBSERVER_H
 
-#include "platform/location/GeoClueLocationSource.h"
 #include "platform/location/LocationFix.h"
+#include "platform/location/LocationSource.h"
 
 #include <functional>
 #include <memory>
@@ -24,7 +24,7 @@ public:
 	// connects to the location service (GeoClue2) under the desktop id
 	void Start(const char* desktopId);
 	void Stop();
-	bool HeadingAvailable() const { return GeoClueLocationSource::HeadingAvailable(); }
+	bool HeadingAvailable() const { return LocationSource::HeadingAvailable(); }
 	bool LocationAvailable() const { return mSource && mSource->IsAvailable(); }
 
 	void SetHeadingDelegate(Delegate delegate) { mOnHeading = std::move(delegate); }
@@ -51,7 +51,7 @@ public:
 	static double InitialBearing(double fromLatitude, double fromLongitude, double toLatitude, double toLongitude);
 
 private:
-	std::unique_ptr<GeoClueLocationSource> mSource;
+	std::unique_ptr<LocationSource> mSource;
 	bool mHasPrevious = false;
 	LocationFix mPrevious;
 	double mLatitude = 0.0;

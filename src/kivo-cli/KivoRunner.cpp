@@ -12,7 +12,7 @@
 #include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/location/GeoClueLocationSource.h"
+#include "platform/GLibMainContext.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
@@ -410,7 +410,7 @@ void KivoRunner::RunFrames(const Options& options, KivoView& view) {
 	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
 		// SIGINT or SIGTERM: the run ends as after its last frame
 		if (KivoSignals::TakeQuitRequest()) break;
-		if (options.location) GeoClueLocationSource::TurnMainContext();
+		if (options.location) TurnGLibMainContext();
 		KivoAppDelegate::PrepareFrame(options, frame, clock);
 		KivoAppDelegate::FeedLocationFixes(options, frame, view);
 		view.OnUpdateAnim();

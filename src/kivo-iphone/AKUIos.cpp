@@ -94,6 +94,31 @@ void AKUIosHandleSessionEnd() {
 	app->CallListener(KIVOAppIOS::SESSION_END, state, 0);
 }
 
+void AKUIosSetPaused(bool paused) {
+	if (!AKUCurrentContext()) return;
+	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->SetSuspended(paused);
+}
+
+void AKUIosTurnMainContext() {
+	KIVOWebViewIOS::TurnMainContext();
+}
+
+bool AKUIosHoldsFocus() {
+	return KIVOWebViewIOS::HoldsFocus();
+}
+
+bool AKUIosTookFocus() {
+	return KIVOWebViewIOS::TookFocus();
+}
+
+bool AKUIosLostFocus() {
+	return KIVOWebViewIOS::LostFocus();
+}
+
+bool AKUIosShowsWindows() {
+	return KIVOWebViewIOS::ShowsWindows();
+}
+
 void AKUIosUpdate() {
 	if (!AKUCurrentContext()) return;
 	if (KIVOMoviePlayerIOS* movie = KIVOMoviePlayerIOS::Find()) movie->Update();
@@ -136,6 +161,17 @@ STLString AKUIosDocumentDirectory(const AKUIosApplication& application) {
 	const STLString home = SystemInfo::DataHome();
 	if (home.empty()) return home;
 	return STLString(home + "/kivo/" + AKUIosAppFolderName(application) + "/Documents");
+}
+
+STLString AKUIosWebDataDirectory(const AKUIosApplication& application) {
+	const STLString home = SystemInfo::DataHome();
+	if (home.empty()) return home;
+	return STLString(home + "/kivo/" + AKUIosAppFolderName(application) + "/WebKit");
+}
+
+STLString AKUIosWebCacheDirectory(const AKUIosApplication& application) {
+	const STLString caches = AKUIosCacheDirectory(application);
+	return caches.empty() ? caches : STLString(caches + "/WebKit");
 }
 
 STLString AKUIosDeviceIDPath() {

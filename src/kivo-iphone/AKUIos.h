@@ -41,6 +41,22 @@ int AKUIosProbeConnection();
 void AKUIosHandleNetworkChange(int status);
 void AKUIosHandleOpenUrl(const char* url);
 void AKUIosHandleSessionEnd();
+// The game paused (or going on): a playing movie pauses with it, picture
+// and sound, and plays on when it resumes.
+void AKUIosSetPaused(bool paused);
+// Every turn of the host's loop, paused or not: GLib's default context,
+// bounded, for the web views' windows and the location service.
+void AKUIosTurnMainContext();
+// Whether a window of the services (a web view's) has the keyboard focus:
+// focus that moves there stays in the application.
+bool AKUIosHoldsFocus();
+// Once per change: a window of the services took the keyboard focus, or
+// lost it (to any window, its own or another application's) a moment ago.
+bool AKUIosTookFocus();
+bool AKUIosLostFocus();
+// Whether the services have windows of their own, whose main context wants
+// turning while the game is paused.
+bool AKUIosShowsWindows();
 // Once per frame after the modules' step: what the services' platform
 // parts have to tell (a movie's end, a page's events).
 void AKUIosUpdate();
@@ -59,5 +75,9 @@ STLString AKUIosAppFolderName(const AKUIosApplication& application);
 STLString AKUIosCacheDirectory(const AKUIosApplication& application);
 STLString AKUIosDocumentDirectory(const AKUIosApplication& application);
 STLString AKUIosDeviceIDPath();
+// What the application's web pages store, and their caches, beside its own
+// data and in its caches.
+STLString AKUIosWebDataDirectory(const AKUIosApplication& application);
+STLString AKUIosWebCacheDirectory(const AKUIosApplication& application);
 
 #endif

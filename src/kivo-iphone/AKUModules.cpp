@@ -5,6 +5,7 @@
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClient.h"
+#include "kivo-iphone/AKUIos.h"
 #include "kivo-iphone/KivoEmbedded.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-util/AKUUtil.h"
@@ -125,11 +126,13 @@ void AKUModulesStep() {
 void AKUModulesSuspend() {
 	AKUSimSetPaused(true);
 	AKUGameModulesSetPaused(true);
+	AKUIosSetPaused(true);
 }
 
 void AKUModulesWake() {
 	AKUSimSetPaused(false);
 	AKUGameModulesSetPaused(false);
+	AKUIosSetPaused(false);
 }
 
 void AKULuaExtensionsSetupContext() {

@@ -14,7 +14,7 @@ void AKUModulesSetupContext();
 void AKUModulesRunCompatScript();
 // one simulation update, then the audio system's
 void AKUModulesStep();
-// the simulation before the audio mixer, each time it is called
+// the simulation before the audio mixer and a playing movie, each time it is called
 void AKUModulesSuspend();
 void AKUModulesWake();
 

@@ -7,7 +7,8 @@
 #include "kivo-sim/gfx/KIVOImageTexture.h"
 #include "kivo-sim/scene/KIVODraw.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/movie/MoviePlayer.h"
+#include "platform/modules/PlatformModule.h"
+#include "platform/movie/MoviePlayback.h"
 #include "qx-gfx/qgl.h"
 #include "qx-util/QXLogOut.h"
 #include "qx-util/QXSystemClock.h"
@@ -42,8 +43,13 @@ void KIVOMoviePlayerIOS::FillClassTable(KIVOLuaState& state) {
 
 void KIVOMoviePlayerIOS::Init(const char* url) {
 	Close();
+	const MovieModule* module = LoadPlatformModule("movie", "KivoMovieModule", KivoMovieModule);
+	if (!module) {
+		QXLogOut::Print("%s: %s is not played: there is no movie player\n", TypeName(), url);
+		return;
+	}
 	// a stepped run hears nothing and sees each picture exactly at its time
-	mMoviePlayer.reset(new MoviePlayer(AudioSystem::IsNullOutput()));
+	mMoviePlayer.reset(module->newPlayer(AudioSystem::IsNullOutput()));
 	if (!mMoviePlayer->Load(url)) {
 		// never a cover without a movie under it
 		QXLogOut::Print("%s: %s is not played: %s\n", TypeName(), url, mMoviePlayer->Error().c_str());
@@ -55,12 +61,14 @@ void KIVOMoviePlayerIOS::Play() {
 	if (!mMoviePlayer) return;
 	mShown = true;
 	mFinishObserved = true;
+	mSuspended = false;
 	mMoviePlayer->Play(QXSystemClock::GetSeconds());
 }
 
 void KIVOMoviePlayerIOS::Pause() {
 	if (!mMoviePlayer) return;
 	mFinishObserved = false;
+	mSuspended = false;
 	mMoviePlayer->Pause(QXSystemClock::GetSeconds());
 }
 
@@ -69,10 +77,27 @@ void KIVOMoviePlayerIOS::Stop() {
 	Close();
 }
 
+bool KIVOMoviePlayerIOS::IsPlaying() const {
+	return mMoviePlayer && mMoviePlayer->IsPlaying();
+}
+
+void KIVOMoviePlayerIOS::SetSuspended(bool suspended) {
+	if (suspended) {
+		if (!IsPlaying()) return;
+		mSuspended = true;
+		mMoviePlayer->Pause(QXSystemClock::GetSeconds());
+		return;
+	}
+	if (!mSuspended) return;
+	mSuspended = false;
+	if (mMoviePlayer) mMoviePlayer->Play(QXSystemClock::GetSeconds());
+}
+
 void KIVOMoviePlayerIOS::Close() {
 	mMoviePlayer.reset();
 	mShown = false;
 	mFinishObserved = false;
+	mSuspended = false;
 	delete mPicture;
 	mPicture = nullptr;
 }
@@ -80,17 +105,17 @@ void KIVOMoviePlayerIOS::Close() {
 void KIVOMoviePlayerIOS::Update() {
 	if (!mMoviePlayer) return;
 	switch (mMoviePlayer->Update(QXSystemClock::GetSeconds())) {
-	case MoviePlayer::STATUS_FAILED:
+	case MoviePlayback::STATUS_FAILED:
 		QXLogOut::Print("%s: the movie failed: %s\n", TypeName(), mMoviePlayer->Error().c_str());
 		Close();
 		return;
-	case MoviePlayer::STATUS_ENDED:
+	case MoviePlayback::STATUS_ENDED:
 		if (mFinishObserved) {
 			Close();
 			return;
 		}
 		break;
-	case MoviePlayer::STATUS_RUNNING:
+	case MoviePlayback::STATUS_RUNNING:
 		break;
 	}
 	if (!mMoviePlayer->TakeNewFrame()) return;

@@ -8,7 +8,7 @@
 #include <memory>
 
 class KIVOImageTexture;
-class MoviePlayer;
+class MoviePlayback;
 
 // One movie over the whole game: a script loads it by URL and plays,
 // pauses or stops it; once played, its picture covers the view, aspect
@@ -30,6 +30,10 @@ public:
 	void Play();
 	void Pause();
 	void Stop();
+	// The game's pause: a playing movie pauses, and plays on when the game
+	// does; the script's own pause and play are not touched.
+	void SetSuspended(bool suspended);
+	bool IsPlaying() const;
 
 	// Once per frame: the player's news (the end while its end is watched,
 	// a failure at any time) and the picture due now.
@@ -49,10 +53,12 @@ private:
 	static int _setListener(lua_State* L);
 	static int _stop(lua_State* L);
 
-	std::unique_ptr<MoviePlayer> mMoviePlayer;
+	std::unique_ptr<MoviePlayback> mMoviePlayer;
 	// the cover is on top (play was called); the end closes it only while playing
 	bool mShown = false;
 	bool mFinishObserved = false;
+	// paused by the game's pause, not by the script
+	bool mSuspended = false;
 	KIVOImageTexture* mPicture = nullptr;
 };
 

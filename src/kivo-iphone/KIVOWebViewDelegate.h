@@ -1,7 +1,7 @@
 #ifndef KIVO_WEB_VIEW_DELEGATE_H
 #define KIVO_WEB_VIEW_DELEGATE_H
 
-#include "platform/webview/WebViewWindow.h"
+#include "platform/webview/WebView.h"
 
 class KIVOWebViewIOS;
 

@@ -7,8 +7,9 @@
 #include "kivo-iphone/AKUIos.h"
 #include "kivo-iphone/KIVOAppIOS.h"
 #include "kivo-iphone/KIVOBrowserIOS.h"
-#include "platform/webview/WebViewBridge.h"
-#include "platform/webview/WebViewWindow.h"
+#include "platform/GLibMainContext.h"
+#include "platform/modules/PlatformModule.h"
+#include "platform/webview/WebView.h"
 #include "qx-util/QXLogOut.h"
 
 #include <algorithm>
@@ -22,7 +23,12 @@ std::vector<KIVOWebViewIOS*>& LiveInstances() {
 	return instances;
 }
 
-bool gGtkUsed = false;
+// set once a web view has been made: GTK runs, through the module
+const WebViewModule* gGtk = nullptr;
+
+const WebViewModule* LoadWebViewModule() {
+	return LoadPlatformModule("webview", "KivoWebViewModule", KivoWebViewModule);
+}
 
 const AKUIosApplication* Application() {
 	KIVOAppIOS* app = KIVOAppIOS::Find();
@@ -119,13 +125,14 @@ void KIVOWebViewIOS::FillInterfaceTable(KIVOLuaState& state) {
 void KIVOWebViewIOS::InitWebView(int x, int y, int width, int height, bool hidden) {
 	TakeDownWebView();
 	const AKUIosApplication* application = Application();
-	if (!application || !application->windowed || !WebViewWindow::StartGtk()) {
+	const WebViewModule* module = application && application->windowed ? LoadWebViewModule() : nullptr;
+	if (!module || !module->startGtk()) {
 		static bool told = false;
 		if (!told) KIVOLogPrintf("KIVOWebViewIOS: no window system here; web views are not made\n");
 		told = true;
 		return;
 	}
-	gGtkUsed = true;
+	gGtk = module;
 	int originX = 0;
 	int originY = 0;
 	if (application->windowOrigin) application->windowOrigin(originX, originY);
@@ -134,16 +141,16 @@ void KIVOWebViewIOS::InitWebView(int x, int y, int width, int height, bool hidde
 	frame.y = y;
 	frame.width = width;
 	frame.height = height;
-	mWebView.reset(new WebViewWindow(frame, mHasToolBar, originX, originY));
+	WebViewStorage storage;
+	storage.dataDirectory = AKUIosWebDataDirectory(*application);
+	storage.cacheDirectory = AKUIosWebCacheDirectory(*application);
+	KIVOWebViewIOS* self = this;
+	mWebView.reset(module->newWebView(frame, mHasToolBar, originX, originY, storage, mWebViewDelegate.get(),
+		[self](const STLString& data) { self->QueueEvent(MESSAGE_FROM_JS, data); }));
 	if (mHasToolBar) mToolBarHidden = hidden;
 	mWebView->SetToolBarHidden(mToolBarHidden);
 	mScalesPageToFit = true;
 	mWebView->SetMediaPlaybackRequiresAction(true);
-	KIVOWebViewIOS* self = this;
-	mBridge.reset(new WebViewBridge(*mWebView, mWebViewDelegate.get(), [self](const STLString& data, const WebViewBridge::Reply&) {
-		self->QueueEvent(MESSAGE_FROM_JS, data);
-	}));
-	mBridge->SetLogging(true);
 	QXLogOut::Print("NSLog works webview setup\n");
 	mWebView->SetHidden(hidden);
 }
@@ -156,7 +163,6 @@ void KIVOWebViewIOS::TakeDownWebView() {
 	mPending.clear();
 	if (!mWebView) return;
 	mWebView->StopLoading();
-	mBridge.reset();
 	mWebView.reset();
 }
 
@@ -192,11 +198,35 @@ void KIVOWebViewIOS::QueueShouldStart(std::shared_ptr<WebViewDecision> decision,
 		std::move(decision)});
 }
 
+void KIVOWebViewIOS::TurnMainContext() {
+	if (!gGtk) return TurnGLibMainContext();
+	gGtk->iterate();
+	gGtk->restoreGameContext();
+}
+
+bool KIVOWebViewIOS::HoldsFocus() {
+	return gGtk && gGtk->anyHoldsFocus();
+}
+
+bool KIVOWebViewIOS::TookFocus() {
+	return gGtk && gGtk->tookFocus();
+}
+
+bool KIVOWebViewIOS::LostFocus() {
+	// SDL tells of focus it gains a fifth of a second late: by then a move
+	// to the game's window shows there
+	return gGtk && gGtk->lostFocus(300);
+}
+
+bool KIVOWebViewIOS::ShowsWindows() {
+	return gGtk != nullptr;
+}
+
 void KIVOWebViewIOS::UpdateAll() {
-	if (!gGtkUsed) return;
-	WebViewWindow::Iterate();
+	if (!gGtk) return;
+	gGtk->iterate();
 	if (!KIVOLuaRuntime::Find()) {
-		WebViewWindow::RestoreGameContext();
+		gGtk->restoreGameContext();
 		return;
 	}
 	const AKUContext* context = AKUCurrentContext();
@@ -208,7 +238,7 @@ void KIVOWebViewIOS::UpdateAll() {
 		if (instance->mContext == context) instance->DeliverEvents();
 	}
 	// the frame is drawn next, into the game's own context
-	WebViewWindow::RestoreGameContext();
+	gGtk->restoreGameContext();
 }
 
 void KIVOWebViewIOS::DeliverEvents() {
@@ -329,13 +359,13 @@ int KIVOWebViewIOS::_sendMessageToJs(lua_State* L) {
 	KIVOWebViewIOS* self = KIVOLogMgr::LuaSetup<KIVOWebViewIOS>(state, "US");
 	if (!self) return 0;
 	KIVOLogPrintf("KIVOWebViewIOS::_sendMessageToJs\n");
-	if (!self->mBridge) {
+	if (!self->mWebView) {
 		KIVOLogPrintf("KIVOWebViewIOS: no bridge; the message is not sent\n");
 		return 0;
 	}
 	size_t length = 0;
 	const char* text = lua_tolstring(L, 2, &length);
-	self->mBridge->Send(STLString(text, length));
+	self->mWebView->Send(STLString(text, length));
 	return 0;
 }
 

@@ -10,8 +10,7 @@
 #include <memory>
 
 struct AKUContext;
-class WebViewBridge;
-class WebViewWindow;
+class WebView;
 
 // An in-app web view for scripts, in a window of its own beside the game's:
 // it loads URLs and HTML, navigates, runs page script and exchanges text
@@ -53,6 +52,17 @@ public:
 	// Once per frame: GLib's pending work, then every waiting notification
 	// of the current context's web views.
 	static void UpdateAll();
+	// GLib's pending work, bounded, frame or not: pages draw and load, Done
+	// answers, while the game is paused too; their news waits for a frame.
+	static void TurnMainContext();
+	// a web view's window has the keyboard focus
+	static bool HoldsFocus();
+	// once per change: a web view's window took the focus, or lost it a
+	// moment ago (to any window)
+	static bool TookFocus();
+	static bool LostFocus();
+	// web views have been made: GLib wants turning often
+	static bool ShowsWindows();
 
 	void InitWebView(int x, int y, int width, int height, bool hidden);
 	void CloseWebView();
@@ -112,9 +122,8 @@ private:
 	// the tool bar's hidden flag: it lives as long as the object, on screen
 	// only above a web view placed with it
 	bool mToolBarHidden = true;
-	std::unique_ptr<WebViewWindow> mWebView;
+	std::unique_ptr<WebView> mWebView;
 	std::unique_ptr<KIVOWebViewDelegate> mWebViewDelegate;
-	std::unique_ptr<WebViewBridge> mBridge;
 	// settings WebKit has no use for, kept for their getters
 	bool mAllowsInlineMediaPlayback = false;
 	bool mScalesPageToFit = false;

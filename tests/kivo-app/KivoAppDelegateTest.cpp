@@ -4,9 +4,11 @@
 #include "KivoAppFixtures.h"
 #include "kivo-audio/KIVOFmodStudio.h"
 #include "kivo-core/AKUCore.h"
+#include "kivo-iphone/KIVOMoviePlayerIOS.h"
 #include "platform/audio/AudioSystem.h"
 
 #include <SDL.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +18,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+
+// What GLib's type system and GStreamer's registry keep for the process
+// (the movie test starts GStreamer).
+extern "C" const char* __lsan_default_suppressions() {
+	return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+}
 
 namespace {
 
@@ -156,6 +164,23 @@ TEST_F(KivoAppDelegateTest, FocusLostEndsTheSessionOnceAndStopsFramesUntilFocusR
 	EXPECT_EQ(Log(), "main end@2 end@4 finish ");
 }
 
+TEST_F(KivoAppDelegateTest, GLibsMainContextTurnsInEveryLoopTurnWhilePausedToo) {
+	Launch();
+	mDelegate->WillResignActive();
+	ASSERT_FALSE(mDelegate->View().IsAnimating());
+	// what a web view's window and page are made of: work on GLib's default context
+	int ran = 0;
+	g_idle_add(
+		[](gpointer data) {
+			++*static_cast<int*>(data);
+			return G_SOURCE_REMOVE;
+		},
+		&ran);
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	EXPECT_EQ(ran, 1);
+	EXPECT_EQ(mDelegate->FrameCount(), 1u);
+}
+
 TEST_F(KivoAppDelegateTest, CountedRunsEndAfterTheirFrames) {
 	mOptions.frames = 3;
 	Launch();
@@ -206,6 +231,28 @@ TEST_F(KivoAppDelegateTest, ResigningEndsTheSessionThenSuspendsSimulationThenAud
 	EXPECT_FALSE(KIVOFmodStudio::Get()->GetSoundSys()->IsMixerSuspended());
 	EXPECT_TRUE(mDelegate->View().IsAnimating());
 	gDelegate = nullptr;
+}
+
+TEST_F(KivoAppDelegateTest, APlayingMoviePausesWithTheGameAndPlaysOnWhenItResumes) {
+	const std::string movie = "gst-launch-1.0 -q videotestsrc num-buffers=5 ! video/x-raw,width=16,height=12,framerate=1/1 "
+		"! theoraenc ! oggmux ! filesink location='" + mFolder.Path() + "/clip.ogv'";
+	ASSERT_EQ(system(movie.c_str()), 0);
+	mFolder.Write("main.lua", kGame + "KIVOMoviePlayerIOS.init('clip.ogv') KIVOMoviePlayerIOS.play()\n");
+	AudioSystem::SetNullOutput(true);
+	Launch();
+	KIVOMoviePlayerIOS* player = KIVOMoviePlayerIOS::Find();
+	ASSERT_TRUE(player && player->IsPlaying());
+
+	mDelegate->WillResignActive();
+	EXPECT_FALSE(player->IsPlaying());
+	mDelegate->DidBecomeActive();
+	EXPECT_TRUE(player->IsPlaying());
+
+	// paused by the script, it stays paused when the game resumes
+	player->Pause();
+	mDelegate->WillResignActive();
+	mDelegate->DidBecomeActive();
+	EXPECT_FALSE(player->IsPlaying());
 }
 
 TEST_F(KivoAppDelegateTest, ControllerReadingsBecomeOneLevelEventPerFrameInG) {

@@ -1,5 +1,4 @@
 #include "platform/location/GeoClueLocationSource.h"
-#include "platform/GLibMainContext.h"
 
 #include <geoclue.h>
 
@@ -7,8 +6,7 @@ GeoClueLocationSource::~GeoClueLocationSource() {
 	Stop();
 }
 
-void GeoClueLocationSource::Start(const char* desktopId, Listener listener,
-	std::function<void(const std::string& why)> onError) {
+void GeoClueLocationSource::Start(const char* desktopId, Listener listener, ErrorListener onError) {
 	Stop();
 	mListener = std::move(listener);
 	mOnError = std::move(onError);
@@ -29,10 +27,6 @@ void GeoClueLocationSource::Stop() {
 		g_object_unref(mSimple);
 		mSimple = nullptr;
 	}
-}
-
-void GeoClueLocationSource::TurnMainContext() {
-	TurnGLibMainContext();
 }
 
 void GeoClueLocationSource::OnReady(void*, void* result, void* self) {

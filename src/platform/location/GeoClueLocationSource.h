@@ -1,7 +1,7 @@
 #ifndef GEOCLUE_LOCATION_SOURCE_H
 #define GEOCLUE_LOCATION_SOURCE_H
 
-#include "platform/location/LocationFix.h"
+#include "platform/location/LocationSource.h"
 
 #include <functional>
 #include <string>
@@ -11,27 +11,17 @@ typedef struct _GClueSimple GClueSimple;
 
 // Location updates from the GeoClue2 service, at the best accuracy it
 // allows this application. Everything arrives through GLib's default main
-// context, which the host's loop turns (TurnMainContext). There is no
-// compass: heading is never available.
-class GeoClueLocationSource {
+// context, which the host's loop turns. There is no compass.
+class GeoClueLocationSource : public LocationSource {
 public:
-	using Listener = std::function<void(const LocationFix& fix)>;
-
 	GeoClueLocationSource() {}
-	~GeoClueLocationSource();
+	~GeoClueLocationSource() override;
 	GeoClueLocationSource(const GeoClueLocationSource&) = delete;
 	GeoClueLocationSource& operator=(const GeoClueLocationSource&) = delete;
 
-	// Connects to the service under the desktop id; each fix goes to the
-	// listener. Failures are reported once, through the error listener.
-	void Start(const char* desktopId, Listener listener, std::function<void(const std::string& why)> onError);
-	void Stop();
-	// connected to the service and started
-	bool IsAvailable() const { return mSimple != nullptr; }
-	static bool HeadingAvailable() { return false; }
-
-	// Runs what GLib's default main context has ready, without waiting.
-	static void TurnMainContext();
+	void Start(const char* desktopId, Listener listener, ErrorListener onError) override;
+	void Stop() override;
+	bool IsAvailable() const override { return mSimple != nullptr; }
 
 private:
 	static void OnReady(void* source, void* result, void* self);
@@ -41,7 +31,7 @@ private:
 	GCancellable* mCancellable = nullptr;
 	GClueSimple* mSimple = nullptr;
 	Listener mListener;
-	std::function<void(const std::string&)> mOnError;
+	ErrorListener mOnError;
 };
 
 #endif

@@ -287,22 +287,12 @@ double MoviePlayer::MovieTime(double now) const {
 MoviePlayer::Status MoviePlayer::Update(double now) {
 	if (mFailed) return STATUS_FAILED;
 	if (!mPipeline) return STATUS_ENDED;
-	while (GstMessage* message = gst_bus_pop_filtered(mPipeline->bus,
-			   static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
-		if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-			GError* gstError = nullptr;
-			gst_message_parse_error(message, &gstError, nullptr);
-			Fail(gstError ? gstError->message : "the movie failed");
-			if (gstError) g_error_free(gstError);
-		} else {
-			mBusEnded = true;
-		}
-		gst_message_unref(message);
-		if (mFailed) return STATUS_FAILED;
-	}
+	ReadBus();
+	if (mFailed) return STATUS_FAILED;
 	GstAppSink* sink = GST_APP_SINK(mPipeline->videoSink);
 	if (!mUnsynced) {
 		TakeLatestSample();
+		if (mFailed) return STATUS_FAILED;
 		return mBusEnded ? STATUS_ENDED : STATUS_RUNNING;
 	}
 	if (!mPlaying) return STATUS_RUNNING;
@@ -315,16 +305,30 @@ MoviePlayer::Status MoviePlayer::Update(double now) {
 	return drained && !mPendingSample && movieTime >= mShownEnd ? STATUS_ENDED : STATUS_RUNNING;
 }
 
+void MoviePlayer::ReadBus() {
+	// every pending message: an error may wait behind any number of others
+	while (GstMessage* message = gst_bus_pop_filtered(mPipeline->bus,
+			   static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
+		if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+			GError* gstError = nullptr;
+			gst_message_parse_error(message, &gstError, nullptr);
+			if (!mFailed) Fail(gstError ? gstError->message : "the movie failed");
+			if (gstError) g_error_free(gstError);
+		} else {
+			mBusEnded = true;
+		}
+		gst_message_unref(message);
+	}
+}
+
 void* MoviePlayer::WaitForSample() {
 	GstAppSink* sink = GST_APP_SINK(mPipeline->videoSink);
 	gint64 waited = 0;
 	while (!gst_app_sink_is_eos(sink) && waited < kFirstPictureWaitNs) {
 		if (GstSample* sample = gst_app_sink_try_pull_sample(sink, kPollNs)) return sample;
 		waited += kPollNs;
-		GstMessage* message = gst_bus_peek(mPipeline->bus);
-		const bool failed = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
-		if (message) gst_message_unref(message);
-		if (failed) break;
+		ReadBus();
+		if (mFailed) break;
 	}
 	return nullptr;
 }

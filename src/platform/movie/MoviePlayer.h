@@ -1,6 +1,7 @@
 #ifndef MOVIE_PLAYER_H
 #define MOVIE_PLAYER_H
 
+#include "platform/movie/MoviePlayback.h"
 #include "qx-util/STLString.h"
 
 #include <cstdint>
@@ -12,18 +13,12 @@
 // are read through the virtual file system; http and https go to playbin;
 // nothing else reaches it. Main thread only, apart from GStreamer's own
 // streaming threads.
-class MoviePlayer {
+class MoviePlayer : public MoviePlayback {
 public:
 	enum Source {
 		SOURCE_FILE,
 		SOURCE_NETWORK,
 		SOURCE_REFUSED,
-	};
-
-	enum Status {
-		STATUS_RUNNING,
-		STATUS_ENDED,
-		STATUS_FAILED,
 	};
 
 	// What a URL text names: a virtual file system path (location the path)
@@ -34,38 +29,36 @@ public:
 	// until the engine clock passed to Update reaches its time, so a stepped
 	// run sees the same pictures every time.
 	explicit MoviePlayer(bool unsynced);
-	~MoviePlayer();
+	~MoviePlayer() override;
 	MoviePlayer(const MoviePlayer&) = delete;
 	MoviePlayer& operator=(const MoviePlayer&) = delete;
 
-	// Builds the pipeline and prepares it; false, with Error set, when the
-	// URL is refused or its file does not open (Update then reports failure).
-	bool Load(const char* url);
-	void Play(double now);
-	void Pause(double now);
-	void Stop();
+	bool Load(const char* url) override;
+	void Play(double now) override;
+	void Pause(double now) override;
+	void Stop() override;
+	bool IsPlaying() const override { return mPlaying; }
 
-	// Reads the bus and takes the picture due at `now`.
-	Status Update(double now);
-	const STLString& Error() const { return mError; }
+	Status Update(double now) override;
+	const STLString& Error() const override { return mError; }
 
-	// the latest picture, tightly packed RGBA rows; false before the first
-	bool HasFrame() const { return mFrameWidth > 0; }
-	bool TakeNewFrame() {
+	bool HasFrame() const override { return mFrameWidth > 0; }
+	bool TakeNewFrame() override {
 		const bool fresh = mFrameChanged;
 		mFrameChanged = false;
 		return fresh;
 	}
-	const std::vector<uint8_t>& FramePixels() const { return mFrame; }
-	uint32_t FrameWidth() const { return mFrameWidth; }
-	uint32_t FrameHeight() const { return mFrameHeight; }
-	// the picture's width on screen in units of its height (pixel aspect applied)
-	double DisplayAspect() const { return mDisplayAspect; }
+	const std::vector<uint8_t>& FramePixels() const override { return mFrame; }
+	uint32_t FrameWidth() const override { return mFrameWidth; }
+	uint32_t FrameHeight() const override { return mFrameHeight; }
+	double DisplayAspect() const override { return mDisplayAspect; }
 
 	struct FileSource;
 	struct Pipeline;
 
 private:
+	// errors and the end from the bus
+	void ReadBus();
 	// the next sample, waited for a while; null at the end, on an error or after the wait
 	void* WaitForSample();
 	void TakeLatestSample();

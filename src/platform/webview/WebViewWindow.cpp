@@ -5,7 +5,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -22,6 +26,49 @@ struct GameGLContext {
 GameGLContext& GameContext() {
 	static GameGLContext game;
 	return game;
+}
+
+// One web context per pair of storage folders, kept for the process: the
+// views of a game share their storage, and WebKit's processes with it.
+WebKitWebContext* ContextFor(const WebViewStorage& storage) {
+	static std::map<std::pair<std::string, std::string>, WebKitWebContext*> contexts;
+	WebKitWebContext*& context = contexts[std::make_pair(storage.dataDirectory, storage.cacheDirectory)];
+	if (context) return context;
+	WebKitWebsiteDataManager* manager = storage.dataDirectory.empty() || storage.cacheDirectory.empty()
+		? webkit_website_data_manager_new_ephemeral()
+		: webkit_website_data_manager_new("base-data-directory", storage.dataDirectory.c_str(), "base-cache-directory",
+			  storage.cacheDirectory.c_str(), nullptr);
+	context = webkit_web_context_new_with_website_data_manager(manager);
+	g_object_unref(manager);
+	return context;
+}
+
+// the last focus news of the web views' windows, as GLib's monotonic time (0: none)
+struct FocusNews {
+	gint64 tookAt = 0;
+	gint64 lostAt = 0;
+};
+
+FocusNews& Focus() {
+	static FocusNews news;
+	return news;
+}
+
+gboolean FocusChanged(GtkWidget*, GdkEventFocus* event, gpointer) {
+	FocusNews& news = Focus();
+	if (event->in) {
+		news.tookAt = g_get_monotonic_time();
+		news.lostAt = 0;
+	} else {
+		news.lostAt = g_get_monotonic_time();
+		news.tookAt = 0;
+	}
+	return FALSE;
+}
+
+std::vector<const WebViewWindow*>& LiveWindows() {
+	static std::vector<const WebViewWindow*> windows;
+	return windows;
 }
 
 // a side GTK can make: at least one pixel
@@ -79,6 +126,29 @@ gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpoi
 	return TRUE;
 }
 
+// WebKit's policy decision, answered once
+class PolicyAnswer : public WebViewDecision {
+public:
+	explicit PolicyAnswer(WebKitPolicyDecision* decision) : mDecision(decision) { g_object_ref(mDecision); }
+	~PolicyAnswer() override { PolicyAnswer::Answer(false); }
+	PolicyAnswer(const PolicyAnswer&) = delete;
+	PolicyAnswer& operator=(const PolicyAnswer&) = delete;
+
+	void Answer(bool go) override {
+		if (!mDecision) return;
+		if (go) {
+			webkit_policy_decision_use(mDecision);
+		} else {
+			webkit_policy_decision_ignore(mDecision);
+		}
+		g_object_unref(mDecision);
+		mDecision = nullptr;
+	}
+
+private:
+	WebKitPolicyDecision* mDecision;
+};
+
 gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
 	if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
 	WebKitNavigationAction* action =
@@ -86,7 +156,7 @@ gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 	WebKitURIRequest* request = webkit_navigation_action_get_request(action);
 	const char* url = request ? webkit_uri_request_get_uri(request) : nullptr;
 	const int navigationType = static_cast<int>(webkit_navigation_action_get_navigation_type(action));
-	std::shared_ptr<WebViewDecision> answer(new WebViewDecision(decision));
+	std::shared_ptr<WebViewDecision> answer(new PolicyAnswer(decision));
 	static_cast<WebViewListener*>(data)->OnShouldStart(answer, url, navigationType);
 	return TRUE;
 }
@@ -102,25 +172,6 @@ gboolean WindowClosed(GtkWidget*, GdkEvent*, gpointer data) {
 }
 
 } // namespace
-
-WebViewDecision::WebViewDecision(WebKitPolicyDecision* decision) : mDecision(decision) {
-	g_object_ref(mDecision);
-}
-
-WebViewDecision::~WebViewDecision() {
-	Answer(false);
-}
-
-void WebViewDecision::Answer(bool go) {
-	if (!mDecision) return;
-	if (go) {
-		webkit_policy_decision_use(mDecision);
-	} else {
-		webkit_policy_decision_ignore(mDecision);
-	}
-	g_object_unref(mDecision);
-	mDecision = nullptr;
-}
 
 bool WebViewWindow::StartGtk() {
 	static bool started = false;
@@ -147,6 +198,30 @@ void WebViewWindow::Iterate() {
 	TurnGLibMainContext();
 }
 
+bool WebViewWindow::TookFocus() {
+	FocusNews& news = Focus();
+	const bool took = news.tookAt != 0;
+	news.tookAt = 0;
+	return took;
+}
+
+bool WebViewWindow::LostFocus(int settleMs) {
+	FocusNews& news = Focus();
+	if (news.lostAt == 0 || g_get_monotonic_time() - news.lostAt < static_cast<gint64>(settleMs) * 1000) return false;
+	news.lostAt = 0;
+	return true;
+}
+
+bool WebViewWindow::AnyHoldsFocus() {
+	if (LiveWindows().empty()) return false;
+	Iterate();
+	RestoreGameContext();
+	for (const WebViewWindow* window : LiveWindows()) {
+		if (gtk_widget_get_visible(window->mWindow) && gtk_window_is_active(GTK_WINDOW(window->mWindow))) return true;
+	}
+	return false;
+}
+
 void WebViewWindow::PlaceFrames(const WebViewFrame& frame, bool toolBar, WebViewFrame& webFrame, WebViewFrame& barFrame) {
 	webFrame = frame;
 	barFrame = WebViewFrame();
@@ -159,13 +234,16 @@ void WebViewWindow::PlaceFrames(const WebViewFrame& frame, bool toolBar, WebView
 	barFrame.height = TOOL_BAR_HEIGHT;
 }
 
-WebViewWindow::WebViewWindow(const WebViewFrame& frame, bool toolBar, int originX, int originY) {
+WebViewWindow::WebViewWindow(const WebViewFrame& frame, bool toolBar, int originX, int originY,
+	const WebViewStorage& storage) {
 	WebViewFrame webFrame;
 	WebViewFrame barFrame;
 	PlaceFrames(frame, toolBar, webFrame, barFrame);
 
 	mWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
 	g_object_ref_sink(mWindow);
+	g_signal_connect(mWindow, "focus-in-event", G_CALLBACK(FocusChanged), nullptr);
+	g_signal_connect(mWindow, "focus-out-event", G_CALLBACK(FocusChanged), nullptr);
 	gtk_window_set_title(GTK_WINDOW(mWindow), "Kivo");
 	gtk_window_set_resizable(GTK_WINDOW(mWindow), FALSE);
 	gtk_window_move(GTK_WINDOW(mWindow), originX + frame.x, originY + frame.y);
@@ -183,15 +261,18 @@ WebViewWindow::WebViewWindow(const WebViewFrame& frame, bool toolBar, int origin
 		gtk_widget_set_no_show_all(mToolBar, TRUE);
 		gtk_widget_show(done);
 	}
-	mView = WEBKIT_WEB_VIEW(webkit_web_view_new());
+	mView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(ContextFor(storage)));
 	gtk_widget_set_size_request(GTK_WIDGET(mView), Side(webFrame.width), Side(webFrame.height));
 	gtk_fixed_put(GTK_FIXED(layout), GTK_WIDGET(mView), 0, webFrame.y - frame.y);
 	gtk_widget_set_no_show_all(GTK_WIDGET(mView), TRUE);
 	gtk_widget_show(layout);
 	gtk_widget_show(GTK_WIDGET(mView));
+	LiveWindows().push_back(this);
 }
 
 WebViewWindow::~WebViewWindow() {
+	std::vector<const WebViewWindow*>& live = LiveWindows();
+	live.erase(std::remove(live.begin(), live.end(), this), live.end());
 	SetListener(nullptr);
 	webkit_web_view_stop_loading(mView);
 	gtk_widget_destroy(mWindow);

@@ -1,6 +1,7 @@
 #ifndef WEB_VIEW_WINDOW_H
 #define WEB_VIEW_WINDOW_H
 
+#include "platform/webview/WebView.h"
 #include "qx-util/STLString.h"
 
 #include <cstdint>
@@ -8,43 +9,7 @@
 #include <memory>
 
 typedef struct _GtkWidget GtkWidget;
-typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _WebKitWebView WebKitWebView;
-
-// A place on screen: a window of its own at the game window's origin plus
-// (x, y), where the window system lets a program place its windows.
-struct WebViewFrame {
-	int x = 0;
-	int y = 0;
-	int width = 0;
-	int height = 0;
-};
-
-// A load the page asks for, answered once (go or not); unanswered it does
-// not go.
-class WebViewDecision {
-public:
-	explicit WebViewDecision(WebKitPolicyDecision* decision);
-	~WebViewDecision();
-	WebViewDecision(const WebViewDecision&) = delete;
-	WebViewDecision& operator=(const WebViewDecision&) = delete;
-	void Answer(bool go);
-
-private:
-	WebKitPolicyDecision* mDecision;
-};
-
-// What the web view tells: load notifications and the Done of its tool bar.
-class WebViewListener {
-public:
-	virtual ~WebViewListener() {}
-	virtual void OnStartLoad() = 0;
-	virtual void OnFinishLoad() = 0;
-	virtual void OnFailLoad(const STLString& message) = 0;
-	// url null when the request has none; navigationType WebKit's numbering
-	virtual void OnShouldStart(std::shared_ptr<WebViewDecision> decision, const char* url, int navigationType) = 0;
-	virtual void OnDone() = 0;
-};
 
 // WebKitGTK's web view in a GTK window, under an optional 44-pixel tool bar
 // with a Done button. Main thread only; its signals come while GLib's main
@@ -60,11 +25,19 @@ public:
 	// GTK and WebKit make GL contexts of their own current: the one that
 	// was current when GTK started is made current again.
 	static void RestoreGameContext();
+	// Whether one of the web views' windows has the keyboard focus (GLib's
+	// pending work is done first, so the window system's news is in).
+	static bool AnyHoldsFocus();
+	// Once per change: a web view's window took the keyboard focus; one
+	// lost it at least settleMs ago (the window system may be moving it
+	// to the game's window, which tells of it late).
+	static bool TookFocus();
+	static bool LostFocus(int settleMs);
 	// The web view's and the tool bar's frames for a placement.
 	static void PlaceFrames(const WebViewFrame& frame, bool toolBar, WebViewFrame& webFrame, WebViewFrame& barFrame);
 
 	// Needs StartGtk. origin: the game window's origin on screen.
-	WebViewWindow(const WebViewFrame& frame, bool toolBar, int originX, int originY);
+	WebViewWindow(const WebViewFrame& frame, bool toolBar, int originX, int originY, const WebViewStorage& storage);
 	~WebViewWindow();
 	WebViewWindow(const WebViewWindow&) = delete;
 	WebViewWindow& operator=(const WebViewWindow&) = delete;

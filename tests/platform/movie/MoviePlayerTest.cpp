@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+#include <string>
+
+// What GLib's type system and GStreamer's registry keep for the process.
+extern "C" const char* __lsan_default_suppressions() {
+	return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+}
+
 TEST(MoviePlayer, OnlyPathsFileAndWebURLsReachThePlayer) {
 	const struct {
 		const char* url;
@@ -41,5 +50,36 @@ TEST(MoviePlayer, ARefusedOrMissingMovieFailsAtOnce) {
 		EXPECT_FALSE(player.Error().empty()) << url;
 		EXPECT_EQ(player.Update(0.0), MoviePlayer::STATUS_FAILED) << url;
 		EXPECT_FALSE(player.HasFrame()) << url;
+	}
+}
+
+namespace {
+
+// 1,000 bytes of noise from a fixed seed, in a file of the test's own
+std::string NoiseMovie(unsigned seed) {
+	std::mt19937 random(seed);
+	std::string bytes(1000, '\0');
+	for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
+	const std::string path = testing::TempDir() + "noise-" + std::to_string(seed) + ".ogv";
+	std::ofstream(path, std::ios::binary) << bytes;
+	return path;
+}
+
+} // namespace
+
+// Noise may typefind as anything, so the error can come after other news on
+// the bus: the frame that waits for the first picture must still see it.
+TEST(MoviePlayer, AnUndecodableMovieFailsInTheFrameThatWaitsForItsFirstPicture) {
+	for (unsigned seed = 1; seed <= 8; ++seed) {
+		for (const bool unsynced : {true, false}) {
+			const std::string path = NoiseMovie(seed);
+			MoviePlayer player(unsynced);
+			if (player.Load(path.c_str())) {
+				player.Play(0.0);
+				EXPECT_EQ(player.Update(0.0), MoviePlayer::STATUS_FAILED) << "seed " << seed << ", unsynced " << unsynced;
+			}
+			EXPECT_FALSE(player.Error().empty()) << "seed " << seed;
+			EXPECT_FALSE(player.HasFrame()) << "seed " << seed;
+		}
 	}
 }

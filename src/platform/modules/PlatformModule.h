@@ -1,0 +1,23 @@
+#ifndef PLATFORM_MODULE_H
+#define PLATFORM_MODULE_H
+
+// The platform layers that bring large libraries with them (the web view's
+// GTK and WebKit, movies' GStreamer, location's GeoClue) are modules of
+// their own, loaded when a game first uses one: a game that uses none starts
+// without them. Each module hands over one table of entry points.
+
+// The table of module `name` (kivo-<name>.so): the one linked into the
+// program when `linked` is (test programs link the layers themselves), else
+// the module's, loaded once from beside the executable or from the installed
+// module folder. Null when it cannot be loaded; the reason is on standard
+// error, once. The module's engine references resolve to the executable's.
+const void* LoadPlatformModule(const char* name, const char* entry, const void* (*linked)());
+
+// The typed form: `Table` is the module's entry table, `Entry` its entry point.
+template <typename Table>
+const Table* LoadPlatformModule(const char* name, const char* entryName, const Table* (*entry)()) {
+	return static_cast<const Table*>(
+		LoadPlatformModule(name, entryName, reinterpret_cast<const void* (*)()>(entry)));
+}
+
+#endif
