@@ -23,6 +23,11 @@ public:
 	// (which, left unknown, follows the text as TinyXML's does); counting
 	// stops past the limit.
 	static int Depth(const char* p, TiXmlEncoding& encoding, int limit);
+	// Whether TinyXML reads the text alike byte by byte and as UTF-8, but
+	// for what character references give: every lead byte is followed by as
+	// many continuation bytes as TinyXML's sequence length asks, and no
+	// character it skips as white space only in UTF-8 stands anywhere.
+	static bool ReadsAlikeAsUtf8(const char* p);
 
 private:
 	enum class Node { ELEMENT, DECLARATION, COMMENT, CDATA, UNKNOWN };
@@ -214,6 +219,23 @@ int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
 	return deepest;
 }
 
+bool TinyXmlNesting::ReadsAlikeAsUtf8(const char* p) {
+	const auto* byte = reinterpret_cast<const unsigned char*>(p);
+	while (*byte) {
+		if (*byte < 0x80) {
+			++byte;
+			continue;
+		}
+		const int length = utf8ByteTable[*byte];
+		for (int i = 1; i < length; ++i) {
+			if ((byte[i] & 0xC0) != 0x80) return false;
+		}
+		if (byte[0] == 0xEF && ((byte[1] == 0xBB && byte[2] == 0xBF) || (byte[1] == 0xBF && byte[2] >= 0xBE))) return false;
+		byte += length;
+	}
+	return true;
+}
+
 // Newlines as TinyXML's own file loader leaves them: CR LF and a lone CR
 // become LF.
 std::string NormalizeNewlines(const std::string& bytes) {
@@ -275,18 +297,17 @@ std::string Padded(const char* text) {
 }
 
 // How deep the elements nest as the parse will read the text, and the
-// encoding to parse it in: a text that neither starts with a byte order
-// mark nor declares itself is UTF-8, XML's default; one that declares an
-// encoding is read in it, as TinyXML's detection does.
+// encoding to parse it in: TinyXML's own detection (a byte order mark, or a
+// declared encoding), and for text with neither, byte by byte as TinyXML
+// reads it by itself. Where that text reads alike as UTF-8 it is parsed as
+// UTF-8 (the nesting is the same), so a character reference keeps its whole
+// character rather than only its low byte.
 int MeasureNesting(const char* text, TiXmlEncoding& parseEncoding) {
 	TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN;
 	const int depth = TinyXmlNesting::Depth(text, encoding, QXXmlDocument::MAX_DEPTH);
-	if (encoding != TIXML_ENCODING_UNKNOWN) {
-		parseEncoding = TIXML_ENCODING_UNKNOWN;
-		return depth;
-	}
-	parseEncoding = TIXML_ENCODING_UTF8;
-	return TinyXmlNesting::Depth(text, parseEncoding, QXXmlDocument::MAX_DEPTH);
+	const bool utf8 = encoding == TIXML_ENCODING_UNKNOWN && TinyXmlNesting::ReadsAlikeAsUtf8(text);
+	parseEncoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN;
+	return depth;
 }
 
 void ParseMeasured(ParseJob& job) {
