@@ -247,6 +247,17 @@ json_t* KIVOJsonParser::ConvertTable(lua_State* L, int index, int& status) {
 	return call.root;
 }
 
+bool KIVOJsonParser::EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status) {
+	json_t* root = ConvertTable(L, index, status);
+	if (!root) return false;
+	char* dumped = json_dumps(root, flags);
+	json_decref(root);
+	if (!dumped) return false;
+	text = dumped;
+	qx_free(dumped);
+	return true;
+}
+
 int KIVOJsonParser::_decode(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!state.HasTypeAt(1, LUA_TSTRING)) return 0;
@@ -280,15 +291,14 @@ int KIVOJsonParser::_encode(lua_State* L) {
 	// the flags as the 32-bit word jansson took on the original platform
 	const size_t flags = static_cast<uint32_t>(KIVOLuaState(L).ReadValue<int32_t>(2, 0));
 	int status;
-	json_t* root = ConvertTable(L, 1, status);
+	bool encoded;
+	{
+		std::string text;
+		encoded = EncodeTable(L, 1, flags, text, status);
+		if (encoded) lua_pushlstring(L, text.data(), text.size());
+	}
 	// an error of the script's own metamethods is passed on, with nothing
 	// of ours left to clean up
 	if (status != 0) return lua_error(L);
-	if (!root) return 0;
-	char* text = json_dumps(root, flags);
-	json_decref(root);
-	if (!text) return 0;
-	lua_pushstring(L, text);
-	qx_free(text);
-	return 1;
+	return encoded ? 1 : 0;
 }

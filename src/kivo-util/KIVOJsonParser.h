@@ -5,6 +5,7 @@
 #include "kivo-core/KIVOLuaObject.h"
 
 #include <cstddef>
+#include <string>
 
 typedef struct json_t json_t;
 
@@ -29,6 +30,9 @@ public:
 	// __index metamethod raises an error, status is its Lua status and the
 	// error value is on top of the stack.
 	static json_t* ConvertTable(lua_State* L, int index, int& status);
+	// The JSON text of the table at the index, written with jansson's dump
+	// flags; false when refused, as ConvertTable refuses.
+	static bool EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status);
 
 private:
 	static int _decode(lua_State* L);
