@@ -25,13 +25,11 @@ public:
 	// Pushes the Lua value of the JSON value; false (the stack as it was)
 	// when the document nests deeper than MAX_DEPTH or the stack cannot grow.
 	static bool PushJson(KIVOLuaState& state, json_t* value);
-	// The JSON value of the table at the index: arrays and objects no deeper
-	// than MAX_DEPTH and no table inside itself; null when refused. When an
-	// __index metamethod raises an error, status is its Lua status and the
-	// error value is on top of the stack.
-	static json_t* ConvertTable(lua_State* L, int index, int& status);
-	// The JSON text of the table at the index, written with jansson's dump
-	// flags; false when refused, as ConvertTable refuses.
+	// The JSON text of the table at the index, as jansson's dump with the
+	// flags writes it: arrays and objects no deeper than MAX_DEPTH and no
+	// table inside itself; false when refused. When an __index metamethod
+	// raises an error, status is its Lua status and the error value is on
+	// top of the stack.
 	static bool EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status);
 
 private:

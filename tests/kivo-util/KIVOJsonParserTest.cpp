@@ -35,15 +35,6 @@ int Depth(lua_State* L, int index) {
 	return depth;
 }
 
-// The compact text of the encoded value, which it releases.
-std::string DumpAndRelease(json_t* value) {
-	char* text = json_dumps(value, JSON_COMPACT);
-	json_decref(value);
-	std::string dumped = text ? text : "(none)";
-	free(text);
-	return dumped;
-}
-
 } // namespace
 
 // Each level of a decoded or encoded document holds stack slots of the
@@ -62,10 +53,10 @@ TEST(JsonParser, DeepDocumentsGrowTheScriptStackAsTheyGo) {
 	EXPECT_EQ(Depth(thread, -1), depth);
 
 	int status = -1;
-	json_t* encoded = KIVOJsonParser::ConvertTable(thread, -1, status);
+	std::string encoded;
+	ASSERT_TRUE(KIVOJsonParser::EncodeTable(thread, -1, JSON_COMPACT, encoded, status));
 	EXPECT_EQ(status, 0);
-	ASSERT_NE(encoded, nullptr);
-	EXPECT_EQ(DumpAndRelease(encoded), std::string(depth - 1, '[') + "{}" + std::string(depth - 1, ']'));
+	EXPECT_EQ(encoded, std::string(depth - 1, '[') + "{}" + std::string(depth - 1, ']'));
 }
 
 TEST(JsonParser, ObjectsBeyondTheDepthLimitAreRefusedWithTheStackAsItWas) {
@@ -97,12 +88,12 @@ TEST(JsonParser, DeepTablesEncodeOnASmallStack) {
 		lua_setfield(thread, -2, "k");
 	}
 	int status = -1;
-	json_t* encoded = KIVOJsonParser::ConvertTable(thread, -1, status);
+	std::string encoded;
+	ASSERT_TRUE(KIVOJsonParser::EncodeTable(thread, -1, JSON_COMPACT, encoded, status));
 	EXPECT_EQ(status, 0);
-	ASSERT_NE(encoded, nullptr);
 	std::string expected = "{}";
 	for (int i = 1; i < depth; ++i) expected = "{\"k\":" + expected + "}";
-	EXPECT_EQ(DumpAndRelease(encoded), expected);
+	EXPECT_EQ(encoded, expected);
 }
 
 namespace {
