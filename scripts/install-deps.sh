@@ -18,10 +18,10 @@ packages=(
 
 # With --bench, also what only the benchmarks' references need: OpenAL
 # Soft, whose loopback device the mixer is timed against, the stock
-# lua5.1 interpreter the script pairs run against, and LÖVE, which the
-# sprite pair runs against.
+# lua5.1 interpreter the script pairs run against, LÖVE, which the sprite
+# pair runs against, and lua-cjson, which the JSON pair runs against.
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libopenal-dev lua5.1 love)
+  packages+=(libopenal-dev lua5.1 love lua-cjson)
 fi
 
 missing=()
