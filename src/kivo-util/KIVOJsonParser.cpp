@@ -16,6 +16,66 @@
 
 namespace {
 
+// jansson's allocations while a document is read: carved from a few large
+// blocks and let go all at once with the document's values, which are
+// never freed one by one. Elsewhere jansson allocates as it always did.
+class JsonArena {
+public:
+	explicit JsonArena(size_t textLength) : mBlockBytes(std::clamp<size_t>(textLength * 2, 1024, MAX_BLOCK_BYTES)) {
+		sActive = this;
+	}
+	~JsonArena() {
+		sActive = nullptr;
+		for (void* block : mBlocks) qx_free(block);
+	}
+	JsonArena(const JsonArena&) = delete;
+	JsonArena& operator=(const JsonArena&) = delete;
+
+	// no more of jansson's allocations from here on
+	void Close() { sActive = nullptr; }
+	// whether jansson allocated here (it does once these are its functions)
+	bool Used() const { return !mBlocks.empty(); }
+
+	static void* Allocate(size_t size) {
+		JsonArena* arena = sActive;
+		return arena ? arena->Carve(size) : qx_malloc(size);
+	}
+	static void Free(void* block) {
+		if (!sActive) qx_free(block);
+	}
+
+private:
+	static constexpr size_t ALIGNMENT = 16;
+	static constexpr size_t MAX_BLOCK_BYTES = 4u << 20;
+
+	void* Carve(size_t size) {
+		if (size > SIZE_MAX - ALIGNMENT) return nullptr;
+		size = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
+		if (size > mLeft) {
+			const size_t bytes = std::max(size, mBlockBytes);
+			mBlocks.reserve(mBlocks.size() + 1);
+			void* block = qx_malloc(bytes);
+			if (!block) return nullptr;
+			mBlocks.push_back(block);
+			mNext = static_cast<char*>(block);
+			mLeft = bytes;
+			mBlockBytes = std::min(mBlockBytes * 2, MAX_BLOCK_BYTES);
+		}
+		void* carved = mNext;
+		mNext += size;
+		mLeft -= size;
+		return carved;
+	}
+
+	static thread_local JsonArena* sActive;
+	std::vector<void*> mBlocks;
+	char* mNext = nullptr;
+	size_t mLeft = 0;
+	size_t mBlockBytes;
+};
+
+thread_local JsonArena* JsonArena::sActive = nullptr;
+
 bool JsonToLua(lua_State* L, json_t* value, int depth);
 
 // Every container level needs room for its table, a key and a value.
@@ -40,11 +100,9 @@ bool JsonObjectToLua(lua_State* L, json_t* object, int depth) {
 	QX_ASSERT(json_is_object(object));
 	if (!EnterLevel(L, depth)) return false;
 	lua_createtable(L, 0, 0);
-	const char* key;
-	json_t* member;
-	json_object_foreach(object, key, member) {
-		lua_pushstring(L, key);
-		if (!JsonToLua(L, member, depth + 1)) return false;
+	for (void* member = json_object_iter(object); member; member = json_object_iter_next(object, member)) {
+		lua_pushlstring(L, json_object_iter_key(member), json_object_iter_key_len(member));
+		if (!JsonToLua(L, json_object_iter_value(member), depth + 1)) return false;
 		lua_rawset(L, -3);
 	}
 	return true;
@@ -156,6 +214,307 @@ const unsigned char* NextCodePoint(const unsigned char* p, const unsigned char* 
 	codePoint = value;
 	return p + length;
 }
+
+// A document read straight into Lua values, where it is JSON that jansson
+// reads without a complaint: the values and every table operation as the
+// conversion of jansson's reading does them (arrays made at their length,
+// object members set in document order). Anything else (an error, a key
+// repeated in an object, whose first place and last value jansson keeps,
+// nesting past the limit, a number out of range) gives up, and the
+// document goes through jansson, whose reading and messages stand.
+class DirectDecoder {
+public:
+	DirectDecoder(lua_State* L, const char* text, size_t length) : L(L), p(text), end(text + length) {}
+
+	// Pushes the root value; false (the stack to be restored by the
+	// caller) where jansson is to read the document.
+	bool Decode() {
+		SkipSpace();
+		if (p == end || (*p != '[' && *p != '{')) return false;
+		return Value(0);
+	}
+
+private:
+	// Elements held on the script stack before an array's table is made at
+	// their count; a longer array gathers them in a table of its own first.
+	static constexpr int HELD_ELEMENTS = 32;
+
+	void SkipSpace() {
+		while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+	}
+
+	bool Literal(const char* word, size_t length) {
+		if (static_cast<size_t>(end - p) < length || memcmp(p, word, length) != 0) return false;
+		p += length;
+		// jansson reads a whole run of letters as one word
+		return p == end || !((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'));
+	}
+
+	// jansson counts every value as a level, the scalars too
+	bool Value(int depth) {
+		if (p == end || depth >= KIVOJsonParser::MAX_DEPTH) return false;
+		switch (*p) {
+		case '{':
+			return Object(depth);
+		case '[':
+			return Array(depth);
+		case '"':
+			if (!String()) return false;
+			lua_pushlstring(L, mString.data(), mString.size());
+			return true;
+		case 't':
+			if (!Literal("true", 4)) return false;
+			lua_pushboolean(L, 1);
+			return true;
+		case 'f':
+			if (!Literal("false", 5)) return false;
+			lua_pushboolean(L, 0);
+			return true;
+		case 'n':
+			if (!Literal("null", 4)) return false;
+			lua_pushnil(L);
+			return true;
+		default:
+			return Number();
+		}
+	}
+
+	bool Array(int depth) {
+		if (!lua_checkstack(L, HELD_ELEMENTS + 4)) return false;
+		++p;
+		SkipSpace();
+		if (p < end && *p == ']') {
+			++p;
+			lua_createtable(L, 0, 0);
+			return true;
+		}
+		const int base = lua_gettop(L) + 1;
+		int count = 0;
+		bool gathered = false;
+		while (true) {
+			if (count == HELD_ELEMENTS && !gathered) {
+				lua_createtable(L, HELD_ELEMENTS * 2, 0);
+				lua_insert(L, base);
+				for (int i = HELD_ELEMENTS; i > 0; --i) lua_rawseti(L, base, i);
+				gathered = true;
+			}
+			SkipSpace();
+			if (!Value(depth + 1)) return false;
+			if (count == INT32_MAX - 1) return false;
+			++count;
+			if (gathered) lua_rawseti(L, base, count);
+			SkipSpace();
+			if (p == end) return false;
+			if (*p == ']') break;
+			if (*p++ != ',') return false;
+		}
+		++p;
+		lua_createtable(L, count, 0);
+		if (gathered) {
+			for (int i = 1; i <= count; ++i) {
+				lua_rawgeti(L, base, i);
+				lua_rawseti(L, -2, i);
+			}
+			lua_replace(L, base);
+		} else {
+			lua_insert(L, base);
+			for (int i = count; i > 0; --i) lua_rawseti(L, base, i);
+		}
+		return true;
+	}
+
+	bool Object(int depth) {
+		if (!lua_checkstack(L, 4)) return false;
+		++p;
+		lua_createtable(L, 0, 0);
+		SkipSpace();
+		if (p < end && *p == '}') {
+			++p;
+			return true;
+		}
+		const size_t firstKey = mKeys.size();
+		while (true) {
+			SkipSpace();
+			if (p == end || *p != '"' || !String()) return false;
+			mKeys.emplace_back(mKeyBytes.size(), mString.size());
+			mKeyBytes += mString;
+			lua_pushlstring(L, mString.data(), mString.size());
+			SkipSpace();
+			if (p == end || *p++ != ':') return false;
+			SkipSpace();
+			if (!Value(depth + 1)) return false;
+			lua_rawset(L, -3);
+			SkipSpace();
+			if (p == end) return false;
+			if (*p == '}') break;
+			if (*p++ != ',') return false;
+		}
+		++p;
+		const bool distinct = DistinctKeys(firstKey);
+		mKeyBytes.resize(mKeys[firstKey].first);
+		mKeys.resize(firstKey);
+		return distinct;
+	}
+
+	bool DistinctKeys(size_t first) {
+		const std::string_view bytes(mKeyBytes);
+		const auto key = [&bytes](const std::pair<size_t, size_t>& k) { return bytes.substr(k.first, k.second); };
+		const size_t count = mKeys.size() - first;
+		if (count <= 8) {
+			for (size_t i = first + 1; i < mKeys.size(); ++i) {
+				for (size_t j = first; j < i; ++j) {
+					if (key(mKeys[i]) == key(mKeys[j])) return false;
+				}
+			}
+			return true;
+		}
+		mSorted.clear();
+		for (size_t i = first; i < mKeys.size(); ++i) mSorted.push_back(key(mKeys[i]));
+		std::sort(mSorted.begin(), mSorted.end());
+		return std::adjacent_find(mSorted.begin(), mSorted.end()) == mSorted.end();
+	}
+
+	static int HexDigit(char c) {
+		if (c >= '0' && c <= '9') return c - '0';
+		if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+		if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+		return -1;
+	}
+
+	bool Escaped(uint32_t& unit) {
+		if (end - p < 4) return false;
+		unit = 0;
+		for (int i = 0; i < 4; ++i) {
+			const int digit = HexDigit(p[i]);
+			if (digit < 0) return false;
+			unit = unit << 4 | static_cast<uint32_t>(digit);
+		}
+		p += 4;
+		return true;
+	}
+
+	void AppendUtf8(uint32_t codePoint) {
+		if (codePoint < 0x80) {
+			mString += static_cast<char>(codePoint);
+		} else if (codePoint < 0x800) {
+			mString += static_cast<char>(0xC0 | codePoint >> 6);
+			mString += static_cast<char>(0x80 | (codePoint & 0x3F));
+		} else if (codePoint < 0x10000) {
+			mString += static_cast<char>(0xE0 | codePoint >> 12);
+			mString += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+			mString += static_cast<char>(0x80 | (codePoint & 0x3F));
+		} else {
+			mString += static_cast<char>(0xF0 | codePoint >> 18);
+			mString += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+			mString += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+			mString += static_cast<char>(0x80 | (codePoint & 0x3F));
+		}
+	}
+
+	// A quoted string from its opening quote into mString.
+	bool String() {
+		mString.clear();
+		++p;
+		const char* run = p;
+		while (true) {
+			if (p == end) return false;
+			const auto c = static_cast<unsigned char>(*p);
+			if (c == '"') break;
+			if (c < 0x20) return false;
+			if (c >= 0x80) {
+				uint32_t codePoint;
+				const auto* next = NextCodePoint(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end), codePoint);
+				if (!next) return false;
+				p = reinterpret_cast<const char*>(next);
+				continue;
+			}
+			if (c != '\\') {
+				++p;
+				continue;
+			}
+			mString.append(run, p);
+			if (++p == end) return false;
+			const char escape = *p++;
+			switch (escape) {
+			case '"': case '\\': case '/': mString += escape; break;
+			case 'b': mString += '\b'; break;
+			case 'f': mString += '\f'; break;
+			case 'n': mString += '\n'; break;
+			case 'r': mString += '\r'; break;
+			case 't': mString += '\t'; break;
+			case 'u': {
+				uint32_t unit;
+				if (!Escaped(unit) || unit == 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+				if (unit >= 0xD800 && unit <= 0xDBFF) {
+					uint32_t low;
+					if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return false;
+					p += 2;
+					if (!Escaped(low) || low < 0xDC00 || low > 0xDFFF) return false;
+					unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+				}
+				AppendUtf8(unit);
+				break;
+			}
+			default:
+				return false;
+			}
+			run = p;
+		}
+		mString.append(run, p);
+		++p;
+		return true;
+	}
+
+	// An integer as jansson's 64-bit integer made a number, a real as the
+	// nearest double; out of range gives up (jansson refuses the one and
+	// reads an underflow as it will).
+	bool Number() {
+		const char* start = p;
+		if (p < end && *p == '-') ++p;
+		if (p == end || *p < '0' || *p > '9') return false;
+		if (*p == '0') {
+			++p;
+			if (p < end && *p >= '0' && *p <= '9') return false;
+		} else {
+			while (p < end && *p >= '0' && *p <= '9') ++p;
+		}
+		bool real = false;
+		if (p < end && *p == '.') {
+			real = true;
+			++p;
+			if (p == end || *p < '0' || *p > '9') return false;
+			while (p < end && *p >= '0' && *p <= '9') ++p;
+		}
+		if (p < end && (*p == 'e' || *p == 'E')) {
+			real = true;
+			++p;
+			if (p < end && (*p == '+' || *p == '-')) ++p;
+			if (p == end || *p < '0' || *p > '9') return false;
+			while (p < end && *p >= '0' && *p <= '9') ++p;
+		}
+		if (!real) {
+			int64_t value;
+			const std::from_chars_result read = std::from_chars(start, p, value);
+			if (read.ec != std::errc() || read.ptr != p) return false;
+			lua_pushnumber(L, static_cast<lua_Number>(value));
+			return true;
+		}
+		double value;
+		const std::from_chars_result read = std::from_chars(start, p, value);
+		if (read.ec != std::errc() || read.ptr != p) return false;
+		lua_pushnumber(L, value);
+		return true;
+	}
+
+	lua_State* L;
+	const char* p;
+	const char* end;
+	std::string mString;
+	// the keys of the objects open, each object's after its parent's
+	std::string mKeyBytes;
+	std::vector<std::pair<size_t, size_t>> mKeys;
+	std::vector<std::string_view> mSorted;
+};
 
 void WriteEscape(std::string& text, uint32_t unit) {
 	static const char digits[] = "0123456789ABCDEF";
@@ -428,8 +787,8 @@ KIVOLuaClass* KIVOJsonParser::GetLuaClass() {
 }
 
 void KIVOJsonParser::RegisterLuaType() {
-	// the text json_dumps hands back is freed with qx_free
-	json_set_alloc_funcs(qx_malloc, qx_free);
+	// jansson allocates through the qx_ functions, from an arena while a document is read
+	json_set_alloc_funcs(JsonArena::Allocate, JsonArena::Free);
 	KIVOLuaSingletonClass<KIVOJsonParser>::Get()->FinishRegistration();
 }
 
@@ -475,11 +834,25 @@ int KIVOJsonParser::_decode(lua_State* L) {
 	if (!state.HasTypeAt(1, LUA_TSTRING)) return 0;
 	size_t length = 0;
 	const char* text = lua_tolstring(L, 1, &length);
+	return Decode(L, text, length);
+}
+
+int KIVOJsonParser::Decode(lua_State* L, const char* text, size_t length) {
+	KIVOLuaState state(L);
+	const int top = lua_gettop(L);
+	{
+		DirectDecoder decoder(L, text, length);
+		if (decoder.Decode()) return 1;
+	}
+	lua_settop(L, top);
 	json_error_t error;
+	// the document's values go with the arena, never one by one
+	JsonArena arena(length);
 	json_t* root = json_loadb(text, length, JSON_DISABLE_EOF_CHECK, &error);
+	arena.Close();
 	if (root) {
 		const bool pushed = PushJson(state, root);
-		json_decref(root);
+		if (!arena.Used()) json_decref(root);
 		if (pushed) return 1;
 		// too deep to convert: refused like a document jansson refuses
 		error.line = -1;

@@ -25,6 +25,9 @@ public:
 	// Pushes the Lua value of the JSON value; false (the stack as it was)
 	// when the document nests deeper than MAX_DEPTH or the stack cannot grow.
 	static bool PushJson(KIVOLuaState& state, json_t* value);
+	// What decode returns for the text: its value; or nil and the error
+	// table jansson's reading gives.
+	static int Decode(lua_State* L, const char* text, size_t length);
 	// The JSON text of the table at the index, as jansson's dump with the
 	// flags writes it: arrays and objects no deeper than MAX_DEPTH and no
 	// table inside itself; false when refused. When an __index metamethod

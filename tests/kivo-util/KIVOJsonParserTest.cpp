@@ -292,3 +292,180 @@ TEST(JsonParser, EncodedTextIsJanssonsText) {
 		if (value <= count) lua_pop(L, 1);
 	}
 }
+
+namespace {
+
+// A value for comparing: every table with its length and its fields in the
+// order next visits them, numbers to the bit.
+void DescribeValue(lua_State* L, int index, std::string& out) {
+	index = index < 0 ? lua_gettop(L) + index + 1 : index;
+	switch (lua_type(L, index)) {
+	case LUA_TNUMBER: {
+		char number[48];
+		snprintf(number, sizeof number, "%a", lua_tonumber(L, index));
+		out += number;
+		return;
+	}
+	case LUA_TSTRING: {
+		size_t length;
+		const char* text = lua_tolstring(L, index, &length);
+		out += '"';
+		out.append(text, length);
+		out += '"';
+		return;
+	}
+	case LUA_TTABLE:
+		break;
+	default:
+		out += lua_typename(L, lua_type(L, index));
+		return;
+	}
+	ASSERT_TRUE(lua_checkstack(L, 3));
+	out += "{#" + std::to_string(lua_objlen(L, index)) + " ";
+	lua_pushnil(L);
+	while (lua_next(L, index)) {
+		DescribeValue(L, -2, out);
+		out += '=';
+		DescribeValue(L, -1, out);
+		out += ',';
+		lua_pop(L, 1);
+	}
+	out += '}';
+}
+
+// JSON texts near what is valid: the pieces jansson reads with care, whole
+// and cut, in arrays long and short and in objects with repeated keys.
+class RandomDocuments {
+public:
+	RandomDocuments() : mRandom(52) {}
+
+	std::string Document() {
+		std::string text = Pick(2) ? Array(0) : Object(0);
+		// now and then a byte is lost or doubled
+		if (Pick(5) == 0 && !text.empty()) {
+			const size_t at = static_cast<size_t>(Pick(static_cast<int>(text.size())));
+			if (Pick(2)) {
+				text.erase(at, 1);
+			} else {
+				text.insert(at, 1, text[at]);
+			}
+		}
+		return std::string(Pick(3) == 0 ? " \n\t\r" : "") + text + (Pick(3) == 0 ? " trailing \xFF" : "");
+	}
+
+private:
+	int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(mRandom); }
+
+	template <typename T>
+	const T& Any(const std::vector<T>& items) { return items[static_cast<size_t>(Pick(static_cast<int>(items.size())))]; }
+
+	std::string String() {
+		static const std::vector<std::string> pieces = {
+			"a", "key", " ", "\\\"", "\\\\", "\\/", "\\b", "\\f", "\\n", "\\r", "\\t", "\\u00e9", "\\u00E9", "\\u20AC",
+			"\\ud83d\\ude00", "\\uD83D\\uDE00", "\\u0000", "\\ud800", "\\udc00", "\\ud800\\u0041", "\\x", "\\u12", "\xC3\xA9",
+			"\xF0\x9F\x98\x80", "\xFF", "\xC0\x80", "\xED\xA0\x80", "\x01", "\x7F", "'",
+		};
+		std::string text = "\"";
+		for (int n = Pick(4); n > 0; --n) text += Any(pieces);
+		return text + "\"";
+	}
+
+	std::string Scalar() {
+		static const std::vector<std::string> scalars = {
+			"0", "-0", "1", "-7", "42", "3.5", "-0.25", "1e3", "1E+3", "2.5e-3", "0.1", "1e400", "-1e400", "1e-400", "4.9e-324",
+			"9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809", "9007199254740993",
+			"01", "1.", ".5", "1e", "-", "+1", "0x10", "true", "false", "null", "truex", "nul", "True", "NaN",
+		};
+		return Pick(3) == 0 ? String() : Any(scalars);
+	}
+
+	std::string Space() { return Pick(4) == 0 ? Any(std::vector<std::string>{" ", "\n", "\t ", "\r\n"}) : ""; }
+
+	std::string Value(int depth) {
+		const int kind = depth < 4 ? Pick(6) : 5;
+		if (kind == 0) return Array(depth + 1);
+		if (kind == 1) return Object(depth + 1);
+		return Scalar();
+	}
+
+	std::string Array(int depth) {
+		// long enough now and then to be gathered in a table of its own
+		const int count = Pick(4) == 0 ? 30 + Pick(12) : Pick(5);
+		std::string text = "[" + Space();
+		for (int i = 0; i < count; ++i) {
+			if (i > 0) text += "," + Space();
+			text += Pick(6) == 0 ? "null" : Value(depth);
+		}
+		return text + Space() + "]";
+	}
+
+	std::string Object(int depth) {
+		static const std::vector<std::string> keys = {"\"a\"", "\"b\"", "\"key\"", "\"\\u0061\"", "\"\xC3\xA9\"", "\"\"", "\"k\\n\""};
+		const int count = Pick(4) == 0 ? 10 + Pick(6) : Pick(5);
+		std::string text = "{" + Space();
+		for (int i = 0; i < count; ++i) {
+			if (i > 0) text += "," + Space();
+			text += (Pick(3) == 0 ? Any(keys) : "\"k" + std::to_string(Pick(40)) + "\"") + Space() + ":" + Space();
+			text += Pick(5) == 0 ? "null" : Value(depth);
+		}
+		return text + Space() + "}";
+	}
+
+	std::mt19937 mRandom;
+};
+
+// What jansson's reading alone gives for a text: its value, or a refusal.
+std::string JanssonReading(lua_State* L, const std::string& text) {
+	json_error_t error;
+	json_t* root = json_loadb(text.data(), text.size(), JSON_DISABLE_EOF_CHECK, &error);
+	if (!root) return std::string("refused: ") + error.text;
+	KIVOLuaState state(L);
+	std::string described = "refused: too deep";
+	if (KIVOJsonParser::PushJson(state, root)) {
+		described.clear();
+		DescribeValue(L, -1, described);
+		lua_pop(L, 1);
+	}
+	json_decref(root);
+	return described;
+}
+
+std::string Decoded(lua_State* L, const std::string& text) {
+	const int results = KIVOJsonParser::Decode(L, text.data(), text.size());
+	std::string described;
+	if (results == 2) {
+		lua_getfield(L, -1, "text");
+		described = std::string("refused: ") + lua_tostring(L, -1);
+		lua_pop(L, 1);
+	} else {
+		DescribeValue(L, -1, described);
+	}
+	lua_pop(L, results);
+	return described;
+}
+
+} // namespace
+
+// Decoding gives what jansson's reading of the text gives: the same
+// values in tables of the same lengths whose fields next visits in the
+// same order, or jansson's refusal.
+TEST(JsonParser, DecodedValuesAreJanssonsReading) {
+	BareLuaState L;
+	const std::string deep(2048, '[');
+	std::vector<std::string> texts = {
+		R"({"dup": null, "dup": 1, "x": [1, null, null, null, 5], "y": [null]})",
+		R"({"a": 1, "b": {"a": 2, "a": null}, "c": 3, "b": 4})",
+		"[1, 2.5, true, null, \"x\"]", "[" + std::string(100, '1').insert(1, ",").substr(0, 2) + "]",
+		deep + std::string(2048, ']'), deep + "1" + std::string(2048, ']'), deep + "{}" + std::string(2048, ']'),
+		"[1]\0", "{} trailing", "5", "\"x\"", "", "[1,]", "\xEF\xBB\xBF[1]",
+	};
+	std::string many = "{";
+	for (int i = 0; i < 300; ++i) many += "\"k" + std::to_string(i % 150) + "\": " + (i % 7 ? std::to_string(i) : "null") + ",";
+	texts.push_back(many + "\"end\": []}");
+	RandomDocuments random;
+	for (int i = 0; i < 3000; ++i) texts.push_back(random.Document());
+	for (const std::string& text : texts) {
+		ASSERT_EQ(Decoded(L, text), JanssonReading(L, text)) << testing::PrintToString(text);
+	}
+	EXPECT_EQ(lua_gettop(L), 0);
+}
