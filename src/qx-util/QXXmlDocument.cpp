@@ -38,12 +38,12 @@ private:
 		// the attribute names of the tag being read, the first so many
 		std::vector<TIXML_STRING> attributes;
 		std::vector<const TIXML_STRING*> sorted;
-		TIXML_STRING value;
 		TIXML_STRING endTag;
 	};
 
 	static Node Identify(const char* p, TiXmlEncoding encoding);
-	static const char* ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING& value, TiXmlEncoding encoding);
+	static const char* SkipText(const char* p, bool trimWhiteSpace, const char* endTag, TiXmlEncoding encoding);
+	static const char* ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING* value, TiXmlEncoding encoding);
 	static const char* ReadDeclaration(const char* p, TIXML_STRING& declaredEncoding, TiXmlEncoding encoding);
 	static const char* ReadLeaf(Node node, const char* p, TiXmlEncoding encoding);
 	static const char* ReadTag(const char* p, TIXML_STRING& name, bool& empty, TiXmlEncoding encoding, Scratch& scratch);
@@ -62,8 +62,32 @@ TinyXmlNesting::Node TinyXmlNesting::Identify(const char* p, TiXmlEncoding encod
 	return Node::UNKNOWN;
 }
 
-// Null where TinyXML gives up on the document.
-const char* TinyXmlNesting::ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING& value, TiXmlEncoding encoding) {
+// TinyXML's ReadText (case-sensitive end tag) without keeping the text:
+// the same steps over characters, white space and references.
+const char* TinyXmlNesting::SkipText(const char* p, bool trimWhiteSpace, const char* endTag, TiXmlEncoding encoding) {
+	// a one-byte end tag is that byte, as StringEqual compares it
+	const bool oneByte = endTag[1] == '\0';
+	const auto atEnd = [&](const char* q) { return oneByte ? *q == endTag[0] : StringEqual(q, endTag, false, encoding); };
+	char value[4];
+	int length;
+	if (!trimWhiteSpace || !IsWhiteSpaceCondensed()) {
+		while (p && *p && !atEnd(p)) p = GetChar(p, value, &length, encoding);
+	} else {
+		p = SkipWhiteSpace(p, encoding);
+		while (p && *p && !atEnd(p)) {
+			if (*p == '\r' || *p == '\n' || IsWhiteSpace(*p)) {
+				++p;
+			} else {
+				p = GetChar(p, value, &length, encoding);
+			}
+		}
+	}
+	if (p && *p) p += strlen(endTag);
+	return p && *p ? p : nullptr;
+}
+
+// Null where TinyXML gives up on the document; the value is kept where asked.
+const char* TinyXmlNesting::ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING* value, TiXmlEncoding encoding) {
 	p = SkipWhiteSpace(p, encoding);
 	if (!p || !*p) return nullptr;
 	p = ReadName(p, &name, encoding);
@@ -72,12 +96,14 @@ const char* TinyXmlNesting::ReadAttribute(const char* p, TIXML_STRING& name, TIX
 	if (!p || !*p || *p != '=') return nullptr;
 	p = SkipWhiteSpace(p + 1, encoding);
 	if (!p || !*p) return nullptr;
-	if (*p == '\'') return ReadText(p + 1, &value, false, "'", false, encoding);
-	if (*p == '"') return ReadText(p + 1, &value, false, "\"", false, encoding);
-	value.clear();
+	for (const char* quote : {"'", "\""}) {
+		if (*p != *quote) continue;
+		return value ? ReadText(p + 1, value, false, quote, false, encoding) : SkipText(p + 1, false, quote, encoding);
+	}
+	if (value) value->clear();
 	for (; p && *p && !IsWhiteSpace(*p) && *p != '/' && *p != '>'; ++p) {
 		if (*p == '\'' || *p == '"') return nullptr;
-		value += *p;
+		if (value) *value += *p;
 	}
 	return p;
 }
@@ -93,7 +119,7 @@ const char* TinyXmlNesting::ReadDeclaration(const char* p, TIXML_STRING& declare
 		const bool encodingAttribute = *p && StringEqual(p, "encoding", true, encoding);
 		if (encodingAttribute || (*p && (StringEqual(p, "version", true, encoding) || StringEqual(p, "standalone", true, encoding)))) {
 			value.clear();
-			p = ReadAttribute(p, name, value, encoding);
+			p = ReadAttribute(p, name, &value, encoding);
 			if (encodingAttribute) declaredEncoding = value;
 		} else {
 			while (p && *p && *p != '>' && !IsWhiteSpace(*p)) ++p;
@@ -110,8 +136,7 @@ const char* TinyXmlNesting::ReadLeaf(Node node, const char* p, TiXmlEncoding enc
 	}
 	if (node == Node::CDATA) {
 		for (p += 9; p && *p && !StringEqual(p, "]]>", false, encoding); ++p) {}
-		TIXML_STRING ignored;
-		return ReadText(p, &ignored, false, "]]>", false, encoding);
+		return SkipText(p, false, "]]>", encoding);
 	}
 	for (++p; p && *p && *p != '>'; ++p) {}
 	return p && *p == '>' ? p + 1 : p;
@@ -137,7 +162,7 @@ const char* TinyXmlNesting::ReadTag(const char* p, TIXML_STRING& name, bool& emp
 			return Distinct(scratch, count) ? p + 1 : nullptr;
 		}
 		if (count == scratch.attributes.size()) scratch.attributes.emplace_back();
-		p = ReadAttribute(p, scratch.attributes[count++], scratch.value, encoding);
+		p = ReadAttribute(p, scratch.attributes[count++], nullptr, encoding);
 		if (!p || !*p) return nullptr;
 	}
 	return nullptr;
@@ -182,7 +207,6 @@ int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
 	int deepest = 0;
 	Scratch scratch;
 	TIXML_STRING name;
-	TIXML_STRING text;
 	TIXML_STRING declared;
 	const char* withWhiteSpace = p;
 	p = SkipWhiteSpace(p, encoding);
@@ -190,7 +214,7 @@ int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
 		if (*p != '<') {
 			// text: inside an element; TinyXML's document stops at it
 			if (opened == 0) break;
-			p = ReadText(IsWhiteSpaceCondensed() ? p : withWhiteSpace, &text, true, "<", false, encoding);
+			p = SkipText(IsWhiteSpaceCondensed() ? p : withWhiteSpace, true, "<", encoding);
 			p = p && *p ? p - 1 : nullptr;
 		} else if (opened > 0 && StringEqual(p, "</", false, encoding)) {
 			p = ReadEndTag(p, open[opened - 1], encoding, scratch);
