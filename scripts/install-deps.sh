@@ -27,9 +27,10 @@ for option in "$@"; do
     --test) packages+=(libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth x11-utils
       gettext zip unzip openssl dbus-daemon gstreamer1.0-tools) ;;
     # OpenAL Soft, whose loopback device the mixer is timed against, the
-    # stock lua5.1 interpreter the script pairs run against, and LÖVE, which
-    # the sprite pair runs against (under xvfb); a bench build has the tests too
-    --bench) packages+=(libbenchmark-dev libgtest-dev libgmock-dev libopenal-dev lua5.1 love xvfb xauth) ;;
+    # stock lua5.1 interpreter the script pairs run against, LÖVE, which the
+    # sprite pair runs against (under xvfb), and lua-cjson, which the JSON
+    # pair runs against; a bench build has the tests too
+    --bench) packages+=(libbenchmark-dev libgtest-dev libgmock-dev libopenal-dev lua5.1 love lua-cjson xvfb xauth) ;;
     *) echo "usage: $0 [--test] [--bench]" >&2; exit 2 ;;
   esac
 done

@@ -2,7 +2,7 @@
 // call, against TinyXML parsing the same bytes into its own tree (no
 // tables), in the same binary, so one run gives the ratio.
 
-#include "BenchEngineState.h"
+#include "UtilBenchState.h"
 #include "kivo-util/KIVOXmlParser.h"
 
 #include <benchmark/benchmark.h>
@@ -41,13 +41,8 @@ const std::string& Document() {
 	return text;
 }
 
-lua_State* EngineState() {
-	static lua_State* const state = MakeBenchEngineState();
-	return state;
-}
-
 void BM_XmlIntoLuaTables(benchmark::State& state) {
-	lua_State* L = EngineState();
+	lua_State* L = UtilBenchState();
 	const std::string& text = Document();
 	KIVOLuaState luaState(L);
 	for (auto _ : state) {

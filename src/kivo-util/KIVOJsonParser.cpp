@@ -5,10 +5,76 @@
 
 #include <jansson.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
+
+// jansson's allocations while a document is read: carved from a few large
+// blocks and let go all at once with the document's values, which are
+// never freed one by one. Elsewhere jansson allocates as it always did.
+class JsonArena {
+public:
+	explicit JsonArena(size_t textLength) : mBlockBytes(std::clamp<size_t>(textLength * 2, 1024, MAX_BLOCK_BYTES)) {
+		sActive = this;
+	}
+	~JsonArena() {
+		sActive = nullptr;
+		for (void* block : mBlocks) qx_free(block);
+	}
+	JsonArena(const JsonArena&) = delete;
+	JsonArena& operator=(const JsonArena&) = delete;
+
+	// no more of jansson's allocations from here on
+	void Close() { sActive = nullptr; }
+	// whether jansson allocated here (it does once these are its functions)
+	bool Used() const { return !mBlocks.empty(); }
+
+	static void* Allocate(size_t size) {
+		JsonArena* arena = sActive;
+		return arena ? arena->Carve(size) : qx_malloc(size);
+	}
+	static void Free(void* block) {
+		if (!sActive) qx_free(block);
+	}
+
+private:
+	static constexpr size_t ALIGNMENT = 16;
+	static constexpr size_t MAX_BLOCK_BYTES = 4u << 20;
+
+	void* Carve(size_t size) {
+		if (size > SIZE_MAX - ALIGNMENT) return nullptr;
+		size = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
+		if (size > mLeft) {
+			const size_t bytes = std::max(size, mBlockBytes);
+			mBlocks.reserve(mBlocks.size() + 1);
+			void* block = qx_malloc(bytes);
+			if (!block) return nullptr;
+			mBlocks.push_back(block);
+			mNext = static_cast<char*>(block);
+			mLeft = bytes;
+			mBlockBytes = std::min(mBlockBytes * 2, MAX_BLOCK_BYTES);
+		}
+		void* carved = mNext;
+		mNext += size;
+		mLeft -= size;
+		return carved;
+	}
+
+	static thread_local JsonArena* sActive;
+	std::vector<void*> mBlocks;
+	char* mNext = nullptr;
+	size_t mLeft = 0;
+	size_t mBlockBytes;
+};
+
+thread_local JsonArena* JsonArena::sActive = nullptr;
 
 bool JsonToLua(lua_State* L, json_t* value, int depth);
 
@@ -34,11 +100,9 @@ bool JsonObjectToLua(lua_State* L, json_t* object, int depth) {
 	QX_ASSERT(json_is_object(object));
 	if (!EnterLevel(L, depth)) return false;
 	lua_createtable(L, 0, 0);
-	const char* key;
-	json_t* member;
-	json_object_foreach(object, key, member) {
-		lua_pushstring(L, key);
-		if (!JsonToLua(L, member, depth + 1)) return false;
+	for (void* member = json_object_iter(object); member; member = json_object_iter_next(object, member)) {
+		lua_pushlstring(L, json_object_iter_key(member), json_object_iter_key_len(member));
+		if (!JsonToLua(L, json_object_iter_value(member), depth + 1)) return false;
 		lua_rawset(L, -3);
 	}
 	return true;
@@ -72,24 +136,476 @@ bool JsonToLua(lua_State* L, json_t* value, int depth) {
 	}
 }
 
-// The Lua to JSON walk runs inside a protected call (an __index metamethod
-// may raise an error), so its frames hold nothing that needs destroying:
-// the tables on the current path and their JSON containers, not yet
-// attached to a parent, sit in fixed arrays that the caller releases when
-// the walk is cut short.
+// The Lua to JSON walk writes the text as it goes, as jansson's dump of the
+// same values would read. It runs inside a protected call (an __index
+// metamethod may raise an error), so its frames hold nothing that needs
+// destroying: the text and the path live in the caller's Encoding.
 struct Encoding {
+	explicit Encoding(size_t dumpFlags) : flags(dumpFlags & ~static_cast<size_t>(JSON_EMBED)), embed((dumpFlags & JSON_EMBED) != 0) {}
+
+	// an object member's text, from its key to the end of its value
+	struct Member {
+		size_t begin;
+		size_t keyEnd;
+		size_t end;
+		// the key's bytes in keys, for sorting
+		size_t key;
+		size_t keyLength;
+	};
+
+	size_t flags;
+	bool embed;
 	bool refused = false;
 	int depth = 0;
 	const void* path[KIVOJsonParser::MAX_DEPTH];
-	json_t* pending[KIVOJsonParser::MAX_DEPTH];
-
-	void ReleasePending() {
-		for (int i = 0; i < depth; ++i) json_decref(pending[i]);
-		depth = 0;
-	}
+	std::string text;
+	// the members of the objects open on the path, each object's above its parent's
+	std::vector<Member> members;
+	std::string keys;
+	std::string scratch;
 };
 
-json_t* LuaToJson(lua_State* L, int index, Encoding& encoding);
+enum class Written { VALUE, NONE, NIL };
+
+Written WriteValue(lua_State* L, int index, Encoding& encoding);
+
+// A line break and the level's indentation, or the space between items
+// that jansson's separators hold without indentation.
+void WriteIndent(Encoding& encoding, int depth, bool space) {
+	const unsigned width = encoding.flags & JSON_MAX_INDENT;
+	if (width > 0) {
+		encoding.text += '\n';
+		encoding.text.append(static_cast<size_t>(depth) * width, ' ');
+	} else if (space && !(encoding.flags & JSON_COMPACT)) {
+		encoding.text += ' ';
+	}
+}
+
+// The code point of the UTF-8 sequence at p, past it; null where the text
+// is not UTF-8 (overlong forms, surrogates and code points past U+10FFFF
+// included), as jansson checks it.
+const unsigned char* NextCodePoint(const unsigned char* p, const unsigned char* end, uint32_t& codePoint) {
+	const unsigned char lead = *p;
+	if (lead < 0x80) {
+		codePoint = lead;
+		return p + 1;
+	}
+	size_t length;
+	uint32_t value;
+	if (lead >= 0xC2 && lead <= 0xDF) {
+		length = 2;
+		value = lead & 0x1Fu;
+	} else if (lead >= 0xE0 && lead <= 0xEF) {
+		length = 3;
+		value = lead & 0x0Fu;
+	} else if (lead >= 0xF0 && lead <= 0xF4) {
+		length = 4;
+		value = lead & 0x07u;
+	} else {
+		return nullptr;
+	}
+	if (static_cast<size_t>(end - p) < length) return nullptr;
+	for (size_t i = 1; i < length; ++i) {
+		if ((p[i] & 0xC0) != 0x80) return nullptr;
+		value = (value << 6) | (p[i] & 0x3Fu);
+	}
+	const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+	if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return nullptr;
+	codePoint = value;
+	return p + length;
+}
+
+// A document read straight into Lua values, where it is JSON that jansson
+// reads without a complaint: the values and every table operation as the
+// conversion of jansson's reading does them (arrays made at their length,
+// object members set in document order). Anything else (an error, a key
+// repeated in an object, whose first place and last value jansson keeps,
+// nesting past the limit, a number out of range) gives up, and the
+// document goes through jansson, whose reading and messages stand.
+class DirectDecoder {
+public:
+	DirectDecoder(lua_State* L, const char* text, size_t length) : L(L), p(text), end(text + length) {}
+
+	// Pushes the root value; false (the stack to be restored by the
+	// caller) where jansson is to read the document.
+	bool Decode() {
+		SkipSpace();
+		if (p == end || (*p != '[' && *p != '{')) return false;
+		return Value(0);
+	}
+
+private:
+	// Elements held on the script stack before an array's table is made at
+	// their count; a longer array gathers them in a table of its own first.
+	static constexpr int HELD_ELEMENTS = 32;
+
+	void SkipSpace() {
+		while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+	}
+
+	bool Literal(const char* word, size_t length) {
+		if (static_cast<size_t>(end - p) < length || memcmp(p, word, length) != 0) return false;
+		p += length;
+		// jansson reads a whole run of letters as one word
+		return p == end || !((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'));
+	}
+
+	// jansson counts every value as a level, the scalars too
+	bool Value(int depth) {
+		if (p == end || depth >= KIVOJsonParser::MAX_DEPTH) return false;
+		switch (*p) {
+		case '{':
+			return Object(depth);
+		case '[':
+			return Array(depth);
+		case '"':
+			if (!String()) return false;
+			lua_pushlstring(L, mString.data(), mString.size());
+			return true;
+		case 't':
+			if (!Literal("true", 4)) return false;
+			lua_pushboolean(L, 1);
+			return true;
+		case 'f':
+			if (!Literal("false", 5)) return false;
+			lua_pushboolean(L, 0);
+			return true;
+		case 'n':
+			if (!Literal("null", 4)) return false;
+			lua_pushnil(L);
+			return true;
+		default:
+			return Number();
+		}
+	}
+
+	bool Array(int depth) {
+		if (!lua_checkstack(L, HELD_ELEMENTS + 4)) return false;
+		++p;
+		SkipSpace();
+		if (p < end && *p == ']') {
+			++p;
+			lua_createtable(L, 0, 0);
+			return true;
+		}
+		const int base = lua_gettop(L) + 1;
+		int count = 0;
+		bool gathered = false;
+		while (true) {
+			if (count == HELD_ELEMENTS && !gathered) {
+				lua_createtable(L, HELD_ELEMENTS * 2, 0);
+				lua_insert(L, base);
+				for (int i = HELD_ELEMENTS; i > 0; --i) lua_rawseti(L, base, i);
+				gathered = true;
+			}
+			SkipSpace();
+			if (!Value(depth + 1)) return false;
+			if (count == INT32_MAX - 1) return false;
+			++count;
+			if (gathered) lua_rawseti(L, base, count);
+			SkipSpace();
+			if (p == end) return false;
+			if (*p == ']') break;
+			if (*p++ != ',') return false;
+		}
+		++p;
+		lua_createtable(L, count, 0);
+		if (gathered) {
+			for (int i = 1; i <= count; ++i) {
+				lua_rawgeti(L, base, i);
+				lua_rawseti(L, -2, i);
+			}
+			lua_replace(L, base);
+		} else {
+			lua_insert(L, base);
+			for (int i = count; i > 0; --i) lua_rawseti(L, base, i);
+		}
+		return true;
+	}
+
+	bool Object(int depth) {
+		if (!lua_checkstack(L, 4)) return false;
+		++p;
+		lua_createtable(L, 0, 0);
+		SkipSpace();
+		if (p < end && *p == '}') {
+			++p;
+			return true;
+		}
+		const size_t firstKey = mKeys.size();
+		while (true) {
+			SkipSpace();
+			if (p == end || *p != '"' || !String()) return false;
+			mKeys.emplace_back(mKeyBytes.size(), mString.size());
+			mKeyBytes += mString;
+			lua_pushlstring(L, mString.data(), mString.size());
+			SkipSpace();
+			if (p == end || *p++ != ':') return false;
+			SkipSpace();
+			if (!Value(depth + 1)) return false;
+			lua_rawset(L, -3);
+			SkipSpace();
+			if (p == end) return false;
+			if (*p == '}') break;
+			if (*p++ != ',') return false;
+		}
+		++p;
+		const bool distinct = DistinctKeys(firstKey);
+		mKeyBytes.resize(mKeys[firstKey].first);
+		mKeys.resize(firstKey);
+		return distinct;
+	}
+
+	bool DistinctKeys(size_t first) {
+		const std::string_view bytes(mKeyBytes);
+		const auto key = [&bytes](const std::pair<size_t, size_t>& k) { return bytes.substr(k.first, k.second); };
+		const size_t count = mKeys.size() - first;
+		if (count <= 8) {
+			for (size_t i = first + 1; i < mKeys.size(); ++i) {
+				for (size_t j = first; j < i; ++j) {
+					if (key(mKeys[i]) == key(mKeys[j])) return false;
+				}
+			}
+			return true;
+		}
+		mSorted.clear();
+		for (size_t i = first; i < mKeys.size(); ++i) mSorted.push_back(key(mKeys[i]));
+		std::sort(mSorted.begin(), mSorted.end());
+		return std::adjacent_find(mSorted.begin(), mSorted.end()) == mSorted.end();
+	}
+
+	static int HexDigit(char c) {
+		if (c >= '0' && c <= '9') return c - '0';
+		if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+		if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+		return -1;
+	}
+
+	bool Escaped(uint32_t& unit) {
+		if (end - p < 4) return false;
+		unit = 0;
+		for (int i = 0; i < 4; ++i) {
+			const int digit = HexDigit(p[i]);
+			if (digit < 0) return false;
+			unit = unit << 4 | static_cast<uint32_t>(digit);
+		}
+		p += 4;
+		return true;
+	}
+
+	void AppendUtf8(uint32_t codePoint) {
+		if (codePoint < 0x80) {
+			mString += static_cast<char>(codePoint);
+		} else if (codePoint < 0x800) {
+			mString += static_cast<char>(0xC0 | codePoint >> 6);
+			mString += static_cast<char>(0x80 | (codePoint & 0x3F));
+		} else if (codePoint < 0x10000) {
+			mString += static_cast<char>(0xE0 | codePoint >> 12);
+			mString += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+			mString += static_cast<char>(0x80 | (codePoint & 0x3F));
+		} else {
+			mString += static_cast<char>(0xF0 | codePoint >> 18);
+			mString += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+			mString += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+			mString += static_cast<char>(0x80 | (codePoint & 0x3F));
+		}
+	}
+
+	// A quoted string from its opening quote into mString.
+	bool String() {
+		mString.clear();
+		++p;
+		const char* run = p;
+		while (true) {
+			if (p == end) return false;
+			const auto c = static_cast<unsigned char>(*p);
+			if (c == '"') break;
+			if (c < 0x20) return false;
+			if (c >= 0x80) {
+				uint32_t codePoint;
+				const auto* next = NextCodePoint(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end), codePoint);
+				if (!next) return false;
+				p = reinterpret_cast<const char*>(next);
+				continue;
+			}
+			if (c != '\\') {
+				++p;
+				continue;
+			}
+			mString.append(run, p);
+			if (++p == end) return false;
+			const char escape = *p++;
+			switch (escape) {
+			case '"': case '\\': case '/': mString += escape; break;
+			case 'b': mString += '\b'; break;
+			case 'f': mString += '\f'; break;
+			case 'n': mString += '\n'; break;
+			case 'r': mString += '\r'; break;
+			case 't': mString += '\t'; break;
+			case 'u': {
+				uint32_t unit;
+				if (!Escaped(unit) || unit == 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+				if (unit >= 0xD800 && unit <= 0xDBFF) {
+					uint32_t low;
+					if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return false;
+					p += 2;
+					if (!Escaped(low) || low < 0xDC00 || low > 0xDFFF) return false;
+					unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+				}
+				AppendUtf8(unit);
+				break;
+			}
+			default:
+				return false;
+			}
+			run = p;
+		}
+		mString.append(run, p);
+		++p;
+		return true;
+	}
+
+	// An integer as jansson's 64-bit integer made a number, a real as the
+	// nearest double; out of range gives up (jansson refuses the one and
+	// reads an underflow as it will).
+	bool Number() {
+		const char* start = p;
+		if (p < end && *p == '-') ++p;
+		if (p == end || *p < '0' || *p > '9') return false;
+		if (*p == '0') {
+			++p;
+			if (p < end && *p >= '0' && *p <= '9') return false;
+		} else {
+			while (p < end && *p >= '0' && *p <= '9') ++p;
+		}
+		bool real = false;
+		if (p < end && *p == '.') {
+			real = true;
+			++p;
+			if (p == end || *p < '0' || *p > '9') return false;
+			while (p < end && *p >= '0' && *p <= '9') ++p;
+		}
+		if (p < end && (*p == 'e' || *p == 'E')) {
+			real = true;
+			++p;
+			if (p < end && (*p == '+' || *p == '-')) ++p;
+			if (p == end || *p < '0' || *p > '9') return false;
+			while (p < end && *p >= '0' && *p <= '9') ++p;
+		}
+		if (!real) {
+			int64_t value;
+			const std::from_chars_result read = std::from_chars(start, p, value);
+			if (read.ec != std::errc() || read.ptr != p) return false;
+			lua_pushnumber(L, static_cast<lua_Number>(value));
+			return true;
+		}
+		double value;
+		const std::from_chars_result read = std::from_chars(start, p, value);
+		if (read.ec != std::errc() || read.ptr != p) return false;
+		lua_pushnumber(L, value);
+		return true;
+	}
+
+	lua_State* L;
+	const char* p;
+	const char* end;
+	std::string mString;
+	// the keys of the objects open, each object's after its parent's
+	std::string mKeyBytes;
+	std::vector<std::pair<size_t, size_t>> mKeys;
+	std::vector<std::string_view> mSorted;
+};
+
+void WriteEscape(std::string& text, uint32_t unit) {
+	static const char digits[] = "0123456789ABCDEF";
+	const char escape[6] = {'\\', 'u', digits[(unit >> 12) & 15], digits[(unit >> 8) & 15], digits[(unit >> 4) & 15], digits[unit & 15]};
+	text.append(escape, 6);
+}
+
+// A string up to its first zero byte, quoted and escaped; false (nothing
+// written) where it is not UTF-8.
+[[gnu::noinline]] bool WriteString(const char* string, Encoding& encoding) {
+	std::string& text = encoding.text;
+	const size_t mark = text.size();
+	const auto* p = reinterpret_cast<const unsigned char*>(string);
+	const auto* end = p + strlen(string);
+	text += '"';
+	const unsigned char* run = p;
+	while (p < end) {
+		if (*p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\' && !(*p == '/' && (encoding.flags & JSON_ESCAPE_SLASH))) {
+			++p;
+			continue;
+		}
+		uint32_t codePoint;
+		const unsigned char* next = NextCodePoint(p, end, codePoint);
+		if (!next) {
+			text.resize(mark);
+			return false;
+		}
+		if (codePoint >= 0x80 && !(encoding.flags & JSON_ENSURE_ASCII)) {
+			p = next;
+			continue;
+		}
+		text.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+		switch (codePoint) {
+		case '"': text += "\\\""; break;
+		case '\\': text += "\\\\"; break;
+		case '/': text += "\\/"; break;
+		case '\b': text += "\\b"; break;
+		case '\f': text += "\\f"; break;
+		case '\n': text += "\\n"; break;
+		case '\r': text += "\\r"; break;
+		case '\t': text += "\\t"; break;
+		default:
+			if (codePoint < 0x10000) {
+				WriteEscape(text, codePoint);
+			} else {
+				// beyond the basic plane: a surrogate pair
+				WriteEscape(text, 0xD800 | ((codePoint - 0x10000) >> 10));
+				WriteEscape(text, 0xDC00 | ((codePoint - 0x10000) & 0x3FF));
+			}
+		}
+		p = next;
+		run = p;
+	}
+	text.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+	text += '"';
+	return true;
+}
+
+// Whole numbers within a signed 64-bit integer as integers, others as
+// reals with jansson's precision (17 digits unless the flags say) and its
+// touches: a real always shows a point or an exponent, and the exponent
+// has neither a plus sign nor leading zeros.
+[[gnu::noinline]] bool WriteNumber(lua_Number number, Encoding& encoding) {
+	// infinities and NaN have no JSON form
+	if (!std::isfinite(number)) return false;
+	char buffer[64];
+	double whole;
+	if (std::modf(number, &whole) == 0.0 && whole >= -9223372036854775808.0 && whole < 9223372036854775808.0) {
+		const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(whole));
+		encoding.text.append(buffer, written.ptr);
+		return true;
+	}
+	const int precision = static_cast<int>((encoding.flags >> 11) & 0x1F);
+	char* end = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, precision ? precision : 17).ptr;
+	char* exponent = std::find(buffer, end, 'e');
+	if (exponent == end) {
+		if (std::find(buffer, end, '.') == end) {
+			*end++ = '.';
+			*end++ = '0';
+		}
+	} else {
+		// past the exponent's sign (a minus sign stays), its leading zeros
+		char* sign = exponent + 1;
+		char* digits = sign + 1;
+		if (*sign == '-') ++sign;
+		while (digits < end && *digits == '0') ++digits;
+		end = std::copy(digits, end, sign);
+	}
+	encoding.text.append(buffer, end);
+	return true;
+}
 
 // A table on the current path is inside itself; a table met twice
 // elsewhere is written once per place.
@@ -99,103 +615,168 @@ bool EnterTable(lua_State* L, int index, Encoding& encoding) {
 		if (encoding.path[i] == table) return false;
 	}
 	if (encoding.depth >= KIVOJsonParser::MAX_DEPTH || !lua_checkstack(L, 3)) return false;
-	encoding.path[encoding.depth] = table;
-	encoding.pending[encoding.depth] = nullptr;
-	++encoding.depth;
+	encoding.path[encoding.depth++] = table;
 	return true;
 }
 
-void LuaToJsonArray(lua_State* L, int index, json_t* array, Encoding& encoding) {
-	for (int i = 1; !encoding.refused; ++i) {
+// The elements up to the first that is nil or has no JSON form.
+void WriteArray(lua_State* L, int index, Encoding& encoding, bool brackets) {
+	std::string& text = encoding.text;
+	const int depth = encoding.depth - 1;
+	if (brackets) text += '[';
+	int i = 1;
+	for (; !encoding.refused; ++i) {
+		const size_t mark = text.size();
+		if (i > 1) text += ',';
+		WriteIndent(encoding, depth + 1, i > 1);
 		lua_pushinteger(L, i);
 		lua_gettable(L, index);
-		json_t* element = LuaToJson(L, lua_gettop(L), encoding);
+		const Written written = WriteValue(L, lua_gettop(L), encoding);
 		lua_pop(L, 1);
-		if (!element) break;
-		if (json_is_null(element)) {
-			json_decref(element);
+		if (written != Written::VALUE) {
+			text.resize(mark);
 			break;
 		}
-		json_array_append_new(array, element);
 	}
+	if (i > 1) WriteIndent(encoding, depth, false);
+	if (brackets) text += ']';
 }
 
-void LuaToJsonObject(lua_State* L, int index, json_t* object, Encoding& encoding) {
+// An object's members in their final order: the first place of each key,
+// the last value written under it, sorted by key when the flags say.
+[[gnu::noinline]] void ReorderMembers(Encoding& encoding, size_t first, size_t begin, bool sort, bool repeats) {
+	std::vector<Encoding::Member>& members = encoding.members;
+	const auto from = members.begin() + static_cast<std::ptrdiff_t>(first);
+	const std::string& text = encoding.text;
+	const auto keyText = [&text](const Encoding::Member& member) {
+		return std::string_view(text).substr(member.begin, member.keyEnd - member.begin);
+	};
+	if (repeats) {
+		auto kept = from;
+		for (auto member = from; member != members.end(); ++member) {
+			auto same = std::find_if(from, kept, [&](const Encoding::Member& other) { return keyText(other) == keyText(*member); });
+			if (same == kept) {
+				*kept++ = *member;
+			} else {
+				same->begin = member->begin;
+				same->keyEnd = member->keyEnd;
+				same->end = member->end;
+			}
+		}
+		members.erase(kept, members.end());
+	}
+	if (sort) {
+		const std::string& keys = encoding.keys;
+		std::stable_sort(from, members.end(), [&keys](const Encoding::Member& a, const Encoding::Member& b) {
+			return std::string_view(keys).substr(a.key, a.keyLength) < std::string_view(keys).substr(b.key, b.keyLength);
+		});
+	}
+	std::string& scratch = encoding.scratch;
+	scratch.clear();
+	const int depth = encoding.depth - 1;
+	std::swap(encoding.text, scratch);
+	for (auto member = from; member != members.end(); ++member) {
+		if (member != from) encoding.text += ',';
+		WriteIndent(encoding, depth + 1, member != from);
+		encoding.text.append(scratch, member->begin, member->end - member->begin);
+	}
+	std::swap(encoding.text, scratch);
+	encoding.text.replace(begin, std::string::npos, scratch);
+}
+
+// Members of string keys whose values have a JSON form and whose keys
+// (up to a zero byte) are UTF-8, in the table's own order.
+void WriteObject(lua_State* L, int index, Encoding& encoding, bool braces) {
+	std::string& text = encoding.text;
+	const int depth = encoding.depth - 1;
+	const bool sort = (encoding.flags & JSON_SORT_KEYS) != 0;
+	const char* separator = (encoding.flags & JSON_COMPACT) ? ":" : ": ";
+	if (braces) text += '{';
+	const size_t begin = text.size();
+	const size_t first = encoding.members.size();
+	const size_t keys = encoding.keys.size();
+	// keys cut short by a zero byte may meet others: jansson keeps the
+	// first place and the last value
+	bool repeats = false;
 	lua_pushnil(L);
 	while (lua_next(L, index)) {
 		if (lua_type(L, -2) == LUA_TSTRING) {
-			json_t* member = LuaToJson(L, lua_gettop(L), encoding);
-			// jansson drops a member whose key is not UTF-8 (and frees the value)
-			if (member) json_object_set_new(object, lua_tostring(L, -2), member);
+			const size_t mark = text.size();
+			const bool later = encoding.members.size() > first;
+			if (later) text += ',';
+			WriteIndent(encoding, depth + 1, later);
+			const size_t memberBegin = text.size();
+			size_t length;
+			const char* key = lua_tolstring(L, -2, &length);
+			bool written = WriteString(key, encoding);
+			const size_t keyEnd = text.size();
+			if (written) {
+				text += separator;
+				written = WriteValue(L, lua_gettop(L), encoding) == Written::VALUE;
+			}
+			if (!written) {
+				text.resize(mark);
+			} else {
+				const size_t keyLength = strlen(key);
+				repeats = repeats || keyLength != length;
+				encoding.members.push_back({memberBegin, keyEnd, text.size(), encoding.keys.size(), sort ? keyLength : 0});
+				if (sort) encoding.keys.append(key, keyLength);
+			}
 		}
 		lua_pop(L, 1);
 		if (encoding.refused) {
 			lua_pop(L, 1); // the key of the walk cut short
-			return;
+			break;
 		}
 	}
+	if (!encoding.refused && encoding.members.size() > first) {
+		// the members' own text moved, what stands between them written anew
+		if (sort || repeats) ReorderMembers(encoding, first, begin, sort, repeats);
+		WriteIndent(encoding, depth, false);
+	}
+	encoding.members.resize(first);
+	encoding.keys.resize(keys);
+	if (braces) text += '}';
 }
-
-// The JSON value of a table, owned by the caller; null when refused.
-json_t* LuaTableToJson(lua_State* L, int index, Encoding& encoding) {
+// A table as an array when its length is not zero, otherwise as an object;
+// refused (the whole text with it) when it is inside itself or too deep.
+void WriteTable(lua_State* L, int index, Encoding& encoding, bool brackets) {
 	if (!EnterTable(L, index, encoding)) {
 		encoding.refused = true;
-		return nullptr;
+		return;
 	}
-	const bool isArray = lua_objlen(L, index) != 0;
-	json_t* container = isArray ? json_array() : json_object();
-	encoding.pending[encoding.depth - 1] = container;
-	if (!container) {
-		encoding.refused = true;
-	} else if (isArray) {
-		LuaToJsonArray(L, index, container, encoding);
+	if (lua_objlen(L, index) != 0) {
+		WriteArray(L, index, encoding, brackets);
 	} else {
-		LuaToJsonObject(L, index, container, encoding);
+		WriteObject(L, index, encoding, brackets);
 	}
 	--encoding.depth;
-	if (!encoding.refused) return container;
-	json_decref(container);
-	return nullptr;
 }
 
-json_t* LuaNumberToJson(lua_Number number) {
-	// infinities and NaN have no JSON form
-	if (!std::isfinite(number)) return nullptr;
-	double whole;
-	if (std::modf(number, &whole) != 0.0) return json_real(number);
-	// whole numbers beyond a signed 64-bit integer stay reals
-	if (whole >= -9223372036854775808.0 && whole < 9223372036854775808.0) {
-		return json_integer(static_cast<json_int_t>(whole));
-	}
-	return json_real(number);
-}
-
-json_t* LuaToJson(lua_State* L, int index, Encoding& encoding) {
+Written WriteValue(lua_State* L, int index, Encoding& encoding) {
 	switch (lua_type(L, index)) {
 	case LUA_TNIL:
-		return json_null();
+		return Written::NIL;
 	case LUA_TBOOLEAN:
-		return json_boolean(lua_toboolean(L, index));
+		encoding.text += lua_toboolean(L, index) ? "true" : "false";
+		return Written::VALUE;
 	case LUA_TNUMBER:
-		return LuaNumberToJson(lua_tonumber(L, index));
+		return WriteNumber(lua_tonumber(L, index), encoding) ? Written::VALUE : Written::NONE;
 	case LUA_TSTRING:
-		// up to the first zero byte; null when jansson finds no UTF-8 text
-		return json_string(lua_tostring(L, index));
+		// up to the first zero byte; none where it is not UTF-8
+		return WriteString(lua_tostring(L, index), encoding) ? Written::VALUE : Written::NONE;
 	case LUA_TTABLE:
-		return LuaTableToJson(L, index, encoding);
+		WriteTable(L, index, encoding, true);
+		return encoding.refused ? Written::NONE : Written::VALUE;
 	default:
-		return nullptr;
+		return Written::NONE;
 	}
 }
 
-struct ProtectedEncoding {
-	Encoding encoding;
-	json_t* root = nullptr;
-};
-
 int ProtectedEncode(lua_State* L) {
-	ProtectedEncoding& call = *static_cast<ProtectedEncoding*>(lua_touserdata(L, 1));
-	call.root = LuaTableToJson(L, 2, call.encoding);
+	Encoding& encoding = *static_cast<Encoding*>(lua_touserdata(L, 1));
+	// the outer brackets or braces are left out when the flags say
+	WriteTable(L, 2, encoding, !encoding.embed);
 	return 0;
 }
 
@@ -206,8 +787,8 @@ KIVOLuaClass* KIVOJsonParser::GetLuaClass() {
 }
 
 void KIVOJsonParser::RegisterLuaType() {
-	// the text json_dumps hands back is freed with qx_free
-	json_set_alloc_funcs(qx_malloc, qx_free);
+	// jansson allocates through the qx_ functions, from an arena while a document is read
+	json_set_alloc_funcs(JsonArena::Allocate, JsonArena::Free);
 	KIVOLuaSingletonClass<KIVOJsonParser>::Get()->FinishRegistration();
 }
 
@@ -234,17 +815,18 @@ bool KIVOJsonParser::PushJson(KIVOLuaState& state, json_t* value) {
 	return false;
 }
 
-json_t* KIVOJsonParser::ConvertTable(lua_State* L, int index, int& status) {
+bool KIVOJsonParser::EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status) {
 	status = 0;
-	if (lua_type(L, index) != LUA_TTABLE || !lua_checkstack(L, 3)) return nullptr;
+	if (lua_type(L, index) != LUA_TTABLE || !lua_checkstack(L, 3)) return false;
 	if (index < 0) index = lua_gettop(L) + 1 + index;
-	ProtectedEncoding call;
+	Encoding encoding(flags);
 	lua_pushcfunction(L, ProtectedEncode);
-	lua_pushlightuserdata(L, &call);
+	lua_pushlightuserdata(L, &encoding);
 	lua_pushvalue(L, index);
 	status = lua_pcall(L, 2, 0, 0);
-	if (status != 0) call.encoding.ReleasePending();
-	return call.root;
+	if (status != 0 || encoding.refused) return false;
+	text.swap(encoding.text);
+	return true;
 }
 
 int KIVOJsonParser::_decode(lua_State* L) {
@@ -252,11 +834,25 @@ int KIVOJsonParser::_decode(lua_State* L) {
 	if (!state.HasTypeAt(1, LUA_TSTRING)) return 0;
 	size_t length = 0;
 	const char* text = lua_tolstring(L, 1, &length);
+	return Decode(L, text, length);
+}
+
+int KIVOJsonParser::Decode(lua_State* L, const char* text, size_t length) {
+	KIVOLuaState state(L);
+	const int top = lua_gettop(L);
+	{
+		DirectDecoder decoder(L, text, length);
+		if (decoder.Decode()) return 1;
+	}
+	lua_settop(L, top);
 	json_error_t error;
+	// the document's values go with the arena, never one by one
+	JsonArena arena(length);
 	json_t* root = json_loadb(text, length, JSON_DISABLE_EOF_CHECK, &error);
+	arena.Close();
 	if (root) {
 		const bool pushed = PushJson(state, root);
-		json_decref(root);
+		if (!arena.Used()) json_decref(root);
 		if (pushed) return 1;
 		// too deep to convert: refused like a document jansson refuses
 		error.line = -1;
@@ -280,15 +876,14 @@ int KIVOJsonParser::_encode(lua_State* L) {
 	// the flags as the 32-bit word jansson took on the original platform
 	const size_t flags = static_cast<uint32_t>(KIVOLuaState(L).ReadValue<int32_t>(2, 0));
 	int status;
-	json_t* root = ConvertTable(L, 1, status);
+	bool encoded;
+	{
+		std::string text;
+		encoded = EncodeTable(L, 1, flags, text, status);
+		if (encoded) lua_pushlstring(L, text.data(), text.size());
+	}
 	// an error of the script's own metamethods is passed on, with nothing
 	// of ours left to clean up
 	if (status != 0) return lua_error(L);
-	if (!root) return 0;
-	char* text = json_dumps(root, flags);
-	json_decref(root);
-	if (!text) return 0;
-	lua_pushstring(L, text);
-	qx_free(text);
-	return 1;
+	return encoded ? 1 : 0;
 }

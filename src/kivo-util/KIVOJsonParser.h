@@ -5,6 +5,7 @@
 #include "kivo-core/KIVOLuaObject.h"
 
 #include <cstddef>
+#include <string>
 
 typedef struct json_t json_t;
 
@@ -24,11 +25,15 @@ public:
 	// Pushes the Lua value of the JSON value; false (the stack as it was)
 	// when the document nests deeper than MAX_DEPTH or the stack cannot grow.
 	static bool PushJson(KIVOLuaState& state, json_t* value);
-	// The JSON value of the table at the index: arrays and objects no deeper
-	// than MAX_DEPTH and no table inside itself; null when refused. When an
-	// __index metamethod raises an error, status is its Lua status and the
-	// error value is on top of the stack.
-	static json_t* ConvertTable(lua_State* L, int index, int& status);
+	// What decode returns for the text: its value; or nil and the error
+	// table jansson's reading gives.
+	static int Decode(lua_State* L, const char* text, size_t length);
+	// The JSON text of the table at the index, as jansson's dump with the
+	// flags writes it: arrays and objects no deeper than MAX_DEPTH and no
+	// table inside itself; false when refused. When an __index metamethod
+	// raises an error, status is its Lua status and the error value is on
+	// top of the stack.
+	static bool EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status);
 
 private:
 	static int _decode(lua_State* L);

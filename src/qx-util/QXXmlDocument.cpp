@@ -23,6 +23,11 @@ public:
 	// (which, left unknown, follows the text as TinyXML's does); counting
 	// stops past the limit.
 	static int Depth(const char* p, TiXmlEncoding& encoding, int limit);
+	// Whether TinyXML reads the text alike byte by byte and as UTF-8, but
+	// for what character references give: every lead byte is followed by as
+	// many continuation bytes as TinyXML's sequence length asks, and no
+	// character it skips as white space only in UTF-8 stands anywhere.
+	static bool ReadsAlikeAsUtf8(const char* p);
 
 private:
 	enum class Node { ELEMENT, DECLARATION, COMMENT, CDATA, UNKNOWN };
@@ -33,12 +38,12 @@ private:
 		// the attribute names of the tag being read, the first so many
 		std::vector<TIXML_STRING> attributes;
 		std::vector<const TIXML_STRING*> sorted;
-		TIXML_STRING value;
 		TIXML_STRING endTag;
 	};
 
 	static Node Identify(const char* p, TiXmlEncoding encoding);
-	static const char* ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING& value, TiXmlEncoding encoding);
+	static const char* SkipText(const char* p, bool trimWhiteSpace, const char* endTag, TiXmlEncoding encoding);
+	static const char* ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING* value, TiXmlEncoding encoding);
 	static const char* ReadDeclaration(const char* p, TIXML_STRING& declaredEncoding, TiXmlEncoding encoding);
 	static const char* ReadLeaf(Node node, const char* p, TiXmlEncoding encoding);
 	static const char* ReadTag(const char* p, TIXML_STRING& name, bool& empty, TiXmlEncoding encoding, Scratch& scratch);
@@ -57,8 +62,32 @@ TinyXmlNesting::Node TinyXmlNesting::Identify(const char* p, TiXmlEncoding encod
 	return Node::UNKNOWN;
 }
 
-// Null where TinyXML gives up on the document.
-const char* TinyXmlNesting::ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING& value, TiXmlEncoding encoding) {
+// TinyXML's ReadText (case-sensitive end tag) without keeping the text:
+// the same steps over characters, white space and references.
+const char* TinyXmlNesting::SkipText(const char* p, bool trimWhiteSpace, const char* endTag, TiXmlEncoding encoding) {
+	// a one-byte end tag is that byte, as StringEqual compares it
+	const bool oneByte = endTag[1] == '\0';
+	const auto atEnd = [&](const char* q) { return oneByte ? *q == endTag[0] : StringEqual(q, endTag, false, encoding); };
+	char value[4];
+	int length;
+	if (!trimWhiteSpace || !IsWhiteSpaceCondensed()) {
+		while (p && *p && !atEnd(p)) p = GetChar(p, value, &length, encoding);
+	} else {
+		p = SkipWhiteSpace(p, encoding);
+		while (p && *p && !atEnd(p)) {
+			if (*p == '\r' || *p == '\n' || IsWhiteSpace(*p)) {
+				++p;
+			} else {
+				p = GetChar(p, value, &length, encoding);
+			}
+		}
+	}
+	if (p && *p) p += strlen(endTag);
+	return p && *p ? p : nullptr;
+}
+
+// Null where TinyXML gives up on the document; the value is kept where asked.
+const char* TinyXmlNesting::ReadAttribute(const char* p, TIXML_STRING& name, TIXML_STRING* value, TiXmlEncoding encoding) {
 	p = SkipWhiteSpace(p, encoding);
 	if (!p || !*p) return nullptr;
 	p = ReadName(p, &name, encoding);
@@ -67,12 +96,14 @@ const char* TinyXmlNesting::ReadAttribute(const char* p, TIXML_STRING& name, TIX
 	if (!p || !*p || *p != '=') return nullptr;
 	p = SkipWhiteSpace(p + 1, encoding);
 	if (!p || !*p) return nullptr;
-	if (*p == '\'') return ReadText(p + 1, &value, false, "'", false, encoding);
-	if (*p == '"') return ReadText(p + 1, &value, false, "\"", false, encoding);
-	value.clear();
+	for (const char* quote : {"'", "\""}) {
+		if (*p != *quote) continue;
+		return value ? ReadText(p + 1, value, false, quote, false, encoding) : SkipText(p + 1, false, quote, encoding);
+	}
+	if (value) value->clear();
 	for (; p && *p && !IsWhiteSpace(*p) && *p != '/' && *p != '>'; ++p) {
 		if (*p == '\'' || *p == '"') return nullptr;
-		value += *p;
+		if (value) *value += *p;
 	}
 	return p;
 }
@@ -88,7 +119,7 @@ const char* TinyXmlNesting::ReadDeclaration(const char* p, TIXML_STRING& declare
 		const bool encodingAttribute = *p && StringEqual(p, "encoding", true, encoding);
 		if (encodingAttribute || (*p && (StringEqual(p, "version", true, encoding) || StringEqual(p, "standalone", true, encoding)))) {
 			value.clear();
-			p = ReadAttribute(p, name, value, encoding);
+			p = ReadAttribute(p, name, &value, encoding);
 			if (encodingAttribute) declaredEncoding = value;
 		} else {
 			while (p && *p && *p != '>' && !IsWhiteSpace(*p)) ++p;
@@ -105,8 +136,7 @@ const char* TinyXmlNesting::ReadLeaf(Node node, const char* p, TiXmlEncoding enc
 	}
 	if (node == Node::CDATA) {
 		for (p += 9; p && *p && !StringEqual(p, "]]>", false, encoding); ++p) {}
-		TIXML_STRING ignored;
-		return ReadText(p, &ignored, false, "]]>", false, encoding);
+		return SkipText(p, false, "]]>", encoding);
 	}
 	for (++p; p && *p && *p != '>'; ++p) {}
 	return p && *p == '>' ? p + 1 : p;
@@ -132,7 +162,7 @@ const char* TinyXmlNesting::ReadTag(const char* p, TIXML_STRING& name, bool& emp
 			return Distinct(scratch, count) ? p + 1 : nullptr;
 		}
 		if (count == scratch.attributes.size()) scratch.attributes.emplace_back();
-		p = ReadAttribute(p, scratch.attributes[count++], scratch.value, encoding);
+		p = ReadAttribute(p, scratch.attributes[count++], nullptr, encoding);
 		if (!p || !*p) return nullptr;
 	}
 	return nullptr;
@@ -177,7 +207,6 @@ int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
 	int deepest = 0;
 	Scratch scratch;
 	TIXML_STRING name;
-	TIXML_STRING text;
 	TIXML_STRING declared;
 	const char* withWhiteSpace = p;
 	p = SkipWhiteSpace(p, encoding);
@@ -185,7 +214,7 @@ int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
 		if (*p != '<') {
 			// text: inside an element; TinyXML's document stops at it
 			if (opened == 0) break;
-			p = ReadText(IsWhiteSpaceCondensed() ? p : withWhiteSpace, &text, true, "<", false, encoding);
+			p = SkipText(IsWhiteSpaceCondensed() ? p : withWhiteSpace, true, "<", encoding);
 			p = p && *p ? p - 1 : nullptr;
 		} else if (opened > 0 && StringEqual(p, "</", false, encoding)) {
 			p = ReadEndTag(p, open[opened - 1], encoding, scratch);
@@ -212,6 +241,23 @@ int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
 		p = SkipWhiteSpace(p, encoding);
 	}
 	return deepest;
+}
+
+bool TinyXmlNesting::ReadsAlikeAsUtf8(const char* p) {
+	const auto* byte = reinterpret_cast<const unsigned char*>(p);
+	while (*byte) {
+		if (*byte < 0x80) {
+			++byte;
+			continue;
+		}
+		const int length = utf8ByteTable[*byte];
+		for (int i = 1; i < length; ++i) {
+			if ((byte[i] & 0xC0) != 0x80) return false;
+		}
+		if (byte[0] == 0xEF && ((byte[1] == 0xBB && byte[2] == 0xBF) || (byte[1] == 0xBF && byte[2] >= 0xBE))) return false;
+		byte += length;
+	}
+	return true;
 }
 
 // Newlines as TinyXML's own file loader leaves them: CR LF and a lone CR
@@ -275,18 +321,17 @@ std::string Padded(const char* text) {
 }
 
 // How deep the elements nest as the parse will read the text, and the
-// encoding to parse it in: a text that neither starts with a byte order
-// mark nor declares itself is UTF-8, XML's default; one that declares an
-// encoding is read in it, as TinyXML's detection does.
+// encoding to parse it in: TinyXML's own detection (a byte order mark, or a
+// declared encoding), and for text with neither, byte by byte as TinyXML
+// reads it by itself. Where that text reads alike as UTF-8 it is parsed as
+// UTF-8 (the nesting is the same), so a character reference keeps its whole
+// character rather than only its low byte.
 int MeasureNesting(const char* text, TiXmlEncoding& parseEncoding) {
 	TiXmlEncoding encoding = TIXML_ENCODING_UNKNOWN;
 	const int depth = TinyXmlNesting::Depth(text, encoding, QXXmlDocument::MAX_DEPTH);
-	if (encoding != TIXML_ENCODING_UNKNOWN) {
-		parseEncoding = TIXML_ENCODING_UNKNOWN;
-		return depth;
-	}
-	parseEncoding = TIXML_ENCODING_UTF8;
-	return TinyXmlNesting::Depth(text, parseEncoding, QXXmlDocument::MAX_DEPTH);
+	const bool utf8 = encoding == TIXML_ENCODING_UNKNOWN && TinyXmlNesting::ReadsAlikeAsUtf8(text);
+	parseEncoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_UNKNOWN;
+	return depth;
 }
 
 void ParseMeasured(ParseJob& job) {

@@ -17,8 +17,10 @@ public:
 
 	// Parses the text (up to its first zero byte) once its elements are
 	// known to nest no deeper than MAX_DEPTH; false with the reason when
-	// the document is too deep or not well-formed. A text with neither a
-	// byte order mark nor a declaration is read as UTF-8.
+	// the document is too deep or not well-formed. The text is read in
+	// TinyXML's own encoding detection; one with neither a byte order mark
+	// nor a declaration that reads alike as UTF-8 is read as UTF-8, so its
+	// character references keep their whole characters.
 	static bool Parse(TiXmlDocument& document, const char* text, STLString& error);
 
 	// How many element levels the parse of the text will build (an empty

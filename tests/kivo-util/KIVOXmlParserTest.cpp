@@ -77,14 +77,44 @@ TEST(KIVOXmlParser, NestingCheckStopsWhereAnAttributeRepeats) {
 	}
 }
 
-// Text with neither a byte order mark nor a declaration is UTF-8, so a
-// character reference keeps every byte of its character.
+// A character reference in text with neither a byte order mark nor a
+// declaration keeps every byte of its character where the text reads as
+// UTF-8 alike.
 TEST(KIVOXmlParser, ReferencesInAnUndeclaredDocumentAreUtf8) {
-	TiXmlDocument document;
-	STLString error;
-	ASSERT_TRUE(KIVOXmlParser::ParseDocument(document, "<a b='&#x1F600;'>&#8364;</a>", error)) << error;
-	EXPECT_STREQ(document.RootElement()->GetText(), "\xE2\x82\xAC");
-	EXPECT_STREQ(document.RootElement()->Attribute("b"), "\xF0\x9F\x98\x80");
+	for (const char* text : {"<a b='&#x1F600;'>&#8364;</a>", "<a b='&#x1F600;'>&#8364;<c>caf\xC3\xA9</c></a>"}) {
+		TiXmlDocument document;
+		STLString error;
+		ASSERT_TRUE(KIVOXmlParser::ParseDocument(document, text, error)) << error;
+		EXPECT_STREQ(document.RootElement()->GetText(), "\xE2\x82\xAC") << text;
+		EXPECT_STREQ(document.RootElement()->Attribute("b"), "\xF0\x9F\x98\x80") << text;
+	}
+}
+
+// Other undeclared text with bytes past ASCII (Latin-1 most often) is read
+// as TinyXML reads it by itself: the same tree, or the same error.
+TEST(KIVOXmlParser, UndeclaredEightBitTextReadsAsTinyXmlReadsIt) {
+	const std::vector<std::string> texts = {
+		"<a><b>caf\xE9</b></a>", "<a x='\xE9t\xE9' y=\"\xF0\">\xE9<b/>\xF0</a>", "<caf\xE9 \xE9='1'>x</caf\xE9>",
+		"<a>\xC3\xA9 \xE9 &#233; &#8364;</a>", "<a>\xEF\xBB\xBFx<b/></a>", "<a \xEF\xBF\xBE" "b='1'/>", "<a>\x80\xBF\xFF</a>",
+		"<a><!-- \xE9 --><![CDATA[\xE9<]]></a>", "<a>\xE9</b>", "<a>caf\xE9", "<a b='\xE9>",
+		"<a>\xC3\xA9<b>\xE2\x82</b></a>", std::string("<a>\xF0\x9F\x98\x80</a><b>\xE9</b>"),
+	};
+	for (const std::string& text : texts) {
+		TiXmlDocument parsed;
+		STLString error;
+		KIVOXmlParser::ParseDocument(parsed, text.c_str(), error);
+		TiXmlDocument alone;
+		alone.Parse((text + std::string(3, '\0')).c_str());
+		EXPECT_EQ(parsed.Error(), alone.Error()) << testing::PrintToString(text);
+		EXPECT_STREQ(parsed.ErrorDesc(), alone.ErrorDesc()) << testing::PrintToString(text);
+		EXPECT_EQ(parsed.ErrorRow(), alone.ErrorRow()) << testing::PrintToString(text);
+		EXPECT_EQ(parsed.ErrorCol(), alone.ErrorCol()) << testing::PrintToString(text);
+		TiXmlPrinter parsedTree;
+		parsed.Accept(&parsedTree);
+		TiXmlPrinter aloneTree;
+		alone.Accept(&aloneTree);
+		EXPECT_EQ(parsedTree.Str(), aloneTree.Str()) << testing::PrintToString(text);
+	}
 }
 
 namespace {

@@ -87,7 +87,7 @@ local refused = { nested(513), nested(200000), nested(200000, "<e a='>'>"), "<r>
 	-- TinyXML skips it: before a value's quote, a declaration's attribute
 	-- or a tag's name
 	"\239\187\191" .. string.rep("<a b=\239\187\191'><!--'>", 60000),
-	string.rep("<a b=\239\191\190'><!--'>", 60000),
+	"\239\187\191" .. string.rep("<a b=\239\191\190'><!--'>", 60000),
 	"<?xml version='1.0'?>" .. string.rep("<a b=\239\191\191'><!--'>", 60000),
 	"\239\187\191<?xml \239\187\191version='><!--'?>" .. string.rep("<e>", 200000),
 	"\239\187\191" .. string.rep("<\239\187\191e>", 200000) }
@@ -96,10 +96,13 @@ for i, text in ipairs(refused) do
 	eq(element, nil, "too deep " .. i)
 	eq(message, "Elements nested deeper than 512 levels.", "too deep " .. i .. ": the reason")
 end
--- text read byte by byte (a declared 8-bit encoding) keeps its own nesting
--- count, so 8-bit text beside the tags does not make a long document too deep
-local latin = X.parseString("<?xml version='1.0' encoding='ISO-8859-1'?><r>" .. string.rep("<e>caf\233</e>", 1000) .. "</r>")
-eq(latin and #latin.children.e, 1000, "8-bit text next to tags")
+-- text read byte by byte (a declared 8-bit encoding, or none) keeps its own
+-- nesting count, so 8-bit text beside the tags does not make a long document too deep
+for _, declaration in ipairs({ "<?xml version='1.0' encoding='ISO-8859-1'?>", "" }) do
+	local latin = X.parseString(declaration .. "<r>" .. string.rep("<e>caf\233</e>", 1000) .. "</r>")
+	eq(latin and #latin.children.e, 1000, "8-bit text next to tags: " .. declaration)
+	eq(latin and latin.children.e[1000].value, "caf\233", "8-bit text: " .. declaration)
+end
 eq(#X.parseString("<?xml version='1.0'?><r>" .. string.rep("<e>caf\195\169</e>", 1000) .. "</r>").children.e, 1000,
 	"UTF-8 text next to tags")
 -- character references: UTF-8 unless the document declares another encoding
