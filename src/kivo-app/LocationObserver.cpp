@@ -14,18 +14,22 @@ double Radians(double degrees) {
 } // namespace
 
 void LocationObserver::Start(const char* desktopId) {
-	const auto report = [](const std::string& why) {
-		fprintf(stderr,
-			"kivo: no location service: GeoClue2 or the system bus is missing (%s); "
-			"--location-fix FRAME:LAT:LON:ALT:ACC feeds the location sensor without it\n",
-			why.c_str());
-	};
 	if (!mSource) {
 		const LocationModule* module = LoadPlatformModule("location", "KivoLocationModule", KivoLocationModule);
-		if (!module) return report("the location layer is not available");
+		if (!module) {
+			fprintf(stderr, "kivo: no location service: the location layer is not available\n");
+			return;
+		}
 		mSource.reset(module->newSource());
 	}
-	mSource->Start(desktopId, [this](const LocationFix& fix) { DidUpdateToLocation(fix); }, report);
+	mSource->Start(
+		desktopId, [this](const LocationFix& fix) { DidUpdateToLocation(fix); },
+		[](const std::string& why) {
+			fprintf(stderr,
+				"kivo: no location service: GeoClue2 or the system bus is missing (%s); "
+				"--location-fix FRAME:LAT:LON:ALT:ACC feeds the location sensor without it\n",
+				why.c_str());
+		});
 }
 
 void LocationObserver::Stop() {
