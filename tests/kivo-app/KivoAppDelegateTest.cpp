@@ -19,10 +19,10 @@
 #include <sstream>
 #include <string>
 
-// What GLib's type system and GStreamer's registry keep for the process
-// (the movie test starts GStreamer).
+// What GLib's type system, its D-Bus connections and GStreamer's registry keep
+// for the process (the movie and location tests start them).
 extern "C" const char* __lsan_default_suppressions() {
-	return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+	return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\nleak:libgstreamer-1.0.so\n";
 }
 
 namespace {
