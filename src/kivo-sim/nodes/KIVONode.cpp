@@ -42,6 +42,32 @@ void CopyScriptFloat(KIVODepLink& link) {
 	if (float* dest = static_cast<KIVOScriptNode*>(link.mDependent)->FindAttr(link.mDestAttrID)) *dest = *value;
 }
 
+// The two lists a link is in, each by its next pointer and the slot that
+// points at the link.
+struct LinkList {
+	KIVODepLink* KIVODepLink::*mNext;
+	KIVODepLink** KIVODepLink::*mSlot;
+};
+constexpr LinkList kPushList { &KIVODepLink::mNextInSource, &KIVODepLink::mSlotInSource };
+constexpr LinkList kPullList { &KIVODepLink::mNextInDependent, &KIVODepLink::mSlotInDependent };
+
+void LinkAtHead(KIVODepLink*& head, KIVODepLink& link, LinkList list) {
+	link.*list.mNext = head;
+	if (head) head->*list.mSlot = &(link.*list.mNext);
+	head = &link;
+	link.*list.mSlot = &head;
+}
+
+void Unlink(KIVODepLink& link, LinkList list) {
+	KIVODepLink* const next = link.*list.mNext;
+	if (KIVODepLink** const slot = link.*list.mSlot) {
+		*slot = next;
+		if (next) next->*list.mSlot = slot;
+	}
+	link.*list.mNext = nullptr;
+	link.*list.mSlot = nullptr;
+}
+
 } // namespace
 
 KIVONode::KIVONode() {
@@ -52,8 +78,8 @@ KIVONode::~KIVONode() {
 	while (mPullLinks) DeletePullLink(*mPullLinks);
 	// dependents keep their last values and are not scheduled
 	while (KIVODepLink* link = mPushLinks) {
-		mPushLinks = link->mNextInSource;
-		link->mDependent->RemoveDepLink(*link);
+		UnlinkPush(*link);
+		link->mDependent->UnlinkPull(*link);
 		delete link;
 	}
 	if (mState != STATE_IDLE) {
@@ -297,14 +323,11 @@ void KIVONode::SetAttrLink(uint32_t attrID, KIVONode* srcNode, uint32_t srcAttrI
 		link = new KIVODepLink();
 		link->mDependent = this;
 		link->mDestAttrID = destAttrID;
-		link->mNextInDependent = mPullLinks;
-		mPullLinks = link;
-		link->mNextInSource = srcNode->mPushLinks;
-		srcNode->mPushLinks = link;
+		LinkAtHead(mPullLinks, *link, kPullList);
+		LinkAtHead(srcNode->mPushLinks, *link, kPushList);
 	} else if (link->mSource != srcNode) {
 		link->mSource->RemoveDepLink(*link);
-		link->mNextInSource = srcNode->mPushLinks;
-		srcNode->mPushLinks = link;
+		LinkAtHead(srcNode->mPushLinks, *link, kPushList);
 	}
 	link->mSource = srcNode;
 	link->mSrcAttrID = fullSrcAttrID;
@@ -319,10 +342,8 @@ void KIVONode::SetNodeLink(KIVONode& srcNode) {
 	link->mSource = &srcNode;
 	link->mDependent = this;
 	link->mPullAttr = true;
-	link->mNextInDependent = mPullLinks;
-	mPullLinks = link;
-	link->mNextInSource = srcNode.mPushLinks;
-	srcNode.mPushLinks = link;
+	LinkAtHead(mPullLinks, *link, kPullList);
+	LinkAtHead(srcNode.mPushLinks, *link, kPushList);
 	FixUpdateOrder(srcNode);
 }
 
@@ -341,12 +362,8 @@ void KIVONode::ClearAttrLink(uint32_t attrID) {
 }
 
 void KIVONode::ClearNodeLink(KIVONode& srcNode) {
-	KIVODepLink* link = mPullLinks;
-	while (link) {
-		KIVODepLink* const next = link->mNextInDependent;
-		if (link->mSource == &srcNode && link->IsNodeLink()) DeletePullLink(*link);
-		link = next;
-	}
+	// a pair of nodes has one node link at most
+	if (KIVODepLink* link = FindNodeLink(srcNode)) DeletePullLink(*link);
 }
 
 KIVODepLink* KIVONode::FindAttrLink(uint32_t attrID) {
@@ -358,8 +375,14 @@ KIVODepLink* KIVONode::FindAttrLink(uint32_t attrID) {
 }
 
 KIVODepLink* KIVONode::FindNodeLink(KIVONode& srcNode) {
-	for (KIVODepLink* link = mPullLinks; link; link = link->mNextInDependent) {
-		if (link->mSource == &srcNode && link->IsNodeLink()) return link;
+	// The link is in both this node's pull list and the source's push list:
+	// walking the two side by side ends with the shorter, so a box with many
+	// styles finds a new style's link, or its absence, at once.
+	KIVODepLink* pull = mPullLinks;
+	KIVODepLink* push = srcNode.mPushLinks;
+	for (; pull && push; pull = pull->mNextInDependent, push = push->mNextInSource) {
+		if (pull->mSource == &srcNode && pull->IsNodeLink()) return pull;
+		if (push->mDependent == this && push->IsNodeLink()) return push;
 	}
 	return nullptr;
 }
@@ -418,24 +441,12 @@ void KIVONode::RemoveDepLink(KIVODepLink& link) {
 }
 
 void KIVONode::UnlinkPush(KIVODepLink& link) {
-	for (KIVODepLink** slot = &mPushLinks; *slot; slot = &(*slot)->mNextInSource) {
-		if (*slot == &link) {
-			*slot = link.mNextInSource;
-			break;
-		}
-	}
-	link.mNextInSource = nullptr;
+	Unlink(link, kPushList);
 }
 
 void KIVONode::UnlinkPull(KIVODepLink& link) {
-	for (KIVODepLink** slot = &mPullLinks; *slot; slot = &(*slot)->mNextInDependent) {
-		if (*slot == &link) {
-			*slot = link.mNextInDependent;
-			break;
-		}
-	}
 	if (mPullCursor == &link) mPullCursor = link.mNextInDependent;
-	link.mNextInDependent = nullptr;
+	Unlink(link, kPullList);
 }
 
 void KIVONode::DeletePullLink(KIVODepLink& link) {
