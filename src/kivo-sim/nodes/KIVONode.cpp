@@ -425,10 +425,8 @@ void KIVONode::FixUpdateOrder(KIVONode& srcNode) {
 }
 
 bool KIVONode::FollowsInUpdateList(KIVONode& node) {
-	for (KIVONode* cursor = mPrev; cursor; cursor = cursor->mPrev) {
-		if (cursor == &node) return true;
-	}
-	return false;
+	// both are listed: their labels grow along the list
+	return node.mOrder < mOrder;
 }
 
 void KIVONode::RemoveDepLink(KIVODepLink& link) {

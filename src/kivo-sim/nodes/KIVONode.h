@@ -163,6 +163,9 @@ private:
 	KIVODepLink* mPushLinks = nullptr;
 	KIVONode* mPrev = nullptr;
 	KIVONode* mNext = nullptr;
+	// The node's place in the update list as a number that grows along the
+	// list (see KIVONodeMgr): two listed nodes are ordered without a walk.
+	uint64_t mOrder = 0;
 	// The pull link being visited while this node pulls: scripts run by a
 	// source's update may delete links, and UnlinkPull steps it past them.
 	KIVODepLink* mPullCursor = nullptr;

@@ -2,6 +2,16 @@
 
 #include "kivo-sim/nodes/KIVONode.h"
 
+namespace {
+
+// Labels lie in [0, kLabelEnd). The first node of a list takes the middle,
+// and nodes added at either end keep kLabelGap from their neighbour, so a
+// list built by appending is never relabelled.
+constexpr uint64_t kLabelEnd = uint64_t(1) << 63;
+constexpr uint64_t kLabelGap = uint64_t(1) << 32;
+
+} // namespace
+
 KIVONodeMgr::~KIVONodeMgr() {
 	for (KIVONode* node = mHead; node; node = node->mNext) {
 		node->mState = KIVONode::STATE_IDLE;
@@ -42,6 +52,7 @@ void KIVONodeMgr::PushBack(KIVONode& node) {
 	} else {
 		mHead = mTail = &node;
 	}
+	Label(node);
 }
 
 void KIVONodeMgr::PushFront(KIVONode& node) {
@@ -54,6 +65,7 @@ void KIVONodeMgr::PushFront(KIVONode& node) {
 	} else {
 		mHead = mTail = &node;
 	}
+	Label(node);
 }
 
 void KIVONodeMgr::InsertBefore(KIVONode& next, KIVONode& node) {
@@ -65,6 +77,7 @@ void KIVONodeMgr::InsertBefore(KIVONode& next, KIVONode& node) {
 	node.mNext = &next;
 	next.mPrev->mNext = &node;
 	next.mPrev = &node;
+	Label(node);
 }
 
 void KIVONodeMgr::InsertAfter(KIVONode& prev, KIVONode& node) {
@@ -76,6 +89,7 @@ void KIVONodeMgr::InsertAfter(KIVONode& prev, KIVONode& node) {
 	node.mNext = prev.mNext;
 	prev.mNext->mPrev = &node;
 	prev.mNext = &node;
+	Label(node);
 }
 
 void KIVONodeMgr::Remove(KIVONode& node) {
@@ -96,5 +110,64 @@ void KIVONodeMgr::Remove(KIVONode& node) {
 		node.mNext->mPrev = node.mPrev;
 	} else {
 		mTail = node.mPrev;
+	}
+}
+
+void KIVONodeMgr::Label(KIVONode& node) {
+	KIVONode* const prev = node.mPrev;
+	KIVONode* const next = node.mNext;
+	if (!prev && !next) {
+		node.mOrder = kLabelEnd / 2;
+		return;
+	}
+	if (!next && kLabelEnd - prev->mOrder > kLabelGap) {
+		node.mOrder = prev->mOrder + kLabelGap;
+		return;
+	}
+	if (!prev && next->mOrder >= kLabelGap) {
+		node.mOrder = next->mOrder - kLabelGap;
+		return;
+	}
+	const uint64_t low = prev ? prev->mOrder + 1 : 0;
+	const uint64_t high = next ? next->mOrder : kLabelEnd;
+	if (low < high) {
+		node.mOrder = low + (high - low) / 2;
+		return;
+	}
+	Relabel(node);
+}
+
+// The labels around the node are spread again over the smallest aligned
+// range of labels that holds the node's neighbour and is sparse enough: a
+// range of 2^k labels may hold at most (4/3)^k nodes. Ranges grow by
+// doubling, so a relabelling touches few nodes on the average however the
+// nodes come (a long chain of sources put one by one ahead of its dependent).
+void KIVONodeMgr::Relabel(KIVONode& node) {
+	const uint64_t anchor = node.mPrev ? node.mPrev->mOrder : node.mNext->mOrder;
+	KIVONode* first = &node;
+	KIVONode* last = &node;
+	uint64_t count = 1;
+	double limit = 1.0;
+	for (int bits = 1;; ++bits) {
+		limit *= 4.0 / 3.0;
+		const uint64_t size = uint64_t(1) << bits;
+		const uint64_t low = anchor & ~(size - 1);
+		while (first->mPrev && first->mPrev->mOrder >= low) {
+			first = first->mPrev;
+			++count;
+		}
+		while (last->mNext && last->mNext->mOrder - low < size) {
+			last = last->mNext;
+			++count;
+		}
+		// the whole range of labels holds every list that fits in memory
+		if (static_cast<double>(count) > limit && size != kLabelEnd) continue;
+		const uint64_t spacing = size / count;
+		uint64_t label = low;
+		for (KIVONode* cursor = first;; cursor = cursor->mNext) {
+			cursor->mOrder = label;
+			label += spacing;
+			if (cursor == last) return;
+		}
 	}
 }

@@ -10,7 +10,9 @@
 
 // Keeps the list of nodes that need an update and updates them once per
 // step, sources before dependents. The list runs through the nodes
-// themselves, so a pass allocates nothing.
+// themselves, so a pass allocates nothing. Each listed node carries a label
+// that grows along the list, so a new link learns whether its dependent lies
+// ahead of its source without walking the list.
 class KIVONodeMgr : public KIVOGlobalClass<KIVONodeMgr, RTTIBase> {
 public:
 	KIVONodeMgr() {}
@@ -38,6 +40,11 @@ private:
 		KIVONode* mSource;
 		KIVONode* mDependent;
 	};
+
+	// Gives a node just put in the list a label between its neighbours',
+	// relabelling the nodes around it when they leave no room.
+	void Label(KIVONode& node);
+	void Relabel(KIVONode& node);
 
 	KIVONode* mHead = nullptr;
 	KIVONode* mTail = nullptr;
