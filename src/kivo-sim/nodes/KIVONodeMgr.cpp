@@ -2,6 +2,8 @@
 
 #include "kivo-sim/nodes/KIVONode.h"
 
+#include <atomic>
+
 namespace {
 
 // Labels lie in [0, kLabelEnd). The first node of a list takes the middle,
@@ -12,33 +14,35 @@ constexpr uint64_t kLabelGap = uint64_t(1) << 32;
 
 } // namespace
 
-KIVONodeMgr::~KIVONodeMgr() {
-	for (KIVONode* node = mHead; node; node = node->mNext) {
-		node->mState = KIVONode::STATE_IDLE;
-	}
-	mHead = mTail = nullptr;
+uint64_t KIVONodeMgr::NewStamp() {
+	// the low bits of a node's listing hold its state
+	constexpr uint64_t kStride = KIVONode::kStateBits + 1;
+	static std::atomic<uint64_t> lastStamp { 0 };
+	return lastStamp.fetch_add(kStride, std::memory_order_relaxed) + kStride;
 }
+
+KIVONodeMgr::KIVONodeMgr() : mStamp(NewStamp()) {}
 
 void KIVONodeMgr::Update() {
 	// A pass started from inside a pass would end the outer one's list
 	// under its walk.
 	if (mWalking) return;
 	mWalking = true;
+	const uint64_t stamp = mStamp;
 	KIVONode* node = mHead;
 	while (node) {
 		mWalkNode = node;
 		mWalkNext = nullptr;
 		// the list runs through the nodes: the next one is fetched while this one updates
 		__builtin_prefetch(node->mNext);
-		node->ProcessUpdate(mPullWork);
+		node->ProcessUpdate(mPullWork, stamp);
 		node = mWalkNode ? mWalkNode->mNext : mWalkNext;
 	}
 	mWalkNode = nullptr;
 	mWalking = false;
 
-	for (KIVONode* idle = mHead; idle; idle = idle->mNext) {
-		idle->mState = KIVONode::STATE_IDLE;
-	}
+	// every node the pass listed is idle from here on
+	mStamp = NewStamp();
 	mHead = mTail = nullptr;
 }
 
@@ -48,6 +52,12 @@ void KIVONodeMgr::PushBack(KIVONode& node) {
 	if (mTail) {
 		mTail->mNext = &node;
 		node.mPrev = mTail;
+		// the common case, inline: room after the tail
+		if (kLabelEnd - mTail->mOrder > kLabelGap) {
+			node.mOrder = mTail->mOrder + kLabelGap;
+			mTail = &node;
+			return;
+		}
 		mTail = &node;
 	} else {
 		mHead = mTail = &node;
