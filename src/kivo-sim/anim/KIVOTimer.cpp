@@ -260,8 +260,7 @@ void KIVOTimer::SetCurve(KIVOAnimCurve* curve) {
 // The keys are visited from the one at t0 in the direction of the step and
 // the scan stops at the first key at or past t1. A listener may change or
 // drop the curve, or its keys: the scan then stops, or stays inside the keys.
-void KIVOTimer::ScanKeyFrames(float t0, float t1, bool reachedEnd) {
-	if (t0 == t1 || !mCurve) return;
+void KIVOTimer::ScanCurveKeys(float t0, float t1, bool reachedEnd) {
 	KIVOAnimCurve* const curve = mCurve.Get();
 	if (!curve->GetKeyCount()) return;
 

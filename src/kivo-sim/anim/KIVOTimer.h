@@ -94,8 +94,12 @@ private:
 	void RaiseSpanEnd();
 	void RaiseBeginSpan();
 	// Raises EVENT_TIMER_KEYFRAME for the curve's keys from t0 towards t1;
-	// with reachedEnd, also for the first key at or past t1.
-	void ScanKeyFrames(float t0, float t1, bool reachedEnd);
+	// with reachedEnd, also for the first key at or past t1. Inline up to the
+	// curve: most timers have none, and step every frame.
+	void ScanKeyFrames(float t0, float t1, bool reachedEnd) {
+		if (t0 != t1 && mCurve) ScanCurveKeys(t0, t1, reachedEnd);
+	}
+	void ScanCurveKeys(float t0, float t1, bool reachedEnd);
 	void RaiseKeyFrame(KIVOAnimCurve& curve, uint32_t keyID);
 
 	KIVOLuaSharedPtr<KIVOAnimCurve> mCurve;

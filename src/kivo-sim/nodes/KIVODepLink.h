@@ -6,9 +6,12 @@
 class KIVONode;
 
 // One dependency between two nodes, owned by the graph. It sits in two
-// singly linked lists at once: the source's push list and the dependent's
-// pull list. An attribute link copies the source attribute into the
-// destination attribute at each update of the dependent; a node link carries
+// lists at once: the source's push list and the dependent's pull list. Each
+// list is walked forward only, but every link also knows the pointer that
+// points at it in each list, so it leaves either list without a walk: a box
+// links one style per colour tag and lets go of them oldest first.
+// An attribute link copies the source attribute into the destination
+// attribute at each update of the dependent; a node link carries
 // NULL_ATTR_ID at both ends and only orders and schedules updates.
 class KIVODepLink {
 public:
@@ -21,6 +24,10 @@ public:
 	KIVONode* mDependent = nullptr;
 	KIVODepLink* mNextInSource = nullptr;
 	KIVODepLink* mNextInDependent = nullptr;
+	// The list head or the previous link's next pointer that points here;
+	// null while the link is in no such list.
+	KIVODepLink** mSlotInSource = nullptr;
+	KIVODepLink** mSlotInDependent = nullptr;
 	uint32_t mSrcAttrID = NULL_ATTR_ID;
 	uint32_t mDestAttrID = NULL_ATTR_ID;
 	bool mPullAttr = false;

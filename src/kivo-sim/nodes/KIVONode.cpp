@@ -42,6 +42,32 @@ void CopyScriptFloat(KIVODepLink& link) {
 	if (float* dest = static_cast<KIVOScriptNode*>(link.mDependent)->FindAttr(link.mDestAttrID)) *dest = *value;
 }
 
+// The two lists a link is in, each by its next pointer and the slot that
+// points at the link.
+struct LinkList {
+	KIVODepLink* KIVODepLink::*mNext;
+	KIVODepLink** KIVODepLink::*mSlot;
+};
+constexpr LinkList kPushList { &KIVODepLink::mNextInSource, &KIVODepLink::mSlotInSource };
+constexpr LinkList kPullList { &KIVODepLink::mNextInDependent, &KIVODepLink::mSlotInDependent };
+
+void LinkAtHead(KIVODepLink*& head, KIVODepLink& link, LinkList list) {
+	link.*list.mNext = head;
+	if (head) head->*list.mSlot = &(link.*list.mNext);
+	head = &link;
+	link.*list.mSlot = &head;
+}
+
+void Unlink(KIVODepLink& link, LinkList list) {
+	KIVODepLink* const next = link.*list.mNext;
+	if (KIVODepLink** const slot = link.*list.mSlot) {
+		*slot = next;
+		if (next) next->*list.mSlot = slot;
+	}
+	link.*list.mNext = nullptr;
+	link.*list.mSlot = nullptr;
+}
+
 } // namespace
 
 KIVONode::KIVONode() {
@@ -52,13 +78,17 @@ KIVONode::~KIVONode() {
 	while (mPullLinks) DeletePullLink(*mPullLinks);
 	// dependents keep their last values and are not scheduled
 	while (KIVODepLink* link = mPushLinks) {
-		mPushLinks = link->mNextInSource;
-		link->mDependent->RemoveDepLink(*link);
+		UnlinkPush(*link);
+		link->mDependent->UnlinkPull(*link);
 		delete link;
 	}
-	if (mState != STATE_IDLE) {
-		if (KIVONodeMgr* nodeMgr = KIVONodeMgr::Find()) nodeMgr->Remove(*this);
-	}
+	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
+	if (nodeMgr && StateIn(nodeMgr->mStamp) != STATE_IDLE) nodeMgr->Remove(*this);
+}
+
+uint32_t KIVONode::GetState() const {
+	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
+	return nodeMgr ? StateIn(nodeMgr->mStamp) : STATE_IDLE;
 }
 
 KIVOLuaClass* KIVONode::GetLuaClass() {
@@ -116,13 +146,21 @@ void PushReversed(std::vector<Entry>& work, KIVODepLink* link, KIVODepLink* KIVO
 void KIVONode::ScheduleUpdate() {
 	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
 	if (!nodeMgr) return;
-	// A node linked to nothing (a timer, most often) has no dependents to
-	// list and no sources to activate: only its own state changes.
-	if (!mPushLinks && !mPullLinks) {
-		if (mState == STATE_IDLE) nodeMgr->PushBack(*this);
-		if (mState != STATE_UPDATING) mState = STATE_SCHEDULED;
+	if (mPushLinks || mPullLinks) {
+		ScheduleLinked(*nodeMgr);
 		return;
 	}
+	// A node linked to nothing (a timer, most often) has no dependents to
+	// list and no sources to activate: only its own state changes.
+	const uint64_t stamp = nodeMgr->mStamp;
+	const uint32_t state = StateIn(stamp);
+	if (state == STATE_IDLE) nodeMgr->PushBack(*this);
+	if (state != STATE_UPDATING) mListing = stamp | STATE_SCHEDULED;
+}
+
+void KIVONode::ScheduleLinked(KIVONodeMgr& manager) {
+	KIVONodeMgr* const nodeMgr = &manager;
+	const uint64_t stamp = nodeMgr->mStamp;
 	std::vector<ScheduleStep>& work = nodeMgr->mScheduleWork;
 	const size_t base = work.size();
 	work.push_back(ScheduleStep { this, nullptr });
@@ -133,14 +171,14 @@ void KIVONode::ScheduleUpdate() {
 		constexpr size_t kLookahead = 4;
 		if (work.size() >= base + kLookahead) __builtin_prefetch(work[work.size() - kLookahead].mNode);
 		KIVONode* const node = step.mNode;
-		if (node->mState == STATE_SCHEDULED || node->mState == STATE_UPDATING) continue;
-		if (node->mState == STATE_IDLE) {
-			node->mState = STATE_SCHEDULED;
+		const uint32_t state = node->StateIn(stamp);
+		if (state == STATE_SCHEDULED || state == STATE_UPDATING) continue;
+		node->mListing = stamp | STATE_SCHEDULED;
+		if (state == STATE_IDLE) {
 			nodeMgr->PushBack(*node);
 			// a node whose one pull link came from the node just listed has no idle source
 			if (!step.mLastPullLink || node->mPullLinks != step.mLastPullLink) node->ActivateSources(*nodeMgr);
 		}
-		node->mState = STATE_SCHEDULED;
 		// then every dependent, each in its turn, with its own dependents after it
 		PushReversed(work, node->mPushLinks, &KIVODepLink::mNextInSource, [](KIVODepLink& link) {
 			return ScheduleStep { link.mDependent, link.mNextInDependent ? nullptr : &link };
@@ -151,19 +189,21 @@ void KIVONode::ScheduleUpdate() {
 void KIVONode::ForceUpdate() {
 	ScheduleUpdate();
 	if (KIVONodeMgr* nodeMgr = KIVONodeMgr::Find()) {
-		ProcessUpdate(nodeMgr->mPullWork);
+		ProcessUpdate(nodeMgr->mPullWork, nodeMgr->mStamp);
 	} else {
+		// no stamp matches: every node is idle, none updates
 		std::vector<PullFrame> work;
-		ProcessUpdate(work);
+		ProcessUpdate(work, 0);
 	}
 }
 
 void KIVONode::ActivateSource(KIVONode& dependent) {
-	if (mState != STATE_IDLE || dependent.mState == STATE_IDLE) return;
 	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
 	if (!nodeMgr) return;
+	const uint64_t stamp = nodeMgr->mStamp;
+	if (StateIn(stamp) != STATE_IDLE || dependent.StateIn(stamp) == STATE_IDLE) return;
 	nodeMgr->InsertBefore(dependent, *this);
-	mState = STATE_ACTIVE;
+	mListing = stamp | STATE_ACTIVE;
 	ActivateSources(*nodeMgr);
 }
 
@@ -177,25 +217,26 @@ void KIVONode::ActivateSources(KIVONodeMgr& nodeMgr) {
 		work.pop_back();
 		KIVONode* const node = activation.mSource;
 		// the dependent was listed just before: only the source is checked
-		if (node->mState != STATE_IDLE) continue;
+		if (node->StateIn(nodeMgr.mStamp) != STATE_IDLE) continue;
 		nodeMgr.InsertBefore(*activation.mDependent, *node);
-		node->mState = STATE_ACTIVE;
+		node->mListing = nodeMgr.mStamp | STATE_ACTIVE;
 		PushReversed(work, node->mPullLinks, &KIVODepLink::mNextInDependent,
 			[node](KIVODepLink& link) { return KIVONodeMgr::Activation { link.mSource, node }; });
 	}
 }
 
-void KIVONode::ProcessUpdate(std::vector<PullFrame>& work) {
-	if (mState != STATE_SCHEDULED) {
+void KIVONode::ProcessUpdate(std::vector<PullFrame>& work, uint64_t stamp) {
+	const uint64_t scheduled = stamp | STATE_SCHEDULED;
+	if (mListing != scheduled) {
 		// an idle node is in no list, and must not look as if it were
-		if (mState != STATE_IDLE) mState = STATE_ACTIVE;
+		if (StateIn(stamp) != STATE_IDLE) SetListedState(STATE_ACTIVE);
 		return;
 	}
 	BeginUpdate();
 	// Most nodes pull only from sources already up to date: they need no
 	// frame on the work list, which the first scheduled source starts.
 	while (KIVODepLink* const link = mPullCursor) {
-		if (link->mSource->mState == STATE_SCHEDULED) break;
+		if (link->mSource->mListing == scheduled) break;
 		PullLink(*link);
 	}
 	if (!mPullCursor) {
@@ -217,7 +258,7 @@ void KIVONode::ProcessUpdate(std::vector<PullFrame>& work) {
 		// updating is not entered again, which ends cycles. Coming back, the
 		// link is pulled without a second look at its source, unless the
 		// source's scripts removed it and the cursor moved on.
-		if (link != frame.mAwaitedLink && link->mSource->mState == STATE_SCHEDULED) {
+		if (link != frame.mAwaitedLink && link->mSource->mListing == scheduled) {
 			frame.mAwaitedLink = link;
 			link->mSource->BeginUpdate();
 			work.push_back(PullFrame { link->mSource, nullptr });
@@ -232,7 +273,7 @@ void KIVONode::BeginUpdate() {
 	// Scripts run during the update may drop every other reference to this
 	// node (a collection from a listener); it goes only once the update is over.
 	mHeldByUpdate = true;
-	mState = STATE_UPDATING;
+	SetListedState(STATE_UPDATING);
 	// the pull cursor: scripts run by a source's update may delete links,
 	// and the walk must step past them
 	mPullCursor = mPullLinks;
@@ -252,7 +293,7 @@ void KIVONode::PullLink(KIVODepLink& link) {
 void KIVONode::FinishUpdate() {
 	CallUpdateListener();
 	OnNodeUpdate();
-	mState = STATE_ACTIVE;
+	SetListedState(STATE_ACTIVE);
 	mHeldByUpdate = false;
 	if (mRefDroppedWhileHeld) {
 		mRefDroppedWhileHeld = false;
@@ -297,14 +338,11 @@ void KIVONode::SetAttrLink(uint32_t attrID, KIVONode* srcNode, uint32_t srcAttrI
 		link = new KIVODepLink();
 		link->mDependent = this;
 		link->mDestAttrID = destAttrID;
-		link->mNextInDependent = mPullLinks;
-		mPullLinks = link;
-		link->mNextInSource = srcNode->mPushLinks;
-		srcNode->mPushLinks = link;
+		LinkAtHead(mPullLinks, *link, kPullList);
+		LinkAtHead(srcNode->mPushLinks, *link, kPushList);
 	} else if (link->mSource != srcNode) {
 		link->mSource->RemoveDepLink(*link);
-		link->mNextInSource = srcNode->mPushLinks;
-		srcNode->mPushLinks = link;
+		LinkAtHead(srcNode->mPushLinks, *link, kPushList);
 	}
 	link->mSource = srcNode;
 	link->mSrcAttrID = fullSrcAttrID;
@@ -319,10 +357,8 @@ void KIVONode::SetNodeLink(KIVONode& srcNode) {
 	link->mSource = &srcNode;
 	link->mDependent = this;
 	link->mPullAttr = true;
-	link->mNextInDependent = mPullLinks;
-	mPullLinks = link;
-	link->mNextInSource = srcNode.mPushLinks;
-	srcNode.mPushLinks = link;
+	LinkAtHead(mPullLinks, *link, kPullList);
+	LinkAtHead(srcNode.mPushLinks, *link, kPushList);
 	FixUpdateOrder(srcNode);
 }
 
@@ -341,12 +377,8 @@ void KIVONode::ClearAttrLink(uint32_t attrID) {
 }
 
 void KIVONode::ClearNodeLink(KIVONode& srcNode) {
-	KIVODepLink* link = mPullLinks;
-	while (link) {
-		KIVODepLink* const next = link->mNextInDependent;
-		if (link->mSource == &srcNode && link->IsNodeLink()) DeletePullLink(*link);
-		link = next;
-	}
+	// a pair of nodes has one node link at most
+	if (KIVODepLink* link = FindNodeLink(srcNode)) DeletePullLink(*link);
 }
 
 KIVODepLink* KIVONode::FindAttrLink(uint32_t attrID) {
@@ -358,8 +390,14 @@ KIVODepLink* KIVONode::FindAttrLink(uint32_t attrID) {
 }
 
 KIVODepLink* KIVONode::FindNodeLink(KIVONode& srcNode) {
-	for (KIVODepLink* link = mPullLinks; link; link = link->mNextInDependent) {
-		if (link->mSource == &srcNode && link->IsNodeLink()) return link;
+	// The link is in both this node's pull list and the source's push list:
+	// walking the two side by side ends with the shorter, so a box with many
+	// styles finds a new style's link, or its absence, at once.
+	KIVODepLink* pull = mPullLinks;
+	KIVODepLink* push = srcNode.mPushLinks;
+	for (; pull && push; pull = pull->mNextInDependent, push = push->mNextInSource) {
+		if (pull->mSource == &srcNode && pull->IsNodeLink()) return pull;
+		if (push->mDependent == this && push->IsNodeLink()) return push;
 	}
 	return nullptr;
 }
@@ -388,24 +426,23 @@ bool KIVONode::GetLinkedValue(uint32_t attrID, KIVOAttrOp& attrOp) {
 }
 
 void KIVONode::FixUpdateOrder(KIVONode& srcNode) {
-	if (mState == STATE_IDLE) return;
-	if (srcNode.mState == STATE_IDLE) {
+	KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
+	if (!nodeMgr) return;
+	const uint32_t state = StateIn(nodeMgr->mStamp);
+	if (state == STATE_IDLE) return;
+	if (srcNode.StateIn(nodeMgr->mStamp) == STATE_IDLE) {
 		srcNode.ActivateSource(*this);
 		return;
 	}
-	if (mState != STATE_UPDATING && srcNode.FollowsInUpdateList(*this)) {
-		KIVONodeMgr* nodeMgr = KIVONodeMgr::Find();
-		if (!nodeMgr) return;
+	if (state != STATE_UPDATING && srcNode.FollowsInUpdateList(*this)) {
 		nodeMgr->Remove(*this);
 		nodeMgr->InsertAfter(srcNode, *this);
 	}
 }
 
 bool KIVONode::FollowsInUpdateList(KIVONode& node) {
-	for (KIVONode* cursor = mPrev; cursor; cursor = cursor->mPrev) {
-		if (cursor == &node) return true;
-	}
-	return false;
+	// both are listed: their labels grow along the list
+	return node.mOrder < mOrder;
 }
 
 void KIVONode::RemoveDepLink(KIVODepLink& link) {
@@ -418,24 +455,12 @@ void KIVONode::RemoveDepLink(KIVODepLink& link) {
 }
 
 void KIVONode::UnlinkPush(KIVODepLink& link) {
-	for (KIVODepLink** slot = &mPushLinks; *slot; slot = &(*slot)->mNextInSource) {
-		if (*slot == &link) {
-			*slot = link.mNextInSource;
-			break;
-		}
-	}
-	link.mNextInSource = nullptr;
+	Unlink(link, kPushList);
 }
 
 void KIVONode::UnlinkPull(KIVODepLink& link) {
-	for (KIVODepLink** slot = &mPullLinks; *slot; slot = &(*slot)->mNextInDependent) {
-		if (*slot == &link) {
-			*slot = link.mNextInDependent;
-			break;
-		}
-	}
 	if (mPullCursor == &link) mPullCursor = link.mNextInDependent;
-	link.mNextInDependent = nullptr;
+	Unlink(link, kPullList);
 }
 
 void KIVONode::DeletePullLink(KIVODepLink& link) {

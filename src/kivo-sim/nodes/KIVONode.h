@@ -99,7 +99,8 @@ public:
 		ScheduleUpdate();
 	}
 
-	uint32_t GetState() const { return mState; }
+	// The state in the current context's pass.
+	uint32_t GetState() const;
 	KIVONode* GetNextInUpdateList() const { return mNext; }
 
 	static void RegisterLuaType();
@@ -134,9 +135,12 @@ private:
 		KIVODepLink* mLastPullLink;
 	};
 
+	// ScheduleUpdate's walk for a node with links: apart, so that a node
+	// without links is scheduled without the walk's set-up.
+	[[gnu::noinline]] void ScheduleLinked(KIVONodeMgr& nodeMgr);
 	// Updates the node, when scheduled, after the scheduled sources it pulls
 	// from, with the work list given.
-	void ProcessUpdate(std::vector<PullFrame>& work);
+	void ProcessUpdate(std::vector<PullFrame>& work, uint64_t stamp);
 	// Holds the node and sets its pull cursor at its first link.
 	void BeginUpdate();
 	// Copies the source attribute, when the link moves values, and steps
@@ -147,6 +151,13 @@ private:
 	// Lists this node's idle sources, and theirs, ahead of it as active nodes.
 	void ActivateSources(KIVONodeMgr& nodeMgr);
 	void FixUpdateOrder(KIVONode& srcNode);
+	// The state of the node in the pass of the given stamp: idle unless
+	// that pass listed it.
+	uint32_t StateIn(uint64_t stamp) const {
+		return (mListing & ~kStateBits) == stamp ? static_cast<uint32_t>(mListing & kStateBits) : STATE_IDLE;
+	}
+	// For a node listed in the running pass.
+	void SetListedState(uint32_t state) { mListing = (mListing & ~kStateBits) | state; }
 	bool FollowsInUpdateList(KIVONode& node);
 	// Takes the link out of this node's push list (as its source) or pull list.
 	void RemoveDepLink(KIVODepLink& link);
@@ -163,10 +174,18 @@ private:
 	KIVODepLink* mPushLinks = nullptr;
 	KIVONode* mPrev = nullptr;
 	KIVONode* mNext = nullptr;
+	// The node's place in the update list as a number that grows along the
+	// list (see KIVONodeMgr): two listed nodes are ordered without a walk.
+	uint64_t mOrder = 0;
 	// The pull link being visited while this node pulls: scripts run by a
 	// source's update may delete links, and UnlinkPull steps it past them.
 	KIVODepLink* mPullCursor = nullptr;
-	uint32_t mState = STATE_IDLE;
+	// The stamp of the pass that listed the node, with its state in that
+	// pass in the low bits. A node listed by an earlier pass, or by a
+	// manager gone since, is idle: a pass ends by taking a new stamp instead
+	// of visiting its nodes again.
+	static constexpr uint64_t kStateBits = 3;
+	uint64_t mListing = 0;
 	// A running update holds the node as a reference would, without the
 	// canary: a last reference dropped meanwhile (a collection run by a
 	// listener) is acted on when the update is over.

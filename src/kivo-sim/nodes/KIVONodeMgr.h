@@ -10,13 +10,12 @@
 
 // Keeps the list of nodes that need an update and updates them once per
 // step, sources before dependents. The list runs through the nodes
-// themselves, so a pass allocates nothing.
+// themselves, so a pass allocates nothing. Each listed node carries a label
+// that grows along the list, so a new link learns whether its dependent lies
+// ahead of its source without walking the list.
 class KIVONodeMgr : public KIVOGlobalClass<KIVONodeMgr, RTTIBase> {
 public:
-	KIVONodeMgr() {}
-	// Leaves every listed node idle, so one destroyed later does not reach
-	// into the gone list.
-	~KIVONodeMgr() override;
+	KIVONodeMgr();
 
 	const char* TypeName() const override { return "KIVONodeMgr"; }
 
@@ -39,6 +38,16 @@ private:
 		KIVONode* mDependent;
 	};
 
+	// Gives a node just put in the list a label between its neighbours',
+	// relabelling the nodes around it when they leave no room.
+	void Label(KIVONode& node);
+	void Relabel(KIVONode& node);
+	static uint64_t NewStamp();
+
+	// The stamp of the running or next pass (see KIVONode::mListing), taken
+	// from one count for the whole process, so no two managers share one:
+	// the nodes of a gone manager, or of another context, read as idle.
+	uint64_t mStamp;
 	KIVONode* mHead = nullptr;
 	KIVONode* mTail = nullptr;
 	// The walk of a running pass: the node being updated, or, once a script

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -315,5 +316,74 @@ TEST(NodeGraph, SchedulingListsTheIdleSourcesOfEveryDependent) {
 		EXPECT_EQ(GlobalObject<KIVONode>("c")->GetState(), KIVONode::STATE_SCHEDULED) << c.name;
 		context.Run("x:setAttr(V, 4) a:setAttr(V, 2)");
 		EXPECT_EQ(Pass(context), c.journal) << c.name;
+	}
+}
+
+namespace {
+
+// The values of the listed nodes, in list order.
+std::vector<int> ListedValues() {
+	const uint32_t value = TestAttrNode::TestAttrNodeAttr::Pack(TestAttrNode::ATTR_VALUE);
+	std::vector<int> values;
+	for (KIVONode* node = KIVONodeMgr::Get()->Head(); node; node = node->GetNextInUpdateList()) {
+		values.push_back(static_cast<int>(node->GetAttributeValue<float>(value, 0.0f)));
+	}
+	return values;
+}
+
+} // namespace
+
+// A chain linked as scripts link one, each node set (so listed) before it is
+// linked to the node before it: 100,000 new links, each between two listed
+// nodes. Then scheduling the tail lists every idle source ahead of the one
+// after it, one by one, and new links between the listed nodes move the
+// dependent right after the source exactly when it lies ahead of it.
+TEST(NodeGraph, NewLinksBetweenListedNodesKeepTheOrderRulesInALongList) {
+	const int length = 100000;
+	GraphTestContext context;
+	context.Run(kNodes);
+	ASSERT_EQ(context.Run("chain = {}\n"
+						  "for i = 1, " + std::to_string(length) + " do\n"
+						  "  local node = TestAttrNode.new() node:setAttr(V, i)\n"
+						  "  if i > 1 then node:setNodeLink(chain[i - 1]) end\n"
+						  "  chain[i] = node\n"
+						  "end\n"),
+		0);
+	std::vector<int> expected(length);
+	for (int i = 0; i < length; ++i) expected[i] = i + 1;
+	EXPECT_EQ(ListedValues(), expected);
+	Pass(context);
+
+	// a, listed first, leaves the sources no room at the head: each goes
+	// between a and the one listed before it, and the labels are redone
+	context.Run("a:scheduleUpdate() chain[#chain]:scheduleUpdate()");
+	expected.insert(expected.begin(), 0);
+	EXPECT_EQ(ListedValues(), expected);
+
+	const struct {
+		int dependent;
+		int source;
+	} links[] = {
+		{10, 50000}, // ahead: moves
+		{60000, 20}, // behind: stays
+		{50000, 10}, // now ahead of its source: moves
+		{99999, 100000},
+		{100000, 99998}, // behind: stays
+		{1, 100000}, // after the tail
+		{5, 1}, // after the tail
+		{3, 4},
+	};
+	for (const auto& link : links) {
+		context.Run("chain[" + std::to_string(link.dependent) + "]:setNodeLink(chain[" +
+					std::to_string(link.source) + "])");
+		const auto dependent = std::find(expected.begin(), expected.end(), link.dependent);
+		const auto source = std::find(expected.begin(), expected.end(), link.source);
+		if (dependent < source) {
+			// with the dependent gone, the source's old place is the one after it
+			const auto sourcePlace = source - expected.begin();
+			expected.erase(dependent);
+			expected.insert(expected.begin() + sourcePlace, link.dependent);
+		}
+		ASSERT_EQ(ListedValues(), expected) << link.dependent << " after " << link.source;
 	}
 }

@@ -148,3 +148,20 @@ TEST_F(KIVOTextStylerTest, UnclosedTagsAreTextAndEachByteIsReadAFewTimesAtMost) 
 	EXPECT_THAT(Spans("<b <b>x"), ElementsAre("0,3d", "6,7b"));
 	EXPECT_THAT(Spans("<b\t</>x"), ElementsAre("0,3d", "6,7d"));
 }
+
+// Each colour tag makes a style linked to the box; making and releasing
+// 100,000 of them, oldest first, must not walk the box's links per style.
+TEST_F(KIVOTextStylerTest, AHundredThousandColourTagsAreStyledAndReplaced) {
+	const uint32_t tags = 100000;
+	std::string text;
+	for (uint32_t i = 0; i < tags; ++i) text += "<c:f00>x";
+	for (int round = 0; round < 2; ++round) {
+		const std::vector<std::string> spans = Spans(text);
+		ASSERT_EQ(spans.size(), tags);
+		EXPECT_EQ(spans.back(), std::to_string(text.size() - 1) + "," + std::to_string(text.size()) + "a");
+	}
+	// the named styles keep their links
+	mLayout->ResetStyleSpans();
+	EXPECT_NE(mOwner->FindNodeLink(*mStyle), nullptr);
+	EXPECT_NE(mOwner->FindNodeLink(*mBold), nullptr);
+}
