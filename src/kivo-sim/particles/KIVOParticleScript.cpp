@@ -375,9 +375,13 @@ inline void KIVOParticleScript::PushSprite(KIVOParticleSink& system) {
 	if (!sprite) return;
 	const float* registers = &mFrame[FRAME_SPRITE];
 	const float opacity = registers[SPRITE_OPACITY];
-	// x, y, rotation and scales lie in the same order in both
-	static_assert(offsetof(AKUParticleSprite, mYScl) == SPRITE_Y_SCL * sizeof(float), "sprite layout");
-	memcpy(&sprite->mXLoc, &registers[SPRITE_X_LOC], (SPRITE_Y_SCL + 1) * sizeof(float));
+	// field by field: the instructions just stored these one float at a
+	// time, and a wider load would wait for every one of those stores
+	sprite->mXLoc = registers[SPRITE_X_LOC];
+	sprite->mYLoc = registers[SPRITE_Y_LOC];
+	sprite->mZRot = registers[SPRITE_ROT];
+	sprite->mXScl = registers[SPRITE_X_SCL];
+	sprite->mYScl = registers[SPRITE_Y_SCL];
 	sprite->mRed = registers[SPRITE_RED] * opacity;
 	sprite->mGreen = registers[SPRITE_GREEN] * opacity;
 	sprite->mBlue = registers[SPRITE_BLUE] * opacity;
@@ -387,36 +391,45 @@ inline void KIVOParticleScript::PushSprite(KIVOParticleSink& system) {
 }
 
 void KIVOParticleScript::Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1) {
-	if (mProgram.mSteps.empty() || !particle.mData) return;
+	if (!particle.mData) return;
+	const Program* program = Prepare(system);
+	if (program) Run(*program, system, particle, t0, t1);
+}
+
+const KIVOParticleScript::Program* KIVOParticleScript::Prepare(const KIVOParticleSink& system) {
+	if (mProgram.mSteps.empty()) return nullptr;
 	const uint32_t size = system.GetParticleSize();
 	const uint32_t count = size < MAX_PARTICLE_REGISTERS ? size : MAX_PARTICLE_REGISTERS;
-	const Program* program = &mProgram;
-	if (count < mRegistersUsed) {
-		// registers past the particle's are settled when decoding, once for
-		// each register count met
-		if (mNarrowProgram.mSteps.empty() || mNarrowCount != count) {
-			Decode(mNarrowProgram, count);
-			mNarrowCount = count;
-		}
-		program = &mNarrowProgram;
-		// a sprite's x and y past the particle's registers start at 0
-		for (uint32_t i = count; i < mRegistersUsed; ++i) mFrame[i] = 0.0f;
+	if (count >= mRegistersUsed) return &mProgram;
+	// registers past the particle's are settled when decoding, once for
+	// each register count met
+	if (mNarrowProgram.mSteps.empty() || mNarrowCount != count) {
+		Decode(mNarrowProgram, count);
+		mNarrowCount = count;
 	}
+	// a sprite's x and y past the particle's registers start at 0; the
+	// narrow program never writes them
+	for (uint32_t i = count; i < mRegistersUsed; ++i) mFrame[i] = 0.0f;
+	return &mNarrowProgram;
+}
+
+void KIVOParticleScript::Run(const Program& program, KIVOParticleSink& system, KIVOParticle& particle, float t0,
+	float t1) {
 	float* const registers = particle.mData;
 	float* const f = mFrame.data();
-	for (const uint8_t index : program->mReads) f[index] = registers[index];
+	for (const uint8_t index : program.mReads) f[index] = registers[index];
 	if (mSpriteReadFirst) StartSprite();
 
 	// decoded from checked bytes: every slot is inside the frame and the
 	// program closes with an end
-	for (const Step* step = program->mSteps.data();; ++step) {
+	for (const Step* step = program.mSteps.data();; ++step) {
 		const uint32_t* const s = step->mSlots;
 		switch (step->mOpcode) {
 			case END_WITH_SPRITE:
 				PushSprite(system);
 				[[fallthrough]];
 			case END:
-				for (const uint8_t index : program->mWrites) registers[index] = f[index];
+				for (const uint8_t index : program.mWrites) registers[index] = f[index];
 				return;
 			case ADD:
 				f[s[0]] = f[s[1]] + f[s[2]];
