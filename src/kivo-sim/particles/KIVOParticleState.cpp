@@ -170,18 +170,21 @@ KIVOParticle* KIVOParticleState::StepParticles(KIVOParticleSink& system, KIVOPar
 	KIVOParticle*& before) {
 	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
 	const KIVOParticleScript::Program* render = mRender ? mRender->Prepare(system) : nullptr;
-	before = nullptr;
+	KIVOParticle* previous = nullptr;
 	KIVOParticle* particle = &first;
 	for (;;) {
 		if (Advance(system, *particle, step, damping, render)) {
+			before = previous;
 			Finish(system, *particle);
 			return particle;
 		}
 		KIVOParticle* next = particle->mNext;
-		if (!next || next->mState != this) return particle;
-		before = particle;
+		if (!next || next->mState != this) break;
+		previous = particle;
 		particle = next;
 	}
+	before = previous;
+	return particle;
 }
 
 void KIVOParticleState::FillClassTable(KIVOLuaState&) {
