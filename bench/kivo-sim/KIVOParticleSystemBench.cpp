@@ -1,5 +1,5 @@
 // Particles stepped by a render script against the same work written as a
-// plain C++ loop, in one binary so one run gives the ratio: 10,000 particles
+// plain C++ loop, in one binary so one run gives the ratio: 100,000 particles
 // under a state with no forces, each step integrating them and running a
 // six-instruction render script (one sprite) into a ring; the reference does
 // the same integration and operations over structs and writes the same
@@ -21,7 +21,7 @@
 
 namespace {
 
-const int kParticles = 10000;
+const int kParticles = 100000;
 const float kStep = 1.0f / 60.0f;
 const float kTerm = 1e6f; // no particle ends while measured
 
@@ -62,8 +62,10 @@ KIVOParticleSystem* BenchSystem() {
 			"local st = KIVOParticleState.new() st:setTerm(1e6) st:setRenderScript(r)\n"
 			"sys = KIVOParticleSystem.new() sys:setDeck(deck)\n"
 			"sys:reserveStates(1) sys:setState(1, st)\n"
-			"sys:reserveParticles(10000, 1) sys:reserveSprites(10000)\n"
-			"for i = 1, 10000 do sys:pushParticle(i % 100, i % 37, 1, -1) end\n";
+			"sys:reserveParticles(N, 1) sys:reserveSprites(N)\n"
+			"for i = 1, N do sys:pushParticle(i % 100, i % 37, 1, -1) end\n";
+		lua_pushinteger(L, kParticles);
+		lua_setglobal(L, "N");
 		if (luaL_dostring(L, script) != 0) fprintf(stderr, "%s\n", lua_tostring(L, -1));
 		lua_getglobal(L, "sys");
 		return state.GetLuaObject<KIVOParticleSystem>(-1, false);

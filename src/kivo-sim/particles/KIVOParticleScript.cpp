@@ -375,9 +375,13 @@ inline void KIVOParticleScript::PushSprite(KIVOParticleSink& system) {
 	if (!sprite) return;
 	const float* registers = &mFrame[FRAME_SPRITE];
 	const float opacity = registers[SPRITE_OPACITY];
-	// x, y, rotation and scales lie in the same order in both
-	static_assert(offsetof(AKUParticleSprite, mYScl) == SPRITE_Y_SCL * sizeof(float), "sprite layout");
-	memcpy(&sprite->mXLoc, &registers[SPRITE_X_LOC], (SPRITE_Y_SCL + 1) * sizeof(float));
+	// field by field: the instructions just stored these one float at a
+	// time, and a wider load would wait for every one of those stores
+	sprite->mXLoc = registers[SPRITE_X_LOC];
+	sprite->mYLoc = registers[SPRITE_Y_LOC];
+	sprite->mZRot = registers[SPRITE_ROT];
+	sprite->mXScl = registers[SPRITE_X_SCL];
+	sprite->mYScl = registers[SPRITE_Y_SCL];
 	sprite->mRed = registers[SPRITE_RED] * opacity;
 	sprite->mGreen = registers[SPRITE_GREEN] * opacity;
 	sprite->mBlue = registers[SPRITE_BLUE] * opacity;
@@ -387,121 +391,151 @@ inline void KIVOParticleScript::PushSprite(KIVOParticleSink& system) {
 }
 
 void KIVOParticleScript::Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1) {
-	if (mProgram.mSteps.empty() || !particle.mData) return;
+	if (!particle.mData) return;
+	const Program* program = Prepare(system);
+	if (program) Run(*program, system, particle, t0, t1);
+}
+
+const KIVOParticleScript::Program* KIVOParticleScript::Prepare(const KIVOParticleSink& system) {
+	if (mProgram.mSteps.empty()) return nullptr;
 	const uint32_t size = system.GetParticleSize();
 	const uint32_t count = size < MAX_PARTICLE_REGISTERS ? size : MAX_PARTICLE_REGISTERS;
-	const Program* program = &mProgram;
-	if (count < mRegistersUsed) {
-		// registers past the particle's are settled when decoding, once for
-		// each register count met
-		if (mNarrowProgram.mSteps.empty() || mNarrowCount != count) {
-			Decode(mNarrowProgram, count);
-			mNarrowCount = count;
-		}
-		program = &mNarrowProgram;
-		// a sprite's x and y past the particle's registers start at 0
-		for (uint32_t i = count; i < mRegistersUsed; ++i) mFrame[i] = 0.0f;
+	if (count >= mRegistersUsed) return &mProgram;
+	// registers past the particle's are settled when decoding, once for
+	// each register count met
+	if (mNarrowProgram.mSteps.empty() || mNarrowCount != count) {
+		Decode(mNarrowProgram, count);
+		mNarrowCount = count;
 	}
+	// a sprite's x and y past the particle's registers start at 0; the
+	// narrow program never writes them
+	for (uint32_t i = count; i < mRegistersUsed; ++i) mFrame[i] = 0.0f;
+	return &mNarrowProgram;
+}
+
+void KIVOParticleScript::Run(const Program& program, KIVOParticleSink& system, KIVOParticle& particle, float t0,
+	float t1) {
 	float* const registers = particle.mData;
 	float* const f = mFrame.data();
-	for (const uint8_t index : program->mReads) f[index] = registers[index];
+	for (const uint8_t index : program.mReads) f[index] = registers[index];
 	if (mSpriteReadFirst) StartSprite();
 
-	// decoded from checked bytes: every slot is inside the frame and the
-	// program closes with an end
-	for (const Step* step = program->mSteps.data();; ++step) {
-		const uint32_t* const s = step->mSlots;
-		switch (step->mOpcode) {
-			case END_WITH_SPRITE:
-				PushSprite(system);
-				[[fallthrough]];
-			case END:
-				for (const uint8_t index : program->mWrites) registers[index] = f[index];
-				return;
-			case ADD:
-				f[s[0]] = f[s[1]] + f[s[2]];
-				break;
-			case ANGLE_VEC: {
-				const float a = f[s[2]] * QXAngleMath::kRadiansPerDegree;
-				f[s[0]] = QXAngleMath::Cosine(a);
-				f[s[1]] = QXAngleMath::Sine(a);
-				break;
-			}
-			case COS:
-				f[s[0]] = static_cast<float>(std::cos(static_cast<double>(f[s[1]])));
-				break;
-			case CYCLE:
-				f[s[0]] = Cycle(f[s[1]], f[s[2]], f[s[3]]);
-				break;
-			case DIV:
-				f[s[0]] = f[s[1]] / f[s[2]];
-				break;
-			case EASE:
-				f[s[0]] = QXEase::Blend(step->mMode, f[s[1]], f[s[2]], t1);
-				break;
-			case EASE_DELTA: {
-				const float a = f[s[1]];
-				const float b = f[s[2]];
-				f[s[0]] += QXEase::Blend(step->mMode, a, b, t1) - QXEase::Blend(step->mMode, a, b, t0);
-				break;
-			}
-			case MUL:
-				f[s[0]] = f[s[1]] * f[s[2]];
-				break;
-			case NORM: {
-				const float a = f[s[2]];
-				const float b = f[s[3]];
-				const float length = QXAngleMath::SquareRoot((a * a) + (b * b));
-				f[s[0]] = length != 0.0f ? a / length : 0.0f;
-				f[s[1]] = length != 0.0f ? b / length : 0.0f;
-				break;
-			}
-			case RAND:
-				f[s[0]] = QXFloat::Rand(f[s[1]], f[s[2]]);
-				break;
-			case RAND_VEC: {
-				const float a = f[s[2]];
-				const float b = f[s[3]];
-				const float angle = QXFloat::Rand() * 360.0f * QXAngleMath::kRadiansPerDegree;
-				const float length = QXFloat::Rand(a, b);
-				f[s[0]] = QXAngleMath::Cosine(angle) * length;
-				f[s[1]] = -QXAngleMath::Sine(angle) * length;
-				break;
-			}
-			case SET:
-				f[s[0]] = f[s[1]];
-				break;
-			case SIN:
-				f[s[0]] = static_cast<float>(std::sin(static_cast<double>(f[s[1]])));
-				break;
-			case FIRST_SPRITE:
-				StartSprite();
-				break;
-			case SPRITE:
-				PushSprite(system);
-				StartSprite();
-				break;
-			case SUB:
-				f[s[0]] = f[s[1]] - f[s[2]];
-				break;
-			case TAN:
-				f[s[0]] = static_cast<float>(std::tan(static_cast<double>(f[s[1]])));
-				break;
-			case TIME:
-				f[s[0]] = t1;
-				break;
-			case VEC_ANGLE:
-				f[s[0]] = static_cast<float>(
-					std::atan2(static_cast<double>(f[s[1]]), static_cast<double>(f[s[2]])) * RADIANS_TO_DEGREES);
-				break;
-			case WRAP:
-				f[s[0]] = Wrap(f[s[1]], f[s[2]], f[s[3]]);
-				break;
-			default:
-				// decoding makes no other opcode
-				__builtin_unreachable();
-		}
-	}
+	// decoded from checked bytes: every slot is inside the frame, every
+	// opcode has its handler and the program closes with an end. Each
+	// handler goes straight to the next one's: one jump an instruction, and
+	// one place a jump is predicted from for each kind of instruction.
+	static const void* const handlers[] = {&&onEnd, &&onAdd, &&onAngleVec, &&onCos, &&onCycle, &&onDiv, &&onEase,
+		&&onEaseDelta, &&onMul, &&onNorm, &&onRand, &&onRandVec, &&onSet, &&onSin, &&onSprite, &&onSub, &&onTan,
+		&&onTime, &&onVecAngle, &&onWrap, &&onFirstSprite, &&onEndWithSprite};
+	static_assert(sizeof(handlers) / sizeof(handlers[0]) == END_WITH_SPRITE + 1, "a handler for each opcode");
+	const Step* step = program.mSteps.data();
+	const uint32_t* s = step->mSlots;
+	goto* handlers[step->mOpcode];
+
+onEndWithSprite:
+	PushSprite(system);
+onEnd:
+	for (const uint8_t index : program.mWrites) registers[index] = f[index];
+	return;
+onAdd:
+	f[s[0]] = f[s[1]] + f[s[2]];
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onAngleVec: {
+	const float a = f[s[2]] * QXAngleMath::kRadiansPerDegree;
+	f[s[0]] = QXAngleMath::Cosine(a);
+	f[s[1]] = QXAngleMath::Sine(a);
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+}
+onCos:
+	f[s[0]] = static_cast<float>(std::cos(static_cast<double>(f[s[1]])));
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onCycle:
+	f[s[0]] = Cycle(f[s[1]], f[s[2]], f[s[3]]);
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onDiv:
+	f[s[0]] = f[s[1]] / f[s[2]];
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onEase:
+	f[s[0]] = QXEase::Blend(step->mMode, f[s[1]], f[s[2]], t1);
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onEaseDelta: {
+	const float a = f[s[1]];
+	const float b = f[s[2]];
+	f[s[0]] += QXEase::Blend(step->mMode, a, b, t1) - QXEase::Blend(step->mMode, a, b, t0);
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+}
+onMul:
+	f[s[0]] = f[s[1]] * f[s[2]];
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onNorm: {
+	const float a = f[s[2]];
+	const float b = f[s[3]];
+	const float length = QXAngleMath::SquareRoot((a * a) + (b * b));
+	f[s[0]] = length != 0.0f ? a / length : 0.0f;
+	f[s[1]] = length != 0.0f ? b / length : 0.0f;
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+}
+onRand:
+	f[s[0]] = QXFloat::Rand(f[s[1]], f[s[2]]);
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onRandVec: {
+	const float a = f[s[2]];
+	const float b = f[s[3]];
+	const float angle = QXFloat::Rand() * 360.0f * QXAngleMath::kRadiansPerDegree;
+	const float length = QXFloat::Rand(a, b);
+	f[s[0]] = QXAngleMath::Cosine(angle) * length;
+	f[s[1]] = -QXAngleMath::Sine(angle) * length;
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+}
+onSet:
+	f[s[0]] = f[s[1]];
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onSin:
+	f[s[0]] = static_cast<float>(std::sin(static_cast<double>(f[s[1]])));
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onFirstSprite:
+	StartSprite();
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onSprite:
+	PushSprite(system);
+	StartSprite();
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onSub:
+	f[s[0]] = f[s[1]] - f[s[2]];
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onTan:
+	f[s[0]] = static_cast<float>(std::tan(static_cast<double>(f[s[1]])));
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onTime:
+	f[s[0]] = t1;
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onVecAngle:
+	f[s[0]] = static_cast<float>(
+		std::atan2(static_cast<double>(f[s[1]]), static_cast<double>(f[s[2]])) * RADIANS_TO_DEGREES);
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
+onWrap:
+	f[s[0]] = Wrap(f[s[1]], f[s[2]], f[s[3]]);
+	s = (++step)->mSlots;
+	goto* handlers[step->mOpcode];
 }
 
 void KIVOParticleScript::FillClassTable(KIVOLuaState& state) {

@@ -105,15 +105,6 @@ public:
 	// exactly at its end.
 	static bool VerifyBytecode(const uint8_t* bytes, size_t size);
 
-	// Runs the bytecode on one particle; t0 and t1 are its age over its term
-	// before and after the step. Sprites go to the system.
-	void Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1);
-
-	// The arithmetic of the two looping instructions, shared with tests.
-	static float Cycle(float a, float b, float c);
-	static float Wrap(float a, float b, float c);
-
-private:
 	// One instruction of the checked bytecode as the interpreter runs it: its
 	// operands decoded to slots of the frame (destinations first, then values,
 	// in the order of the format).
@@ -131,6 +122,20 @@ private:
 		std::vector<uint8_t> mWrites;
 	};
 
+	// Runs the bytecode on one particle; t0 and t1 are its age over its term
+	// before and after the step. Sprites go to the system.
+	void Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1);
+	// Execute split for a run of particles of one system: the program for
+	// its register count, settled once (null when there is none), then run
+	// on each particle of the run. Nothing else runs this script in between.
+	const Program* Prepare(const KIVOParticleSink& system);
+	void Run(const Program& program, KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1);
+
+	// The arithmetic of the two looping instructions, shared with tests.
+	static float Cycle(float a, float b, float c);
+	static float Wrap(float a, float b, float c);
+
+private:
 	// Decodes the checked bytecode for particles of `count` registers: those
 	// at or past it read the zero slot and write the discard slot.
 	void Decode(Program& program, uint32_t count);

@@ -119,9 +119,11 @@ void KIVOParticleState::RenderPlugin(KIVOParticleSink& system, KIVOParticle& par
 	system.PushSprite(sprite);
 }
 
-void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step) {
+// Inline in both loops: a call a particle costs as much as its move.
+inline bool KIVOParticleState::Advance(KIVOParticleSink& system, KIVOParticle& particle, float step, float damping,
+	const KIVOParticleScript::Program* render) {
 	float* registers = particle.mData;
-	if (!registers) return;
+	if (!registers) return false;
 
 	// a term of 0 lasts one step, from its start to its end
 	const bool timeless = particle.mTerm == 0.0f;
@@ -135,7 +137,6 @@ void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& par
 	float acceleration[2] = {0.0f, 0.0f};
 	float offset[2] = {0.0f, 0.0f};
 	if (!mForces.empty()) AccumulateForces(registers, particle.mMass, acceleration, offset);
-	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
 	const float dx = (registers[2] + (acceleration[0] * step)) * damping;
 	const float dy = (registers[3] + (acceleration[1] * step)) * damping;
 	registers[0] += (dx + offset[0]) * step;
@@ -143,18 +144,47 @@ void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& par
 	registers[2] = dx;
 	registers[3] = dy;
 
-	if (mRender) mRender->Execute(system, particle, t0, t1);
+	if (render) mRender->Run(*render, system, particle, t0, t1);
 
 	if (mPlugin) RenderPlugin(system, particle, t0, t1);
 
-	if (particle.mAge >= particle.mTerm) {
-		if (mNext) {
-			mNext->StartParticle(system, particle);
-		} else {
-			EndParticle(particle);
-		}
-		// this state may be gone now: nothing of it is touched below
+	return particle.mAge >= particle.mTerm;
+}
+
+void KIVOParticleState::Finish(KIVOParticleSink& system, KIVOParticle& particle) {
+	if (mNext) {
+		mNext->StartParticle(system, particle);
+	} else {
+		EndParticle(particle);
 	}
+	// this state may be gone now: nothing of it is touched after
+}
+
+void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step) {
+	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
+	const KIVOParticleScript::Program* render = mRender ? mRender->Prepare(system) : nullptr;
+	if (Advance(system, particle, step, damping, render)) Finish(system, particle);
+}
+
+KIVOParticle* KIVOParticleState::StepParticles(KIVOParticleSink& system, KIVOParticle& first, float step,
+	KIVOParticle*& before) {
+	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
+	const KIVOParticleScript::Program* render = mRender ? mRender->Prepare(system) : nullptr;
+	KIVOParticle* previous = nullptr;
+	KIVOParticle* particle = &first;
+	for (;;) {
+		if (Advance(system, *particle, step, damping, render)) {
+			before = previous;
+			Finish(system, *particle);
+			return particle;
+		}
+		KIVOParticle* next = particle->mNext;
+		if (!next || next->mState != this) break;
+		previous = particle;
+		particle = next;
+	}
+	before = previous;
+	return particle;
 }
 
 void KIVOParticleState::FillClassTable(KIVOLuaState&) {

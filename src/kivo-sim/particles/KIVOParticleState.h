@@ -4,12 +4,12 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-sim/particles/KIVOParticle.h"
+#include "kivo-sim/particles/KIVOParticleScript.h"
 
 #include <vector>
 
 class KIVOParticleForce;
 class KIVOParticlePlugin;
-class KIVOParticleScript;
 
 // One phase of a particle's life: its term and mass, the forces and damping
 // that move it, the scripts and plugin that set it up and draw it, and the
@@ -30,6 +30,12 @@ public:
 	// Ages and moves the particle by one step, draws it, and moves it on
 	// or ends it once its term is over. May drop this state's last reference.
 	void StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step);
+	// Steps `first` and the particles linked after it while they are in this
+	// state, each as StepParticle would, what they share settled once. The
+	// run ends with a particle whose term is over (moved on or ended) or
+	// before one in another state. Returns the last particle stepped and
+	// sets `before` to the one before it (null when that is `first`).
+	KIVOParticle* StepParticles(KIVOParticleSink& system, KIVOParticle& first, float step, KIVOParticle*& before);
 	// Ends a particle wherever it is, letting go of its state.
 	static void EndParticle(KIVOParticle& particle);
 
@@ -52,6 +58,13 @@ private:
 	// (registers 0 and 1). Kept out of the step, whose common case has none.
 	__attribute__((noinline)) void AccumulateForces(const float* registers, float mass, float* acceleration,
 		float* offset) const;
+	// One particle's age, move and sprites, with the damping factor and the
+	// render program of its run; whether its term is over.
+	bool Advance(KIVOParticleSink& system, KIVOParticle& particle, float step, float damping,
+		const KIVOParticleScript::Program* render);
+	// Moves on or ends a particle whose term is over. May drop this state's
+	// last reference.
+	void Finish(KIVOParticleSink& system, KIVOParticle& particle);
 	// The plugin's render hook and the sprite it fills, when the plugin fits.
 	__attribute__((noinline)) void RenderPlugin(KIVOParticleSink& system, KIVOParticle& particle, float t0,
 		float t1);

@@ -160,13 +160,26 @@ void KIVOParticleSystem::OnStep(float step) {
 	mTail = nullptr;
 	OpenRing();
 	while (particle) {
-		KIVOParticle* next = particle->mNext;
-		if (particle->mState) particle->mState->StepParticle(*this, *particle, step);
-		if (particle->mState) {
-			EnqueueParticle(*particle);
+		// a run of particles in one state: all but its last keep the state
+		// and stay linked in order, the last may have moved on or ended
+		KIVOParticle* last = particle;
+		KIVOParticle* before = nullptr;
+		if (particle->mState) last = particle->mState->StepParticles(*this, *particle, step, before);
+		KIVOParticle* next = last->mNext;
+		if (before) {
+			if (mTail) {
+				mTail->mNext = particle;
+			} else {
+				mHead = particle;
+			}
+			mTail = before;
+			before->mNext = nullptr;
+		}
+		if (last->mState) {
+			EnqueueParticle(*last);
 		} else {
-			particle->mNext = mFree;
-			mFree = particle;
+			last->mNext = mFree;
+			mFree = last;
 		}
 		particle = next;
 	}

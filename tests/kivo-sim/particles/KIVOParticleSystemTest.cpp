@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace {
@@ -280,4 +281,53 @@ TEST_F(ParticleSystemTest, SteppedSpritesWrapTheRingStopAtTheCapAndNeedADeck) {
 	Step(0.0f);
 	ASSERT_EQ(mSystem->GetSpriteTop(), 1u);
 	EXPECT_EQ(mSystem->GetSprite(0).mXLoc, 1.0f);
+}
+
+// A whole run pinned sprite by sprite: two states, a render script of several
+// instructions drawing two sprites, a next state whose init script draws one
+// as particles enter it, bounds on and the ring wrapping. Steps and values
+// are exact in binary, so sprites compare exactly.
+TEST_F(ParticleSystemTest, ARunOfScriptedStatesFillsTheRingSpriteBySprite) {
+	mContext.Run("st:setTerm(0.5) st:setRenderScript(nil)\n"
+				 "r = S.new() r:sprite() r:time(S.packReg(1))\n"
+				 "r:ease(S.SPRITE_OPACITY, S.packConst(1), S.packConst(0), KIVOEaseType.LINEAR)\n"
+				 "r:mul(S.SPRITE_X_SCL, S.packReg(1), S.packConst(2)) r:set(S.SPRITE_Y_SCL, S.SPRITE_X_SCL)\n"
+				 "r:add(S.SPRITE_ROT, S.PARTICLE_X, S.PARTICLE_Y)\n"
+				 "r:sprite() r:set(S.SPRITE_RED, S.packConst(0.5)) r:set(S.SPRITE_GLOW, S.packConst(0.25))\n"
+				 "r:set(S.SPRITE_IDX, S.packConst(2)) st:setRenderScript(r)\n"
+				 "nx = KIVOParticleState.new() nx:setTerm(10) st:setNext(nx)\n"
+				 "i = S.new() i:sprite() i:add(S.SPRITE_X_LOC, S.PARTICLE_X, S.packConst(100)) nx:setInitScript(i)\n"
+				 "q = S.new() q:sprite() q:mul(S.SPRITE_OPACITY, S.PARTICLE_DX, S.packConst(0.125))\n"
+				 "nx:setRenderScript(q)\n"
+				 "sys:reserveParticles(3, 1) sys:reserveSprites(8) sys:setComputeBounds(true) sys:start()\n"
+				 "sys:pushParticle(1, -1, 4, 0) sys:pushParticle(2, -2, 4, 2) sys:pushParticle(3, -3, 0, -4)");
+	// the third step ends the first state's term: nine sprites wrap the
+	// ring; the fourth draws three in the next state
+	Step(0.0f);
+	for (int i = 0; i < 3; ++i) Step(0.25f);
+	using Fields = std::array<float, 10>;
+	const Fields expected[] = {
+		{4, -1, 0, 1, 1, 0.5f, 0.5f, 0.5f, 0.5f, 1}, // the fourth step, in the next state
+		{5, -0.5f, 0, 1, 1, 0.5f, 0.5f, 0.5f, 0.5f, 1},
+		{3, -6, 0, 1, 1, 0, 0, 0, 0, 1},
+		{4, -1, 3, 2, 2, 0, 0, 0, 0, 1}, // the third step from its fourth sprite on
+		{4, -1, 0, 1, 1, 0.5f, 1, 1, 0.75f, 2},
+		{104, -1, 0, 1, 1, 1, 1, 1, 1, 1},
+		{3, -5, -2, 2, 2, 0, 0, 0, 0, 1},
+		{3, -5, 0, 1, 1, 0.5f, 1, 1, 0.75f, 2},
+	};
+	EXPECT_EQ(mSystem->GetSpriteTop(), 3u);
+	ASSERT_EQ(mSystem->GetSpriteCapacity(), 8u);
+	for (uint32_t i = 0; i < 8; ++i) {
+		const AKUParticleSprite& s = mSystem->GetSprite(i);
+		const Fields actual {s.mXLoc, s.mYLoc, s.mZRot, s.mXScl, s.mYScl, s.mRed, s.mGreen, s.mBlue, s.mAlpha,
+			static_cast<float>(s.mGfxID)};
+		EXPECT_EQ(actual, expected[i]) << "slot " << i;
+	}
+	QXBox bounds;
+	ASSERT_EQ(mSystem->ComputeModelBounds(bounds), KIVOProp::BOUNDS_OK);
+	EXPECT_FLOAT_EQ(bounds.min.x, 2.3f);
+	EXPECT_FLOAT_EQ(bounds.min.y, -6.7f);
+	EXPECT_FLOAT_EQ(bounds.max.x, 5.7f);
+	EXPECT_FLOAT_EQ(bounds.max.y, 0.2f);
 }
