@@ -85,7 +85,12 @@ int AudioDecoder::CheckChunks() {
 	bool bigEndian = false;
 	bool hasLists = true;
 	const char* dataId = "data";
-	if (IsId(head, "RIFF") || IsId(head, "RF64") || IsId(head, "RIFX")) {
+	const bool rf64 = IsId(head, "RF64");
+	// an RF64 file's data size is the one in its ds64 chunk, as the decoder
+	// reads it: the data chunk's own holds 0xFFFFFFFF
+	bool hasDs64 = false;
+	uint64_t ds64DataSize = 0;
+	if (IsId(head, "RIFF") || rf64 || IsId(head, "RIFX")) {
 		if (!IsId(head + 8, "WAVE")) return AUDIO_OK;
 		bigEndian = IsId(head, "RIFX");
 	} else if (IsId(head, "FORM") && (IsId(head + 8, "AIFF") || IsId(head + 8, "AIFC"))) {
@@ -100,8 +105,15 @@ int AudioDecoder::CheckChunks() {
 	for (uint64_t at = sizeof(head); at < end && end - at >= 8;) {
 		unsigned char chunk[8];
 		if (!ReadAt(at, chunk, sizeof(chunk))) return AUDIO_ERR_FILE_BAD;
-		const uint64_t size = ChunkSize(chunk + 4, bigEndian);
+		uint64_t size = ChunkSize(chunk + 4, bigEndian);
 		const uint64_t body = at + 8;
+		if (rf64 && IsId(chunk, "ds64") && size >= 16 && size <= end - body) {
+			unsigned char dataSize[8];
+			if (!ReadAt(body + 8, dataSize, sizeof(dataSize))) return AUDIO_ERR_FILE_BAD;
+			ds64DataSize = (ChunkSize(dataSize + 4, false) << 32) | ChunkSize(dataSize, false);
+			hasDs64 = true;
+		}
+		if (hasDs64 && IsId(chunk, "data")) size = ds64DataSize;
 		if (size > end - body) {
 			if (IsId(chunk, dataId)) break;
 			QXLogOut::Print("AudioDecoder: refused a sound file: its %s chunk at %" PRIu64 " runs past the end\n",
