@@ -126,8 +126,9 @@ int AudioDecoder::CheckChunks() {
 				at);
 			return AUDIO_ERR_FORMAT;
 		}
-		// odd-sized chunks are followed by a pad byte
-		at = body + size + (size & 1);
+		// odd-sized chunks are followed by a pad byte, but for libsndfile's
+		// RF64 reader, which steps over none
+		at = body + size + (rf64 ? 0 : size & 1);
 	}
 	return AUDIO_OK;
 }

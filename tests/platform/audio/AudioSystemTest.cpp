@@ -335,6 +335,10 @@ TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
 		{"big-endian", Riff("RIFX", FmtChunk(16, true) + Chunk("LIST", "INFO" + Chunk("IART", "abc", true), true) +
 						  Chunk("data", std::string("\0\0\x40\0\xC0\0\x40\0\0\0", 10), true), true)},
 		{"64-bit sizes", Rf64Head(5) + FmtChunk(8) + kInfo + Chunk("data", kFiveFrames, false, UINT32_MAX)},
+		// libsndfile reads RF64 chunks without pad bytes
+		{"64-bit sizes, odd chunks unpadded, a list after the data",
+			Rf64Head(5) + "junk" + U32(3, false) + "abc" + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + kFiveFrames +
+				kInfo},
 		{"AIFF", aiff},
 	};
 	for (const auto& file : files) {
