@@ -100,6 +100,9 @@ int AudioDecoder::CheckChunks() {
 	} else {
 		return AUDIO_OK;
 	}
+	// a WAV file whose writer never closed it (a RIFF size of 8, a data size
+	// of 0) is read by libsndfile as data to the end
+	const bool unclosed = !rf64 && hasLists && ChunkSize(head + 4, bigEndian) == 8;
 	// every step moves on by a chunk header at least: bounded by the length
 	const uint64_t end = mLength;
 	for (uint64_t at = sizeof(head); at < end && end - at >= 8;) {
@@ -114,6 +117,7 @@ int AudioDecoder::CheckChunks() {
 			hasDs64 = true;
 		}
 		if (hasDs64 && IsId(chunk, "data")) size = ds64DataSize;
+		if (unclosed && size == 0 && IsId(chunk, "data")) break;
 		if (size > end - body) {
 			if (IsId(chunk, dataId)) break;
 			QXLogOut::Print("AudioDecoder: refused a sound file: its %s chunk at %" PRIu64 " runs past the end\n",

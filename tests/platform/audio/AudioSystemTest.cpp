@@ -332,6 +332,8 @@ TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
 		{"a list after the data", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + kInfo)},
 		{"the last pad byte missing", Riff("RIFF", FmtChunk(8) + kInfo + "data" + U32(5, false) + kFiveFrames)},
 		{"data cut short", Riff("RIFF", FmtChunk(8) + kInfo + "data" + U32(4000, false) + kFiveFrames)},
+		{"sizes a writer never wrote", "RIFF" + U32(8, false) + "WAVE" + FmtChunk(16) + kInfo + "data" + U32(0, false) +
+										  std::string("\0\0\0\x40\0\xC0\0\x40\0\0", 10)},
 		{"big-endian", Riff("RIFX", FmtChunk(16, true) + Chunk("LIST", "INFO" + Chunk("IART", "abc", true), true) +
 						  Chunk("data", std::string("\0\0\x40\0\xC0\0\x40\0\0\0", 10), true), true)},
 		{"64-bit sizes", Rf64Head(5) + FmtChunk(8) + kInfo + Chunk("data", kFiveFrames, false, UINT32_MAX)},
