@@ -330,6 +330,9 @@ TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
 		{"lists and an odd chunk before the data",
 			Riff("RIFF", FmtChunk(8) + kInfo + Chunk("junk", "xyz") + Chunk("data", kFiveFrames))},
 		{"a list after the data", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + kInfo)},
+		{"a list running over the data", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("data", kFiveFrames)))},
+		{"an exif list", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("ever", "0220")) +
+								  Chunk("data", kFiveFrames))},
 		{"the last pad byte missing", Riff("RIFF", FmtChunk(8) + kInfo + "data" + U32(5, false) + kFiveFrames)},
 		{"data cut short", Riff("RIFF", FmtChunk(8) + kInfo + "data" + U32(4000, false) + kFiveFrames)},
 		{"sizes a writer never wrote", "RIFF" + U32(8, false) + "WAVE" + FmtChunk(16) + kInfo + "data" + U32(0, false) +
@@ -362,7 +365,8 @@ TEST_F(AudioSystemTest, FilesWhoseChunksRunPastTheirEndAreRefusedWithALogLine) {
 	fuzzed.resize(96, '\xff');
 	// a list member whose size, added to what the decoder has read of the
 	// list, wraps to a step back: libsndfile reads the same member for ever
-	const std::string looping = "LIST" + U32(20, false) + "INFO" + "XXXX" + U32(0xFFFFFFF8, false) + std::string(8, '\xff');
+	const std::string step = U32(0xFFFFFFF8, false) + std::string(8, '\xff');
+	const std::string looping = "LIST" + U32(20, false) + "INFO" + "XXXX" + step;
 	const struct {
 		const char* name;
 		std::string bytes;
@@ -373,6 +377,20 @@ TEST_F(AudioSystemTest, FilesWhoseChunksRunPastTheirEndAreRefusedWithALogLine) {
 		{"a list member stepping back", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + looping)},
 		{"a list member stepping back after 64-bit sized data",
 			Rf64Head(6) + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + kFiveFrames + "\x80" + looping},
+		// libsndfile's list reader takes "INFO" for a bare mark wherever it
+		// stands, reads the size of an unknown list type, leaves the list at a
+		// "data" mark and reads a member's size from past the list's end
+		{"a list member behind a second INFO mark",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("INFO", step)) + Chunk("data", kFiveFrames))},
+		{"a list type with a size stepping back",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "abcd" + U32(0xFFFFFFF8, false) + U32(0, false)) +
+							 Chunk("data", kFiveFrames))},
+		{"a list member after a data mark in a list",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("data", kFiveFrames) + looping))},
+		{"a list member header across the list's end",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("IART", "") + "XXXX") + U32(0xFFFFFFF8, false) +
+							 U32(0, false) + Chunk("data", kFiveFrames))},
+		{"an INFO chunk", Riff("RIFF", FmtChunk(8) + Chunk("INFO", "XXXX" + step) + Chunk("data", kFiveFrames))},
 		{"a list past the end", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + "LIST" + U32(400, false) + "INFO")},
 		{"a big-endian format chunk past the end",
 			Riff("RIFX", "fmt " + U32(1000, true) + FmtChunk(8, true).substr(8), true)},
