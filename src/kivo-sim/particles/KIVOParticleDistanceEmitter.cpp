@@ -43,7 +43,7 @@ void KIVOParticleDistanceEmitter::Surge(const QXMetaVec3D<float>& direction, con
 
 	KIVOParticleSystem* system = mSystem.Get();
 	const uint32_t count = RandomEmissionCount();
-	for (uint32_t i = 0; i < count; ++i) {
+	for (uint32_t i = 0; i < system->SurgeLimit(count); ++i) {
 		QXMetaVec3D<float> offset;
 		QXMetaVec3D<float> velocity;
 		RandomParticle(offset, velocity);

@@ -85,7 +85,12 @@ int AudioDecoder::CheckChunks() {
 	bool bigEndian = false;
 	bool hasLists = true;
 	const char* dataId = "data";
-	if (IsId(head, "RIFF") || IsId(head, "RF64") || IsId(head, "RIFX")) {
+	const bool rf64 = IsId(head, "RF64");
+	// an RF64 file's data size is the one in its ds64 chunk, as the decoder
+	// reads it: the data chunk's own holds 0xFFFFFFFF
+	bool hasDs64 = false;
+	uint64_t ds64DataSize = 0;
+	if (IsId(head, "RIFF") || rf64 || IsId(head, "RIFX")) {
 		if (!IsId(head + 8, "WAVE")) return AUDIO_OK;
 		bigEndian = IsId(head, "RIFX");
 	} else if (IsId(head, "FORM") && (IsId(head + 8, "AIFF") || IsId(head + 8, "AIFC"))) {
@@ -95,40 +100,73 @@ int AudioDecoder::CheckChunks() {
 	} else {
 		return AUDIO_OK;
 	}
+	// a WAV file whose writer never closed it (a RIFF size of 8, a data size
+	// of 0) is read by libsndfile as data to the end
+	const bool unclosed = !rf64 && hasLists && ChunkSize(head + 4, bigEndian) == 8;
 	// every step moves on by a chunk header at least: bounded by the length
 	const uint64_t end = mLength;
 	for (uint64_t at = sizeof(head); at < end && end - at >= 8;) {
 		unsigned char chunk[8];
 		if (!ReadAt(at, chunk, sizeof(chunk))) return AUDIO_ERR_FILE_BAD;
-		const uint64_t size = ChunkSize(chunk + 4, bigEndian);
+		uint64_t size = ChunkSize(chunk + 4, bigEndian);
 		const uint64_t body = at + 8;
+		if (rf64 && IsId(chunk, "ds64") && size >= 16 && size <= end - body) {
+			unsigned char dataSize[8];
+			if (!ReadAt(body + 8, dataSize, sizeof(dataSize))) return AUDIO_ERR_FILE_BAD;
+			ds64DataSize = (ChunkSize(dataSize + 4, false) << 32) | ChunkSize(dataSize, false);
+			hasDs64 = true;
+		}
+		if (hasDs64 && IsId(chunk, "data")) size = ds64DataSize;
+		if (unclosed && size == 0 && IsId(chunk, "data")) break;
 		if (size > end - body) {
 			if (IsId(chunk, dataId)) break;
 			QXLogOut::Print("AudioDecoder: refused a sound file: its %s chunk at %" PRIu64 " runs past the end\n",
 				PrintableId(chunk).c_str(), at);
 			return AUDIO_ERR_FORMAT;
 		}
-		if (hasLists && IsId(chunk, "LIST") && !ListAddsUp(body, size, bigEndian)) {
+		// odd-sized chunks are followed by a pad byte, but for libsndfile's
+		// RF64 reader, which steps over none
+		uint64_t next = body + size + (rf64 ? 0 : size & 1);
+		// libsndfile reads an INFO chunk as it reads a list
+		const bool list = IsId(chunk, "LIST") || IsId(chunk, "INFO");
+		if (hasLists && list && !ListAddsUp(body, size, bigEndian, &next)) {
 			QXLogOut::Print("AudioDecoder: refused a sound file: the members of its LIST chunk at %" PRIu64
 							" run past the list\n",
 				at);
 			return AUDIO_ERR_FORMAT;
 		}
-		// odd-sized chunks are followed by a pad byte
-		at = body + size + (size & 1);
+		at = next;
 	}
 	return AUDIO_OK;
 }
 
-bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian) {
-	// the list's type, then its members; a missing last pad byte and a few
-	// bytes that hold no member are left alone
+bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uint64_t* resume) {
+	// libsndfile reads "INFO", "adtl" and "exif" as bare marks wherever they
+	// stand (the list's type among them), ends the list at a zero mark and
+	// leaves it at a "data" mark; any other mark has a size, which it may
+	// read from past the list. A missing last pad byte and fewer than four
+	// bytes left over are left alone.
 	const uint64_t end = start + size;
-	for (uint64_t at = start + 4; at < end && end - at >= 8;) {
+	for (uint64_t at = start; at < end && end - at >= 4;) {
 		unsigned char member[8];
-		if (!ReadAt(at, member, sizeof(member))) return false;
+		if (!ReadAt(at, member, 4)) return false;
+		if (IsId(member, "INFO") || IsId(member, "adtl") || IsId(member, "exif")) {
+			at += 4;
+			continue;
+		}
+		if (IsId(member, "data")) {
+			*resume = at;
+			return true;
+		}
+		if (IsId(member, "\0\0\0\0") || !ReadAt(at + 4, member + 4, 4)) return true;
 		const uint64_t memberSize = ChunkSize(member + 4, bigEndian);
-		if (memberSize > end - (at + 8)) return false;
+		if (end - at >= 8) {
+			if (memberSize > end - (at + 8)) return false;
+		} else if (at + 8 - start + memberSize + (memberSize & 1) >= (uint64_t(1) << 32)) {
+			// a header across the list's end: libsndfile's count of the list
+			// read would wrap, and it would read the member again for ever
+			return false;
+		}
 		at += 8 + memberSize + (memberSize & 1);
 	}
 	return true;

@@ -41,7 +41,9 @@ private:
 	// decoder sees them; AUDIO_ERR_FORMAT, with a log line, when a chunk runs
 	// past the end of the file or a list's members run past the list.
 	int CheckChunks();
-	bool ListAddsUp(uint64_t start, uint64_t size, bool bigEndian);
+	// The members of a list, read as libsndfile reads them; `resume` is
+	// where the chunk walk goes on (libsndfile leaves a list at a "data" mark).
+	bool ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uint64_t* resume);
 	bool ReadAt(uint64_t offset, unsigned char* bytes, size_t count);
 
 	static sf_count_t VioLength(void* self);

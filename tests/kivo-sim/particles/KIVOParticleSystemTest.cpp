@@ -93,6 +93,15 @@ TEST_F(ParticleSystemTest, AHugeSurgeFillsAnUncappedPoolAndEnds) {
 		EXPECT_EQ(mSystem->GetSpriteTop(), 16u) << surge;
 		mContext.Run("if e then e:stop() e = nil end");
 	}
+	// a distance emitter's surge along its way
+	mContext.Run("sys:stop() sys:reserveParticles(16) sys:reserveSprites(64) sys:start()\n"
+				 "e = KIVOParticleDistanceEmitter.new() e:setSystem(sys) e:setEmission(4294967295) e:setDistance(1)\n"
+				 "e:start()");
+	Step(0.0f); // measures from here
+	mContext.Run("e:setLoc(1, 0)");
+	Step(0.0f);
+	Step(0.0f);
+	EXPECT_EQ(mSystem->GetSpriteTop(), 16u);
 }
 
 TEST_F(ParticleSystemTest, ParticlesEndAndTheSystemTurnsIdle) {

@@ -309,14 +309,20 @@ const std::string kInfo = Chunk("LIST", "INFO" + Chunk("IART", "abc") + Chunk("I
 // 8-bit samples: 0x80 is silence, 0xC0 half up, 0x40 half down
 const std::string kFiveFrames = "\x80\xC0\x40\xC0\x80";
 
+// An RF64 file's head and 64-bit sizes (of the whole, the data, the frames;
+// no table) for that many 8-bit mono frames.
+std::string Rf64Head(uint32_t frames) {
+	return "RF64" + U32(UINT32_MAX, false) + "WAVE" +
+		Chunk("ds64", U32(0, false) + U32(0, false) + U32(frames, false) + U32(0, false) + U32(frames, false) +
+				U32(0, false) + U32(0, false));
+}
+
 TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
 	// AIFF's rate is an 80-bit float: 8000 = 1.0 x 2^12
 	const std::string comm = U16(1, true) + U32(5, true) + U16(8, true) + std::string("\x40\x0B\xFA\x00\0\0\0\0\0\0", 10);
 	const std::string aiffChunks = Chunk("COMM", comm, true) + Chunk("NAME", "abc", true) +
 		Chunk("SSND", U32(0, true) + U32(0, true) + std::string("\0\x40\xC0\x40\0", 5), true);
 	const std::string aiff = "FORM" + U32(static_cast<uint32_t>(4 + aiffChunks.size()), true) + "AIFF" + aiffChunks;
-	const std::string ds64 = U32(0, false) + U32(0, false) + U32(5, false) + U32(0, false) + U32(5, false) +
-		U32(0, false) + U32(0, false);
 	const struct {
 		const char* name;
 		std::string bytes;
@@ -324,12 +330,20 @@ TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
 		{"lists and an odd chunk before the data",
 			Riff("RIFF", FmtChunk(8) + kInfo + Chunk("junk", "xyz") + Chunk("data", kFiveFrames))},
 		{"a list after the data", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + kInfo)},
+		{"a list running over the data", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("data", kFiveFrames)))},
+		{"an exif list", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("ever", "0220")) +
+								  Chunk("data", kFiveFrames))},
 		{"the last pad byte missing", Riff("RIFF", FmtChunk(8) + kInfo + "data" + U32(5, false) + kFiveFrames)},
 		{"data cut short", Riff("RIFF", FmtChunk(8) + kInfo + "data" + U32(4000, false) + kFiveFrames)},
+		{"sizes a writer never wrote", "RIFF" + U32(8, false) + "WAVE" + FmtChunk(16) + kInfo + "data" + U32(0, false) +
+										  std::string("\0\0\0\x40\0\xC0\0\x40\0\0", 10)},
 		{"big-endian", Riff("RIFX", FmtChunk(16, true) + Chunk("LIST", "INFO" + Chunk("IART", "abc", true), true) +
 						  Chunk("data", std::string("\0\0\x40\0\xC0\0\x40\0\0\0", 10), true), true)},
-		{"64-bit sizes", "RF64" + U32(UINT32_MAX, false) + "WAVE" + Chunk("ds64", ds64) + FmtChunk(8) + kInfo +
-							 Chunk("data", kFiveFrames, false, UINT32_MAX)},
+		{"64-bit sizes", Rf64Head(5) + FmtChunk(8) + kInfo + Chunk("data", kFiveFrames, false, UINT32_MAX)},
+		// libsndfile reads RF64 chunks without pad bytes
+		{"64-bit sizes, odd chunks unpadded, a list after the data",
+			Rf64Head(5) + "junk" + U32(3, false) + "abc" + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + kFiveFrames +
+				kInfo},
 		{"AIFF", aiff},
 	};
 	for (const auto& file : files) {
@@ -349,6 +363,10 @@ TEST_F(AudioSystemTest, FilesWhoseChunksRunPastTheirEndAreRefusedWithALogLine) {
 	std::string fuzzed = "RIFF" + U32(88, false) + "WAVE" + FmtChunk(16) + "LIST" + U32(52, false) + "INFO" + "IART" +
 		U32(60, false);
 	fuzzed.resize(96, '\xff');
+	// a list member whose size, added to what the decoder has read of the
+	// list, wraps to a step back: libsndfile reads the same member for ever
+	const std::string step = U32(0xFFFFFFF8, false) + std::string(8, '\xff');
+	const std::string looping = "LIST" + U32(20, false) + "INFO" + "XXXX" + step;
 	const struct {
 		const char* name;
 		std::string bytes;
@@ -356,6 +374,23 @@ TEST_F(AudioSystemTest, FilesWhoseChunksRunPastTheirEndAreRefusedWithALogLine) {
 		{"a list member past the end", fuzzed},
 		{"a list member past its list", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("IART", "abc", false, 40)) +
 											 Chunk("data", kFiveFrames) + std::string(64, '\0'))},
+		{"a list member stepping back", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + looping)},
+		{"a list member stepping back after 64-bit sized data",
+			Rf64Head(6) + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + kFiveFrames + "\x80" + looping},
+		// libsndfile's list reader takes "INFO" for a bare mark wherever it
+		// stands, reads the size of an unknown list type, leaves the list at a
+		// "data" mark and reads a member's size from past the list's end
+		{"a list member behind a second INFO mark",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("INFO", step)) + Chunk("data", kFiveFrames))},
+		{"a list type with a size stepping back",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "abcd" + U32(0xFFFFFFF8, false) + U32(0, false)) +
+							 Chunk("data", kFiveFrames))},
+		{"a list member after a data mark in a list",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("data", kFiveFrames) + looping))},
+		{"a list member header across the list's end",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("IART", "") + "XXXX") + U32(0xFFFFFFF8, false) +
+							 U32(0, false) + Chunk("data", kFiveFrames))},
+		{"an INFO chunk", Riff("RIFF", FmtChunk(8) + Chunk("INFO", "XXXX" + step) + Chunk("data", kFiveFrames))},
 		{"a list past the end", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + "LIST" + U32(400, false) + "INFO")},
 		{"a big-endian format chunk past the end",
 			Riff("RIFX", "fmt " + U32(1000, true) + FmtChunk(8, true).substr(8), true)},
