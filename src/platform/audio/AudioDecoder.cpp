@@ -105,6 +105,7 @@ int AudioDecoder::CheckChunks() {
 	const bool unclosed = !rf64 && hasLists && ChunkSize(head + 4, bigEndian) == 8;
 	// every step moves on by a chunk header at least: bounded by the length
 	const uint64_t end = mLength;
+	bool seenData = false;
 	for (uint64_t at = sizeof(head); at < end && end - at >= 8;) {
 		unsigned char chunk[8];
 		if (!ReadAt(at, chunk, sizeof(chunk))) return AUDIO_ERR_FILE_BAD;
@@ -118,8 +119,13 @@ int AudioDecoder::CheckChunks() {
 		}
 		if (hasDs64 && IsId(chunk, "data")) size = ds64DataSize;
 		if (unclosed && size == 0 && IsId(chunk, "data")) break;
+		// libsndfile reads an INFO chunk as it reads a list
+		const bool list = IsId(chunk, "LIST") || IsId(chunk, "INFO");
 		if (size > end - body) {
-			if (IsId(chunk, dataId)) break;
+			// a list is read member by member, where the decoder can loop;
+			// other bytes past the sound data (a tag appended by another
+			// tool, padding, a chunk cut short) end its reading, as here
+			if (IsId(chunk, dataId) || (seenData && !(hasLists && list))) break;
 			QXLogOut::Print("AudioDecoder: refused a sound file: its %s chunk at %" PRIu64 " runs past the end\n",
 				PrintableId(chunk).c_str(), at);
 			return AUDIO_ERR_FORMAT;
@@ -127,8 +133,7 @@ int AudioDecoder::CheckChunks() {
 		// odd-sized chunks are followed by a pad byte, but for libsndfile's
 		// RF64 reader, which steps over none
 		uint64_t next = body + size + (rf64 ? 0 : size & 1);
-		// libsndfile reads an INFO chunk as it reads a list
-		const bool list = IsId(chunk, "LIST") || IsId(chunk, "INFO");
+		if (IsId(chunk, dataId)) seenData = true;
 		if (hasLists && list && !ListAddsUp(body, size, bigEndian, &next)) {
 			QXLogOut::Print("AudioDecoder: refused a sound file: the members of its LIST chunk at %" PRIu64
 							" run past the list\n",

@@ -345,6 +345,12 @@ TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
 			Rf64Head(5) + "junk" + U32(3, false) + "abc" + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + kFiveFrames +
 				kInfo},
 		{"AIFF", aiff},
+		// bytes other tools leave after the sound data
+		{"an ID3 tag after the data", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames)) + "TAG" + std::string(125, 'x')},
+		{"padding after the data", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames)) + std::string(16, '\xff')},
+		{"a chunk cut short after the data",
+			Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames)) + "junk" + U32(100, false) + "ab"},
+		{"AIFF with a tag after the sound data", aiff + "TAG" + std::string(125, 'x')},
 	};
 	for (const auto& file : files) {
 		SCOPED_TRACE(file.name);
