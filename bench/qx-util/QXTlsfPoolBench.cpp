@@ -1,4 +1,4 @@
-#include "qx-util/QXTlsfPool.h"
+#include "qx-base/QXTlsfPool.h"
 
 #include <benchmark/benchmark.h>
 

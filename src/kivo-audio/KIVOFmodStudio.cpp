@@ -6,7 +6,7 @@
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/AudioSystem.h"
 #include "qx-util/QXFileStream.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 
 #include <algorithm>
 #include <climits>

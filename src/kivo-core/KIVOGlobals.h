@@ -1,7 +1,7 @@
 #ifndef KIVO_GLOBALS_H
 #define KIVO_GLOBALS_H
 
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 #include "qx-util/QXLeanArray.h"
 
 #include <cstdint>

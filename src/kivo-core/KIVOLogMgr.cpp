@@ -2,7 +2,7 @@
 
 #include "kivo-core/KIVOLuaClass.h"
 #include "qx-util/QXFileTools.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <cstring>

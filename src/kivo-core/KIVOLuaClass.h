@@ -6,7 +6,7 @@
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOLuaState.h"
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 // The per-context class object of one script class: builds its Lua tables,
 // publishes them under the class's name and keeps references to them.

@@ -3,8 +3,8 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "qx-util/QXAssert.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-base/QXAssert.h"
+#include "qx-vfs/QXLogOut.h"
 
 #include <cinttypes>
 #include <cstring>

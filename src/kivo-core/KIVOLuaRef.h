@@ -2,7 +2,7 @@
 #define KIVO_LUA_REF_H
 
 #include "kivo-core/KIVOLuaState.h"
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 #include "qx-util/QXLeanArray.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaFileLib.h"
-#include "qx-util/QXAssert.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-base/QXAssert.h"
+#include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <cinttypes>

@@ -5,7 +5,7 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaState.h"
-#include "qx-util/QXTlsfPool.h"
+#include "qx-base/QXTlsfPool.h"
 #include "qx-util/STLContainers.h"
 #include "qx-util/STLString.h"
 

@@ -2,7 +2,7 @@
 #define KIVO_LUA_SHARED_PTR_H
 
 #include "kivo-core/KIVOLuaObject.h"
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 // A pointer from one script-bound object to another that keeps the target
 // alive from the native and the Lua side, through the owner's ref table. The

@@ -1,6 +1,6 @@
 #include "kivo-core/RTTIRecord.h"
 
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 void RTTIRecord::AppendLink(RTTILinkBase* link) {
 	// a class with more linked bases than the record holds must not corrupt it

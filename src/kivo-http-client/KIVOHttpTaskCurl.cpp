@@ -6,7 +6,7 @@
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
 #include "qx-util/QXFileStream.h"
 #include "qx-util/QXFileTools.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "kivo-http-client/KIVOHttpTaskNSURLDelegate.h"
 
 #include "kivo-http-client/KIVOUrlMgrNSURL.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 #include "qx-util/QXSaturate.h"
 
 void KIVOHttpTaskNSURLDelegate::DidReceiveResponse(PlatformURLConnection& connection, const PlatformURLResponse& response) {

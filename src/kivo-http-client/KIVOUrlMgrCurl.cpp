@@ -1,7 +1,7 @@
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
 
 #include "kivo-http-client/KIVOHttpTaskCurl.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 
 #include <algorithm>
 #include <mutex>

@@ -10,7 +10,7 @@
 #include "platform/modules/PlatformModule.h"
 #include "platform/movie/MoviePlayback.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 #include "qx-util/QXSystemClock.h"
 
 #include <cstring>

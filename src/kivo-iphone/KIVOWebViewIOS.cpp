@@ -10,7 +10,7 @@
 #include "platform/GLibMainContext.h"
 #include "platform/modules/PlatformModule.h"
 #include "platform/webview/WebView.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "kivo-util/KIVOPosixThread.h"
 
 #include "kivo-util/KIVOThread.h"
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 void KIVOPosixThread::Start(KIVOThread* thread, size_t stackSize) {
 	pthread_attr_t attributes;

@@ -1,7 +1,7 @@
 #include "kivo-util/KIVOThread.h"
 
 #include "kivo-util/KIVOPosixThread.h"
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 #include <sched.h>
 

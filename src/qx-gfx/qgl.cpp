@@ -1,6 +1,6 @@
 #include "qx-gfx/qgl.h"
 
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>

@@ -1,8 +1,8 @@
 #include "qx-util/QXDeflateReader.h"
 
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 #include "qx-util/QXZip.h"
-#include "qx-util/QXZlibMemory.h"
+#include "qx-vfs/QXZlibMemory.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <algorithm>

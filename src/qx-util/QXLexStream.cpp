@@ -1,6 +1,6 @@
 #include "qx-util/QXLexStream.h"
 
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 namespace {
 

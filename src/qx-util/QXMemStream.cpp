@@ -1,6 +1,6 @@
 #include "qx-util/QXMemStream.h"
 
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "qx-util/QXZip.h"
 
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 #include "qx-util/QXByteStream.h"
 #include "qx-util/QXMemStream.h"
-#include "qx-util/QXZlibMemory.h"
+#include "qx-vfs/QXZlibMemory.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <zlib.h>

@@ -1,7 +1,7 @@
 #include "qx-vfs/QXVfsZipReader.h"
 
-#include "qx-util/QXLogOut.h"
-#include "qx-util/QXZlibMemory.h"
+#include "qx-vfs/QXLogOut.h"
+#include "qx-vfs/QXZlibMemory.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <sys/types.h>

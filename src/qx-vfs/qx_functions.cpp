@@ -1,6 +1,6 @@
 #include "qx-vfs/qx_functions.h"
 
-#include "qx-util/QXTlsfPool.h"
+#include "qx-base/QXTlsfPool.h"
 #include "qx-vfs/QXVfsDirListing.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/QXVfsHandle.h"

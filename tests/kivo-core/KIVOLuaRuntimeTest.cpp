@@ -1,7 +1,7 @@
 #include "KIVOTestContext.h"
 
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "qx-util/QXTlsfPool.h"
+#include "qx-base/QXTlsfPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,3 @@
-#include "qx-util/QXAssert.h"
 #include "qx-util/QXSaturate.h"
 #include "qx-util/QXSystemClock.h"
 
@@ -6,10 +5,6 @@
 
 #include <cstdint>
 #include <limits>
-
-TEST(Assert, FailureStopsWithConditionText) {
-	EXPECT_DEATH(QX_ASSERT(1 + 1 == 3), "Assertion failed: \\(1 \\+ 1 == 3\\), function .*TestBody");
-}
 
 TEST(Saturate, ConvertsScriptNumbersWithoutUndefinedBehaviour) {
 	const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -2,7 +2,7 @@
 
 #include "qx-util/QXFileStream.h"
 #include "qx-util/QXFileTools.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 #include "qx-util/QXZip.h"
 
 #include <gtest/gtest.h>

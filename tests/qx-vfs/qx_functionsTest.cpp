@@ -1,4 +1,4 @@
-#include "qx-util/QXTlsfPool.h"
+#include "qx-base/QXTlsfPool.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"
 #include "qx-vfs/qx_functions.h"

@@ -1,7 +1,7 @@
 #include "kivo-sim/anim/KIVOAnimCurveBase.h"
 
 #include "kivo-core/KIVOLogMgr.h"
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 #include "qx-util/QXEase.h"
 #include "qx-util/QXFloat.h"
 

@@ -1,6 +1,6 @@
 #include "kivo-sim/decks/KIVOPathOpenList.h"
 
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 #include "qx-util/QXSaturate.h"
 #include "qx-vfs/qx_functions.h"
 

@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOShader.h"
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 KIVOVertexFormatMgr::KIVOVertexFormatMgr() {
 	SimpleRTTI<KIVOLuaObject>(this);

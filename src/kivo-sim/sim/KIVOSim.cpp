@@ -8,7 +8,7 @@
 #include "kivo-sim/input/KIVOInputMgr.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-vfs/qx_functions.h"
 

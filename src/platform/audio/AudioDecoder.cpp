@@ -2,7 +2,7 @@
 
 #include "platform/audio/AudioMemory.h"
 #include "platform/audio/AudioResult.h"
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 
 #include <sndfile.h>
 

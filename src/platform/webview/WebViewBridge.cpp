@@ -1,6 +1,6 @@
 #include "platform/webview/WebViewBridge.h"
 
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 
 #include <jansson.h>
 #include <webkit2/webkit2.h>

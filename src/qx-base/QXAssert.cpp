@@ -1,4 +1,4 @@
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "qx-util/QXTlsfPool.h"
+#include "qx-base/QXTlsfPool.h"
 
-#include "qx-util/QXAssert.h"
+#include "qx-base/QXAssert.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "qx-util/QXLogOut.h"
+#include "qx-vfs/QXLogOut.h"
 
 #include "qx-vfs/qx_functions.h"
 

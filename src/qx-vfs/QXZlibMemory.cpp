@@ -1,4 +1,4 @@
-#include "qx-util/QXZlibMemory.h"
+#include "qx-vfs/QXZlibMemory.h"
 
 #include "qx-vfs/qx_functions.h"
 
