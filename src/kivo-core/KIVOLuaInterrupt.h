@@ -29,6 +29,9 @@ public:
 	static void Interrupt();
 	// Outside Lua code: takes away the hooks that have not fired.
 	static void Clear();
+	// Lua's coroutine.resume and coroutine.wrap resume threads too: they are
+	// replaced in the state's coroutine table by forms that say so.
+	static void TrackCoroutines(lua_State* state);
 
 private:
 	static void Stop(lua_State* state, lua_Debug* debug);

@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaFileLib.h"
+#include "kivo-core/KIVOLuaInterrupt.h"
 #include "qx-base/QXAssert.h"
 #include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
@@ -68,6 +69,8 @@ void KIVOLuaRuntime::CloseState() {
 
 void KIVOLuaRuntime::LoadStandardLibs() {
 	luaL_openlibs(mMainState);
+	// a signal stops a loop in a Lua coroutine too
+	KIVOLuaInterrupt::TrackCoroutines(mMainState);
 	// scripts reach files through the virtual file system, archives included
 	KIVOLuaFileLib::Install(mMainState);
 }

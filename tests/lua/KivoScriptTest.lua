@@ -60,12 +60,15 @@ end
 -- Under `<prefix>` (a wrapper command, or nil), starts `kivo <arguments>`
 -- in the background, sends it the
 -- signals (names such as "INT TERM") once the file `marker` exists, and
--- gives its exit status and both outputs; the files go in `folder`.
+-- gives its exit status and both outputs; the files go in `folder`. A run
+-- the signals do not end is killed after a minute (status 137).
 function KivoScriptTest.signalWhen(marker, signals, arguments, folder, prefix)
 	os.remove(marker)
 	local command = string.format("%s sh -c '%s %s >%s/out 2>%s/err & pid=$!; "
 		.. "while [ ! -e %s ]; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
-		.. "for s in %s; do kill -$s $pid; done; wait $pid; echo $? >%s/status'",
+		.. "for s in %s; do kill -$s $pid; done; "
+		.. "n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; "
+		.. "kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status'",
 		prefix or "", KivoScriptTest.kivo, arguments, folder, folder, marker, signals, folder)
 	os.execute(command)
 	return tonumber(readAll(folder .. "/status")), readAll(folder .. "/out"), readAll(folder .. "/err")

@@ -6,7 +6,11 @@ local eq, match = T.expectEqual, T.expectMatch
 
 local scratch = io.popen("pwd"):read("*l")
 
--- At frame 30 the script writes the marker, then loops for ever or not.
+-- At frame 30 the script writes the marker, then runs `stuck`: a loop that
+-- never comes back, in the coroutine itself or in a Lua coroutine it resumes.
+local loop = "while true do end"
+local inWrap = "coroutine.wrap(function() " .. loop .. " end)()"
+local inResume = "print(coroutine.resume(coroutine.create(function() " .. loop .. " end)))"
 local function script(stuck)
 	return [[
 local frames = 0
@@ -15,7 +19,7 @@ KIVOCoroutine.new():run(function()
 		frames = frames + 1
 		if frames == 30 then
 			io.open("]] .. scratch .. [[/marker", "w"):close()
-			]] .. (stuck and "while true do end" or "") .. [[
+			]] .. (stuck or "") .. [[
 
 		end
 		coroutine.yield()
@@ -31,12 +35,15 @@ local game = T.makeGame(scratch .. "/game", {})
 
 local cases = {
 	-- taken between frames: the run ends as after its last frame
-	{ name = "script, SIGTERM", stuck = false, target = path, signals = "TERM", code = 0, out = "^finish\ttrue\n$" },
-	{ name = "game, SIGINT", stuck = false, target = game, signals = "INT", code = 0, out = "^session end\nfinish\ttrue\n$" },
+	{ name = "script, SIGTERM", target = path, signals = "TERM", code = 0, out = "^finish\ttrue\n$" },
+	{ name = "game, SIGINT", target = game, signals = "INT", code = 0, out = "^session end\nfinish\ttrue\n$" },
 	-- a loop that never yields: stopped after a short grace, or at once by a second signal
-	{ name = "stuck script, SIGINT", stuck = true, target = path, signals = "INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
-	{ name = "stuck script, two signals", stuck = true, target = path, signals = "INT INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
-	{ name = "stuck game, SIGTERM", stuck = true, target = game, signals = "TERM", code = 0, out = "interrupted!.*\nsession end\nfinish\ttrue\n$" },
+	{ name = "stuck script, SIGINT", stuck = loop, target = path, signals = "INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
+	{ name = "stuck script, two signals", stuck = loop, target = path, signals = "INT INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
+	{ name = "stuck game, SIGTERM", stuck = loop, target = game, signals = "TERM", code = 0, out = "interrupted!.*\nsession end\nfinish\ttrue\n$" },
+	-- a Lua coroutine resumed from the running one is stopped in its turn
+	{ name = "stuck in coroutine.wrap", stuck = inWrap, target = path, signals = "INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
+	{ name = "stuck in coroutine.resume", stuck = inResume, target = path, signals = "TERM", code = 0, out = "^false\t[^\n]*interrupted!\nfinish\ttrue\n$" },
 }
 for _, case in ipairs(cases) do
 	T.writeFile(path, script(case.stuck))

@@ -20,3 +20,22 @@ match(T.readFile(prefix .. "/share/doc/kivo/LICENSE") or "", "^MIT License\n", "
 
 local installed = io.popen("'" .. prefix .. "/bin/kivo' --version"):read("*a")
 match(installed, "^kivo %d+%.%d+%.%d+ ", "the installed runner runs")
+
+-- Configured with a library folder of its own, an absolute one too, the runner looks
+-- for its modules where they are installed.
+local root = arg[0]:match("^(.*)/tests/lua/[^/]*/[^/]*$")
+local configured = scratch .. "/configured"
+local folderCases = {
+	{ name = "relative libdir", options = "-DCMAKE_INSTALL_LIBDIR=lib64", modules = prefix .. "/lib64/kivo" },
+	{ name = "absolute libdir", options = "-DCMAKE_INSTALL_LIBDIR=" .. scratch .. "/libs", modules = scratch .. "/libs/kivo" },
+}
+for _, case in ipairs(folderCases) do
+	os.execute("rm -rf '" .. configured .. "'")
+	eq(os.execute(string.format("cmake -S '%s' -B '%s' -G Ninja -DKIVO_TESTS=OFF -DCMAKE_INSTALL_PREFIX='%s' %s >/dev/null",
+		root, configured, prefix, case.options)), 0, case.name .. ": cmake")
+	local build = T.readFile(configured .. "/build.ninja") or ""
+	local fromBinary = build:match('KIVO_MODULE_DIR_FROM_BINARY=\\"([^\\]*)\\"')
+	local folder = io.popen(string.format("realpath -m '%s/%s'", prefix .. "/bin", fromBinary or "?")):read("*l")
+	eq(folder, case.modules, case.name .. ": the module folder the runner looks in")
+end
+os.execute("rm -rf '" .. configured .. "'")
