@@ -57,6 +57,14 @@ protected:
 
 	KIVOPartition* Partition() { return GlobalObject<KIVOPartition>("p"); }
 	KIVOProp* Prop(const char* name) { return GlobalObject<KIVOProp>(name); }
+	// A view of the square from -50 to 50: grids in it expand for sorting.
+	void ViewTheSquareAround0() {
+		KIVOGfxDevice* device = KIVOGfxDevice::Get();
+		QXMetaMatrix4x4<float> projection;
+		projection.Scale(1.0f / 50.0f, 1.0f / 50.0f, 1);
+		device->SetVertexTransform(KIVOGfxDevice::PROJ_TRANSFORM, projection);
+		device->RefreshViewVolume();
+	}
 
 	// Where the partition filed the prop: "level N", "biggies", "globals", "empties".
 	std::string PlaceOf(const char* name) {
@@ -434,12 +442,7 @@ TEST_F(KIVOPartitionTest, RecordsFollowWhatChangedInFiledProps) {
 	TestDeck* deck = NewGlobalObject<TestDeck>("deck");
 	deck->AddItem(-0.5f, -0.5f, 0.5f, 0.5f);
 	AddGrid("grid", 3, 2);
-	// a view of the whole grid
-	KIVOGfxDevice* device = KIVOGfxDevice::Get();
-	QXMetaMatrix4x4<float> projection;
-	projection.Scale(1.0f / 50.0f, 1.0f / 50.0f, 1);
-	device->SetVertexTransform(KIVOGfxDevice::PROJ_TRANSFORM, projection);
-	device->RefreshViewVolume();
+	ViewTheSquareAround0();
 	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4)\n"
 						   "box('a', 0, 0, 0, 10, 10, 0) box('b', 5, 5, 0, 8, 8, 0)\n"
 						   "tiles = KIVOProp.new() tiles:setDeck(deck) tiles:setGrid(grid) p:insertProp(tiles)\n"
@@ -490,11 +493,7 @@ TEST_F(KIVOPartitionTest, RecordsFollowWhatChangedInFiledProps) {
 // taking its deck or its grid) must leave the gather reading nothing freed,
 // and a prop gone from the partition is not among the results.
 TEST_F(KIVOPartitionTest, APropDroppedByItsOwnTestOrExpansionIsNotFound) {
-	KIVOGfxDevice* device = KIVOGfxDevice::Get();
-	QXMetaMatrix4x4<float> projection;
-	projection.Scale(1.0f / 50.0f, 1.0f / 50.0f, 1);
-	device->SetVertexTransform(KIVOGfxDevice::PROJ_TRANSFORM, projection);
-	device->RefreshViewVolume();
+	ViewTheSquareAround0();
 	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4)\n"
 						   "deck = KIVOScriptDeck.new()\n"
 						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
