@@ -122,9 +122,12 @@ void KIVOPartitionCell::Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excl
 		uint32_t key = 0;
 		KIVOProp* prop = slot.mProp;
 		if (!test(slot, key)) continue;
-		// the test may have run scripts that moved the slots
+		// the test may have run scripts that moved the slots or took the prop
+		// out, which may have freed it: it is not read again, and one filed
+		// here again comes up at its new slot
 		const Slot& hit = mSlots[i];
-		if ((hit.mProp == prop) && !hit.mExpands) {
+		if (hit.mProp != prop) continue;
+		if (!hit.mExpands) {
 			buffer.AddResult(prop, key, static_cast<uint32_t>(KIVOProp::NO_SUBPRIM_ID), hit.mPriority, hit.mLoc, hit.mBounds);
 		} else {
 			prop->PushPartitionResults(buffer, key);

@@ -50,6 +50,10 @@ public:
 	void Reset();
 	void AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority, const QXMetaVec3D<float>& loc,
 		const QXBox& bounds);
+	// Forgets the records from the given count on.
+	void DropResultsFrom(uint32_t total) {
+		if (total < mTotalResults) mTotalResults = total;
+	}
 	void BuildSortKeys(uint32_t mode, float xScale, float yScale, float zScale, float priorityScale);
 	uint32_t Sort(uint32_t mode);
 	KIVOProp* PickBest() const;

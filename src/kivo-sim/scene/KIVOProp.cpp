@@ -36,6 +36,18 @@ int SetFlagFromLua(lua_State* L, uint32_t flag, bool fallback) {
 	return 0;
 }
 
+// Keeps an object through calls that may let go of it elsewhere.
+class Hold {
+public:
+	explicit Hold(KIVOObject& object) : mObject(object) { mObject.AddRef(); }
+	~Hold() { mObject.DropRef(); }
+	Hold(const Hold&) = delete;
+	Hold& operator=(const Hold&) = delete;
+
+private:
+	KIVOObject& mObject;
+};
+
 } // namespace
 
 KIVOProp::KIVOProp() {
@@ -220,11 +232,21 @@ void KIVOProp::PushPartitionResults(KIVOPartitionResultBuffer& buffer, uint32_t 
 		buffer.AddResult(this, key, static_cast<uint32_t>(NO_SUBPRIM_ID), mPriority, GetWorldLoc(), mBounds);
 		return;
 	}
+	// the deck's bounds may come from a script, which may take the deck, the
+	// grid or the prop itself out of play meanwhile: all three are held, and
+	// a prop that left its cell leaves no record to point at it
+	const Hold self(*this);
+	KIVODeck& deck = *mDeck;
+	const Hold deckHold(deck);
+	KIVOGrid& grid = *mGrid;
+	const Hold gridHold(grid);
+	const KIVOPartitionCell* const cell = mCell;
+	const uint32_t slot = mCellSlot;
+	const uint32_t before = buffer.GetTotalResults();
 	// no cell shows when the view misses the grid's plane: no record, as no draw
 	KIVOCellCoord first;
 	KIVOCellCoord last;
-	if (!GetCellRangeInView(first, last)) return;
-	const KIVOGrid& grid = *mGrid;
+	if (!GetCellRangeInView(deck, grid, first, last)) return;
 	for (int y = first.y; y <= last.y; ++y) {
 		for (int x = first.x; x <= last.x; ++x) {
 			const KIVOCellCoord wrapped = grid.WrapCoord(x, y);
@@ -234,13 +256,14 @@ void KIVOProp::PushPartitionResults(KIVOPartitionResultBuffer& buffer, uint32_t 
 			const KIVOCellCoord coord(x, y);
 			const QXMetaVec2D<float> center = grid.GetTileLoc(coord, KIVOGridSpace::TILE_CENTER);
 			QXMetaVec3D<float> loc(center.x, center.y, 0.0f);
-			QXBox bounds = mDeck->GetBounds(tile, mRemapper);
+			QXBox bounds = deck.GetBounds(tile, mRemapper);
 			bounds.Offset(loc);
 			bounds.Transform(mLocalToWorldMtx);
 			mLocalToWorldMtx.Transform(loc);
 			buffer.AddResult(this, key, static_cast<uint32_t>(grid.GetCellAddr(coord)), mPriority, loc, bounds);
 		}
 	}
+	if ((mCell != cell) || (mCellSlot != slot)) buffer.DropResultsFrom(before);
 }
 
 bool KIVOProp::GetCellDebugRects(QXMetaRect<float>* cellRect, QXMetaRect<float>* paddedRect) {
@@ -377,10 +400,14 @@ void KIVOProp::DrawGridCells(int32_t subPrimID) {
 }
 
 bool KIVOProp::GetCellRangeInView(KIVOCellCoord& first, KIVOCellCoord& last) {
+	return GetCellRangeInView(*mDeck, *mGrid, first, last);
+}
+
+bool KIVOProp::GetCellRangeInView(KIVODeck& deck, const KIVOGrid& grid, KIVOCellCoord& first, KIVOCellCoord& last) {
 	QXMetaRect<float> section;
 	if (!KIVOGfxDevice::Get()->GetViewVolume().GetSectionRect(mWorldToLocalMtx, section)) return false;
-	const QXMetaRect<float> itemRect = mDeck->GetBounds().GetRect(QXBox::PLANE_XY);
-	return mGrid->GetCellRangeInRect(section, first, last, itemRect);
+	const QXMetaRect<float> itemRect = deck.GetBounds().GetRect(QXBox::PLANE_XY);
+	return grid.GetCellRangeInRect(section, first, last, itemRect);
 }
 
 void KIVOProp::DrawDebugOverlay(int32_t) {

@@ -88,6 +88,7 @@ public:
 	// False when no cell shows: the view volume does not reach the model
 	// plane z = 0 (both left untouched), or the section is no rectangle.
 	bool GetCellRangeInView(KIVOCellCoord& first, KIVOCellCoord& last);
+	bool GetCellRangeInView(KIVODeck& deck, const KIVOGrid& grid, KIVOCellCoord& first, KIVOCellCoord& last);
 	void DrawGridCells(int32_t subPrimID);
 	void DrawSingleItem();
 

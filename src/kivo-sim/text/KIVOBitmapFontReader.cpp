@@ -83,9 +83,23 @@ void KIVOBitmapFontReader::RasterizeGlyph(KIVOFont& font, KIVOGlyph& glyph) {
 	cache->PackGlyph(font, glyph);
 	KIVOImage* image = cache->GetGlyphImage(glyph);
 	if (!image) return;
-	// copies only when the cache's pages share the page picture's formats
-	image->CopyBitsFrom(mCurrentPage->mImage, source.mSrcRect.xMin, source.mSrcRect.yMin, static_cast<int>(glyph.mSrcX),
-		static_cast<int>(glyph.mSrcY), width, height);
+	const KIVOImage& page = mCurrentPage->mImage;
+	if ((image->GetPixelFormat() == page.GetPixelFormat()) && (image->GetColorFormat() == page.GetColorFormat())) {
+		image->CopyBitsFrom(page, source.mSrcRect.xMin, source.mSrcRect.yMin, static_cast<int>(glyph.mSrcX),
+			static_cast<int>(glyph.mSrcY), width, height);
+		return;
+	}
+	// Pages in another format are converted pixel by pixel: a cache in the
+	// default alpha format takes the glyphs' alpha, as it does a vector
+	// font's coverage. (Pages in that format have no markers to find cells by,
+	// so without this a default cache could never show a bitmap glyph.)
+	const uint32_t left = static_cast<uint32_t>(source.mSrcRect.xMin);
+	const uint32_t top = static_cast<uint32_t>(source.mSrcRect.yMin);
+	for (uint32_t y = 0; y < static_cast<uint32_t>(height); ++y) {
+		for (uint32_t x = 0; x < static_cast<uint32_t>(width); ++x) {
+			image->SetColor32(glyph.mSrcX + x, glyph.mSrcY + y, page.GetColor32(left + x, top + y));
+		}
+	}
 }
 
 int KIVOBitmapFontReader::_loadPage(lua_State* L) {

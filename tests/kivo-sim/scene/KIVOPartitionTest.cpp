@@ -57,6 +57,14 @@ protected:
 
 	KIVOPartition* Partition() { return GlobalObject<KIVOPartition>("p"); }
 	KIVOProp* Prop(const char* name) { return GlobalObject<KIVOProp>(name); }
+	// A view of the square from -50 to 50: grids in it expand for sorting.
+	void ViewTheSquareAround0() {
+		KIVOGfxDevice* device = KIVOGfxDevice::Get();
+		QXMetaMatrix4x4<float> projection;
+		projection.Scale(1.0f / 50.0f, 1.0f / 50.0f, 1);
+		device->SetVertexTransform(KIVOGfxDevice::PROJ_TRANSFORM, projection);
+		device->RefreshViewVolume();
+	}
 
 	// Where the partition filed the prop: "level N", "biggies", "globals", "empties".
 	std::string PlaceOf(const char* name) {
@@ -434,12 +442,7 @@ TEST_F(KIVOPartitionTest, RecordsFollowWhatChangedInFiledProps) {
 	TestDeck* deck = NewGlobalObject<TestDeck>("deck");
 	deck->AddItem(-0.5f, -0.5f, 0.5f, 0.5f);
 	AddGrid("grid", 3, 2);
-	// a view of the whole grid
-	KIVOGfxDevice* device = KIVOGfxDevice::Get();
-	QXMetaMatrix4x4<float> projection;
-	projection.Scale(1.0f / 50.0f, 1.0f / 50.0f, 1);
-	device->SetVertexTransform(KIVOGfxDevice::PROJ_TRANSFORM, projection);
-	device->RefreshViewVolume();
+	ViewTheSquareAround0();
 	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4)\n"
 						   "box('a', 0, 0, 0, 10, 10, 0) box('b', 5, 5, 0, 8, 8, 0)\n"
 						   "tiles = KIVOProp.new() tiles:setDeck(deck) tiles:setGrid(grid) p:insertProp(tiles)\n"
@@ -483,4 +486,48 @@ TEST_F(KIVOPartitionTest, RecordsFollowWhatChangedInFiledProps) {
 	ASSERT_EQ(Partition()->GatherByBox(buffer, nullptr, everywhere, 0xFFFFFFFF), total - 1);
 	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
 	for (uint32_t i = 0; i < total - 1; ++i) EXPECT_NE(buffer.GetResultUnsafe(i)->mProp, Prop("b")) << i;
+}
+
+// A script deck's bounds callback runs while the gather tests or expands a
+// prop; what it does to that very prop (taking it out to be collected,
+// taking its deck or its grid) must leave the gather reading nothing freed,
+// and a prop gone from the partition is not among the results.
+TEST_F(KIVOPartitionTest, APropDroppedByItsOwnTestOrExpansionIsNotFound) {
+	ViewTheSquareAround0();
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4)\n"
+						   "deck = KIVOScriptDeck.new()\n"
+						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
+						   "function make(expands)\n"
+						   "  p:clear() grid = KIVOGrid.new() grid:initRectGrid(3, 2, 10, 10) grid:fill(1)\n"
+						   "  local prop = KIVOProp.new() prop:setDeck(deck) p:insertProp(prop)\n"
+						   "  if expands then prop:setGrid(grid) prop:setExpandForSort(true) end\n"
+						   "  prop:forceUpdate()\n"
+						   "end\n"
+						   "function count(...) return select('#', ...) end\n"
+						   "function each(f) for _, prop in ipairs({p:propListForRect(-100, -100, 100, 100)}) do f(prop) end end\n"),
+		0);
+	const char* const collect = "p:clear() collectgarbage() collectgarbage()";
+	struct Case {
+		const char* name;
+		bool expands;
+		const char* hook;
+		const char* query;
+		const char* found;
+	} cases[] = {
+		{"point test, collected", false, collect, "p:propListForPoint(0, 0, 0)", "0"},
+		{"expansion, collected", true, collect, "p:propListForRect(-100, -100, 100, 100)", "0"},
+		// the cells are those of the deck and grid the expansion began with
+		{"expansion, deck taken", true, "each(function(prop) prop:setDeck(nil) end) collectgarbage()",
+			"p:propListForRect(-100, -100, 100, 100)", "6"},
+		{"expansion, grid taken", true, "each(function(prop) prop:setGrid(nil) end) grid = nil collectgarbage()",
+			"p:propListForRect(-100, -100, 100, 100)", "6"},
+	};
+	for (const Case& c : cases) {
+		// the prop is held by the partition alone
+		ASSERT_EQ(mContext.Run(std::string("make(") + (c.expands ? "true" : "false") + ") collectgarbage()\nhook = function() " +
+					  c.hook + " end"),
+			0)
+			<< c.name;
+		EXPECT_EQ(Eval(std::string("print(count(") + c.query + "))"), c.found) << c.name;
+	}
 }

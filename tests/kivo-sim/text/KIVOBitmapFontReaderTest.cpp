@@ -1,6 +1,7 @@
 #include "kivo-sim/sim/SimTestContext.h"
 #include "kivo-sim/text/KIVOBitmapFontReader.h"
 #include "kivo-sim/text/TextTestFixtures.h"
+#include "qx-util/QXPackedColor.h"
 #include "qx-util/FileFixtures.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"
@@ -129,7 +130,7 @@ TEST_F(KIVOBitmapFontReaderTest, PagesBuiltToDefeatTheScanAreReadInAFewPassesOve
 	EXPECT_EQ(Describe(page), "ascent 522 height 1; A 600,500-601,501 base 522");
 }
 
-TEST_F(KIVOBitmapFontReaderTest, GlyphsTakeTheirPageMetricsAndCopyTheirPixelsIntoACacheOfTheSameFormat) {
+TEST_F(KIVOBitmapFontReaderTest, GlyphsTakeTheirPageMetricsAndTheirPixelsInTheCachesFormat) {
 	const std::vector<std::string> rows = {
 		"..........",
 		"..M...M...",
@@ -158,13 +159,20 @@ TEST_F(KIVOBitmapFontReaderTest, GlyphsTakeTheirPageMetricsAndCopyTheirPixelsInt
 	}
 	EXPECT_EQ(image->GetColor32(a.mSrcX + 2, a.mSrcY), 0u);
 
-	// an alpha-only cache takes no pixels from a colour page
+	// a cache in the default alpha format takes the glyph's alpha from a
+	// colour page: pages in its own format hold no markers
 	ASSERT_EQ(mContext.Run("reader:loadPage('" + path + "', 'A', 20) font:setCache(KIVOGlyphCache.new()) font:preloadGlyphs('A', 20)"), 0);
 	const KIVOGlyph& alphaOnly = mFont->FindGlyphSet(20)->GetGlyph('A');
 	EXPECT_EQ(alphaOnly.mWidth, 2);
 	image.reset(mFont->GetCache()->GetImage());
 	ASSERT_NE(image, nullptr);
-	EXPECT_EQ(image->GetColor32(alphaOnly.mSrcX, alphaOnly.mSrcY) >> 24, 0u);
+	EXPECT_EQ(image->GetColorFormat(), QXPackedColor::A_8);
+	for (uint32_t y = 0; y < 2; ++y) {
+		for (uint32_t x = 0; x < 2; ++x) {
+			EXPECT_EQ(image->GetColor32(alphaOnly.mSrcX + x, alphaOnly.mSrcY + y), 0xFF000000u) << x << ", " << y;
+		}
+	}
+	EXPECT_EQ(image->GetColor32(alphaOnly.mSrcX + 2, alphaOnly.mSrcY), 0u);
 }
 
 // A size without a page leaves the set's metrics 0 and its glyphs unmeasured,
