@@ -95,8 +95,8 @@ local pagePath = KIVOEnvironment.cacheDirectory .. "/digits.png"
 KIVOFileSystem.affirmPath(KIVOEnvironment.cacheDirectory)
 page:writePNG(pagePath)
 
--- the glyphs are copied into the font's cache as they are: it takes the
--- page's pixel format
+-- a cache in the page's pixel format keeps the glyphs' own colours (a
+-- default cache keeps only their alpha, drawn in the style's colour)
 local digits = KIVOFont.new()
 local reader = KIVOBitmapFontReader.new()
 reader:loadPage(pagePath, codes, 30)
