@@ -708,12 +708,12 @@ void WriteObject(lua_State* L, int index, Encoding& encoding, bool braces) {
 			const size_t memberBegin = text.size();
 			size_t length;
 			const char* key = lua_tolstring(L, -2, &length);
-			bool written = WriteString(key, encoding);
+			const bool keyWritten = WriteString(key, encoding);
 			const size_t keyEnd = text.size();
-			if (written) {
-				text += separator;
-				written = WriteValue(L, lua_gettop(L), encoding) == Written::VALUE;
-			}
+			if (keyWritten) text += separator;
+			// the value is walked even under a key that is not UTF-8: a
+			// table inside itself or a metamethod's error there still counts
+			const bool written = WriteValue(L, lua_gettop(L), encoding) == Written::VALUE && keyWritten;
 			if (!written) {
 				text.resize(mark);
 			} else {

@@ -139,5 +139,9 @@ eq(count(J.encode(loop)), 0, "a table inside itself")
 local ring = { { {} } }
 ring[1][1][1] = ring
 eq(count(J.encode(ring)), 0, "a table inside itself further down")
+-- under a key that is not UTF-8 the member is left out, its value walked all the same
+eq(count(J.encode({ ["\233"] = loop })), 0, "a table inside itself under a key that is not UTF-8")
+ok = pcall(J.encode, { ["\233"] = failing })
+eq(ok, false, "an __index error under a key that is not UTF-8 reaches the caller")
 local shared = { 1 }
 eq(J.encode({ a = shared, b = shared }, J.JSON_SORT_KEYS + J.JSON_COMPACT), '{"a":[1],"b":[1]}', "a shared table twice")
