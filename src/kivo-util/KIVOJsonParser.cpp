@@ -336,8 +336,7 @@ private:
 		while (true) {
 			SkipSpace();
 			if (p == end || *p != '"' || !String()) return false;
-			mKeys.emplace_back(mKeyBytes.size(), mString.size());
-			mKeyBytes += mString;
+			KeepKey();
 			lua_pushlstring(L, mString.data(), mString.size());
 			SkipSpace();
 			if (p == end || *p++ != ':') return false;
@@ -350,6 +349,18 @@ private:
 			if (*p++ != ',') return false;
 		}
 		++p;
+		return CloseObject(firstKey);
+	}
+
+	// The bookkeeping of keys is kept out of the recursion's frames, which
+	// a document as deep as jansson reads stacks 2048 times.
+	[[gnu::noinline]] void KeepKey() {
+		mKeys.emplace_back(mKeyBytes.size(), mString.size());
+		mKeyBytes += mString;
+	}
+
+	// whether the object's keys are distinct; they are let go
+	[[gnu::noinline]] bool CloseObject(size_t firstKey) {
 		const bool distinct = DistinctKeys(firstKey);
 		mKeyBytes.resize(mKeys[firstKey].first);
 		mKeys.resize(firstKey);
@@ -411,8 +422,9 @@ private:
 		}
 	}
 
-	// A quoted string from its opening quote into mString.
-	bool String() {
+	// A quoted string from its opening quote into mString; out of line,
+	// like the scalars' other work, to keep the recursion's frames small.
+	[[gnu::noinline]] bool String() {
 		mString.clear();
 		++p;
 		const char* run = p;
@@ -468,7 +480,7 @@ private:
 	// An integer as jansson's 64-bit integer made a number, a real as the
 	// nearest double; out of range gives up (jansson refuses the one and
 	// reads an underflow as it will).
-	bool Number() {
+	[[gnu::noinline]] bool Number() {
 		const char* start = p;
 		if (p < end && *p == '-') ++p;
 		if (p == end || *p < '0' || *p > '9') return false;

@@ -1,4 +1,5 @@
 #include "kivo-util/KIVOJsonParser.h"
+#include "kivo-sim/SmallStack.h"
 
 #include <gtest/gtest.h>
 #include <jansson.h>
@@ -94,6 +95,29 @@ TEST(JsonParser, DeepTablesEncodeOnASmallStack) {
 	std::string expected = "{}";
 	for (int i = 1; i < depth; ++i) expected = "{\"k\":" + expected + "}";
 	EXPECT_EQ(encoded, expected);
+}
+
+// Reading recurses once per level, up to the limit, on the caller's stack:
+// the deepest document read and one nested far past the limit both fit in
+// the 1 MB a main thread may have.
+TEST(JsonParser, DeepDocumentsDecodeOnASmallStack) {
+	BareLuaState L;
+	const int depth = KIVOJsonParser::MAX_DEPTH;
+	const std::vector<std::string> texts = {
+		std::string(depth, '[') + std::string(depth, ']'),
+		std::string(depth - 1, '[') + "{}" + std::string(depth - 1, ']'),
+		std::string(100000, '['),
+	};
+	std::vector<std::string> results;
+	ASSERT_TRUE(RunOnSmallStack([&] {
+		for (const std::string& text : texts) {
+			const int count = KIVOJsonParser::Decode(L, text.data(), text.size());
+			if (count == 2) lua_getfield(L, -1, "text");
+			results.push_back(count == 2 ? lua_tostring(L, -1) : std::to_string(Depth(L, -1)));
+			lua_settop(L, 0);
+		}
+	}));
+	EXPECT_EQ(results, std::vector<std::string>({std::to_string(depth), std::to_string(depth), "maximum parsing depth reached near '['"}));
 }
 
 namespace {
