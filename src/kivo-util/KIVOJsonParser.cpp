@@ -785,6 +785,22 @@ Written WriteValue(lua_State* L, int index, Encoding& encoding) {
 	}
 }
 
+// Decoding makes its tables inside protected calls: a script's __gc (or a
+// memory error) raised there unwinds no frame that holds the reader's
+// buffers or jansson's values, which the caller lets go before passing the
+// error on. Each pushes the document's value, or nothing where it gives up.
+int ProtectedDirectDecode(lua_State* L) {
+	DirectDecoder& decoder = *static_cast<DirectDecoder*>(lua_touserdata(L, 1));
+	lua_pop(L, 1);
+	return decoder.Decode() ? 1 : 0;
+}
+
+int ProtectedPushJson(lua_State* L) {
+	json_t* root = static_cast<json_t*>(lua_touserdata(L, 1));
+	lua_pop(L, 1);
+	return JsonToLua(L, root, 0) ? 1 : 0;
+}
+
 int ProtectedEncode(lua_State* L) {
 	Encoding& encoding = *static_cast<Encoding*>(lua_touserdata(L, 1));
 	// the outer brackets or braces are left out when the flags say
@@ -852,20 +868,39 @@ int KIVOJsonParser::_decode(lua_State* L) {
 int KIVOJsonParser::Decode(lua_State* L, const char* text, size_t length) {
 	KIVOLuaState state(L);
 	const int top = lua_gettop(L);
+	if (!lua_checkstack(L, 3)) luaL_error(L, "stack overflow");
+	// the functions are pushed before anything of ours is held
+	lua_pushcfunction(L, ProtectedPushJson);
+	lua_pushcfunction(L, ProtectedDirectDecode);
+	int status;
 	{
 		DirectDecoder decoder(L, text, length);
-		if (decoder.Decode()) return 1;
+		lua_pushlightuserdata(L, &decoder);
+		status = lua_pcall(L, 1, LUA_MULTRET, 0);
 	}
-	lua_settop(L, top);
+	if (status != 0) return lua_error(L);
+	if (lua_gettop(L) > top + 1) {
+		lua_remove(L, top + 1);
+		return 1;
+	}
 	json_error_t error;
-	// the document's values go with the arena, never one by one
-	JsonArena arena(length);
-	json_t* root = json_loadb(text, length, JSON_DISABLE_EOF_CHECK, &error);
-	arena.Close();
-	if (root) {
-		const bool pushed = PushJson(state, root);
-		if (!arena.Used()) json_decref(root);
-		if (pushed) return 1;
+	bool read = false;
+	{
+		// the document's values go with the arena, never one by one
+		JsonArena arena(length);
+		json_t* root = json_loadb(text, length, JSON_DISABLE_EOF_CHECK, &error);
+		arena.Close();
+		if (root) {
+			read = true;
+			lua_pushlightuserdata(L, root);
+			status = lua_pcall(L, 1, LUA_MULTRET, 0);
+			if (!arena.Used()) json_decref(root);
+		}
+	}
+	if (status != 0) return lua_error(L);
+	if (read && lua_gettop(L) > top) return 1;
+	lua_settop(L, top);
+	if (read) {
 		// too deep to convert: refused like a document jansson refuses
 		error.line = -1;
 		error.column = -1;

@@ -26,7 +26,8 @@ public:
 	// when the document nests deeper than MAX_DEPTH or the stack cannot grow.
 	static bool PushJson(KIVOLuaState& state, json_t* value);
 	// What decode returns for the text: its value; or nil and the error
-	// table jansson's reading gives.
+	// table jansson's reading gives. An error raised while the values are
+	// made (a script's __gc, memory) is raised again once ours is let go.
 	static int Decode(lua_State* L, const char* text, size_t length);
 	// The JSON text of the table at the index, as jansson's dump with the
 	// flags writes it: arrays and objects no deeper than MAX_DEPTH and no
