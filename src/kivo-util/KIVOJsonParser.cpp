@@ -801,6 +801,12 @@ int ProtectedPushJson(lua_State* L) {
 	return JsonToLua(L, root, 0) ? 1 : 0;
 }
 
+int ProtectedPushText(lua_State* L) {
+	const std::string& text = *static_cast<const std::string*>(lua_touserdata(L, 1));
+	lua_pushlstring(L, text.data(), text.size());
+	return 1;
+}
+
 int ProtectedEncode(lua_State* L) {
 	Encoding& encoding = *static_cast<Encoding*>(lua_touserdata(L, 1));
 	// the outer brackets or braces are left out when the flags say
@@ -921,16 +927,26 @@ int KIVOJsonParser::Decode(lua_State* L, const char* text, size_t length) {
 int KIVOJsonParser::_encode(lua_State* L) {
 	if (lua_type(L, 1) != LUA_TTABLE) return 0;
 	// the flags as the 32-bit word jansson took on the original platform
-	const size_t flags = static_cast<uint32_t>(KIVOLuaState(L).ReadValue<int32_t>(2, 0));
+	return Encode(L, 1, static_cast<uint32_t>(KIVOLuaState(L).ReadValue<int32_t>(2, 0)));
+}
+
+int KIVOJsonParser::Encode(lua_State* L, int index, size_t flags) {
+	if (index < 0) index = lua_gettop(L) + 1 + index;
+	if (!lua_checkstack(L, 2)) luaL_error(L, "stack overflow");
+	// pushed before the text is held: the text's own push runs protected
+	lua_pushcfunction(L, ProtectedPushText);
 	int status;
 	bool encoded;
 	{
 		std::string text;
-		encoded = EncodeTable(L, 1, flags, text, status);
-		if (encoded) lua_pushlstring(L, text.data(), text.size());
+		encoded = EncodeTable(L, index, flags, text, status);
+		if (encoded) {
+			lua_pushlightuserdata(L, &text);
+			status = lua_pcall(L, 1, 1, 0);
+		}
 	}
-	// an error of the script's own metamethods is passed on, with nothing
-	// of ours left to clean up
+	// an error of the script's own metamethods, or a memory error, is
+	// passed on with nothing of ours left to let go
 	if (status != 0) return lua_error(L);
 	return encoded ? 1 : 0;
 }

@@ -35,6 +35,10 @@ public:
 	// raises an error, status is its Lua status and the error value is on
 	// top of the stack.
 	static bool EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status);
+	// What encode returns for the table at the index: its text, or nothing
+	// when refused. An error raised on the way (a metamethod's, memory) is
+	// raised again once ours is let go.
+	static int Encode(lua_State* L, int index, size_t flags);
 
 private:
 	static int _decode(lua_State* L);

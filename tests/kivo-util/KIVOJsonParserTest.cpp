@@ -122,6 +122,51 @@ TEST(JsonParser, DeepDocumentsDecodeOnASmallStack) {
 
 namespace {
 
+// A state whose allocator refuses blocks past a size once armed.
+size_t sRefusedAbove = SIZE_MAX;
+
+void* RefusingAllocate(void*, void* block, size_t, size_t size) {
+	if (size == 0) {
+		free(block);
+		return nullptr;
+	}
+	return size > sRefusedAbove ? nullptr : realloc(block, size);
+}
+
+} // namespace
+
+// A memory error while the result is made reaches the caller, and what was
+// held for it is let go (checked by the leak check).
+TEST(JsonParser, AMemoryErrorWhileTheResultIsMadeLeaksNothing) {
+	lua_State* L = lua_newstate(RefusingAllocate, nullptr);
+	const std::string big(200000, 'x');
+	// a table holding a long string to encode; a document holding one to decode
+	lua_createtable(L, 1, 0);
+	lua_pushlstring(L, big.data(), big.size());
+	lua_rawseti(L, -2, 1);
+	lua_pushstring(L, ("[\"" + std::string(big.size(), 'y') + "\", 1]").c_str());
+	const lua_CFunction calls[] = {
+		[](lua_State* state) { return KIVOJsonParser::Encode(state, 1, 0); },
+		[](lua_State* state) {
+			size_t length;
+			const char* text = lua_tolstring(state, 1, &length);
+			return KIVOJsonParser::Decode(state, text, length);
+		},
+	};
+	for (int i = 0; i < 2; ++i) {
+		lua_pushcfunction(L, calls[i]);
+		lua_pushvalue(L, i + 1);
+		sRefusedAbove = big.size();
+		EXPECT_NE(lua_pcall(L, 1, LUA_MULTRET, 0), 0) << i;
+		EXPECT_STREQ(lua_tostring(L, -1), "not enough memory") << i;
+		sRefusedAbove = SIZE_MAX;
+		lua_settop(L, 2);
+	}
+	lua_close(L);
+}
+
+namespace {
+
 // jansson's own text for a Lua value: the value converted into jansson's
 // tree after the mapping scripts rely on, then dumped by jansson.
 json_t* JanssonValue(lua_State* L, int index) {
