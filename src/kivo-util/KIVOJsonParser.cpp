@@ -948,5 +948,6 @@ int KIVOJsonParser::Encode(lua_State* L, int index, size_t flags) {
 	// an error of the script's own metamethods, or a memory error, is
 	// passed on with nothing of ours left to let go
 	if (status != 0) return lua_error(L);
+	if (!encoded) lua_pop(L, 1);
 	return encoded ? 1 : 0;
 }
