@@ -336,8 +336,7 @@ private:
 		while (true) {
 			SkipSpace();
 			if (p == end || *p != '"' || !String()) return false;
-			mKeys.emplace_back(mKeyBytes.size(), mString.size());
-			mKeyBytes += mString;
+			KeepKey();
 			lua_pushlstring(L, mString.data(), mString.size());
 			SkipSpace();
 			if (p == end || *p++ != ':') return false;
@@ -350,6 +349,18 @@ private:
 			if (*p++ != ',') return false;
 		}
 		++p;
+		return CloseObject(firstKey);
+	}
+
+	// The bookkeeping of keys is kept out of the recursion's frames, which
+	// a document as deep as jansson reads stacks 2048 times.
+	[[gnu::noinline]] void KeepKey() {
+		mKeys.emplace_back(mKeyBytes.size(), mString.size());
+		mKeyBytes += mString;
+	}
+
+	// whether the object's keys are distinct; they are let go
+	[[gnu::noinline]] bool CloseObject(size_t firstKey) {
 		const bool distinct = DistinctKeys(firstKey);
 		mKeyBytes.resize(mKeys[firstKey].first);
 		mKeys.resize(firstKey);
@@ -411,8 +422,9 @@ private:
 		}
 	}
 
-	// A quoted string from its opening quote into mString.
-	bool String() {
+	// A quoted string from its opening quote into mString; out of line,
+	// like the scalars' other work, to keep the recursion's frames small.
+	[[gnu::noinline]] bool String() {
 		mString.clear();
 		++p;
 		const char* run = p;
@@ -468,7 +480,7 @@ private:
 	// An integer as jansson's 64-bit integer made a number, a real as the
 	// nearest double; out of range gives up (jansson refuses the one and
 	// reads an underflow as it will).
-	bool Number() {
+	[[gnu::noinline]] bool Number() {
 		const char* start = p;
 		if (p < end && *p == '-') ++p;
 		if (p == end || *p < '0' || *p > '9') return false;
@@ -708,12 +720,12 @@ void WriteObject(lua_State* L, int index, Encoding& encoding, bool braces) {
 			const size_t memberBegin = text.size();
 			size_t length;
 			const char* key = lua_tolstring(L, -2, &length);
-			bool written = WriteString(key, encoding);
+			const bool keyWritten = WriteString(key, encoding);
 			const size_t keyEnd = text.size();
-			if (written) {
-				text += separator;
-				written = WriteValue(L, lua_gettop(L), encoding) == Written::VALUE;
-			}
+			if (keyWritten) text += separator;
+			// the value is walked even under a key that is not UTF-8: a
+			// table inside itself or a metamethod's error there still counts
+			const bool written = WriteValue(L, lua_gettop(L), encoding) == Written::VALUE && keyWritten;
 			if (!written) {
 				text.resize(mark);
 			} else {
@@ -771,6 +783,28 @@ Written WriteValue(lua_State* L, int index, Encoding& encoding) {
 	default:
 		return Written::NONE;
 	}
+}
+
+// Decoding makes its tables inside protected calls: a script's __gc (or a
+// memory error) raised there unwinds no frame that holds the reader's
+// buffers or jansson's values, which the caller lets go before passing the
+// error on. Each pushes the document's value, or nothing where it gives up.
+int ProtectedDirectDecode(lua_State* L) {
+	DirectDecoder& decoder = *static_cast<DirectDecoder*>(lua_touserdata(L, 1));
+	lua_pop(L, 1);
+	return decoder.Decode() ? 1 : 0;
+}
+
+int ProtectedPushJson(lua_State* L) {
+	json_t* root = static_cast<json_t*>(lua_touserdata(L, 1));
+	lua_pop(L, 1);
+	return JsonToLua(L, root, 0) ? 1 : 0;
+}
+
+int ProtectedPushText(lua_State* L) {
+	const std::string& text = *static_cast<const std::string*>(lua_touserdata(L, 1));
+	lua_pushlstring(L, text.data(), text.size());
+	return 1;
 }
 
 int ProtectedEncode(lua_State* L) {
@@ -840,20 +874,39 @@ int KIVOJsonParser::_decode(lua_State* L) {
 int KIVOJsonParser::Decode(lua_State* L, const char* text, size_t length) {
 	KIVOLuaState state(L);
 	const int top = lua_gettop(L);
+	if (!lua_checkstack(L, 3)) luaL_error(L, "stack overflow");
+	// the functions are pushed before anything of ours is held
+	lua_pushcfunction(L, ProtectedPushJson);
+	lua_pushcfunction(L, ProtectedDirectDecode);
+	int status;
 	{
 		DirectDecoder decoder(L, text, length);
-		if (decoder.Decode()) return 1;
+		lua_pushlightuserdata(L, &decoder);
+		status = lua_pcall(L, 1, LUA_MULTRET, 0);
 	}
-	lua_settop(L, top);
+	if (status != 0) return lua_error(L);
+	if (lua_gettop(L) > top + 1) {
+		lua_remove(L, top + 1);
+		return 1;
+	}
 	json_error_t error;
-	// the document's values go with the arena, never one by one
-	JsonArena arena(length);
-	json_t* root = json_loadb(text, length, JSON_DISABLE_EOF_CHECK, &error);
-	arena.Close();
-	if (root) {
-		const bool pushed = PushJson(state, root);
-		if (!arena.Used()) json_decref(root);
-		if (pushed) return 1;
+	bool read = false;
+	{
+		// the document's values go with the arena, never one by one
+		JsonArena arena(length);
+		json_t* root = json_loadb(text, length, JSON_DISABLE_EOF_CHECK, &error);
+		arena.Close();
+		if (root) {
+			read = true;
+			lua_pushlightuserdata(L, root);
+			status = lua_pcall(L, 1, LUA_MULTRET, 0);
+			if (!arena.Used()) json_decref(root);
+		}
+	}
+	if (status != 0) return lua_error(L);
+	if (read && lua_gettop(L) > top) return 1;
+	lua_settop(L, top);
+	if (read) {
 		// too deep to convert: refused like a document jansson refuses
 		error.line = -1;
 		error.column = -1;
@@ -874,16 +927,27 @@ int KIVOJsonParser::Decode(lua_State* L, const char* text, size_t length) {
 int KIVOJsonParser::_encode(lua_State* L) {
 	if (lua_type(L, 1) != LUA_TTABLE) return 0;
 	// the flags as the 32-bit word jansson took on the original platform
-	const size_t flags = static_cast<uint32_t>(KIVOLuaState(L).ReadValue<int32_t>(2, 0));
+	return Encode(L, 1, static_cast<uint32_t>(KIVOLuaState(L).ReadValue<int32_t>(2, 0)));
+}
+
+int KIVOJsonParser::Encode(lua_State* L, int index, size_t flags) {
+	if (index < 0) index = lua_gettop(L) + 1 + index;
+	if (!lua_checkstack(L, 2)) luaL_error(L, "stack overflow");
+	// pushed before the text is held: the text's own push runs protected
+	lua_pushcfunction(L, ProtectedPushText);
 	int status;
 	bool encoded;
 	{
 		std::string text;
-		encoded = EncodeTable(L, 1, flags, text, status);
-		if (encoded) lua_pushlstring(L, text.data(), text.size());
+		encoded = EncodeTable(L, index, flags, text, status);
+		if (encoded) {
+			lua_pushlightuserdata(L, &text);
+			status = lua_pcall(L, 1, 1, 0);
+		}
 	}
-	// an error of the script's own metamethods is passed on, with nothing
-	// of ours left to clean up
+	// an error of the script's own metamethods, or a memory error, is
+	// passed on with nothing of ours left to let go
 	if (status != 0) return lua_error(L);
+	if (!encoded) lua_pop(L, 1);
 	return encoded ? 1 : 0;
 }

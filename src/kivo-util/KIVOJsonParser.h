@@ -26,7 +26,8 @@ public:
 	// when the document nests deeper than MAX_DEPTH or the stack cannot grow.
 	static bool PushJson(KIVOLuaState& state, json_t* value);
 	// What decode returns for the text: its value; or nil and the error
-	// table jansson's reading gives.
+	// table jansson's reading gives. An error raised while the values are
+	// made (a script's __gc, memory) is raised again once ours is let go.
 	static int Decode(lua_State* L, const char* text, size_t length);
 	// The JSON text of the table at the index, as jansson's dump with the
 	// flags writes it: arrays and objects no deeper than MAX_DEPTH and no
@@ -34,6 +35,10 @@ public:
 	// raises an error, status is its Lua status and the error value is on
 	// top of the stack.
 	static bool EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status);
+	// What encode returns for the table at the index: its text, or nothing
+	// when refused. An error raised on the way (a metamethod's, memory) is
+	// raised again once ours is let go.
+	static int Encode(lua_State* L, int index, size_t flags);
 
 private:
 	static int _decode(lua_State* L);

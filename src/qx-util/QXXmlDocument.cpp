@@ -23,10 +23,10 @@ public:
 	// (which, left unknown, follows the text as TinyXML's does); counting
 	// stops past the limit.
 	static int Depth(const char* p, TiXmlEncoding& encoding, int limit);
-	// Whether TinyXML reads the text alike byte by byte and as UTF-8, but
-	// for what character references give: every lead byte is followed by as
-	// many continuation bytes as TinyXML's sequence length asks, and no
-	// character it skips as white space only in UTF-8 stands anywhere.
+	// Whether the text is well-formed UTF-8 that TinyXML reads alike byte by
+	// byte and as UTF-8, but for what character references give: every byte
+	// past ASCII is in a sequence as long as TinyXML's sequence length asks,
+	// and no character it skips as white space only in UTF-8 stands anywhere.
 	static bool ReadsAlikeAsUtf8(const char* p);
 
 private:
@@ -250,9 +250,17 @@ bool TinyXmlNesting::ReadsAlikeAsUtf8(const char* p) {
 			++byte;
 			continue;
 		}
+		// a byte past ASCII outside a well-formed sequence (Windows-1252's
+		// quotes and dashes most often) marks 8-bit text
 		const int length = utf8ByteTable[*byte];
+		if (length < 2) return false;
 		for (int i = 1; i < length; ++i) {
 			if ((byte[i] & 0xC0) != 0x80) return false;
+		}
+		// overlong forms, surrogates and code points past U+10FFFF
+		if ((byte[0] == 0xE0 && byte[1] < 0xA0) || (byte[0] == 0xED && byte[1] > 0x9F) || (byte[0] == 0xF0 && byte[1] < 0x90) ||
+			(byte[0] == 0xF4 && byte[1] > 0x8F)) {
+			return false;
 		}
 		if (byte[0] == 0xEF && ((byte[1] == 0xBB && byte[2] == 0xBF) || (byte[1] == 0xBF && byte[2] >= 0xBE))) return false;
 		byte += length;

@@ -1,4 +1,5 @@
 #include "kivo-util/KIVOJsonParser.h"
+#include "kivo-sim/SmallStack.h"
 
 #include <gtest/gtest.h>
 #include <jansson.h>
@@ -94,6 +95,74 @@ TEST(JsonParser, DeepTablesEncodeOnASmallStack) {
 	std::string expected = "{}";
 	for (int i = 1; i < depth; ++i) expected = "{\"k\":" + expected + "}";
 	EXPECT_EQ(encoded, expected);
+}
+
+// Reading recurses once per level, up to the limit, on the caller's stack:
+// the deepest document read and one nested far past the limit both fit in
+// the 1 MB a main thread may have.
+TEST(JsonParser, DeepDocumentsDecodeOnASmallStack) {
+	BareLuaState L;
+	const int depth = KIVOJsonParser::MAX_DEPTH;
+	const std::vector<std::string> texts = {
+		std::string(depth, '[') + std::string(depth, ']'),
+		std::string(depth - 1, '[') + "{}" + std::string(depth - 1, ']'),
+		std::string(100000, '['),
+	};
+	std::vector<std::string> results;
+	ASSERT_TRUE(RunOnSmallStack([&] {
+		for (const std::string& text : texts) {
+			const int count = KIVOJsonParser::Decode(L, text.data(), text.size());
+			if (count == 2) lua_getfield(L, -1, "text");
+			results.push_back(count == 2 ? lua_tostring(L, -1) : std::to_string(Depth(L, -1)));
+			lua_settop(L, 0);
+		}
+	}));
+	EXPECT_EQ(results, std::vector<std::string>({std::to_string(depth), std::to_string(depth), "maximum parsing depth reached near '['"}));
+}
+
+namespace {
+
+// A state whose allocator refuses blocks past a size once armed.
+size_t sRefusedAbove = SIZE_MAX;
+
+void* RefusingAllocate(void*, void* block, size_t, size_t size) {
+	if (size == 0) {
+		free(block);
+		return nullptr;
+	}
+	return size > sRefusedAbove ? nullptr : realloc(block, size);
+}
+
+} // namespace
+
+// A memory error while the result is made reaches the caller, and what was
+// held for it is let go (checked by the leak check).
+TEST(JsonParser, AMemoryErrorWhileTheResultIsMadeLeaksNothing) {
+	lua_State* L = lua_newstate(RefusingAllocate, nullptr);
+	const std::string big(200000, 'x');
+	// a table holding a long string to encode; a document holding one to decode
+	lua_createtable(L, 1, 0);
+	lua_pushlstring(L, big.data(), big.size());
+	lua_rawseti(L, -2, 1);
+	lua_pushstring(L, ("[\"" + std::string(big.size(), 'y') + "\", 1]").c_str());
+	const lua_CFunction calls[] = {
+		[](lua_State* state) { return KIVOJsonParser::Encode(state, 1, 0); },
+		[](lua_State* state) {
+			size_t length;
+			const char* text = lua_tolstring(state, 1, &length);
+			return KIVOJsonParser::Decode(state, text, length);
+		},
+	};
+	for (int i = 0; i < 2; ++i) {
+		lua_pushcfunction(L, calls[i]);
+		lua_pushvalue(L, i + 1);
+		sRefusedAbove = big.size();
+		EXPECT_NE(lua_pcall(L, 1, LUA_MULTRET, 0), 0) << i;
+		EXPECT_STREQ(lua_tostring(L, -1), "not enough memory") << i;
+		sRefusedAbove = SIZE_MAX;
+		lua_settop(L, 2);
+	}
+	lua_close(L);
 }
 
 namespace {

@@ -98,6 +98,10 @@ TEST(KIVOXmlParser, UndeclaredEightBitTextReadsAsTinyXmlReadsIt) {
 		"<a>\xC3\xA9 \xE9 &#233; &#8364;</a>", "<a>\xEF\xBB\xBFx<b/></a>", "<a \xEF\xBF\xBE" "b='1'/>", "<a>\x80\xBF\xFF</a>",
 		"<a><!-- \xE9 --><![CDATA[\xE9<]]></a>", "<a>\xE9</b>", "<a>caf\xE9", "<a b='\xE9>",
 		"<a>\xC3\xA9<b>\xE2\x82</b></a>", std::string("<a>\xF0\x9F\x98\x80</a><b>\xE9</b>"),
+		// bytes outside well-formed UTF-8 sequences that TinyXML's UTF-8
+		// reading would pass alike: Windows-1252 quotes, overlong forms, surrogates
+		"<a t='\x93x\x94'>\x93Hi\x94 \x96 &#233;</a>", "<a>\xC0\xAF \xF8 &#233;</a>", "<a>\xE0\x80\x80 &#233;</a>",
+		"<a>\xED\xA0\x80 &#233;</a>", "<a>\xF4\x90\x80\x80 &#233;</a>",
 	};
 	for (const std::string& text : texts) {
 		TiXmlDocument parsed;

@@ -139,5 +139,29 @@ eq(count(J.encode(loop)), 0, "a table inside itself")
 local ring = { { {} } }
 ring[1][1][1] = ring
 eq(count(J.encode(ring)), 0, "a table inside itself further down")
+-- under a key that is not UTF-8 the member is left out, its value walked all the same
+eq(count(J.encode({ ["\233"] = loop })), 0, "a table inside itself under a key that is not UTF-8")
+ok = pcall(J.encode, { ["\233"] = failing })
+eq(ok, false, "an __index error under a key that is not UTF-8 reaches the caller")
 local shared = { 1 }
 eq(J.encode({ a = shared, b = shared }, J.JSON_SORT_KEYS + J.JSON_COMPACT), '{"a":[1],"b":[1]}', "a shared table twice")
+
+-- an error of a script's __gc met while the values are made reaches the
+-- caller, and the reader lets go of what it held (checked by the leak check)
+local function failingFinalizer()
+	local proxy = newproxy(true)
+	getmetatable(proxy).__gc = function() error("finalizer failed") end
+end
+local documents = {
+	"[" .. string.rep('{"k": "value", "list": [1, 2, 3]},', 5000) .. "1]",
+	-- a repeated key: jansson's reading
+	"[" .. string.rep('{"k": "value", "k": [1, 2, 3]},', 5000) .. "1]",
+}
+collectgarbage("setpause", 0)
+for i, document in ipairs(documents) do
+	failingFinalizer()
+	local ok, message = pcall(J.decode, document)
+	eq(ok, false, "a __gc error while decoding " .. i)
+	T.expectMatch(message, "finalizer failed", "with its message " .. i)
+end
+collectgarbage("setpause", 200)
