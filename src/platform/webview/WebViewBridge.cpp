@@ -67,13 +67,6 @@ const char* const kPageScript = R"JS((function () {
 	};
 })();)JS";
 
-STLString DumpJSON(json_t* value) {
-	char* text = json_dumps(value, JSON_ENCODE_ANY | JSON_COMPACT);
-	STLString out = text ? text : "null";
-	free(text);
-	return out;
-}
-
 void ScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
 	JSCValue* value = webkit_javascript_result_get_js_value(result);
 	WebViewBridge* bridge = static_cast<WebViewBridge*>(data);
@@ -87,6 +80,17 @@ void ScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
 }
 
 } // namespace
+
+STLString WebViewBridge::DumpJSON(json_t* value) {
+	char* text = json_dumps(value, JSON_ENCODE_ANY | JSON_COMPACT);
+	STLString out = text ? text : "null";
+	// the text comes from jansson's allocator, which the engine may have set
+	json_malloc_t allocate = nullptr;
+	json_free_t release = nullptr;
+	json_get_alloc_funcs(&allocate, &release);
+	if (text) release(text);
+	return out;
+}
 
 STLString WebViewBridge::EscapeForScript(const STLString& json) {
 	STLString out;

@@ -4,6 +4,8 @@
 #include "platform/webview/WebViewWindow.h"
 #include "qx-util/STLString.h"
 
+#include <jansson.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +30,8 @@ public:
 
 	// JSON text made fit for a single-quoted script string.
 	static STLString EscapeForScript(const STLString& json);
+	// A value as compact JSON text ("null" when jansson gives none).
+	static STLString DumpJSON(json_t* value);
 	// The page half, as it is put into pages.
 	static const char* PageScript();
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 TEST(WebViewBridge, EnvelopesAreEscapedForASingleQuotedScriptString) {
 	const struct {
 		const char* json;
@@ -19,6 +21,32 @@ TEST(WebViewBridge, EnvelopesAreEscapedForASingleQuotedScriptString) {
 		{"", ""},
 	};
 	for (const auto& test : cases) EXPECT_EQ(WebViewBridge::EscapeForScript(test.json), test.escaped) << test.json;
+}
+
+namespace {
+
+// An allocator whose blocks malloc never handed out, as the engine's pool's are.
+void* OffsetAllocate(size_t size) {
+	char* block = static_cast<char*>(malloc(size + 16));
+	return block ? block + 16 : nullptr;
+}
+
+void OffsetFree(void* block) {
+	if (block) free(static_cast<char*>(block) - 16);
+}
+
+} // namespace
+
+TEST(WebViewBridge, JsonTextGoesBackToTheAllocatorJanssonTookItFrom) {
+	json_malloc_t allocate = nullptr;
+	json_free_t release = nullptr;
+	json_get_alloc_funcs(&allocate, &release);
+	json_set_alloc_funcs(OffsetAllocate, OffsetFree);
+	json_t* value = json_pack("{s:[i,s]}", "a", 1, "b");
+	EXPECT_EQ(WebViewBridge::DumpJSON(value), R"({"a":[1,"b"]})");
+	EXPECT_EQ(WebViewBridge::DumpJSON(nullptr), "null");
+	json_decref(value);
+	json_set_alloc_funcs(allocate, release);
 }
 
 TEST(WebViewWindow, TheToolBarTakesTheTop44PointsOfThePlace) {
