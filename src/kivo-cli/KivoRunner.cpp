@@ -12,7 +12,6 @@
 #include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/GLibMainContext.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
@@ -410,7 +409,8 @@ void KivoRunner::RunFrames(const Options& options, KivoView& view) {
 	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
 		// SIGINT or SIGTERM: the run ends as after its last frame
 		if (KivoSignals::TakeQuitRequest()) break;
-		if (options.location) TurnGLibMainContext();
+		// GLib's turn, as the game's loop gives it: the location service reports
+		AKUIosTurnMainContext();
 		KivoAppDelegate::PrepareFrame(options, frame, clock);
 		KivoAppDelegate::FeedLocationFixes(options, frame, view);
 		view.OnUpdateAnim();

@@ -223,8 +223,8 @@ bool KIVOWebViewIOS::ShowsWindows() {
 }
 
 void KIVOWebViewIOS::UpdateAll() {
+	// GLib was turned in this loop turn already (TurnMainContext)
 	if (!gGtk) return;
-	gGtk->iterate();
 	if (!KIVOLuaRuntime::Find()) {
 		gGtk->restoreGameContext();
 		return;
