@@ -1,6 +1,7 @@
 #include "kivo-util/KIVOJsonParser.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "qx-util/QXUtf8.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <jansson.h>
@@ -179,40 +180,6 @@ void WriteIndent(Encoding& encoding, int depth, bool space) {
 	} else if (space && !(encoding.flags & JSON_COMPACT)) {
 		encoding.text += ' ';
 	}
-}
-
-// The code point of the UTF-8 sequence at p, past it; null where the text
-// is not UTF-8 (overlong forms, surrogates and code points past U+10FFFF
-// included), as jansson checks it.
-const unsigned char* NextCodePoint(const unsigned char* p, const unsigned char* end, uint32_t& codePoint) {
-	const unsigned char lead = *p;
-	if (lead < 0x80) {
-		codePoint = lead;
-		return p + 1;
-	}
-	size_t length;
-	uint32_t value;
-	if (lead >= 0xC2 && lead <= 0xDF) {
-		length = 2;
-		value = lead & 0x1Fu;
-	} else if (lead >= 0xE0 && lead <= 0xEF) {
-		length = 3;
-		value = lead & 0x0Fu;
-	} else if (lead >= 0xF0 && lead <= 0xF4) {
-		length = 4;
-		value = lead & 0x07u;
-	} else {
-		return nullptr;
-	}
-	if (static_cast<size_t>(end - p) < length) return nullptr;
-	for (size_t i = 1; i < length; ++i) {
-		if ((p[i] & 0xC0) != 0x80) return nullptr;
-		value = (value << 6) | (p[i] & 0x3Fu);
-	}
-	const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-	if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return nullptr;
-	codePoint = value;
-	return p + length;
 }
 
 // A document read straight into Lua values, where it is JSON that jansson
@@ -435,7 +402,7 @@ private:
 			if (c < 0x20) return false;
 			if (c >= 0x80) {
 				uint32_t codePoint;
-				const auto* next = NextCodePoint(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end), codePoint);
+				const auto* next = utf8_next_checked(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end), codePoint);
 				if (!next) return false;
 				p = reinterpret_cast<const char*>(next);
 				continue;
@@ -549,7 +516,7 @@ void WriteEscape(std::string& text, uint32_t unit) {
 			continue;
 		}
 		uint32_t codePoint;
-		const unsigned char* next = NextCodePoint(p, end, codePoint);
+		const unsigned char* next = utf8_next_checked(p, end, codePoint);
 		if (!next) {
 			text.resize(mark);
 			return false;

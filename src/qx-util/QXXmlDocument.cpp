@@ -1,6 +1,7 @@
 #include "qx-util/QXXmlDocument.h"
 
 #include "qx-util/QXFileStream.h"
+#include "qx-util/QXUtf8.h"
 
 #include <tinyxml.h>
 
@@ -245,25 +246,13 @@ int TinyXmlNesting::Depth(const char* p, TiXmlEncoding& encoding, int limit) {
 
 bool TinyXmlNesting::ReadsAlikeAsUtf8(const char* p) {
 	const auto* byte = reinterpret_cast<const unsigned char*>(p);
-	while (*byte) {
-		if (*byte < 0x80) {
-			++byte;
-			continue;
-		}
+	const auto* end = byte + strlen(p);
+	while (byte < end) {
 		// a byte past ASCII outside a well-formed sequence (Windows-1252's
 		// quotes and dashes most often) marks 8-bit text
-		const int length = utf8ByteTable[*byte];
-		if (length < 2) return false;
-		for (int i = 1; i < length; ++i) {
-			if ((byte[i] & 0xC0) != 0x80) return false;
-		}
-		// overlong forms, surrogates and code points past U+10FFFF
-		if ((byte[0] == 0xE0 && byte[1] < 0xA0) || (byte[0] == 0xED && byte[1] > 0x9F) || (byte[0] == 0xF0 && byte[1] < 0x90) ||
-			(byte[0] == 0xF4 && byte[1] > 0x8F)) {
-			return false;
-		}
-		if (byte[0] == 0xEF && ((byte[1] == 0xBB && byte[2] == 0xBF) || (byte[1] == 0xBF && byte[2] >= 0xBE))) return false;
-		byte += length;
+		uint32_t codePoint = 0;
+		byte = utf8_next_checked(byte, end, codePoint);
+		if (!byte || codePoint == 0xFEFF || codePoint == 0xFFFE || codePoint == 0xFFFF) return false;
 	}
 	return true;
 }
