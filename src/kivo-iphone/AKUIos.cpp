@@ -157,16 +157,18 @@ STLString AKUIosCacheDirectory(const AKUIosApplication& application) {
 	return STLString(home + "/kivo/" + AKUIosAppFolderName(application));
 }
 
-STLString AKUIosDocumentDirectory(const AKUIosApplication& application) {
+STLString AKUIosDataDirectory(const AKUIosApplication& application, const char* folder) {
 	const STLString home = SystemInfo::DataHome();
 	if (home.empty()) return home;
-	return STLString(home + "/kivo/" + AKUIosAppFolderName(application) + "/Documents");
+	return STLString(home + "/kivo/" + AKUIosAppFolderName(application) + "/" + folder);
+}
+
+STLString AKUIosDocumentDirectory(const AKUIosApplication& application) {
+	return AKUIosDataDirectory(application, "Documents");
 }
 
 STLString AKUIosWebDataDirectory(const AKUIosApplication& application) {
-	const STLString home = SystemInfo::DataHome();
-	if (home.empty()) return home;
-	return STLString(home + "/kivo/" + AKUIosAppFolderName(application) + "/WebKit");
+	return AKUIosDataDirectory(application, "WebKit");
 }
 
 STLString AKUIosWebCacheDirectory(const AKUIosApplication& application) {

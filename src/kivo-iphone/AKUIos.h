@@ -73,6 +73,8 @@ void AKUIosSetDefaultFrameBuffer(uint32_t framebuffer);
 // application's folder name is its ID when that is a plain name.
 STLString AKUIosAppFolderName(const AKUIosApplication& application);
 STLString AKUIosCacheDirectory(const AKUIosApplication& application);
+// A folder of the application's own data ("" without a data home).
+STLString AKUIosDataDirectory(const AKUIosApplication& application, const char* folder);
 STLString AKUIosDocumentDirectory(const AKUIosApplication& application);
 STLString AKUIosDeviceIDPath();
 // What the application's web pages store, and their caches, beside its own

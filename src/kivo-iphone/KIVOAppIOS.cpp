@@ -92,11 +92,8 @@ STLString KIVOAppIOS::DirectoryOfDomain(uint32_t domain) const {
 		return AKUIosDocumentDirectory(*GetApp());
 	case DOMAIN_CACHES:
 		return AKUIosCacheDirectory(*GetApp());
-	case DOMAIN_APP_SUPPORT: {
-		const STLString home = SystemInfo::DataHome();
-		if (home.empty()) return home;
-		return STLString(home + "/kivo/" + AKUIosAppFolderName(*GetApp()) + "/Application Support");
-	}
+	case DOMAIN_APP_SUPPORT:
+		return AKUIosDataDirectory(*GetApp(), "Application Support");
 	default:
 		return STLString();
 	}
