@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOStream.h"
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
+#include "platform/url/PlatformCurl.h"
 #include "qx-util/QXFileStream.h"
 #include "qx-util/QXFileTools.h"
 #include "qx-vfs/QXLogOut.h"
@@ -24,7 +25,7 @@ const char* const kAllowedProtocols = "http,https";
 const char* const kSecretHeaders[] = {"authorization", "cookie", "proxy-authorization", "set-cookie"};
 
 void ReportCurlError(CURLcode result) {
-	if (result != CURLE_OK) QXLogOut::Print("%s\n", curl_easy_strerror(result));
+	if (result != CURLE_OK) QXLogOut::Print("%s\n", PlatformCurl()->easy_strerror(result));
 }
 
 bool IsHeaderSpace(char c) {
@@ -116,14 +117,15 @@ template <typename T>
 void KIVOHttpTaskCurl::SetOption(CURLoption option, T value) {
 	static_assert(std::is_same<T, long>::value || std::is_pointer<T>::value || std::is_same<T, curl_off_t>::value,
 		"libcurl reads numeric options as long through its varargs");
-	if (mEasyHandle) ReportCurlError(curl_easy_setopt(mEasyHandle, option, value));
+	EnsureEasyHandle();
+	if (mEasyHandle) ReportCurlError(PlatformCurl()->easy_setopt(mEasyHandle, option, value));
 }
 
 void KIVOHttpTaskCurl::BeginAsync() {
 	KIVOUrlMgrCurl* manager = KIVOUrlMgrCurl::Find();
 	if (!manager) return;
 	// without a handle the manager completes the task as failed
-	if (mEasyHandle) Prepare();
+	Prepare();
 	manager->AttachTask(*this);
 }
 
@@ -132,12 +134,13 @@ void KIVOHttpTaskCurl::RunBlocking() {
 		CompleteCurlTransfer(CURLE_FAILED_INIT);
 		return;
 	}
-	CompleteCurlTransfer(curl_easy_perform(mEasyHandle));
+	CompleteCurlTransfer(PlatformCurl()->easy_perform(mEasyHandle));
 }
 
 void KIVOHttpTaskCurl::ResetTransfer() {
+	// the handle comes with the first setting or transfer: the class's own
+	// instance, made when the class registers, loads no libcurl
 	ClearTransfer();
-	EnsureEasyHandle();
 }
 
 void KIVOHttpTaskCurl::Configure(std::function<void()> setting) {
@@ -170,11 +173,11 @@ void KIVOHttpTaskCurl::ClearTransfer() {
 	mTarget = Target::NONE;
 	if (mEasyHandle) {
 		// libcurl writes the cookie jar here
-		curl_easy_cleanup(mEasyHandle);
+		PlatformCurl()->easy_cleanup(mEasyHandle);
 		mEasyHandle = nullptr;
 	}
 	if (mHeaderList) {
-		curl_slist_free_all(mHeaderList);
+		PlatformCurl()->slist_free_all(mHeaderList);
 		mHeaderList = nullptr;
 	}
 	mRetiredBodies.clear();
@@ -182,7 +185,9 @@ void KIVOHttpTaskCurl::ClearTransfer() {
 
 void KIVOHttpTaskCurl::EnsureEasyHandle() {
 	if (mEasyHandle) return;
-	mEasyHandle = curl_easy_init();
+	// without libcurl the task has no handle and completes as failed
+	const CurlModule* curl = PlatformCurl();
+	mEasyHandle = curl ? curl->easy_init() : nullptr;
 	if (!mEasyHandle) return;
 	SetOption(CURLOPT_HEADERFUNCTION, &OnHeaderLine);
 	SetOption(CURLOPT_HEADERDATA, this);
@@ -209,6 +214,7 @@ KIVOHttpTaskCurl::Target KIVOHttpTaskCurl::BaseTarget() {
 }
 
 bool KIVOHttpTaskCurl::Prepare() {
+	EnsureEasyHandle();
 	if (!mEasyHandle) return false;
 	ApplyDeferredSettings();
 	mTarget = BaseTarget();
@@ -225,7 +231,7 @@ bool KIVOHttpTaskCurl::Prepare() {
 
 void KIVOHttpTaskCurl::BuildHeaderList() {
 	if (mHeaderList) {
-		curl_slist_free_all(mHeaderList);
+		PlatformCurl()->slist_free_all(mHeaderList);
 		mHeaderList = nullptr;
 	}
 	char line[MAX_HEADER_LENGTH];
@@ -246,7 +252,7 @@ void KIVOHttpTaskCurl::BuildHeaderList() {
 		} else {
 			snprintf(line, sizeof(line), "%s: %s", name.c_str(), value.c_str());
 		}
-		curl_slist* list = curl_slist_append(mHeaderList, line);
+		curl_slist* list = PlatformCurl()->slist_append(mHeaderList, line);
 		if (!list) continue;
 		mHeaderList = list;
 	}
@@ -257,7 +263,7 @@ void KIVOHttpTaskCurl::CompleteCurlTransfer(CURLcode result) {
 	long code = 0;
 	// an HTTP error status ends the transfer as failed, but it is a response
 	const bool answered = result == CURLE_OK || result == CURLE_HTTP_RETURNED_ERROR;
-	if (mEasyHandle && answered && curl_easy_getinfo(mEasyHandle, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) code = 0;
+	if (mEasyHandle && answered && PlatformCurl()->easy_getinfo(mEasyHandle, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) code = 0;
 	mResponseCode = code > 0 && code <= static_cast<long>(UINT32_MAX) ? static_cast<uint32_t>(code) : 0;
 
 	if (mTarget == Target::MEMORY) {

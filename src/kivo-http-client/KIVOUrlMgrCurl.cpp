@@ -1,33 +1,27 @@
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
 
 #include "kivo-http-client/KIVOHttpTaskCurl.h"
+#include "platform/url/PlatformCurl.h"
 #include "qx-vfs/QXLogOut.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
 void ReportMultiError(CURLMcode result) {
-	if (result != CURLM_OK) QXLogOut::Print("%s\n", curl_multi_strerror(result));
+	if (result != CURLM_OK) QXLogOut::Print("%s\n", PlatformCurl()->multi_strerror(result));
 }
 
 } // namespace
 
 KIVOUrlMgrCurl::KIVOUrlMgrCurl() {
-	// libcurl's global set-up is not thread-safe: once, before any handle
-	static std::once_flag initialised;
-	std::call_once(initialised, [] {
-		const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-		if (result != CURLE_OK) QXLogOut::Print("%s\n", curl_easy_strerror(result));
-	});
-	// without one every transfer completes as failed
-	mMultiHandle = curl_multi_init();
+	// the multi handle comes with the first transfer: a game that makes none
+	// never loads libcurl
 }
 
 KIVOUrlMgrCurl::~KIVOUrlMgrCurl() {
 	for (auto& entry : mTasks) {
-		if (mMultiHandle) curl_multi_remove_handle(mMultiHandle, entry.first);
+		if (mMultiHandle) PlatformCurl()->multi_remove_handle(mMultiHandle, entry.first);
 		entry.second->mManager = nullptr;
 		entry.second->LatchDrop();
 	}
@@ -37,7 +31,7 @@ KIVOUrlMgrCurl::~KIVOUrlMgrCurl() {
 	}
 	mTasks.clear();
 	mFailedStarts.clear();
-	if (mMultiHandle) curl_multi_cleanup(mMultiHandle);
+	if (mMultiHandle) PlatformCurl()->multi_cleanup(mMultiHandle);
 }
 
 void KIVOUrlMgrCurl::AttachTask(KIVOHttpTaskCurl& task) {
@@ -45,8 +39,11 @@ void KIVOUrlMgrCurl::AttachTask(KIVOHttpTaskCurl& task) {
 	task.mManager = this;
 	mPending = true;
 	CURL* handle = task.GetEasyHandle();
+	// a task holds a handle only when libcurl is loaded; without a multi
+	// handle every transfer completes as failed
+	if (handle && !mMultiHandle) mMultiHandle = PlatformCurl()->multi_init();
 	if (handle && mMultiHandle) {
-		const CURLMcode result = curl_multi_add_handle(mMultiHandle, handle);
+		const CURLMcode result = PlatformCurl()->multi_add_handle(mMultiHandle, handle);
 		ReportMultiError(result);
 		if (result == CURLM_OK) {
 			mTasks[handle] = &task;
@@ -61,7 +58,7 @@ void KIVOUrlMgrCurl::DetachTask(KIVOHttpTaskCurl& task) {
 	auto found = mTasks.find(handle);
 	if (handle && found != mTasks.end() && found->second == &task) {
 		mTasks.erase(found);
-		if (mMultiHandle) ReportMultiError(curl_multi_remove_handle(mMultiHandle, handle));
+		if (mMultiHandle) ReportMultiError(PlatformCurl()->multi_remove_handle(mMultiHandle, handle));
 	}
 	mFailedStarts.erase(std::remove(mFailedStarts.begin(), mFailedStarts.end(), &task), mFailedStarts.end());
 	task.mManager = nullptr;
@@ -85,15 +82,16 @@ void KIVOUrlMgrCurl::PumpTransfers() {
 	}
 	if (!mMultiHandle) return;
 
+	const CurlModule* curl = PlatformCurl();
 	int running = 0;
 	CURLMcode performed;
 	do {
-		performed = curl_multi_perform(mMultiHandle, &running);
+		performed = curl->multi_perform(mMultiHandle, &running);
 	} while (performed == CURLM_CALL_MULTI_PERFORM);
 	ReportMultiError(performed);
 
 	int queued = 0;
-	while (CURLMsg* message = curl_multi_info_read(mMultiHandle, &queued)) {
+	while (CURLMsg* message = curl->multi_info_read(mMultiHandle, &queued)) {
 		if (message->msg != CURLMSG_DONE) continue;
 		CURL* handle = message->easy_handle;
 		auto found = mTasks.find(handle);
@@ -102,7 +100,7 @@ void KIVOUrlMgrCurl::PumpTransfers() {
 		const CURLcode result = message->data.result;
 		KIVOHttpTaskCurl* task = found->second;
 		mTasks.erase(found);
-		ReportMultiError(curl_multi_remove_handle(mMultiHandle, handle));
+		ReportMultiError(curl->multi_remove_handle(mMultiHandle, handle));
 		CompleteTask(*task, result);
 	}
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -22,8 +23,11 @@ std::string ExecutableFolder() {
 } // namespace
 
 const void* LoadPlatformModule(const char* name, const char* entry, const void* (*linked)()) {
-	// each module's table, or null, from its first load on
+	// each module's table, or null, from its first load on; sounds and
+	// transfers may load theirs on other threads than the main one
+	static std::mutex loading;
 	static std::map<std::string, const void*> modules;
+	const std::lock_guard<std::mutex> lock(loading);
 	const auto found = modules.find(name);
 	if (found != modules.end()) return found->second;
 	const void*& table = modules[name];

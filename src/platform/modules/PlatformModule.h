@@ -2,7 +2,8 @@
 #define PLATFORM_MODULE_H
 
 // The platform layers that bring large libraries with them (the web view's
-// GTK and WebKit, movies' GStreamer, location's GeoClue) are modules of
+// GTK and WebKit, movies' GStreamer, location's GeoClue, HTTP's libcurl and
+// its TLS libraries) are modules of
 // their own, loaded when a game first uses one: a game that uses none starts
 // without them. Each module hands over one table of entry points.
 

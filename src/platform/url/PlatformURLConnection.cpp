@@ -1,5 +1,6 @@
 #include "platform/url/PlatformURLConnection.h"
 
+#include "platform/url/PlatformCurl.h"
 #include "platform/url/PlatformURLLoader.h"
 #include "platform/url/PlatformURLRequest.h"
 
@@ -87,7 +88,7 @@ bool PlatformURLConnection::SendSynchronousRequest(const PlatformURLRequest& req
 		error = PlatformURLTransfer::MakeError(PlatformURLError::UNKNOWN, request.URL(), kRefusedOption);
 		return false;
 	}
-	const CURLcode result = curl_easy_perform(transfer.Easy());
+	const CURLcode result = PlatformCurl()->easy_perform(transfer.Easy());
 	if (transfer.HasResponse() && result != CURLE_TOO_MANY_REDIRECTS) response = transfer.Response();
 	if (result == CURLE_OK) return true;
 	error = transfer.ErrorFor(result);

@@ -1,5 +1,6 @@
 #include "platform/url/PlatformURLLoader.h"
 
+#include "platform/url/PlatformCurl.h"
 #include "platform/url/PlatformURLConnection.h"
 
 PlatformURLLoader& PlatformURLLoader::Get() {
@@ -8,23 +9,23 @@ PlatformURLLoader& PlatformURLLoader::Get() {
 }
 
 PlatformURLLoader::PlatformURLLoader() {
-	curl_global_init(CURL_GLOBAL_DEFAULT);
-	mMulti = curl_multi_init();
+	// without libcurl every connection fails to start
+	if (const CurlModule* curl = PlatformCurl()) mMulti = curl->multi_init();
 }
 
 PlatformURLLoader::~PlatformURLLoader() {
 	for (auto& running : mRunning) {
-		curl_multi_remove_handle(mMulti, running.first);
+		PlatformCurl()->multi_remove_handle(mMulti, running.first);
 		running.second->mAttached = false;
 	}
 	mRunning.clear();
 	mEvents.clear();
-	if (mMulti) curl_multi_cleanup(mMulti);
+	if (mMulti) PlatformCurl()->multi_cleanup(mMulti);
 }
 
 bool PlatformURLLoader::Attach(const std::shared_ptr<PlatformURLConnection>& connection) {
 	CURL* easy = connection->mTransfer.Easy();
-	if (!mMulti || curl_multi_add_handle(mMulti, easy) != CURLM_OK) return false;
+	if (!mMulti || PlatformCurl()->multi_add_handle(mMulti, easy) != CURLM_OK) return false;
 	mRunning[easy] = connection;
 	connection->mAttached = true;
 	return true;
@@ -33,7 +34,7 @@ bool PlatformURLLoader::Attach(const std::shared_ptr<PlatformURLConnection>& con
 void PlatformURLLoader::Detach(PlatformURLConnection& connection) {
 	if (!connection.mAttached) return;
 	CURL* easy = connection.mTransfer.Easy();
-	curl_multi_remove_handle(mMulti, easy);
+	PlatformCurl()->multi_remove_handle(mMulti, easy);
 	connection.mAttached = false;
 	mRunning.erase(easy);
 }
@@ -60,12 +61,13 @@ void PlatformURLLoader::QueueFailure(const std::shared_ptr<PlatformURLConnection
 
 void PlatformURLLoader::Perform(int waitMilliseconds) {
 	if (mRunning.empty()) return;
-	if (waitMilliseconds > 0) curl_multi_poll(mMulti, nullptr, 0, waitMilliseconds, nullptr);
+	const CurlModule* curl = PlatformCurl();
+	if (waitMilliseconds > 0) curl->multi_poll(mMulti, nullptr, 0, waitMilliseconds, nullptr);
 	int stillRunning = 0;
-	while (curl_multi_perform(mMulti, &stillRunning) == CURLM_CALL_MULTI_PERFORM) {
+	while (curl->multi_perform(mMulti, &stillRunning) == CURLM_CALL_MULTI_PERFORM) {
 	}
 	int messagesLeft = 0;
-	while (CURLMsg* message = curl_multi_info_read(mMulti, &messagesLeft)) {
+	while (CURLMsg* message = curl->multi_info_read(mMulti, &messagesLeft)) {
 		if (message->msg != CURLMSG_DONE) continue;
 		auto found = mRunning.find(message->easy_handle);
 		if (found == mRunning.end()) continue;

@@ -1,6 +1,6 @@
 #include "platform/url/PlatformURLRequest.h"
 
-#include <curl/curl.h>
+#include "platform/url/PlatformCurl.h"
 
 #include <strings.h>
 
@@ -59,11 +59,12 @@ bool IsFieldName(const char* name) {
 
 bool PlatformURLRequest::IsURL(const char* text) {
 	if (!text || !*text || !IsValidUtf8(text)) return false;
-	CURLU* url = curl_url();
+	const CurlModule* curl = PlatformCurl();
+	CURLU* url = curl ? curl->url() : nullptr;
 	if (!url) return false;
 	// any scheme makes a URL object; which schemes load is the loader's rule
-	const bool parsed = curl_url_set(url, CURLUPART_URL, text, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
-	curl_url_cleanup(url);
+	const bool parsed = curl->url_set(url, CURLUPART_URL, text, CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+	curl->url_cleanup(url);
 	return parsed;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/url/PlatformURLTransfer.h"
 
+#include "platform/url/PlatformCurl.h"
 #include "platform/url/PlatformURLRequest.h"
 
 #include <climits>
@@ -21,17 +22,18 @@ bool IsBlank(char c) {
 
 // The URL as it may appear in a log: without user name and password.
 std::string LoggableURL(const std::string& text) {
-	CURLU* url = curl_url();
+	const CurlModule* curl = PlatformCurl();
+	CURLU* url = curl ? curl->url() : nullptr;
 	if (!url) return "(none)";
 	std::string loggable = "(not a URL)";
-	if (curl_url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-		curl_url_set(url, CURLUPART_USER, nullptr, 0);
-		curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0);
+	if (curl->url_set(url, CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+		curl->url_set(url, CURLUPART_USER, nullptr, 0);
+		curl->url_set(url, CURLUPART_PASSWORD, nullptr, 0);
 		char* cleaned = nullptr;
-		if (curl_url_get(url, CURLUPART_URL, &cleaned, 0) == CURLUE_OK && cleaned) loggable = cleaned;
-		curl_free(cleaned);
+		if (curl->url_get(url, CURLUPART_URL, &cleaned, 0) == CURLUE_OK && cleaned) loggable = cleaned;
+		curl->free(cleaned);
 	}
-	curl_url_cleanup(url);
+	curl->url_cleanup(url);
 	return loggable;
 }
 
@@ -93,11 +95,15 @@ long TimeoutMilliseconds(double seconds) {
 
 } // namespace
 
-PlatformURLTransfer::PlatformURLTransfer() : mEasy(curl_easy_init()) {}
+PlatformURLTransfer::PlatformURLTransfer() {
+	// without libcurl the transfer is never ready
+	if (const CurlModule* curl = PlatformCurl()) mEasy = curl->easy_init();
+}
 
 PlatformURLTransfer::~PlatformURLTransfer() {
-	if (mEasy) curl_easy_cleanup(mEasy);
-	curl_slist_free_all(mHeaderLines);
+	if (!mEasy) return;
+	PlatformCurl()->easy_cleanup(mEasy);
+	PlatformCurl()->slist_free_all(mHeaderLines);
 }
 
 bool PlatformURLTransfer::Configure(const PlatformURLRequest& request, BodySink sink) {
@@ -107,9 +113,10 @@ bool PlatformURLTransfer::Configure(const PlatformURLRequest& request, BodySink 
 	mResponse = PlatformURLResponse();
 	mResponseComplete = false;
 
+	const CurlModule* curl = PlatformCurl();
 	CURLcode result = CURLE_OK;
 	auto set = [&](CURLoption option, auto value) {
-		if (result == CURLE_OK) result = curl_easy_setopt(mEasy, option, value);
+		if (result == CURLE_OK) result = curl->easy_setopt(mEasy, option, value);
 	};
 	set(CURLOPT_URL, mURL.c_str());
 	set(CURLOPT_PROTOCOLS_STR, kLoadedSchemes);
@@ -146,11 +153,11 @@ bool PlatformURLTransfer::Configure(const PlatformURLRequest& request, BodySink 
 		set(CURLOPT_COPYPOSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
 	}
 
-	curl_slist_free_all(mHeaderLines);
+	curl->slist_free_all(mHeaderLines);
 	mHeaderLines = nullptr;
 	bool listOK = true;
 	auto append = [&](const std::string& line) {
-		curl_slist* grown = curl_slist_append(mHeaderLines, line.c_str());
+		curl_slist* grown = curl->slist_append(mHeaderLines, line.c_str());
 		if (grown) {
 			mHeaderLines = grown;
 		} else {
@@ -208,7 +215,7 @@ void PlatformURLTransfer::ReadHeaderLine(const char* line, size_t length) {
 	if (length == 0) {
 		mResponseComplete = true;
 		char* effective = nullptr;
-		if (curl_easy_getinfo(mEasy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) mResponse.url = effective;
+		if (PlatformCurl()->easy_getinfo(mEasy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) mResponse.url = effective;
 		for (const PlatformURLResponse::HeaderField& field : mResponse.headerFields) {
 			if (strcasecmp(field.name.c_str(), "Content-Length") != 0) continue;
 			const char* digits = field.value.c_str();
@@ -237,7 +244,7 @@ void PlatformURLTransfer::ReadHeaderLine(const char* line, size_t length) {
 }
 
 PlatformURLError PlatformURLTransfer::ErrorFor(CURLcode result) const {
-	return MakeError(CodeFor(result), mURL, mErrorText[0] ? mErrorText : curl_easy_strerror(result));
+	return MakeError(CodeFor(result), mURL, mErrorText[0] ? mErrorText : PlatformCurl()->easy_strerror(result));
 }
 
 PlatformURLError PlatformURLTransfer::MakeError(PlatformURLError::Code code, const std::string& url, const char* reason) {
