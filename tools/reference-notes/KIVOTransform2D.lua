@@ -1,0 +1,7 @@
+local TODO
+
+return {
+	about = "The transform of 2D scenes.",
+	functions = {
+	},
+}
