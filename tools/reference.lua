@@ -34,6 +34,11 @@
 --       },
 --   }
 --
+-- Functions several classes have from a C++ base that is no script class
+-- (node, stream, deck) are written once in reference-notes/shared/<name>.lua
+-- and taken in with `functions = include("node", { own entries })`, where
+-- `local include = ...` opens the file.
+--
 -- A form is `(arguments) -> returns`. An argument is `name: type` or
 -- `name: type = default` (optional), or `...: type` last; a type is number,
 -- integer, string, boolean, table, function, thread, userdata, any, nil or a
@@ -256,6 +261,7 @@ end
 
 for _, class in ipairs(classes) do
 	local derived = class.factory and derivedFrom(class)
+	class.derivedInLua = derived and true
 	class.bases = derived and { derived } or registeredAncestors(class.className or class.name, {}, 0)
 end
 
@@ -267,12 +273,18 @@ for _, class in ipairs(classes) do
 end
 local baseObject = commonNames(factories)
 
+-- (a class derived in Lua also lists the methods it replaces: the 2D
+-- classes' setLoc(x, y) over the 3D setLoc(x, y, z))
 local function own(class, field)
 	local result = {}
 	for name in pairs(class[field]) do
 		local inherited = false
 		for _, base in ipairs(class.bases) do
 			if base[field][name] then inherited = true end
+			if inherited and class.derivedInLua and field == "methods" and not baseObject[name]
+				and class.interface[name] ~= base.interface[name] then
+				inherited = false
+			end
 		end
 		if field == "methods" and #class.bases == 0 and baseObject[name] then inherited = true end
 		if not inherited then result[name] = class[field][name] end
@@ -361,13 +373,35 @@ if options.signatures then
 	os.exit(0)
 end
 
--- the notes, one file per section
-local notes = {}
+-- The notes, one file per section. A file gets `include` as its `...`:
+-- include(name, entries) gives the entries of shared/<name>.lua (or of
+-- several, include({ name, ... }, entries): functions
+-- several classes have from a base that is no script class: node, stream,
+-- deck) with the file's own on top; a class need not have every shared one.
+local notes, sharedNames, sharedFiles = {}, setmetatable({}, { __mode = "k" }), {}
+local function include(names, entries)
+	local merged, fromShared = {}, {}
+	for _, name in ipairs(type(names) == "table" and names or { names }) do
+		if not sharedFiles[name] then
+			sharedFiles[name] = assert(loadfile(notesFolder .. "/shared/" .. name .. ".lua"))()
+		end
+		for key, value in pairs(sharedFiles[name]) do
+			merged[key] = value
+			fromShared[key] = true
+		end
+	end
+	for key, value in pairs(entries or {}) do
+		merged[key] = value
+		fromShared[key] = nil
+	end
+	sharedNames[merged] = fromShared
+	return merged
+end
 for name in lfs.dir(notesFolder) do
 	local section = name:match("^(.+)%.lua$")
 	if section then
 		local chunk = assert(loadfile(notesFolder .. "/" .. name))
-		notes[section] = chunk()
+		notes[section] = chunk(include)
 	end
 end
 local function notesOf(section) return notes[section] or {} end
@@ -378,9 +412,9 @@ local function problem(text) problems[#problems + 1] = text end
 -- Types a form may name, and the signature letter each one passes.
 local letterOfType = {
 	number = "N", integer = "N", string = "S", boolean = "B", table = "T", ["function"] = "F",
-	thread = "C", userdata = "U", lightuserdata = "L",
+	thread = "C", userdata = "U", object = "U", lightuserdata = "L",
 }
-local otherTypes = { any = true, ["nil"] = true, object = true }
+local otherTypes = { any = true, ["nil"] = true }
 local function checkType(where, text)
 	local letters = {}
 	for word in (text .. "|"):gmatch("([^|]*)|") do
@@ -494,8 +528,10 @@ do
 	for _, section in ipairs(sortedKeys(notes)) do
 		local class = byName[section]
 		if section ~= "object" and not class then problem("notes for " .. section .. ", which is no class") end
-		for name in pairs(notes[section].functions or {}) do
-			if not (listedIn[section] or {})[name] then
+		local functions = notes[section].functions or {}
+		local fromShared = sharedNames[functions] or {}
+		for name in pairs(functions) do
+			if not fromShared[name] and not (listedIn[section] or {})[name] then
 				problem(section .. "." .. name .. ": the notes name a function the section does not list")
 			end
 		end
@@ -571,7 +607,8 @@ line("(`prop:setLoc(10, 20)`), class functions on the class (`KIVOSim.getStep()`
 line()
 line("Each entry reads `name(arguments) -> returns`: an argument is `name: type`, or `name: type = default`")
 line("when it may be left out (a class name as the type stands for an object of that class or a class")
-line("derived from it); `nothing` returns no value. Indices are 1-based unless the entry says otherwise.")
+line("derived from it, `object` for any engine object, `...` for any number of further values); `nothing`")
+line("returns no value. Indices are 1-based unless the entry says otherwise.")
 line()
 line("Every object also has the methods of the base object, listed once here:")
 line()

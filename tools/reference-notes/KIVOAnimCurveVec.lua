@@ -1,25 +1,8 @@
+local include = ...
 local TODO
 
 return {
 	about = "A curve of three-component vectors, each component eased like a scalar curve.",
-	functions = {
-		clearAttrLink = { "(a1: number) -> nothing", TODO },
-		clearNodeLink = { "(a1: userdata) -> nothing", TODO },
-		forceUpdate = { "() -> nothing", TODO },
-		getAttr = { "(a1: number) -> r1: ?", TODO },
-		getAttrLink = { "(a1: number) -> r1: ?, r2: ?", TODO },
-		getLength = { "() -> r1: ?", TODO },
-		getListener = { "(a1: number) -> r1: ?", TODO },
-		getValueAtTime = { "(a1: number) -> r1: ?, r2: ?, r3: ?", TODO },
-		moveAttr = { "(a1: number, a2: number, a3: number, a4: number = QXEase::SMOOTH) -> nothing", TODO },
-		reserveKeys = { "(a1: number) -> nothing", TODO },
-		scheduleUpdate = { "() -> nothing", TODO },
-		seekAttr = { "(a1: number, a2: number, a3: number, a4: number = QXEase::SMOOTH) -> nothing", TODO },
-		setAttr = { "(a1: number, a2: number) -> nothing", TODO },
-		setAttrLink = { "(a1: number, a2: userdata, a3: number = attrID) -> nothing", TODO },
-		setKey = { "(a1: number, a2: number, a3: number, a4: number, z: number = 0) -> nothing", TODO },
-		setListener = { "(a1: number) -> nothing", TODO },
-		setNodeLink = { "(a1: userdata) -> nothing", TODO },
-		setWrapMode = { "(a1: number = CLAMP) -> nothing", TODO },
-	},
+	functions = include({ "node", "animcurve" }, {
+	}),
 }

@@ -1,22 +1,10 @@
+local include = ...
 local TODO
 
 return {
 	about = "A rectangle of interest for a camera fitter, carried by a parent transform.",
-	functions = {
-		clearAttrLink = { "(a1: number) -> nothing", TODO },
-		clearNodeLink = { "(a1: userdata) -> nothing", TODO },
-		forceUpdate = { "() -> nothing", TODO },
-		getAttr = { "(a1: number) -> r1: ?", TODO },
-		getAttrLink = { "(a1: number) -> r1: ?, r2: ?", TODO },
-		getListener = { "(a1: number) -> r1: ?", TODO },
-		moveAttr = { "(a1: number, a2: number, a3: number, a4: number = QXEase::SMOOTH) -> nothing", TODO },
-		scheduleUpdate = { "() -> nothing", TODO },
-		seekAttr = { "(a1: number, a2: number, a3: number, a4: number = QXEase::SMOOTH) -> nothing", TODO },
-		setAttr = { "(a1: number, a2: number) -> nothing", TODO },
-		setAttrLink = { "(a1: number, a2: userdata, a3: number = attrID) -> nothing", TODO },
-		setListener = { "(a1: number) -> nothing", TODO },
-		setNodeLink = { "(a1: userdata) -> nothing", TODO },
+	functions = include("node", {
 		setParent = { "(a1: KIVONode = nil) -> nothing", TODO },
 		setRect = { "(a1: number, a2: number, a3: number, a4: number) -> nothing", TODO },
-	},
+	}),
 }

@@ -1,15 +1,11 @@
+local include = ...
 local TODO
 
 return {
 	about = "Moves and zooms a 2D camera so its anchors stay in view, as an action.",
-	functions = {
+	functions = include("node", {
 		clearAnchors = { "() -> nothing", TODO },
-		clearAttrLink = { "(a1: number) -> nothing", TODO },
 		clearFitMode = { "(a1: number = FITTING_MODE_MASK) -> nothing", TODO },
-		clearNodeLink = { "(a1: userdata) -> nothing", TODO },
-		forceUpdate = { "() -> nothing", TODO },
-		getAttr = { "(a1: number) -> r1: ?", TODO },
-		getAttrLink = { "(a1: number) -> r1: ?, r2: ?", TODO },
 		getFitDistance = { "() -> r1: ?", TODO },
 		getFitLoc = { "() -> r1: ?, r2: ?", TODO },
 		getFitMode = { "() -> r1: ?", TODO },
@@ -17,12 +13,7 @@ return {
 		getTargetLoc = { "() -> r1: ?, r2: ?", TODO },
 		getTargetScale = { "() -> r1: ?", TODO },
 		insertAnchor = { "(a1: userdata) -> nothing", TODO },
-		moveAttr = { "(a1: number, a2: number, a3: number, a4: number = QXEase::SMOOTH) -> nothing", TODO },
 		removeAnchor = { "(a1: userdata) -> nothing", TODO },
-		scheduleUpdate = { "() -> nothing", TODO },
-		seekAttr = { "(a1: number, a2: number, a3: number, a4: number = QXEase::SMOOTH) -> nothing", TODO },
-		setAttr = { "(a1: number, a2: number) -> nothing", TODO },
-		setAttrLink = { "(a1: number, a2: userdata, a3: number = attrID) -> nothing", TODO },
 		setBounds = { "(xMin: number = 0, yMin: number = 0, xMax: number = 0, yMax: number = 0) -> nothing", TODO },
 		setCamera = { "(a1: KIVOTransform = nil) -> nothing", TODO },
 		setDamper = { "(a1: number = 0) -> nothing", TODO },
@@ -30,8 +21,7 @@ return {
 		setFitMode = { "(a1: number = FITTING_MODE_DEFAULT) -> nothing", TODO },
 		setFitScale = { "(a1: number = 1, a2: boolean = false) -> nothing", TODO },
 		setMin = { "(a1: number = 0) -> nothing", TODO },
-		setNodeLink = { "(a1: userdata) -> nothing", TODO },
 		setViewport = { "(a1: KIVOViewport = nil) -> nothing", TODO },
 		snapToTarget = { "(a1: KIVOTransform = nil) -> nothing", TODO },
-	},
+	}),
 }

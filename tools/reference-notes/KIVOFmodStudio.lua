@@ -2,6 +2,9 @@ local TODO
 
 return {
 	about = "The sound system with its master, music and effects volumes; call `KIVOFmodStudio.init()` once before loading or playing any sound.",
+	notes = {
+		"call `KIVOFmodStudio.init()` once before any sound: until then sounds load nothing and channels play nothing, silently.",
+	},
 	functions = {
 		getBGMVolume = { "() -> nothing", TODO },
 		getMemoryStats = { "(a1: boolean = false) -> r1: ?, r2: ?", TODO },

@@ -1,11 +1,11 @@
+local include = ...
 local TODO
 
 return {
-	functions = {
+	functions = include("node", {
 		init = { "(a1: string) -> nothing", TODO },
 		pause = { "() -> nothing", TODO },
 		play = { "() -> nothing", TODO },
-		setListener = { "() -> nothing", TODO },
 		stop = { "() -> nothing", TODO },
-	},
+	}),
 }

@@ -1,9 +1,9 @@
-local TODO
+local include = ...
 
 return {
 	about = "The prop of 2D scenes: placed, scaled and turned by x and y.",
-	functions = {
-		getRect = { "() -> r1: ?, r2: ?, r3: ?, r4: ?", TODO },
-		setFrame = { "() -> ?", TODO },
-	},
+	functions = include("transform2d", {
+		getRect = { "() -> xMin: number, yMin: number, xMax: number, yMax: number", "the model bounds of what the prop draws (nothing when it has none)" },
+		setFrame = { "(xMin: number, yMin: number, xMax: number, yMax: number) -> nothing", "model bounds that replace the deck's for culling and picking" },
+	}),
 }

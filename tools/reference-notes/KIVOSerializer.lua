@@ -3,7 +3,7 @@ local TODO
 return {
 	about = "Writes graphs of engine objects and Lua tables as a Lua chunk that rebuilds them.",
 	functions = {
-		exportToFile = { "() -> r1: ?", TODO },
+		exportToFile = { "(a1: string) -> r1: ?", TODO },
 		exportToString = { "() -> r1: ?", TODO },
 		serialize = { "() -> nothing", TODO },
 		serializeToFile = { "(a1: string = nil) -> r1: ?", TODO },

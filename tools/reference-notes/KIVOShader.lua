@@ -1,30 +1,18 @@
+local include = ...
 local TODO
 
 return {
 	about = "A GLSL program with typed uniforms, which are node attributes.",
-	functions = {
-		clearAttrLink = { "(a1: number = 0) -> nothing", TODO },
-		clearNodeLink = { "(a1: KIVONode = nil) -> nothing", TODO },
-		clearUniform = { "() -> nothing", TODO },
-		declareUniform = { '(a2: string = "", a3: number = 0, a4: number = 0) -> nothing', TODO },
-		declareUniformFloat = { '(a2: string = "", a3: number = 0) -> nothing', TODO },
-		declareUniformInt = { '(a2: string = "", a3: number = 0) -> nothing', TODO },
-		declareUniformSampler = { '(a2: string = "", a3: number = 1) -> nothing', TODO },
-		forceUpdate = { "() -> nothing", TODO },
+	functions = include("node", {
+		clearUniform = { "(a1: number) -> nothing", TODO },
+		declareUniform = { "(a1: number, a2: string, a3: number = 0, a4: number = 0) -> nothing", TODO },
+		declareUniformFloat = { "(a1: number, a2: string, a3: number) -> nothing", TODO },
+		declareUniformInt = { "(a1: number, a2: string, a3: number) -> nothing", TODO },
+		declareUniformSampler = { "(a1: number, a2: string, a3: number = 1) -> nothing", TODO },
 		getAge = { "() -> r1: ?", TODO },
-		getAttr = { "(a1: number = 0) -> r1: ?", TODO },
-		getAttrLink = { "(a1: number = 0) -> r1: ?, r2: ?", TODO },
-		getListener = { "(a1: number = 0) -> r1: ?", TODO },
-		load = { "(a1: string = nil, a2: string = nil) -> nothing", TODO },
-		moveAttr = { "(a2: number = 0, a3: number = 0, a4: number = QXEase::SMOOTH) -> nothing", TODO },
+		load = { "(a1: string, a2: string) -> nothing", TODO },
 		reserveUniforms = { "(a1: number = 0) -> nothing", TODO },
-		scheduleUpdate = { "() -> nothing", TODO },
-		seekAttr = { "(a2: number = 0, a3: number = 0, a4: number = QXEase::SMOOTH) -> nothing", TODO },
-		setAttr = { "(a1: number = 0, a2: number = 0) -> nothing", TODO },
-		setAttrLink = { "(a1: number = 0, a2: KIVONode = nil, a3: number = attrID) -> nothing", TODO },
-		setListener = { "() -> nothing", TODO },
-		setNodeLink = { "(a1: KIVONode = nil) -> nothing", TODO },
-		setVertexAttribute = { '(a2: string = "") -> nothing', TODO },
+		setVertexAttribute = { "(a1: number, a2: string) -> nothing", TODO },
 		softRelease = { "(a1: number = 0) -> r1: ?", TODO },
-	},
+	}),
 }

@@ -1,8 +1,12 @@
+local include = ...
 local TODO
 
 return {
 	about = "The simulation loop: steps, pauses, frame counts and the garbage collector policy.",
-	functions = {
+	notes = {
+		"the time a step covers is the difference of `KIVOSim.getElapsedTime()` between two steps: `getStep()` is the fixed step the loop is set to (1/60 by default), while the host's loop steps once per frame whatever the frame took.",
+	},
+	functions = include("node", {
 		clearLoopFlags = { "(a1: number = 0xFFFFFFFF) -> nothing", TODO },
 		clearRenderStack = { "() -> ?", TODO },
 		crash = { "() -> nothing", TODO },
@@ -13,14 +17,13 @@ return {
 		framesToTime = { "(a1: number) -> r1: ?", TODO },
 		getDeviceTime = { "() -> r1: ?", TODO },
 		getElapsedFrames = { "() -> r1: ?", TODO },
-		getElapsedTime = { "() -> r1: ?", TODO },
+		getElapsedTime = { "() -> seconds: number", "the simulation's clock in seconds; the time a step covers is the difference between its values in two steps" },
 		getHistogram = { "() -> r1: ?", TODO },
-		getListener = { "() -> ?", TODO },
 		getLoopFlags = { "() -> r1: ?", TODO },
 		getLuaObjectCount = { "() -> r1: ?", TODO },
 		getMemoryUsage = { "() -> r1: ?", TODO },
 		getPerformance = { "() -> r1: ?", TODO },
-		getStep = { "() -> r1: ?", TODO },
+		getStep = { "() -> seconds: number", "the fixed step the loop is set to (1/60 by default), not the time the last step covered" },
 		openWindow = { "(a1: string, a2: number, a3: number) -> nothing", TODO },
 		pauseTimer = { "(a1: boolean = true) -> nothing", TODO },
 		popRenderPass = { "() -> ?", TODO },
@@ -34,7 +37,6 @@ return {
 		setGCStep = { "(a1: number = 0) -> nothing", TODO },
 		setHistogramEnabled = { "(a1: boolean = false) -> nothing", TODO },
 		setLeakTrackingEnabled = { "(a1: boolean = false) -> nothing", TODO },
-		setListener = { "() -> ?", TODO },
 		setLongDelayThreshold = { "(a1: number = DEFAULT_LONG_DELAY_THRESHOLD) -> nothing", TODO },
 		setLoopFlags = { "(a1: number = 0) -> nothing", TODO },
 		setLuaAllocLogEnabled = { "(a1: boolean = false) -> nothing", TODO },
@@ -43,5 +45,5 @@ return {
 		setTimerError = { "(a1: number = 0.0) -> nothing", TODO },
 		setTraceback = { "() -> nothing", TODO },
 		timeToFrames = { "(a1: number) -> r1: ?", TODO },
-	},
+	}),
 }

@@ -7,9 +7,9 @@ return {
 		getFont = { "() -> r1: ?", TODO },
 		getScale = { "() -> r1: ?", TODO },
 		getSize = { "() -> r1: ?", TODO },
-		setColor = { "(r: number = 0, g: number = 0, b: number = 0, a: number = 1) -> nothing", TODO },
+		setColor = { "(a1: number, a2: number, a3: number, a: number = 1) -> nothing", TODO },
 		setFont = { "(a1: KIVOFont = nil) -> nothing", TODO },
 		setScale = { "(a1: number = 1) -> nothing", TODO },
-		setSize = { "(a1: number = 0, a2: number = 72) -> nothing", TODO },
+		setSize = { "(a1: number, a2: number = 72) -> nothing", TODO },
 	},
 }

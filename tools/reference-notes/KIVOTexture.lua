@@ -7,8 +7,8 @@ return {
 		getSize = { "() -> r1: ?", TODO },
 		load = { "() -> nothing", TODO },
 		release = { "() -> nothing", TODO },
-		setFilter = { "(a1: number = QGL_LINEAR, a2: number = minFilter) -> nothing", TODO },
-		setWrap = { "(a1: boolean = false) -> nothing", TODO },
+		setFilter = { "(a1: number, a2: number = minFilter) -> nothing", TODO },
+		setWrap = { "(a1: boolean) -> nothing", TODO },
 		softRelease = { "(a1: number = 0) -> r1: ?", TODO },
 	},
 }

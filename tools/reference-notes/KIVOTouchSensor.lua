@@ -8,10 +8,10 @@ return {
 		getTouch = { "() -> r1: ?, r2: ?, r3: ?", TODO },
 		hasTouches = { "() -> r1: ?", TODO },
 		isDown = { "() -> nothing", TODO },
-		setAcceptCancel = { "(a1: boolean = unchanged) -> nothing", TODO },
+		setAcceptCancel = { "(a1: boolean) -> nothing", TODO },
 		setCallback = { "() -> nothing", TODO },
-		setTapMargin = { "(a1: number = DEFAULT_TAP_MARGIN) -> nothing", TODO },
-		setTapTime = { "(a1: number = DEFAULT_TAP_TIME) -> nothing", TODO },
+		setTapMargin = { "(a1: number) -> nothing", TODO },
+		setTapTime = { "(a1: number) -> nothing", TODO },
 		up = { "() -> nothing", TODO },
 		-- was setCallback: function(kind, slot, x, y, taps) called for each change; kind is TOUCH_DOWN, TOUCH_MOVE, TOUCH_UP or TOUCH_CANCEL, x and y window pixels
 	},

@@ -1,7 +1,6 @@
-local TODO
+local include = ...
 
 return {
 	about = "The transform of 2D scenes.",
-	functions = {
-	},
+	functions = include("transform2d"),
 }

@@ -3,10 +3,10 @@ local TODO
 return {
 	about = "The byte layout of one vertex.",
 	functions = {
-		declareAttribute = { "(a2: number = 0, a3: number = 0, a4: boolean = false) -> nothing", TODO },
-		declareColor = { "(a2: number = 0) -> nothing", TODO },
-		declareCoord = { "(a2: number = 0, a3: number = 0) -> nothing", TODO },
-		declareNormal = { "(a2: number = 0) -> nothing", TODO },
-		declareUV = { "(a2: number = 0, a3: number = 0) -> nothing", TODO },
+		declareAttribute = { "(a1: number, a2: number, a3: number, a4: boolean = false) -> nothing", TODO },
+		declareColor = { "(a1: number, a2: number) -> nothing", TODO },
+		declareCoord = { "(a1: number, a2: number, a3: number) -> nothing", TODO },
+		declareNormal = { "(a1: number, a2: number) -> nothing", TODO },
+		declareUV = { "(a1: number, a2: number, a3: number) -> nothing", TODO },
 	},
 }

@@ -1,7 +1,8 @@
+local include = ...
 local TODO
 
 return {
-	functions = {
+	functions = include("node", {
 		canGoBack = { "() -> nothing", TODO },
 		canGoForward = { "() -> nothing", TODO },
 		clickBack = { "() -> nothing", TODO },
@@ -11,7 +12,6 @@ return {
 		closeWebView = { "() -> nothing", TODO },
 		getAllowsInlineMediaPlayback = { "() -> nothing", TODO },
 		getCurrentRequest = { "() -> r1: ?", TODO },
-		getListener = { "(a1: number = 0) -> r1: ?", TODO },
 		getMediaPlaybackRequiresAction = { "() -> nothing", TODO },
 		getScalesPageToFit = { "() -> nothing", TODO },
 		hasToolBar = { "(a1: boolean) -> nothing", TODO },
@@ -24,11 +24,10 @@ return {
 		loadRequest = { "(a1: string) -> nothing", TODO },
 		openUrlInSafari = { "(a1: string) -> nothing", TODO },
 		runJavaScript = { "(a1: string) -> r1: ?", TODO },
-		sendMessageToJs = { "() -> nothing", TODO },
+		sendMessageToJs = { "(a1: string) -> nothing", TODO },
 		setAllowsInlineMediaPLayback = { "(a1: boolean) -> nothing", TODO },
-		setListener = { "() -> nothing", TODO },
 		setMediaPlaybackRequiresAction = { "(a1: boolean) -> nothing", TODO },
 		setScalesPageToFit = { "(a1: boolean) -> nothing", TODO },
 		show = { "() -> nothing", TODO },
-	},
+	}),
 }

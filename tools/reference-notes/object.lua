@@ -1,22 +1,12 @@
-local TODO
-
 return {
 	functions = {
-		getClass = { "() -> r1: ?", TODO },
-		getClassName = { "() -> r1: ?", TODO },
-		getRefTable = { "() -> r1: ?", TODO },
-		pin = { "(a1: userdata) -> nothing", TODO },
-		setFinalizer = { "() -> nothing", TODO },
-		setInterface = { "() -> nothing", TODO },
-		setMembers = { "() -> nothing", TODO },
-		unpin = { "(a1: userdata) -> nothing", TODO },
-		-- was getClass: the object's class table
-		-- was getClassName: the name of the object's class
-		-- was getRefTable: the table of objects this object keeps alive
-		-- was pin: keeps another object alive as long as this one
-		-- was setFinalizer: a function called when the object is collected
-		-- was setInterface: replaces the object's method table
-		-- was setMembers: the table that holds the object's own fields
-		-- was unpin: lets a pinned object go
+		getClass = { "() -> class: table", "the object's class table" },
+		getClassName = { "() -> name: string", "the name of the object's class" },
+		getRefTable = { "() -> refs: table", "the table of objects and values this object keeps alive; a script may add its own" },
+		pin = { "(other: object) -> nothing", "keeps another object alive as long as this one (counted: pin twice, unpin twice)" },
+		setFinalizer = { "(finalizer: function = nil) -> nothing", "a function called with the object when it is collected; nil takes it away" },
+		setInterface = { "(interface: table = nil) -> nothing", "replaces the object's method table; nil takes its methods away" },
+		setMembers = { "(members: table) -> nothing", "the table that holds the object's own fields (not for singletons)" },
+		unpin = { "(other: object) -> nothing", "lets go of one pin of another object" },
 	},
 }
