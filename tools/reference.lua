@@ -4,6 +4,10 @@
 --   kivo tools/reference.lua docs/reference.md           writes the file
 --   kivo tools/reference.lua --check docs/reference.md   exits 1 when it differs
 --
+-- Options: --notes DIR reads the notes from DIR (default: reference-notes/
+-- beside this file); --allow-unfilled lets --check pass while entries lack
+-- their form; --signatures prints each function's checked signature.
+--
 -- A class is a global table with `getClassName`. Factory classes (made with
 -- `new`) have an interface table of methods; singletons keep their functions
 -- in the class table. The registry records no base class, so the classes a
@@ -12,17 +16,87 @@
 -- are script classes). Interface tables hold every inherited method,
 -- so each section lists only what its bases lack. Lua tables have no order:
 -- every list is sorted, and no value that varies between runs (addresses,
--- attribute numbers) is written. One-line descriptions come from
--- reference-notes.lua beside this file.
+-- attribute numbers) is written.
+--
+-- What each entry says comes from the notes, one file per class
+-- (reference-notes/<Class>.lua; reference-notes/object.lua for the methods
+-- every object has):
+--
+--   return {
+--       about = "one line on the class",
+--       notes = { "a paragraph on what users trip on", ... },
+--       functions = {
+--           setLoc = { "(x: number = 0, y: number = 0, z: number = 0) -> nothing", "what it does" },
+--       },
+--       values = {   -- constants and fields, grouped by what they are for
+--           { "what the group is for", "NAME", { "NAME2", "what this one means" }, ... },
+--           { "set only in a game run", "appID", absent = true },  -- may be missing from a script run
+--       },
+--   }
+--
+-- Functions several classes have from a C++ base that is no script class
+-- (node, stream, deck) are written once in reference-notes/shared/<name>.lua
+-- and taken in with `functions = include("node", { own entries })`, where
+-- `local include = ...` opens the file.
+--
+-- A form is `(arguments) -> returns`. An argument is `name: type` or
+-- `name: type = default` (optional), or `...: type` last; a type is number,
+-- integer, string, boolean, table, function, thread, userdata, any, nil or a
+-- class name, or several joined by `|`. The returns are `nothing` or a list
+-- in the same style. Each binding's signature check is recorded by calling
+-- the function with no arguments (in a child process, under the runner's
+-- `kivo.signatures` probe): the form's first arguments must be the checked
+-- ones, required and of the checked types, or the run fails. An entry
+-- without its line (the drafting leaves `{ form, TODO }`) is unfilled: it is
+-- listed by name only and fails --check unless --allow-unfilled is given.
 
-local check = arg[1] == "--check"
-local outPath = check and arg[2] or arg[1]
-if not outPath then
-	io.stderr:write("usage: kivo tools/reference.lua [--check] docs/reference.md\n")
+local options, outPath = {}, nil
+do
+	local i = 1
+	while arg[i] do
+		local option = arg[i]
+		if option == "--check" or option == "--allow-unfilled" or option == "--signatures" or option == "--probe" then
+			options[option:sub(3)] = true
+		elseif option == "--notes" then
+			i = i + 1
+			options.notes = arg[i]
+		else
+			outPath = option
+		end
+		i = i + 1
+	end
+end
+if not outPath and not options.signatures then
+	io.stderr:write("usage: kivo tools/reference.lua [--check] [--allow-unfilled] [--notes DIR] docs/reference.md\n"
+		.. "       kivo tools/reference.lua --signatures\n")
 	os.exit(2)
 end
 local here = arg[0]:match("^(.*)/[^/]*$") or "."
-local notes = dofile(here .. "/reference-notes.lua")
+local notesFolder = options.notes or here .. "/reference-notes"
+
+-- the runner running this script: the lowest index of arg
+local lowest = 0
+while arg[lowest - 1] do lowest = lowest - 1 end
+local function quote(text) return "'" .. text:gsub("'", "'\\''") .. "'" end
+local function runnerCommand(toolArguments)
+	local words = { quote(arg[lowest]) }
+	for i = lowest + 1, -1 do words[#words + 1] = quote(arg[i]) end
+	words[#words + 1] = "--platform-url"
+	words[#words + 1] = quote(arg[0])
+	return table.concat(words, " ") .. " " .. toolArguments
+end
+
+-- Games always have the platform URL back end; a script run has it with
+-- --platform-url: the reference is written from a context that has it.
+if not rawget(_G, "KIVOHttpTaskNSURL") then
+	for i = lowest + 1, -1 do
+		if arg[i] == "--platform-url" then error("KIVOHttpTaskNSURL is missing even with --platform-url") end
+	end
+	local again = {}
+	for i = 1, #arg do again[#again + 1] = quote(arg[i]) end
+	local status = os.execute(runnerCommand(table.concat(again, " ")))
+	os.exit(math.floor(status / 256))
+end
 
 local function sortedKeys(set)
 	local keys = {}
@@ -99,6 +173,7 @@ for _, class in ipairs(classes) do
 	class.factory = type(interface) == "table"
 	class.classFunctions, class.constants, class.fields = members(class.table, classMachinery)
 	if class.factory then
+		class.interface = interface
 		class.methods = members(interface)
 		class.names = class.methods
 	else
@@ -143,7 +218,7 @@ local byName, holders = {}, {}
 for _, class in ipairs(classes) do
 	byName[class.name] = class
 	if class.factory then
-		for name, value in pairs(class.table.getInterfaceTable()) do
+		for name, value in pairs(class.interface) do
 			if type(value) == "function" and class.methods[name] then
 				holders[value] = holders[value] or {}
 				table.insert(holders[value], class)
@@ -159,7 +234,7 @@ end
 local function derivedFrom(class)
 	if madeInCpp(class) then return nil end
 	local shared = {}
-	for _, value in pairs(class.table.getInterfaceTable()) do
+	for _, value in pairs(class.interface) do
 		for _, other in ipairs(holders[value] or {}) do
 			if other ~= class then shared[other] = (shared[other] or 0) + 1 end
 		end
@@ -186,30 +261,289 @@ end
 
 for _, class in ipairs(classes) do
 	local derived = class.factory and derivedFrom(class)
+	class.derivedInLua = derived and true
 	class.bases = derived and { derived } or registeredAncestors(class.className or class.name, {}, 0)
 end
 
 -- what a class has that none of its bases has (for a class without bases,
 -- what not every class has: the base object's own members are listed once)
-local baseObject = commonNames((function()
-	local group = {}
-	for _, class in ipairs(classes) do
-		if class.factory then group[#group + 1] = class end
-	end
-	return group
-end)())
+local factories = {}
+for _, class in ipairs(classes) do
+	if class.factory then factories[#factories + 1] = class end
+end
+local baseObject = commonNames(factories)
 
+-- (a class derived in Lua also lists the methods it replaces: the 2D
+-- classes' setLoc(x, y) over the 3D setLoc(x, y, z))
 local function own(class, field)
 	local result = {}
 	for name in pairs(class[field]) do
 		local inherited = false
 		for _, base in ipairs(class.bases) do
 			if base[field][name] then inherited = true end
+			if inherited and class.derivedInLua and field == "methods" and not baseObject[name]
+				and class.interface[name] ~= base.interface[name] then
+				inherited = false
+			end
 		end
 		if field == "methods" and #class.bases == 0 and baseObject[name] then inherited = true end
 		if not inherited then result[name] = class[field][name] end
 	end
 	return result
+end
+
+-- Every function the reference lists, as (section, name, function, method):
+-- "object" is the base object's section.
+local listed = {}
+do
+	local function add(section, names, table, method)
+		for _, name in ipairs(sortedKeys(names)) do
+			listed[#listed + 1] = { section = section, name = name, value = table[name], method = method }
+		end
+	end
+	add("object", baseObject, factories[1] and factories[1].interface or {}, true)
+	for _, class in ipairs(classes) do
+		class.ownMethods = class.factory and own(class, "methods") or {}
+		class.ownFunctions = own(class, "classFunctions")
+		class.ownConstants = own(class, "constants")
+		class.ownFields = own(class, "fields")
+		if class.factory then add(class.name, class.ownMethods, class.interface, true) end
+		add(class.name, class.ownFunctions, class.table, false)
+	end
+end
+
+-- The child process (`--probe FILE`): each listed function called with no
+-- arguments, its first signature check recorded (a method's self included)
+-- as a line of FILE. Functions that check nothing have no line; the last
+-- line says the walk got through. Calls without arguments still do things
+-- (dumps, logs, switches): type checks and quiet logs are set again before
+-- each one.
+if options.probe then
+	local probe = require "kivo.signatures"
+	local file = assert(io.open(outPath, "wb"))
+	for _, entry in ipairs(listed) do
+		KIVOLogMgr.setTypeCheckLuaParams(true)
+		KIVOLogMgr.setLogLevel(KIVOLogMgr.LOG_NONE)
+		local signature = probe.record(entry.value)
+		if signature then file:write(entry.section, ".", entry.name, " ", signature, "\n") end
+	end
+	file:write("done\n")
+	file:close()
+	os.exit(0)
+end
+
+local signatures = {}
+do
+	-- what the child prints (dumps, the sound system's start) matters only
+	-- when it stops short
+	local recorded, printed = os.tmpname(), os.tmpname()
+	os.execute(runnerCommand("--probe " .. quote(recorded) .. " >" .. quote(printed) .. " 2>&1"))
+	local complete = false
+	for text in io.lines(recorded) do
+		local key, signature = text:match("^(%S+) (%S+)$")
+		if key then
+			signatures[key] = signature
+		elseif text == "done" then
+			complete = true
+		end
+	end
+	local printedFile = io.open(printed, "rb")
+	local output = printedFile and printedFile:read("*a") or ""
+	if printedFile then printedFile:close() end
+	os.remove(recorded)
+	os.remove(printed)
+	if not complete then
+		io.stderr:write(output, "the signature probe stopped before its end (a function called with no arguments ended it)\n")
+		os.exit(1)
+	end
+end
+
+-- what a function checks beyond a method's self
+local function checkedArguments(entry)
+	local signature = signatures[entry.section .. "." .. entry.name] or ""
+	if entry.method then signature = signature:sub(2) end
+	return signature
+end
+
+if options.signatures then
+	for _, entry in ipairs(listed) do
+		io.write(entry.section, ".", entry.name, " ", entry.method and "method" or "function", " ",
+			checkedArguments(entry), "\n")
+	end
+	os.exit(0)
+end
+
+-- The notes, one file per section. A file gets `include` as its `...`:
+-- include(name, entries) gives the entries of shared/<name>.lua (or of
+-- several, include({ name, ... }, entries): functions
+-- several classes have from a base that is no script class: node, stream,
+-- deck) with the file's own on top; a class need not have every shared one.
+local notes, sharedNames, sharedFiles = {}, setmetatable({}, { __mode = "k" }), {}
+local function include(names, entries)
+	local merged, fromShared = {}, {}
+	for _, name in ipairs(type(names) == "table" and names or { names }) do
+		if not sharedFiles[name] then
+			sharedFiles[name] = assert(loadfile(notesFolder .. "/shared/" .. name .. ".lua"))()
+		end
+		for key, value in pairs(sharedFiles[name]) do
+			merged[key] = value
+			fromShared[key] = true
+		end
+	end
+	for key, value in pairs(entries or {}) do
+		merged[key] = value
+		fromShared[key] = nil
+	end
+	sharedNames[merged] = fromShared
+	return merged
+end
+for name in lfs.dir(notesFolder) do
+	local section = name:match("^(.+)%.lua$")
+	if section then
+		local chunk = assert(loadfile(notesFolder .. "/" .. name))
+		notes[section] = chunk(include)
+	end
+end
+local function notesOf(section) return notes[section] or {} end
+
+local problems, unfilled = {}, {}
+local function problem(text) problems[#problems + 1] = text end
+
+-- Types a form may name, and the signature letter each one passes.
+local letterOfType = {
+	number = "N", integer = "N", string = "S", boolean = "B", table = "T", ["function"] = "F",
+	thread = "C", userdata = "U", object = "U", lightuserdata = "L",
+}
+local otherTypes = { any = true, ["nil"] = true }
+local function checkType(where, text)
+	local letters = {}
+	for word in (text .. "|"):gmatch("([^|]*)|") do
+		word = word:match("^%s*(.-)%s*$")
+		if letterOfType[word] then
+			letters[letterOfType[word]] = true
+		elseif byName[word] then
+			letters.U = true
+		elseif otherTypes[word] then
+			letters[word] = true
+		else
+			problem(where .. ": unknown type '" .. word .. "'")
+		end
+	end
+	return letters
+end
+
+-- (arguments) -> returns, as a list of { name, type, default }
+local function parseForm(where, form)
+	local argumentText, returns = form:match("^%((.-)%)%s*%->%s*(.-)%s*$")
+	if not argumentText or returns == "" then
+		problem(where .. ": a form is `(arguments) -> returns`, not `" .. form .. "`")
+		return nil
+	end
+	local arguments = {}
+	if argumentText:match("%S") then
+		-- defaults may hold commas inside braces or quotes: split at top-level commas
+		local depth, start, quoted = 0, 1, nil
+		local pieces = {}
+		for i = 1, #argumentText + 1 do
+			local c = argumentText:sub(i, i)
+			if quoted then
+				if c == quoted then quoted = nil end
+			elseif c == '"' or c == "'" then
+				quoted = c
+			elseif c == "{" or c == "(" or c == "[" then
+				depth = depth + 1
+			elseif c == "}" or c == ")" or c == "]" then
+				depth = depth - 1
+			elseif (c == "," and depth == 0) or c == "" then
+				pieces[#pieces + 1] = argumentText:sub(start, i - 1)
+				start = i + 1
+			end
+		end
+		for _, piece in ipairs(pieces) do
+			local name, typeText, default = piece:match("^%s*([%w_%.]+)%s*:%s*([^=]-)%s*=%s*(.-)%s*$")
+			if not name then
+				name, typeText = piece:match("^%s*([%w_%.]+)%s*:%s*(.-)%s*$")
+			end
+			if not name or typeText == "" then
+				problem(where .. ": an argument is `name: type` or `name: type = default`, not `" .. piece .. "`")
+				return nil
+			end
+			arguments[#arguments + 1] = { name = name, letters = checkType(where, typeText),
+				optional = default ~= nil or name == "..." }
+		end
+	end
+	for i, argument in ipairs(arguments) do
+		if argument.name == "..." and i < #arguments then problem(where .. ": `...` comes last") end
+		if i > 1 and arguments[i - 1].optional and not argument.optional then
+			problem(where .. ": a required argument after an optional one")
+		end
+	end
+	return arguments
+end
+
+-- the form's first arguments against the checked signature
+local function checkForm(where, arguments, checked)
+	for position = 1, #checked do
+		local letter = checked:sub(position, position)
+		local argument = arguments[position]
+		if letter ~= "." then
+			if not argument or argument.optional then
+				problem(where .. ": the binding checks argument " .. position .. " (" .. letter
+					.. "), so the form needs it, required (checked: " .. checked .. ")")
+			else
+				local only = true
+				for key in pairs(argument.letters) do
+					if key ~= letter then only = false end
+				end
+				if not only then
+					problem(where .. ": argument " .. position .. " (" .. argument.name .. ") is checked as "
+						.. letter .. " (checked: " .. checked .. ")")
+				end
+			end
+		end
+	end
+end
+
+-- the entry of a listed function: its rendered text, or nil while unfilled
+local function functionEntry(entry)
+	local where = entry.section .. "." .. entry.name
+	local note = notesOf(entry.section).functions
+	note = note and note[entry.name]
+	if type(note) ~= "table" or type(note[1]) ~= "string" or type(note[2]) ~= "string" then
+		unfilled[#unfilled + 1] = where
+		return nil
+	end
+	local arguments = parseForm(where, note[1])
+	if arguments then checkForm(where, arguments, checkedArguments(entry)) end
+	return "`" .. entry.name .. note[1]:gsub("%s*%->%s*", " -> ", 1) .. "`: " .. note[2]
+end
+
+-- every function and value a section's notes name must be in the reference
+do
+	local listedIn = {}
+	for _, entry in ipairs(listed) do
+		listedIn[entry.section] = listedIn[entry.section] or {}
+		listedIn[entry.section][entry.name] = true
+	end
+	for _, section in ipairs(sortedKeys(notes)) do
+		local class = byName[section]
+		if section ~= "object" and not class then problem("notes for " .. section .. ", which is no class") end
+		local functions = notes[section].functions or {}
+		local fromShared = sharedNames[functions] or {}
+		for name in pairs(functions) do
+			if not fromShared[name] and not (listedIn[section] or {})[name] then
+				problem(section .. "." .. name .. ": the notes name a function the section does not list")
+			end
+		end
+		for _, group in ipairs(notes[section].values or {}) do
+			for i = 2, #group do
+				local name = type(group[i]) == "table" and group[i][1] or group[i]
+				if class and not group.absent and not class.ownConstants[name] and not class.ownFields[name] then
+					problem(section .. "." .. name .. ": the notes name a value the class does not list")
+				end
+			end
+		end
+	end
 end
 
 local out = {}
@@ -218,47 +552,69 @@ local function line(text) out[#out + 1] = text or "" end
 local function anchor(name) return "#" .. name:lower() end
 local function link(name) return "[" .. name .. "](" .. anchor(name) .. ")" end
 
-local function list(title, className, set)
-	local names = sortedKeys(set)
-	if #names == 0 then return end
+local function listFunctions(title, section, names, method)
+	local sorted = sortedKeys(names)
+	if #sorted == 0 then return end
 	line("**" .. title .. "**")
 	line()
-	for _, name in ipairs(names) do
-		local note = notes[className .. "." .. name]
-		line("- `" .. name .. "`" .. (note and ": " .. note or ""))
+	for _, name in ipairs(sorted) do
+		local text = functionEntry({ section = section, name = name, method = method })
+		line("- " .. (text or "`" .. name .. "`"))
 	end
 	line()
 end
 
--- names without descriptions in one paragraph; a field also says its kind
-local function inline(title, className, set, withKind)
-	local names = sortedKeys(set)
-	if #names == 0 then return end
-	local entries = {}
-	for _, name in ipairs(names) do
-		local note = notes[className .. "." .. name]
-		local entry = "`" .. name .. "`"
-		if withKind then entry = entry .. " (" .. set[name] .. ")" end
-		if note then entry = entry .. " (" .. note .. ")" end
-		entries[#entries + 1] = entry
+-- values in the notes' groups, then the rest by kind, by name only
+local function listValues(class)
+	local grouped = {}
+	for _, group in ipairs(notesOf(class.name).values or {}) do
+		local entries = {}
+		for i = 2, #group do
+			local name, meaning = group[i], nil
+			if type(name) == "table" then name, meaning = name[1], name[2] end
+			grouped[name] = true
+			entries[#entries + 1] = "`" .. name .. "`" .. (meaning and " (" .. meaning .. ")" or "")
+		end
+		line("**" .. group[1] .. "**: " .. table.concat(entries, ", ") .. ".")
+		line()
 	end
-	line("**" .. title .. "**: " .. table.concat(entries, ", ") .. ".")
-	line()
+	for _, kind in ipairs({ { "Constants", class.ownConstants }, { "Fields", class.ownFields } }) do
+		local entries = {}
+		for _, name in ipairs(sortedKeys(kind[2])) do
+			if not grouped[name] then
+				unfilled[#unfilled + 1] = class.name .. "." .. name
+				local value = kind[2][name]
+				entries[#entries + 1] = "`" .. name .. "`" .. (value ~= true and " (" .. value .. ")" or "")
+			end
+		end
+		if #entries > 0 then
+			line("**" .. kind[1] .. "**: " .. table.concat(entries, ", ") .. ".")
+			line()
+		end
+	end
 end
 
 line("# Script reference")
 line()
 line("Every class a script can use, as the `kivo` runner's context registers it. This file is generated:")
 line("after changing a class, run `build/test/src/kivo-cli/kivo tools/reference.lua docs/reference.md`")
-line("(descriptions live in `tools/reference-notes.lua`); a test fails while it is stale.")
+line("(what each entry says lives in `tools/reference-notes/<Class>.lua`); a test fails while it is stale")
+line("or while an entry's arguments disagree with what the class's binding checks.")
 line()
 line("Factory classes make objects with `Class.new()` and are extended in Lua with `Class.extend(\"Name\", function(interface, class, superInterface, superClass) ... end)`;")
-line("singletons are used through the class table (`Class.function(...)`). Every object also has the methods of")
-line("the base object, listed once here:")
+line("singletons are used through the class table (`Class.function(...)`). Methods are called on an object")
+line("(`prop:setLoc(10, 20)`), class functions on the class (`KIVOSim.getStep()`).")
+line()
+line("Each entry reads `name(arguments) -> returns`: an argument is `name: type`, or `name: type = default`")
+line("when it may be left out (a class name as the type stands for an object of that class or a class")
+line("derived from it, `object` for any engine object, `...` for any number of further values); `nothing`")
+line("returns no value. Indices are 1-based unless the entry says otherwise.")
+line()
+line("Every object also has the methods of the base object, listed once here:")
 line()
 for _, name in ipairs(sortedKeys(baseObject)) do
-	local note = notes["object." .. name]
-	line("- `" .. name .. "`" .. (note and ": " .. note or ""))
+	local text = functionEntry({ section = "object", name = name, method = true })
+	line("- " .. (text or "`" .. name .. "`"))
 end
 line()
 line("A class lists only what the classes it extends lack.")
@@ -266,12 +622,13 @@ line()
 line("## Classes")
 line()
 for _, class in ipairs(classes) do
-	local note = notes[class.name]
-	line("- " .. link(class.name) .. (note and ": " .. note or ""))
+	local about = notesOf(class.name).about
+	line("- " .. link(class.name) .. (about and ": " .. about or ""))
 end
 line()
 
 for _, class in ipairs(classes) do
+	local classNotes = notesOf(class.name)
 	line("## " .. class.name)
 	line()
 	local facts = { class.factory and "Factory class" or "Singleton" }
@@ -284,31 +641,44 @@ for _, class in ipairs(classes) do
 	if class.className and class.className ~= class.name then facts[#facts + 1] = "names itself " .. class.className end
 	line(table.concat(facts, "; ") .. ".")
 	line()
-	if notes[class.name] then
-		line(notes[class.name])
+	if classNotes.about then
+		line(classNotes.about)
+		line()
+	end
+	for _, paragraph in ipairs(classNotes.notes or {}) do
+		line("Note: " .. paragraph)
 		line()
 	end
 	if class.factory then
-		list("Methods", class.name, own(class, "methods"))
-		list("Class functions", class.name, own(class, "classFunctions"))
+		listFunctions("Methods", class.name, class.ownMethods, true)
+		listFunctions("Class functions", class.name, class.ownFunctions, false)
 	else
-		list("Functions", class.name, own(class, "classFunctions"))
+		listFunctions("Functions", class.name, class.ownFunctions, false)
 	end
-	inline("Constants", class.name, own(class, "constants"))
-	inline("Fields", class.name, own(class, "fields"), true)
+	listValues(class)
 end
 
 local text = table.concat(out, "\n")
-if check then
+local failed = false
+if #problems > 0 then
+	io.stderr:write(table.concat(problems, "\n"), "\n")
+	failed = true
+end
+if #unfilled > 0 then
+	io.stderr:write(#unfilled .. " entries have no form or group yet (the first: " .. unfilled[1] .. ")\n")
+	if options.check and not options["allow-unfilled"] then failed = true end
+end
+if options.check then
 	local file = io.open(outPath, "rb")
 	local old = file and file:read("*a")
 	if file then file:close() end
 	if old ~= text then
 		io.stderr:write(outPath .. " is stale: run `kivo tools/reference.lua " .. outPath .. "` and commit it\n")
-		os.exit(1)
+		failed = true
 	end
-else
+elseif #problems == 0 then
 	local file = assert(io.open(outPath, "wb"))
 	file:write(text)
 	file:close()
 end
+os.exit(failed and 1 or 0)

@@ -5,6 +5,7 @@
 #include "kivo-app/KivoView.h"
 
 #include "kivo-audiosampler/AKUAudioSampler.h"
+#include "kivo-cli/KivoSignatureProbe.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
@@ -151,6 +152,7 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	AKUModulesRunCompatScript();
 	SetParticlePresets();
 	KivoAppDelegate::SetArgTable(argc, argv, scriptIndex);
+	KivoSignatureProbe::Preload(AKUCurrentLuaState());
 	int status = RunScript(argv[scriptIndex]);
 	if (status == 0) {
 		RunFrames(options, view);

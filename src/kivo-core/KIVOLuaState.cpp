@@ -478,8 +478,17 @@ bool KIVOLuaState::InflateString(int index, int windowBits) const {
 	return DecodeWith(index, reader);
 }
 
+namespace {
+KIVOLuaState::SignatureRecorder sSignatureRecorder = nullptr;
+}
+
+void KIVOLuaState::SetSignatureRecorder(SignatureRecorder recorder) {
+	sSignatureRecorder = recorder;
+}
+
 bool KIVOLuaState::MatchSignature(int firstIndex, const char* signature, bool report) const {
 	const int first = ToAbsoluteIndex(firstIndex);
+	if (sSignatureRecorder) sSignatureRecorder(first, signature);
 	const int top = TopIndex();
 	for (int offset = 0; signature[offset]; ++offset) {
 		const int position = first + offset;

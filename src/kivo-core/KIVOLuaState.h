@@ -163,6 +163,11 @@ public:
 
 	// calls, checks and reports
 	bool MatchSignature(int firstIndex, const char* signature, bool report) const;
+	// Off unless a tool sets it (process-wide, main thread): told of every
+	// signature check, so the script reference can hold each binding's form
+	// against the arguments the binding checks.
+	using SignatureRecorder = void (*)(int firstIndex, const char* signature);
+	static void SetSignatureRecorder(SignatureRecorder recorder);
 	int ProtectedCall(int argumentCount, int resultCount) const;
 	int RunChunk(const void* data, size_t size, int argumentCount, int resultCount) const;
 	bool ReportCallError(QXVfsHandle* file, int status) const;

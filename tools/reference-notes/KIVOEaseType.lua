@@ -1,0 +1,7 @@
+local TODO
+
+return {
+	about = "The ease curves, as constants for every eased move and seek.",
+	functions = {
+	},
+}

@@ -1,0 +1,7 @@
+local TODO
+
+return {
+	about = "Glyphs of TrueType and OpenType files through FreeType.",
+	functions = {
+	},
+}

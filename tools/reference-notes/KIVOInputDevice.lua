@@ -1,0 +1,8 @@
+local TODO
+
+return {
+	about = "A named input device; its sensors are fields named after them.",
+	functions = {
+		getExtendedName = { "(a1: userdata) -> ?", TODO },
+	},
+}

@@ -1,0 +1,15 @@
+local TODO
+
+return {
+	about = "An emitter that surges at random intervals of time.",
+	functions = {
+		setAngle = { "(a1: number, a2: number) -> nothing", TODO },
+		setEmission = { "(a1: number, a2: number = minimum) -> nothing", TODO },
+		setFrequency = { "(a1: number, a2: number = minimum) -> nothing", TODO },
+		setMagnitude = { "(a1: number, a2: number = minimum) -> nothing", TODO },
+		setRadius = { "(a1: number, a2: number = 0) -> nothing", TODO },
+		setRect = { "(a1: number, a2: number, a3: number, a4: number) -> nothing", TODO },
+		setSystem = { "(a1: userdata) -> nothing", TODO },
+		surge = { "(a1: number = drawn) -> nothing", TODO },
+	},
+}

@@ -1,0 +1,7 @@
+local TODO
+
+return {
+	about = "Tasks waiting to run.",
+	functions = {
+	},
+}

@@ -1,0 +1,8 @@
+local TODO
+
+return {
+	about = "The engine's built-in vertex layouts.",
+	functions = {
+		getFormat = { "() -> r1: ?", TODO },
+	},
+}

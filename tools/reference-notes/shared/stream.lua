@@ -1,0 +1,33 @@
+-- Functions KIVODataBufferStream, KIVOStreamReader, KIVOFileStream, KIVOStreamWriter, KIVOMemStream share.
+local TODO
+
+return {
+	close = { "() -> nothing", TODO },
+	flush = { "() -> nothing", TODO },
+	getCursor = { "() -> r1: ?", TODO },
+	getLength = { "() -> r1: ?", TODO },
+	openBase64 = { "() -> nothing", TODO },
+	openDeflate = { "() -> nothing", TODO },
+	read = { "() -> r1: ?, r2: ?", TODO },
+	read16 = { "(a1: number = 1) -> nothing", TODO },
+	read32 = { "(a1: number = 1) -> nothing", TODO },
+	read8 = { "(a1: number = 1) -> nothing", TODO },
+	readDouble = { "(a1: number = 1) -> nothing", TODO },
+	readFloat = { "(a1: number = 1) -> nothing", TODO },
+	readFormat = { "(a1: string) -> nothing", TODO },
+	readU16 = { "(a1: number = 1) -> nothing", TODO },
+	readU32 = { "(a1: number = 1) -> nothing", TODO },
+	readU8 = { "(a1: number = 1) -> nothing", TODO },
+	seek = { "(a1: number = 0, a2: number = SEEK_SET) -> nothing", TODO },
+	write = { "(a1: string, a2: number = available) -> r1: ?", TODO },
+	write16 = { "() -> r1: ?", TODO },
+	write32 = { "() -> r1: ?", TODO },
+	write8 = { "() -> r1: ?", TODO },
+	writeDouble = { "() -> r1: ?", TODO },
+	writeFloat = { "() -> r1: ?", TODO },
+	writeFormat = { "(a1: string) -> nothing", TODO },
+	writeStream = { "(a1: userdata, a2: number = 0) -> r1: ?", TODO },
+	writeU16 = { "() -> r1: ?", TODO },
+	writeU32 = { "() -> r1: ?", TODO },
+	writeU8 = { "() -> r1: ?", TODO },
+}
