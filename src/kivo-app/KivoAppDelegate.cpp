@@ -10,6 +10,7 @@
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
+#include "kivo-util/KIVOMath.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/dialog/SDLMessageBox.h"
 #include "platform/keyboard/KivoTextField.h"
@@ -165,6 +166,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mView.Show();
 
 	mView.KivoInit(&mApplication);
+	SeedRandomSources(mOptions);
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	PublishInfo();
 	StartServices();
@@ -542,6 +544,13 @@ void KivoAppDelegate::QueueDesktopInputs(const KivoHostOptions& options, uint32_
 			break;
 		}
 	}
+}
+
+void KivoAppDelegate::SeedRandomSources(const KivoHostOptions& options) {
+	if (!options.seeded && options.step <= 0.0) return;
+	const uint32_t seed = options.seeded ? options.seed : kSteppedRunSeed;
+	srand(seed);
+	KIVOMath::Get()->Seed(seed);
 }
 
 void KivoAppDelegate::FeedLocationFixes(const KivoHostOptions& options, uint32_t frame, KivoView& view) {

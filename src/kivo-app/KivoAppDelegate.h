@@ -60,6 +60,11 @@ public:
 	static void PrepareFrame(const KivoHostOptions& options, uint32_t frame, double& clock);
 	// the keys, pointer, mouse buttons and wheel of the options before update `frame`
 	static void QueueDesktopInputs(const KivoHostOptions& options, uint32_t frame);
+	// The C library's source (rand, which particles and Lua's math.random
+	// draw from) and the context's SFMT source from the seed of the options;
+	// a stepped run without one takes kSteppedRunSeed, so that it repeats.
+	static void SeedRandomSources(const KivoHostOptions& options);
+	static const uint32_t kSteppedRunSeed = 0;
 	// the default frame buffer as a PNG; false, with the reason on
 	// standard error, without a rendered frame or when the file fails
 	static bool WriteScreenshot(const char* fileName, bool rendered);

@@ -63,6 +63,10 @@ struct KivoHostOptions {
 	// a game's location comes from the location service (GeoClue2)
 	bool location = false;
 	std::vector<LocationFixOption> locationFixes;
+	// every random source starts from this seed when one is given (or the
+	// run is stepped), else from the clock
+	bool seeded = false;
+	uint32_t seed = 0;
 };
 
 #endif

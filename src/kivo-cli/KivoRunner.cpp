@@ -188,6 +188,7 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	AKUModulesRunCompatScript();
 	SetParticlePresets();
 	KivoAppDelegate::SetArgTable(argc, argv, scriptIndex);
+	KivoAppDelegate::SeedRandomSources(options);
 	int status = RunScript(argv[scriptIndex]);
 	if (status == 0) {
 		RunFrames(options, view);
@@ -232,7 +233,12 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "  --frames N     run N simulation updates after the script (default 0;\n"
 		   "                 a game runs until it is quit)\n"
 		   "  --step S       freeze the clock and move it exactly S seconds\n"
-		   "                 before each update (default: the real clock runs)\n"
+		   "                 before each update (default: the real clock runs);\n"
+		   "                 with the same input, stepped runs repeat exactly (see --seed)\n"
+		   "  --seed N       start every random source from N: the C library's\n"
+		   "                 (rand, which particles and Lua's math.random draw\n"
+		   "                 from) and KIVOMath's; a --step run without --seed\n"
+		   "                 takes seed 0; other runs start from the clock\n"
 		   "  --touch FRAME:ID:X:Y:DOWN\n"
 		   "                 queue a touch (DOWN 1 or 0) on the touch sensor right\n"
 		   "                 before update FRAME (counted from 1); may be repeated\n"
@@ -289,7 +295,7 @@ void KivoRunner::PrintUsage(const char* program) {
 
 bool KivoRunner::IsValueOption(const char* name) {
 	for (const char* option :
-		{"--frames", "--step", "--touch", "--screenshot", "--size", "--open-url", "--location-fix"}) {
+		{"--frames", "--step", "--touch", "--screenshot", "--size", "--open-url", "--location-fix", "--seed"}) {
 		if (strcmp(name, option) == 0) return true;
 	}
 	return DesktopInputForm(name) != nullptr;
@@ -370,6 +376,10 @@ bool KivoRunner::ReadValueOption(const char* option, const char* value, Options&
 	} else if (strcmp(option, "--location-fix") == 0) {
 		valid = ParseLocationFix(value, options);
 		expected = "FRAME:LAT:LON:ALT:ACC, FRAME from 1, LAT -90 to 90, LON -180 to 180, ACC 0 or more";
+	} else if (strcmp(option, "--seed") == 0) {
+		valid = ParseCount(value, options.seed);
+		options.seeded = valid;
+		expected = "a whole number from 0 to 4294967295";
 	} else if (const char* form = DesktopInputForm(option)) {
 		valid = ParseDesktopInput(option, value, options);
 		expected = form;
