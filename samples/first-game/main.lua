@@ -1,5 +1,6 @@
--- Coin Catcher: a spinning coin hops from spot to spot; tap it before it
--- hops. The best score is kept in the game's documents folder.
+-- Coin Catcher: a spinning coin hops from spot to spot; tap it, or move
+-- the catcher over it with the arrow keys and press space, before it hops.
+-- The best score is kept in the game's documents folder.
 
 -- The screen: a viewport a world unit to the pixel, origin in the middle,
 -- y up; a camera to look through; a layer that draws what is put in it.
@@ -119,12 +120,9 @@ KIVOThread.new():run(function()
 	end
 end)
 
--- Touches: the callback gets window pixels; the layer turns them into
--- world units, and the coin says whether the point is inside it.
-KIVOInputMgr.device.touch:setCallback(function(kind, slot, x, y)
-	if kind ~= KIVOTouchSensor.TOUCH_DOWN then return end
-	local worldX, worldY = layer:wndToWorld(x, y)
-	if not coin:inside(worldX, worldY) then return end
+-- Catching the coin: a blip, a point, the best score saved when beaten,
+-- and the coin hops on. A tap catches it, and so does the catcher.
+local function catch()
 	channel:play(blip)
 	score = score + 1
 	if score > best then
@@ -134,4 +132,57 @@ KIVOInputMgr.device.touch:setCallback(function(kind, slot, x, y)
 	showScore()
 	print("caught! score " .. score .. ", best " .. best .. " (saved in " .. bestFile .. ")")
 	hop()
+end
+
+-- Touches: the callback gets window pixels; the layer turns them into
+-- world units, and the coin says whether the point is inside it.
+KIVOInputMgr.device.touch:setCallback(function(kind, slot, x, y)
+	if kind ~= KIVOTouchSensor.TOUCH_DOWN then return end
+	local worldX, worldY = layer:wndToWorld(x, y)
+	if not coin:inside(worldX, worldY) then return end
+	catch()
+end)
+
+-- The catcher: a ring drawn into an image, white with a clear middle.
+local ring = KIVOImage.new()
+ring:init(64, 64)
+ring:fillCircle(32, 32, 31, 1, 1, 1, 1)
+ring:fillCircle(32, 32, 25, 0, 0, 0, 0)
+local ringTexture = KIVOTexture.new()
+ringTexture:load(ring)
+
+local ringDeck = KIVOGfxQuadDeck2D.new()
+ringDeck:setTexture(ringTexture)
+ringDeck:reserve(1)
+ringDeck:setRect(1, -32, -32, 32, 32)
+
+local catcher = KIVOProp2D.new()
+catcher:setDeck(ringDeck)
+catcher:setLoc(0, -250)
+layer:insertProp(catcher)
+
+-- Keys: the arrow keys move the catcher, the space bar catches the coin
+-- when the catcher is over it. A coroutine asks the keyboard every frame;
+-- the time a frame took is the difference of the elapsed time.
+local keyboard = KIVOInputMgr.device.keyboard
+local RIGHT, LEFT, DOWN, UP = 335, 336, 337, 338
+local speed = 400
+
+KIVOThread.new():run(function()
+	local last = KIVOSim.getElapsedTime()
+	while true do
+		coroutine.yield()
+		local now = KIVOSim.getElapsedTime()
+		local step = (now - last) * speed
+		last = now
+		local x, y = catcher:getLoc()
+		if keyboard:keyIsDown(LEFT) then x = x - step end
+		if keyboard:keyIsDown(RIGHT) then x = x + step end
+		if keyboard:keyIsDown(DOWN) then y = y - step end
+		if keyboard:keyIsDown(UP) then y = y + step end
+		x = math.max(-width / 2, math.min(width / 2, x))
+		y = math.max(-height / 2, math.min(height / 2, y))
+		catcher:setLoc(x, y)
+		if keyboard:keyDown(" ") and coin:inside(x, y) then catch() end
+	end
 end)

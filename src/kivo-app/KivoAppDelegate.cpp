@@ -10,6 +10,7 @@
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
+#include "kivo-util/KIVOMath.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/dialog/SDLMessageBox.h"
 #include "platform/keyboard/KivoTextField.h"
@@ -165,6 +166,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mView.Show();
 
 	mView.KivoInit(&mApplication);
+	SeedRandomSources(mOptions);
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	PublishInfo();
 	StartServices();
@@ -305,14 +307,9 @@ void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
 		break;
 	case SDL_MOUSEBUTTONDOWN:
 	case SDL_MOUSEBUTTONUP:
-		// SDL's mouse events made from touches: the fingers come on their own
-		if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) break;
-		mView.HandleTouch(kMouseSource, event.type == SDL_MOUSEBUTTONDOWN, static_cast<float>(event.button.x),
-			static_cast<float>(event.button.y));
-		break;
 	case SDL_MOUSEMOTION:
-		if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) break;
-		mView.HandleTouch(kMouseSource, true, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+	case SDL_MOUSEWHEEL:
+		HandleMouseEvent(event);
 		break;
 	case SDL_FINGERDOWN:
 	case SDL_FINGERMOTION:
@@ -330,14 +327,8 @@ void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
 		if (KivoTextField* field = KivoTextField::FirstResponder()) field->InsertText(event.text.text);
 		break;
 	case SDL_KEYDOWN:
-		if (KivoTextField* field = KivoTextField::FirstResponder()) {
-			const SDL_Keycode key = event.key.keysym.sym;
-			if (key == SDLK_BACKSPACE) {
-				field->DeleteBackward();
-			} else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-				field->PressReturn();
-			}
-		}
+	case SDL_KEYUP:
+		HandleKeyEvent(event.key);
 		break;
 	case SDL_CONTROLLERDEVICEADDED:
 		if (!mController) {
@@ -366,6 +357,73 @@ void KivoAppDelegate::HandleEvent(const SDL_Event& event) {
 		break;
 	default:
 		break;
+	}
+}
+
+void KivoAppDelegate::HandleMouseEvent(const SDL_Event& event) {
+	switch (event.type) {
+	case SDL_MOUSEBUTTONDOWN:
+	case SDL_MOUSEBUTTONUP: {
+		// SDL's mouse events made from touches: the fingers come on their own
+		if (event.button.which == SDL_TOUCH_MOUSEID) break;
+		const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+		const float x = static_cast<float>(event.button.x);
+		const float y = static_cast<float>(event.button.y);
+		// the button's press reaches the pointer first, where the window had no motion before it
+		mView.HandlePointer(x, y);
+		switch (event.button.button) {
+		case SDL_BUTTON_LEFT:
+			mView.HandleMouseButton(KivoView::MOUSE_LEFT, down);
+			mView.HandleTouch(kMouseSource, down, x, y);
+			break;
+		case SDL_BUTTON_MIDDLE:
+			mView.HandleMouseButton(KivoView::MOUSE_MIDDLE, down);
+			break;
+		case SDL_BUTTON_RIGHT:
+			mView.HandleMouseButton(KivoView::MOUSE_RIGHT, down);
+			break;
+		default:
+			break;
+		}
+		break;
+	}
+	case SDL_MOUSEMOTION: {
+		if (event.motion.which == SDL_TOUCH_MOUSEID) break;
+		const float x = static_cast<float>(event.motion.x);
+		const float y = static_cast<float>(event.motion.y);
+		mView.HandlePointer(x, y);
+		if (event.motion.state & SDL_BUTTON_LMASK) mView.HandleTouch(kMouseSource, true, x, y);
+		break;
+	}
+	case SDL_MOUSEWHEEL: {
+		if (event.wheel.which == SDL_TOUCH_MOUSEID) break;
+		// positive away from the user, whatever the system's natural scrolling turns
+		const float turn = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.preciseY : event.wheel.preciseY;
+		if (turn != 0.0f) mView.HandleWheel(turn);
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+void KivoAppDelegate::HandleKeyEvent(const SDL_KeyboardEvent& event) {
+	KivoTextField* field = KivoTextField::FirstResponder();
+	if (field && event.type == SDL_KEYDOWN) {
+		const SDL_Keycode key = event.keysym.sym;
+		if (key == SDLK_BACKSPACE) {
+			field->DeleteBackward();
+		} else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+			field->PressReturn();
+		}
+	}
+	// Typing into an open keyboard is no play; a key let go reaches the
+	// sensor always, so a key held when the keyboard opened is not held
+	// for ever. The system's repeats of a held key are no new presses.
+	if ((field && event.type == SDL_KEYDOWN) || event.repeat) return;
+	uint32_t code = 0;
+	if (KivoView::KeyboardCode(event.keysym.sym, event.keysym.scancode, code)) {
+		mView.HandleKey(code, event.type == SDL_KEYDOWN);
 	}
 }
 
@@ -465,6 +523,34 @@ void KivoAppDelegate::PrepareFrame(const KivoHostOptions& options, uint32_t fram
 			AKUSimQueueTouchEvent(KivoView::DEVICE, KivoView::TOUCH, touch.id, touch.down, touch.x, touch.y);
 		}
 	}
+	QueueDesktopInputs(options, frame);
+}
+
+void KivoAppDelegate::QueueDesktopInputs(const KivoHostOptions& options, uint32_t frame) {
+	for (const KivoHostOptions::DesktopInput& input : options.desktopInputs) {
+		if (input.frame != frame) continue;
+		switch (input.kind) {
+		case KivoHostOptions::DesktopInput::KEY:
+			AKUSimQueueKeyboardEvent(KivoView::DEVICE, KivoView::KEYBOARD, input.code, input.down);
+			break;
+		case KivoHostOptions::DesktopInput::POINTER:
+			AKUSimQueuePointerEvent(KivoView::DEVICE, KivoView::POINTER, input.x, input.y);
+			break;
+		case KivoHostOptions::DesktopInput::BUTTON:
+			AKUSimQueueButtonEvent(KivoView::DEVICE, static_cast<int>(input.code), input.down);
+			break;
+		case KivoHostOptions::DesktopInput::WHEEL:
+			AKUSimQueueWheelEvent(KivoView::DEVICE, KivoView::WHEEL, input.delta);
+			break;
+		}
+	}
+}
+
+void KivoAppDelegate::SeedRandomSources(const KivoHostOptions& options) {
+	if (!options.seeded && options.step <= 0.0) return;
+	const uint32_t seed = options.seeded ? options.seed : kSteppedRunSeed;
+	srand(seed);
+	KIVOMath::Get()->Seed(seed);
 }
 
 void KivoAppDelegate::FeedLocationFixes(const KivoHostOptions& options, uint32_t frame, KivoView& view) {

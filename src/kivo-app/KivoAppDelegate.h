@@ -9,6 +9,7 @@
 
 class KIVOImage;
 union SDL_Event;
+struct SDL_KeyboardEvent;
 struct _SDL_GameController;
 
 // The application: `kivo [options] <game-folder>` brings the engine up in
@@ -57,6 +58,13 @@ public:
 	static void SetArgTable(int argc, char** argv, int scriptIndex);
 	// the clock and the touches of the options before update `frame` (from 1)
 	static void PrepareFrame(const KivoHostOptions& options, uint32_t frame, double& clock);
+	// the keys, pointer, mouse buttons and wheel of the options before update `frame`
+	static void QueueDesktopInputs(const KivoHostOptions& options, uint32_t frame);
+	// The C library's source (rand, which particles and Lua's math.random
+	// draw from) and the context's SFMT source from the seed of the options;
+	// a stepped run without one takes kSteppedRunSeed, so that it repeats.
+	static void SeedRandomSources(const KivoHostOptions& options);
+	static const uint32_t kSteppedRunSeed = 0;
 	// the default frame buffer as a PNG; false, with the reason on
 	// standard error, without a rendered frame or when the file fails
 	static bool WriteScreenshot(const char* fileName, bool rendered);
@@ -70,6 +78,10 @@ public:
 
 private:
 	void RunFrame();
+	// buttons, motion and the wheel: the mouse's sensors, and the left button touches
+	void HandleMouseEvent(const SDL_Event& event);
+	// typing to an open keyboard, keys to the keyboard sensor
+	void HandleKeyEvent(const SDL_KeyboardEvent& event);
 	void PublishInfo();
 	// the game's display name, else its folder's name
 	STLString WindowTitle() const;

@@ -8,6 +8,7 @@
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
+#include "kivo-sim/input/KIVOKeyboardSensor.h"
 #include "kivo-sim/sim/AKUSim.h"
 
 #include <SDL.h>
@@ -107,11 +108,45 @@ void KivoView::SetupInput() {
 	AKUSimSetInputConfigName("iPhone");
 	AKUSimReserveInputDevices(1);
 	AKUSimDefineInputDevice(DEVICE, "device");
-	AKUSimReserveDeviceSensors(DEVICE, 4);
+	AKUSimReserveDeviceSensors(DEVICE, SENSOR_COUNT);
 	AKUSimDefineCompassSensor(DEVICE, COMPASS, "compass");
 	AKUSimDefineLevelSensor(DEVICE, LEVEL, "level");
 	AKUSimDefineLocationSensor(DEVICE, LOCATION, "location");
 	AKUSimDefineTouchSensor(DEVICE, TOUCH, "touch");
+	AKUSimDefineKeyboardSensor(DEVICE, KEYBOARD, "keyboard");
+	AKUSimDefinePointerSensor(DEVICE, POINTER, "pointer");
+	AKUSimDefineButtonSensor(DEVICE, MOUSE_LEFT, "mouseLeft");
+	AKUSimDefineButtonSensor(DEVICE, MOUSE_MIDDLE, "mouseMiddle");
+	AKUSimDefineButtonSensor(DEVICE, MOUSE_RIGHT, "mouseRight");
+	AKUSimDefineWheelSensor(DEVICE, WHEEL, "wheel");
+}
+
+bool KivoView::KeyboardCode(int32_t key, int scancode, uint32_t& code) {
+	switch (scancode) {
+	case SDL_SCANCODE_LSHIFT:
+	case SDL_SCANCODE_RSHIFT:
+		code = KIVOKeyboardSensor::SHIFT;
+		return true;
+	case SDL_SCANCODE_LCTRL:
+	case SDL_SCANCODE_RCTRL:
+		code = KIVOKeyboardSensor::CONTROL;
+		return true;
+	case SDL_SCANCODE_LALT:
+	case SDL_SCANCODE_RALT:
+		code = KIVOKeyboardSensor::ALT;
+		return true;
+	default:
+		break;
+	}
+	// SDL's code of a key that types a character is the character
+	if (key > 0 && key < 256) {
+		code = static_cast<uint32_t>(key);
+		return true;
+	}
+	// usage ids 1 to 3 are error codes, never keys, so nothing lands on the modifiers' codes
+	if (scancode <= 3 || 256 + scancode >= static_cast<int>(KIVOKeyboardSensor::MAX_KEYS)) return false;
+	code = 256 + static_cast<uint32_t>(scancode);
+	return true;
 }
 
 int KivoView::GuessScreenDpi(float scale, const char* model, bool tablet) {
@@ -151,6 +186,22 @@ void KivoView::ReleaseGrabbedFrame() {
 
 void KivoView::HandleAcceleration(float x, float y, float z) {
 	AKUSimQueueLevelEvent(DEVICE, LEVEL, x, y, z);
+}
+
+void KivoView::HandleKey(uint32_t code, bool down) {
+	AKUSimQueueKeyboardEvent(DEVICE, KEYBOARD, code, down);
+}
+
+void KivoView::HandlePointer(float x, float y) {
+	AKUSimQueuePointerEvent(DEVICE, POINTER, static_cast<int>(x * mScale), static_cast<int>(y * mScale));
+}
+
+void KivoView::HandleMouseButton(int sensor, bool down) {
+	AKUSimQueueButtonEvent(DEVICE, sensor, down);
+}
+
+void KivoView::HandleWheel(float delta) {
+	AKUSimQueueWheelEvent(DEVICE, WHEEL, delta);
 }
 
 LocationObserver& KivoView::AttachLocationObserver() {

@@ -34,8 +34,22 @@ private:
 // turns touches and accelerometer readings into input events.
 class KivoView : public OpenGLView {
 public:
-	// the input device and its sensors, as every host lays them out
-	enum : int { DEVICE = 0, COMPASS = 0, LEVEL = 1, LOCATION = 2, TOUCH = 3 };
+	// the input device and its sensors: the phone's four as every host lays
+	// them out, then the desktop's keyboard and mouse
+	enum : int {
+		DEVICE = 0,
+		COMPASS = 0,
+		LEVEL = 1,
+		LOCATION = 2,
+		TOUCH = 3,
+		KEYBOARD = 4,
+		POINTER = 5,
+		MOUSE_LEFT = 6,
+		MOUSE_MIDDLE = 7,
+		MOUSE_RIGHT = 8,
+		WHEEL = 9,
+		SENSOR_COUNT = 10,
+	};
 
 	KivoView();
 	~KivoView() override;
@@ -58,8 +72,16 @@ public:
 	double AnimInterval() const { return mAnimInterval; }
 
 	// the input configuration "iPhone": one device with compass, level,
-	// location and touch sensors
+	// location and touch sensors, and a keyboard, a pointer, three mouse
+	// buttons and a wheel
 	static void SetupInput();
+	// The keyboard sensor's code of a key (SDL's key and scancode): a key
+	// that types a Latin-1 character has that character's code (letters in
+	// lower case), the shift, control and alt keys of either side SHIFT,
+	// CONTROL and ALT, every other key 256 plus its USB usage id, which is
+	// SDL's scancode (the arrows: right 335, left 336, down 337, up 338).
+	// false for a key without a code below 512.
+	static bool KeyboardCode(int32_t key, int scancode, uint32_t& code);
 	// dots per inch from the screen scale, the product name and whether the
 	// device is a tablet, computed in single precision and truncated
 	static int GuessScreenDpi(float scale, const char* model, bool tablet);
@@ -73,6 +95,14 @@ public:
 	void CancelTouches();
 	bool HasTouches() const { return !mTouchIDs.Empty(); }
 	void HandleAcceleration(float x, float y, float z);
+	// The desktop's keys and mouse: a key by its keyboard code, the pointer
+	// in window points (it reaches scripts in pixels, as touches do), a
+	// button by its sensor (MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT), the
+	// wheel's turn (positive away from the user).
+	void HandleKey(uint32_t code, bool down);
+	void HandlePointer(float x, float y);
+	void HandleMouseButton(int sensor, bool down);
+	void HandleWheel(float delta);
 
 	// An observer whose headings and locations become compass and location
 	// events; made on first use, started by whoever wants the service.

@@ -11,6 +11,7 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/AKUIos.h"
 #include "kivo-iphone/AKUModules.h"
+#include "kivo-sim/input/KIVOKeyboardSensor.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/url/PlatformMainQueue.h"
@@ -20,12 +21,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,40 @@ bool ParseField(const char*& text, char separator, double& value) {
 	const char* rest = nullptr;
 	if (!ParseNumber(text, separator, value, &rest)) return false;
 	text = separator ? rest + 1 : rest;
+	return true;
+}
+
+// exactly `count` fields between colons
+bool SplitFields(const char* text, size_t count, std::vector<STLString>& fields) {
+	fields.clear();
+	for (;;) {
+		const char* colon = strchr(text, ':');
+		fields.push_back(colon ? STLString(text, colon - text) : STLString(text));
+		if (!colon) break;
+		text = colon + 1;
+	}
+	return fields.size() == count;
+}
+
+bool ParseFrame(const STLString& text, uint32_t& frame) {
+	return ParseCount(text.c_str(), frame) && frame > 0;
+}
+
+bool ParseDown(const STLString& text, bool& down) {
+	if (text != "0" && text != "1") return false;
+	down = text == "1";
+	return true;
+}
+
+// a whole number within 32 bits, signed
+bool ParseInteger(const STLString& text, int32_t& value) {
+	const char* digits = text.c_str() + (text[0] == '-' ? 1 : 0);
+	if (*digits < '0' || *digits > '9') return false;
+	char* end = nullptr;
+	errno = 0;
+	const long long parsed = strtoll(text.c_str(), &end, 10);
+	if (errno || *end || parsed < INT32_MIN || parsed > INT32_MAX) return false;
+	value = static_cast<int32_t>(parsed);
 	return true;
 }
 
@@ -153,6 +190,7 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	SetParticlePresets();
 	KivoAppDelegate::SetArgTable(argc, argv, scriptIndex);
 	KivoSignatureProbe::Preload(AKUCurrentLuaState());
+	KivoAppDelegate::SeedRandomSources(options);
 	int status = RunScript(argv[scriptIndex]);
 	if (status == 0) {
 		RunFrames(options, view);
@@ -185,6 +223,9 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "directory, its info.json (if any) describes the application and its\n"
 		   "main.lua runs in a window (headless without DISPLAY or WAYLAND_DISPLAY,\n"
 		   "or with --headless) until the game is quit or has run --frames frames;\n"
+		   "in a window the keyboard and the mouse's motion, buttons and wheel\n"
+		   "reach the device's keyboard, pointer, mouseLeft, mouseMiddle,\n"
+		   "mouseRight and wheel sensors, and the left button touches too;\n"
 		   "then the screenshot is written, the session ends (SESSION_END) and\n"
 		   "onFinish() is called. SIGINT and SIGTERM end either run in order\n"
 		   "between two frames; Lua code that does not come back within half a\n"
@@ -194,10 +235,34 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "  --frames N     run N simulation updates after the script (default 0;\n"
 		   "                 a game runs until it is quit)\n"
 		   "  --step S       freeze the clock and move it exactly S seconds\n"
-		   "                 before each update (default: the real clock runs)\n"
+		   "                 before each update (default: the real clock runs);\n"
+		   "                 with the same input, stepped runs repeat exactly (see --seed)\n"
+		   "  --seed N       start every random source from N: the C library's\n"
+		   "                 (rand, which particles and Lua's math.random draw\n"
+		   "                 from) and KIVOMath's; a --step run without --seed\n"
+		   "                 takes seed 0; other runs start from the clock\n"
 		   "  --touch FRAME:ID:X:Y:DOWN\n"
 		   "                 queue a touch (DOWN 1 or 0) on the touch sensor right\n"
 		   "                 before update FRAME (counted from 1); may be repeated\n"
+		   "  --key FRAME:KEY:DOWN\n"
+		   "                 queue a key going down (DOWN 1) or up (0) on the\n"
+		   "                 keyboard sensor right before update FRAME; KEY is its\n"
+		   "                 code: a character's (97 for a, 32 for space), 256\n"
+		   "                 shift, 257 control, 258 alt, else 256 plus the key's\n"
+		   "                 USB usage id (the arrows: right 335, left 336, down\n"
+		   "                 337, up 338); may be repeated\n"
+		   "  --pointer FRAME:X:Y\n"
+		   "                 move the pointer sensor to X, Y (whole window pixels,\n"
+		   "                 as touches have them) right before update FRAME;\n"
+		   "                 may be repeated\n"
+		   "  --button FRAME:BUTTON:DOWN\n"
+		   "                 press (DOWN 1) or release (0) the mouse button sensor\n"
+		   "                 mouseLeft, mouseMiddle or mouseRight (BUTTON left,\n"
+		   "                 middle or right) right before update FRAME; it does\n"
+		   "                 not touch (--touch does); may be repeated\n"
+		   "  --wheel FRAME:DELTA\n"
+		   "                 turn the wheel sensor by DELTA (positive away from the\n"
+		   "                 user) right before update FRAME; may be repeated\n"
 		   "  --no-gl        make no GL context and render nothing, even with --frames\n"
 		   "  --screenshot FILE\n"
 		   "                 write the screen as a PNG after the last frame, before\n"
@@ -232,10 +297,61 @@ void KivoRunner::PrintUsage(const char* program) {
 
 bool KivoRunner::IsValueOption(const char* name) {
 	for (const char* option :
-		{"--frames", "--step", "--touch", "--screenshot", "--size", "--open-url", "--location-fix"}) {
+		{"--frames", "--step", "--touch", "--screenshot", "--size", "--open-url", "--location-fix", "--seed"}) {
 		if (strcmp(name, option) == 0) return true;
 	}
-	return false;
+	return DesktopInputForm(name) != nullptr;
+}
+
+const char* KivoRunner::DesktopInputForm(const char* option) {
+	if (strcmp(option, "--key") == 0) return "FRAME:KEY:DOWN, FRAME from 1, KEY a key code from 0 to 511, DOWN 1 or 0";
+	if (strcmp(option, "--pointer") == 0) return "FRAME:X:Y, FRAME from 1, X and Y whole numbers";
+	if (strcmp(option, "--button") == 0) return "FRAME:BUTTON:DOWN, FRAME from 1, BUTTON left, middle or right, DOWN 1 or 0";
+	if (strcmp(option, "--wheel") == 0) return "FRAME:DELTA, FRAME from 1, DELTA a number";
+	return nullptr;
+}
+
+bool KivoRunner::ParseDesktopInput(const char* option, const char* text, Options& options) {
+	using Input = Options::DesktopInput;
+	Input input = {};
+	std::vector<STLString> fields;
+	if (strcmp(option, "--key") == 0) {
+		input.kind = Input::KEY;
+		if (!SplitFields(text, 3, fields) || !ParseCount(fields[1].c_str(), input.code) ||
+			input.code >= KIVOKeyboardSensor::MAX_KEYS || !ParseDown(fields[2], input.down)) {
+			return false;
+		}
+	} else if (strcmp(option, "--pointer") == 0) {
+		input.kind = Input::POINTER;
+		if (!SplitFields(text, 3, fields) || !ParseInteger(fields[1], input.x) || !ParseInteger(fields[2], input.y)) {
+			return false;
+		}
+	} else if (strcmp(option, "--button") == 0) {
+		input.kind = Input::BUTTON;
+		if (!SplitFields(text, 3, fields) || !ParseDown(fields[2], input.down)) return false;
+		const STLString& button = fields[1];
+		if (button == "left") {
+			input.code = KivoView::MOUSE_LEFT;
+		} else if (button == "middle") {
+			input.code = KivoView::MOUSE_MIDDLE;
+		} else if (button == "right") {
+			input.code = KivoView::MOUSE_RIGHT;
+		} else {
+			return false;
+		}
+	} else {
+		input.kind = Input::WHEEL;
+		const char* rest = nullptr;
+		double delta = 0.0;
+		if (!SplitFields(text, 2, fields) || !ParseNumber(fields[1].c_str(), '\0', delta, &rest) ||
+			std::fabs(delta) > FLT_MAX) {
+			return false;
+		}
+		input.delta = static_cast<float>(delta);
+	}
+	if (!ParseFrame(fields[0], input.frame)) return false;
+	options.desktopInputs.push_back(input);
+	return true;
 }
 
 bool KivoRunner::ReadValueOption(const char* option, const char* value, Options& options) {
@@ -262,6 +378,13 @@ bool KivoRunner::ReadValueOption(const char* option, const char* value, Options&
 	} else if (strcmp(option, "--location-fix") == 0) {
 		valid = ParseLocationFix(value, options);
 		expected = "FRAME:LAT:LON:ALT:ACC, FRAME from 1, LAT -90 to 90, LON -180 to 180, ACC 0 or more";
+	} else if (strcmp(option, "--seed") == 0) {
+		valid = ParseCount(value, options.seed);
+		options.seeded = valid;
+		expected = "a whole number from 0 to 4294967295";
+	} else if (const char* form = DesktopInputForm(option)) {
+		valid = ParseDesktopInput(option, value, options);
+		expected = form;
 	} else if (strcmp(option, "--step") == 0) {
 		const char* rest = nullptr;
 		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0;

@@ -28,6 +28,9 @@ private:
 	// false, with the reason printed, for a bad one.
 	static bool ReadValueOption(const char* option, const char* value, Options& options);
 	static bool ParseTouch(const char* text, Touch& touch);
+	// the form of --key, --pointer, --button and --wheel; null for other options
+	static const char* DesktopInputForm(const char* option);
+	static bool ParseDesktopInput(const char* option, const char* text, Options& options);
 	static bool ParseLocationFix(const char* text, Options& options);
 	static bool ParseSize(const char* text, Options& options);
 	static int RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex);

@@ -303,6 +303,94 @@ TEST_F(KivoAppDelegateTest, TypingReachesTheOpenKeyboardOnly) {
 	EXPECT_EQ(Log(), "return:ab input:1,0,b input:2,0,c input:2,1, ");
 }
 
+// the desktop game: every key, pointer, button, wheel and touch event, in order
+const std::string kDesktopGame = kRecord + R"(
+local d = KIVOInputMgr.device
+d.keyboard:setCallback(function(key, down) record(("key:%d,%s"):format(key, tostring(down))) end)
+d.pointer:setCallback(function(x, y) record(("pointer:%d,%d"):format(x, y)) end)
+for _, name in ipairs { "mouseLeft", "mouseMiddle", "mouseRight" } do
+	d[name]:setCallback(function(down) record(name .. ":" .. tostring(down)) end)
+end
+d.wheel:setCallback(function(delta) record(("wheel:%g"):format(delta)) end)
+d.touch:setCallback(function(kind, slot, x, y) record(("touch:%d,%g,%g"):format(kind, x, y)) end)
+)";
+
+void PushKey(Uint32 type, SDL_Keycode key, SDL_Scancode scancode, Uint8 repeat = 0) {
+	SDL_Event event;
+	SDL_zero(event);
+	event.type = type;
+	event.key.keysym.sym = key;
+	event.key.keysym.scancode = scancode;
+	event.key.repeat = repeat;
+	ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+void PushMouse(Uint32 type, int x, int y, Uint8 button, Uint32 state = 0, Uint32 which = 0) {
+	SDL_Event event;
+	SDL_zero(event);
+	event.type = type;
+	if (type == SDL_MOUSEMOTION) {
+		event.motion.which = which;
+		event.motion.x = x;
+		event.motion.y = y;
+		event.motion.state = state;
+	} else {
+		event.button.which = which;
+		event.button.button = button;
+		event.button.x = x;
+		event.button.y = y;
+	}
+	ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+void PushWheel(float turn, Uint32 direction) {
+	SDL_Event event;
+	SDL_zero(event);
+	event.type = SDL_MOUSEWHEEL;
+	event.wheel.preciseY = turn;
+	event.wheel.y = static_cast<Sint32>(turn);
+	event.wheel.direction = direction;
+	ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+TEST_F(KivoAppDelegateTest, KeysAndTheMouseReachTheirSensorsAndTheLeftButtonTouches) {
+	mFolder.Write("main.lua", kDesktopGame);
+	Launch();
+	PushKey(SDL_KEYDOWN, SDLK_LEFT, SDL_SCANCODE_LEFT);
+	// the system's repeat of a held key is no new press
+	PushKey(SDL_KEYDOWN, SDLK_LEFT, SDL_SCANCODE_LEFT, 1);
+	PushKey(SDL_KEYUP, SDLK_LEFT, SDL_SCANCODE_LEFT);
+	PushKey(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A);
+	// motion without a button moves the pointer only
+	PushMouse(SDL_MOUSEMOTION, 10, 5, 0);
+	PushMouse(SDL_MOUSEBUTTONDOWN, 11, 6, SDL_BUTTON_LEFT);
+	PushMouse(SDL_MOUSEMOTION, 12, 7, 0, SDL_BUTTON_LMASK);
+	PushMouse(SDL_MOUSEBUTTONUP, 12, 7, SDL_BUTTON_LEFT);
+	PushMouse(SDL_MOUSEBUTTONDOWN, 3, 4, SDL_BUTTON_RIGHT);
+	PushMouse(SDL_MOUSEBUTTONUP, 3, 4, SDL_BUTTON_MIDDLE);
+	// a finger's mouse events: the finger speaks for itself
+	PushMouse(SDL_MOUSEMOTION, 30, 30, 0, 0, SDL_TOUCH_MOUSEID);
+	PushMouse(SDL_MOUSEBUTTONDOWN, 30, 30, SDL_BUTTON_LEFT, 0, SDL_TOUCH_MOUSEID);
+	PushWheel(1.5f, SDL_MOUSEWHEEL_NORMAL);
+	PushWheel(2.0f, SDL_MOUSEWHEEL_FLIPPED);
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	EXPECT_EQ(Log(), "key:336,true key:336,false key:97,true pointer:10,5 pointer:11,6 mouseLeft:true touch:0,11,6 "
+					 "pointer:12,7 touch:1,12,7 pointer:12,7 mouseLeft:false touch:2,12,7 pointer:3,4 mouseRight:true "
+					 "pointer:3,4 mouseMiddle:false wheel:1.5 wheel:-2 ");
+}
+
+TEST_F(KivoAppDelegateTest, AnOpenKeyboardTakesKeyPressesButNotTheirRelease) {
+	mFolder.Write("main.lua", kDesktopGame);
+	Launch();
+	PushKey(SDL_KEYDOWN, SDLK_b, SDL_SCANCODE_B);
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	ASSERT_EQ(luaL_dostring(AKUCurrentLuaState(), "KIVOKeyboardIOS.showKeyboard('')"), 0);
+	PushKey(SDL_KEYDOWN, SDLK_c, SDL_SCANCODE_C);
+	PushKey(SDL_KEYUP, SDLK_b, SDL_SCANCODE_B);
+	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	EXPECT_EQ(Log(), "key:98,true key:98,false ");
+}
+
 TEST_F(KivoAppDelegateTest, LocationFixesOfTheOptionReachTheLocationSensorWithTheirSpeed) {
 	mFolder.Write("main.lua", kSensingGame);
 	mOptions.locationFixes = {{2, 48.0, 11.0, 500.0, 10.0}, {3, 48.0, 11.0, 520.0, 4.0}};

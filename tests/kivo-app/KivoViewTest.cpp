@@ -5,6 +5,7 @@
 #include "kivo-iphone/AKUIos.h"
 #include "kivo-iphone/AKUModules.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +30,46 @@ TEST(KivoView, ScreenDensityFollowsScaleAndModel) {
 	};
 	for (const auto& c : cases) {
 		EXPECT_EQ(KivoView::GuessScreenDpi(c.scale, c.model, c.tablet), c.dpi) << (c.model ? c.model : "(null)");
+	}
+}
+
+TEST(KivoView, KeysHaveTheKeyboardSensorsCodes) {
+	const struct {
+		SDL_Keycode key;
+		SDL_Scancode scancode;
+		bool known;
+		uint32_t code;
+	} cases[] = {
+		{SDLK_a, SDL_SCANCODE_A, true, 97},
+		{SDLK_SPACE, SDL_SCANCODE_SPACE, true, 32},
+		{SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, true, 27},
+		// a layout's Latin-1 letter: its character
+		{0xE9, SDL_SCANCODE_2, true, 0xE9},
+		{SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, true, 256},
+		{SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, true, 256},
+		{SDLK_RCTRL, SDL_SCANCODE_RCTRL, true, 257},
+		{SDLK_LALT, SDL_SCANCODE_LALT, true, 258},
+		// AltGr is an alt key whatever it types
+		{SDLK_MODE, SDL_SCANCODE_RALT, true, 258},
+		{SDLK_RIGHT, SDL_SCANCODE_RIGHT, true, 335},
+		{SDLK_LEFT, SDL_SCANCODE_LEFT, true, 336},
+		{SDLK_DOWN, SDL_SCANCODE_DOWN, true, 337},
+		{SDLK_UP, SDL_SCANCODE_UP, true, 338},
+		{SDLK_F1, SDL_SCANCODE_F1, true, 256 + 58},
+		{SDLK_KP_1, SDL_SCANCODE_KP_1, true, 256 + 89},
+		// a character beyond Latin-1 (Cyrillic): its key's place
+		{0x0444, SDL_SCANCODE_A, true, 256 + 4},
+		// the last usage id that fits, and the first that does not
+		{SDLK_UNKNOWN, static_cast<SDL_Scancode>(255), true, 511},
+		{SDLK_AUDIONEXT, SDL_SCANCODE_AUDIONEXT, false, 0},
+		{SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, false, 0},
+	};
+	for (const auto& c : cases) {
+		uint32_t code = 0;
+		EXPECT_EQ(KivoView::KeyboardCode(c.key, c.scancode, code), c.known) << SDL_GetScancodeName(c.scancode);
+		if (c.known) {
+			EXPECT_EQ(code, c.code) << SDL_GetScancodeName(c.scancode);
+		}
 	}
 }
 

@@ -18,6 +18,10 @@ void KIVOButtonSensor::FillInterfaceTable(KIVOLuaState& state) {
 	state.RegisterFunctions(methods);
 }
 
+void KIVOButtonSensor::WriteEvent(QXStream& queue, bool down) {
+	queue.Write<uint8_t>(down ? 1 : 0);
+}
+
 void KIVOButtonSensor::ReadEvent(QXStream& queue) {
 	const bool down = queue.Read<bool>(false);
 	KIVOButtonState::Apply(mState, down);

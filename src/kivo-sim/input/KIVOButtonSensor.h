@@ -32,6 +32,7 @@ public:
 	static void RegisterLuaType() { KIVOLuaFactoryClass<KIVOButtonSensor>::Get()->FinishRegistration(); }
 
 	void ReadEvent(QXStream& queue) override;
+	static void WriteEvent(QXStream& queue, bool down);
 	void ClearFrameState() override;
 
 private:

@@ -2,12 +2,16 @@
 
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-sim/input/KIVOButtonSensor.h"
 #include "kivo-sim/input/KIVOCompassSensor.h"
 #include "kivo-sim/input/KIVOInputDevice.h"
+#include "kivo-sim/input/KIVOKeyboardSensor.h"
 #include "kivo-sim/input/KIVOLocationSensor.h"
 #include "kivo-sim/input/KIVOMotionSensor.h"
+#include "kivo-sim/input/KIVOPointerSensor.h"
 #include "kivo-sim/input/KIVOSensor.h"
 #include "kivo-sim/input/KIVOTouchSensor.h"
+#include "kivo-sim/input/KIVOWheelSensor.h"
 
 namespace {
 
@@ -122,6 +126,30 @@ void KIVOInputMgr::QueueTouchCancel(uint8_t deviceID, uint8_t sensorID) {
 	ForgetTouchIDs(deviceID, sensorID);
 	WriteEventHeader(deviceID, sensorID, KIVOSensor::TOUCH);
 	KIVOTouchSensor::WriteEventCancel(mQueue);
+}
+
+void KIVOInputMgr::QueueButtonEvent(uint8_t deviceID, uint8_t sensorID, bool down) {
+	if (!AcceptsEvent(deviceID, sensorID, KIVOSensor::BUTTON)) return;
+	WriteEventHeader(deviceID, sensorID, KIVOSensor::BUTTON);
+	KIVOButtonSensor::WriteEvent(mQueue, down);
+}
+
+void KIVOInputMgr::QueueKeyboardEvent(uint8_t deviceID, uint8_t sensorID, uint32_t keyCode, bool down) {
+	if (!AcceptsEvent(deviceID, sensorID, KIVOSensor::KEYBOARD)) return;
+	WriteEventHeader(deviceID, sensorID, KIVOSensor::KEYBOARD);
+	KIVOKeyboardSensor::WriteEvent(mQueue, keyCode, down);
+}
+
+void KIVOInputMgr::QueuePointerEvent(uint8_t deviceID, uint8_t sensorID, int32_t x, int32_t y) {
+	if (!AcceptsEvent(deviceID, sensorID, KIVOSensor::POINTER)) return;
+	WriteEventHeader(deviceID, sensorID, KIVOSensor::POINTER);
+	KIVOPointerSensor::WriteEvent(mQueue, x, y);
+}
+
+void KIVOInputMgr::QueueWheelEvent(uint8_t deviceID, uint8_t sensorID, float delta) {
+	if (!AcceptsEvent(deviceID, sensorID, KIVOSensor::WHEEL)) return;
+	WriteEventHeader(deviceID, sensorID, KIVOSensor::WHEEL);
+	KIVOWheelSensor::WriteEvent(mQueue, delta);
 }
 
 // Ids come from a counter rather than the lowest free number, so an id is

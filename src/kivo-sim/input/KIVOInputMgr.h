@@ -46,6 +46,11 @@ public:
 	// small non-zero id that stays the same from the touch's first down to its up.
 	void QueueTouchEvent(uint8_t deviceID, uint8_t sensorID, uint64_t hostTouchID, bool down, float x, float y);
 	void QueueTouchCancel(uint8_t deviceID, uint8_t sensorID);
+	// The desktop's keyboard and mouse.
+	void QueueButtonEvent(uint8_t deviceID, uint8_t sensorID, bool down);
+	void QueueKeyboardEvent(uint8_t deviceID, uint8_t sensorID, uint32_t keyCode, bool down);
+	void QueuePointerEvent(uint8_t deviceID, uint8_t sensorID, int32_t x, int32_t y);
+	void QueueWheelEvent(uint8_t deviceID, uint8_t sensorID, float delta);
 
 	// Once per simulation step, before the actions run.
 	void Update();

@@ -28,6 +28,11 @@ void KIVOKeyboardSensor::FillInterfaceTable(KIVOLuaState& state) {
 	state.RegisterFunctions(methods);
 }
 
+void KIVOKeyboardSensor::WriteEvent(QXStream& queue, uint32_t keyCode, bool down) {
+	queue.Write<uint32_t>(keyCode);
+	queue.Write<uint8_t>(down ? 1 : 0);
+}
+
 void KIVOKeyboardSensor::ReadEvent(QXStream& queue) {
 	const uint32_t keyCode = queue.Read<uint32_t>(0);
 	const bool down = queue.Read<bool>(false);

@@ -29,6 +29,7 @@ public:
 
 	// An event for a key code outside the table is read and ignored.
 	void ReadEvent(QXStream& queue) override;
+	static void WriteEvent(QXStream& queue, uint32_t keyCode, bool down);
 	void ClearFrameState() override;
 
 	// The key's state bits; 0 for a code outside the table.

@@ -11,6 +11,11 @@ void KIVOPointerSensor::FillInterfaceTable(KIVOLuaState& state) {
 	state.SetField(-1, "getLoc", static_cast<lua_CFunction>(_getLoc));
 }
 
+void KIVOPointerSensor::WriteEvent(QXStream& queue, int32_t x, int32_t y) {
+	queue.Write<int32_t>(x);
+	queue.Write<int32_t>(y);
+}
+
 void KIVOPointerSensor::ReadEvent(QXStream& queue) {
 	mX = queue.Read<int32_t>(0);
 	mY = queue.Read<int32_t>(0);

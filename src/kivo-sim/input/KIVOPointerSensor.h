@@ -17,6 +17,7 @@ public:
 	static void RegisterLuaType() { KIVOLuaFactoryClass<KIVOPointerSensor>::Get()->FinishRegistration(); }
 
 	void ReadEvent(QXStream& queue) override;
+	static void WriteEvent(QXStream& queue, int32_t x, int32_t y);
 
 private:
 	static int _getLoc(lua_State* L);

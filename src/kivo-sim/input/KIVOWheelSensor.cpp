@@ -12,6 +12,10 @@ void KIVOWheelSensor::FillInterfaceTable(KIVOLuaState& state) {
 	state.SetField(-1, "getValue", static_cast<lua_CFunction>(_getValue));
 }
 
+void KIVOWheelSensor::WriteEvent(QXStream& queue, float delta) {
+	queue.Write<float>(delta);
+}
+
 void KIVOWheelSensor::ReadEvent(QXStream& queue) {
 	mDelta = queue.Read<float>(0.0f);
 	mValue += mDelta;

@@ -16,6 +16,7 @@ public:
 	static void RegisterLuaType() { KIVOLuaFactoryClass<KIVOWheelSensor>::Get()->FinishRegistration(); }
 
 	void ReadEvent(QXStream& queue) override;
+	static void WriteEvent(QXStream& queue, float delta);
 	void ClearFrameState() override { mDelta = 0.0f; }
 
 private:

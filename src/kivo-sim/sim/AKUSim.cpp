@@ -271,6 +271,22 @@ void AKUSimDefineTouchSensor(int deviceID, int sensorID, const char* name) {
 	KIVOInputMgr::Get()->DefineSensor(LowByte(deviceID), LowByte(sensorID), name, KIVOSensor::TOUCH);
 }
 
+void AKUSimDefineButtonSensor(int deviceID, int sensorID, const char* name) {
+	KIVOInputMgr::Get()->DefineSensor(LowByte(deviceID), LowByte(sensorID), name, KIVOSensor::BUTTON);
+}
+
+void AKUSimDefineKeyboardSensor(int deviceID, int sensorID, const char* name) {
+	KIVOInputMgr::Get()->DefineSensor(LowByte(deviceID), LowByte(sensorID), name, KIVOSensor::KEYBOARD);
+}
+
+void AKUSimDefinePointerSensor(int deviceID, int sensorID, const char* name) {
+	KIVOInputMgr::Get()->DefineSensor(LowByte(deviceID), LowByte(sensorID), name, KIVOSensor::POINTER);
+}
+
+void AKUSimDefineWheelSensor(int deviceID, int sensorID, const char* name) {
+	KIVOInputMgr::Get()->DefineSensor(LowByte(deviceID), LowByte(sensorID), name, KIVOSensor::WHEEL);
+}
+
 void AKUSimQueueCompassEvent(int deviceID, int sensorID, float heading) {
 	KIVOInputMgr::Get()->QueueCompassEvent(LowByte(deviceID), LowByte(sensorID), heading);
 }
@@ -291,6 +307,22 @@ void AKUSimQueueTouchEvent(int deviceID, int sensorID, uint32_t touchID, bool do
 
 void AKUSimQueueTouchCancel(int deviceID, int sensorID) {
 	KIVOInputMgr::Get()->QueueTouchCancel(LowByte(deviceID), LowByte(sensorID));
+}
+
+void AKUSimQueueButtonEvent(int deviceID, int sensorID, bool down) {
+	KIVOInputMgr::Get()->QueueButtonEvent(LowByte(deviceID), LowByte(sensorID), down);
+}
+
+void AKUSimQueueKeyboardEvent(int deviceID, int sensorID, uint32_t keyCode, bool down) {
+	KIVOInputMgr::Get()->QueueKeyboardEvent(LowByte(deviceID), LowByte(sensorID), keyCode, down);
+}
+
+void AKUSimQueuePointerEvent(int deviceID, int sensorID, int x, int y) {
+	KIVOInputMgr::Get()->QueuePointerEvent(LowByte(deviceID), LowByte(sensorID), x, y);
+}
+
+void AKUSimQueueWheelEvent(int deviceID, int sensorID, float delta) {
+	KIVOInputMgr::Get()->QueueWheelEvent(LowByte(deviceID), LowByte(sensorID), delta);
 }
 
 void AKUSimStep() {

@@ -25,6 +25,11 @@ void AKUSimDefineCompassSensor(int deviceID, int sensorID, const char* name);
 void AKUSimDefineLevelSensor(int deviceID, int sensorID, const char* name);
 void AKUSimDefineLocationSensor(int deviceID, int sensorID, const char* name);
 void AKUSimDefineTouchSensor(int deviceID, int sensorID, const char* name);
+// the desktop's keyboard and mouse
+void AKUSimDefineButtonSensor(int deviceID, int sensorID, const char* name);
+void AKUSimDefineKeyboardSensor(int deviceID, int sensorID, const char* name);
+void AKUSimDefinePointerSensor(int deviceID, int sensorID, const char* name);
+void AKUSimDefineWheelSensor(int deviceID, int sensorID, const char* name);
 
 // Input events, delivered at the start of the next step; an event for a
 // device or sensor that does not resolve, or of another type, is dropped.
@@ -34,6 +39,11 @@ void AKUSimQueueLocationEvent(int deviceID, int sensorID, double longitude, doub
 	float hAccuracy, float vAccuracy, float speed);
 void AKUSimQueueTouchEvent(int deviceID, int sensorID, uint32_t touchID, bool down, float x, float y);
 void AKUSimQueueTouchCancel(int deviceID, int sensorID);
+void AKUSimQueueButtonEvent(int deviceID, int sensorID, bool down);
+// key codes 0-511: see KIVOKeyboardSensor
+void AKUSimQueueKeyboardEvent(int deviceID, int sensorID, uint32_t keyCode, bool down);
+void AKUSimQueuePointerEvent(int deviceID, int sensorID, int x, int y);
+void AKUSimQueueWheelEvent(int deviceID, int sensorID, float delta);
 
 // once per display refresh: the step, then the render
 void AKUSimStep();

@@ -5,9 +5,8 @@
 
 #include <functional>
 
-// No host queue operation writes button or keyboard records, so these tests
-// drive the sensors the way the dispatch does: the step's housekeeping, then
-// each record's payload.
+// These tests drive the sensors the way the dispatch does, payloads written
+// by hand: the step's housekeeping, then each record's payload.
 class KeysTest : public InputTest {
 protected:
 	KeysTest() {

@@ -1,5 +1,10 @@
 #include "InputFixtures.h"
 
+#include "kivo-sim/input/KIVOButtonSensor.h"
+#include "kivo-sim/input/KIVOKeyboardSensor.h"
+#include "kivo-sim/input/KIVOPointerSensor.h"
+#include "kivo-sim/input/KIVOWheelSensor.h"
+
 #include "qx-util/QXMemStream.h"
 
 #include <cstring>
@@ -23,6 +28,50 @@ TEST_F(InputTest, RecordsAreHeaderAndPackedPayload) {
 		c.queue(*mInput);
 		EXPECT_EQ(mInput->GetQueuedBytes() - before, c.bytes) << c.what;
 	}
+}
+
+TEST_F(InputTest, KeyboardAndMouseRecordsReachTheirSensorsInQueueOrder) {
+	KIVOButtonSensor::RegisterLuaType();
+	KIVOKeyboardSensor::RegisterLuaType();
+	KIVOPointerSensor::RegisterLuaType();
+	KIVOWheelSensor::RegisterLuaType();
+	enum : uint8_t { KEYBOARD = 4, POINTER, BUTTON, WHEEL };
+	mInput->ReserveSensors(0, 8);
+	mInput->DefineSensor(0, KEYBOARD, "keyboard", KIVOSensor::KEYBOARD);
+	mInput->DefineSensor(0, POINTER, "pointer", KIVOSensor::POINTER);
+	mInput->DefineSensor(0, BUTTON, "button", KIVOSensor::BUTTON);
+	mInput->DefineSensor(0, WHEEL, "wheel", KIVOSensor::WHEEL);
+	Run(R"(
+		local d = KIVOInputMgr.device
+		d.keyboard:setCallback(function(key, down) print("key", key, down, d.keyboard:keyIsDown(key)) end)
+		d.pointer:setCallback(function(x, y) print("pointer", x, y) end)
+		d.button:setCallback(function(down) print("button", down) end)
+		d.wheel:setCallback(function(delta) print("wheel", delta, d.wheel:getValue()) end)
+	)");
+	struct Case {
+		const char* what;
+		void (*queue)(KIVOInputMgr&);
+		uint32_t bytes;
+	};
+	const Case cases[] = {
+		{"key", [](KIVOInputMgr& m) { m.QueueKeyboardEvent(0, KEYBOARD, 336, true); }, 8},
+		{"pointer", [](KIVOInputMgr& m) { m.QueuePointerEvent(0, POINTER, -3, 40000); }, 11},
+		{"button", [](KIVOInputMgr& m) { m.QueueButtonEvent(0, BUTTON, true); }, 4},
+		{"wheel", [](KIVOInputMgr& m) { m.QueueWheelEvent(0, WHEEL, -1.5f); }, 7},
+		{"key up", [](KIVOInputMgr& m) { m.QueueKeyboardEvent(0, KEYBOARD, 336, false); }, 8},
+		// another sensor's kind: nothing queued
+		{"key to the button", [](KIVOInputMgr& m) { m.QueueKeyboardEvent(0, BUTTON, 1, true); }, 0},
+		{"wheel to the pointer", [](KIVOInputMgr& m) { m.QueueWheelEvent(0, POINTER, 1); }, 0},
+		{"pointer to the touch", [](KIVOInputMgr& m) { m.QueuePointerEvent(0, TOUCH_ID, 1, 1); }, 0},
+		{"button to no sensor", [](KIVOInputMgr& m) { m.QueueButtonEvent(0, 9, true); }, 0},
+	};
+	for (const Case& c : cases) {
+		const uint32_t before = mInput->GetQueuedBytes();
+		c.queue(*mInput);
+		EXPECT_EQ(mInput->GetQueuedBytes() - before, c.bytes) << c.what;
+	}
+	EXPECT_EQ(Step(), "key\t336\ttrue\ttrue\npointer\t-3\t40000\nbutton\ttrue\nwheel\t-1.5\t-1.5\n"
+					  "key\t336\tfalse\tfalse\n");
 }
 
 TEST(InputRecord, LocationPayloadIsPackedInRecordOrder) {

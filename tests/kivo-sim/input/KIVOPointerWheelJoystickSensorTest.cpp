@@ -4,8 +4,7 @@
 #include "kivo-sim/input/KIVOPointerSensor.h"
 #include "kivo-sim/input/KIVOWheelSensor.h"
 
-// No host queue operation writes these records, so the tests drive the
-// sensors the way the dispatch does.
+// The tests drive the sensors the way the dispatch does, payloads written by hand.
 class ValueSensorsTest : public InputTest {
 protected:
 	ValueSensorsTest() {

@@ -50,3 +50,18 @@ code, out = T.runSample("first-game", 10, tap)
 eq(code, 0, "a later run: exit status")
 match(out, "^caught! score 1, best 7 ", "a later run: the saved best")
 eq(T.readFile(saved), "7\n", "a later run: the best kept")
+
+-- the guide's run with keys: left and up move the catcher from the bottom
+-- middle over the coin's first spot, space catches the coin there
+local keys = "--key 2:336:1 --key 2:338:1 --key 39:336:0 --key 54:338:0 --key 60:32:1 --key 61:32:0"
+if not guide:find((keys:gsub(" %-%-key 60", " \\\n  --key 60")), 1, true) then
+	error("the guide's run with keys is not this one: " .. keys)
+end
+code, out, err, shot = T.runSample("first-game", 70, keys)
+eq(err, "", "keys: standard error")
+eq(code, 0, "keys: exit status")
+match(out, "^caught! score 1, best 7 ", "keys: the catch")
+-- the white ring is over the coin's first spot, no longer at the bottom middle
+local ring = T.countNear(shot, 190, 180, 276, 266, 255, 255, 255, 30)
+if ring < 300 then error("the catcher over the first spot: " .. ring .. " white pixels") end
+eq(T.countNear(shot, 440, 530, 520, 610, 255, 255, 255, 30), 0, "no catcher where it started")
