@@ -54,6 +54,8 @@ scoreBox:setYFlip(true)
 layer:insertProp(scoreBox)
 
 -- The best score, read from the documents folder if an earlier run saved it.
+-- A save writes a new file and puts it in the old one's place only once it
+-- is whole, so a game killed while saving, or a full disk, keeps the old best.
 local documents = KIVOEnvironment.documentDirectory
 local bestFile = documents .. "/best.txt"
 
@@ -66,10 +68,9 @@ local function loadBest()
 end
 
 local function saveBest(best)
-	KIVOFileSystem.affirmPath(documents)
-	local file = io.open(bestFile, "w")
-	file:write(best, "\n")
-	file:close()
+	local buffer = KIVODataBuffer.new()
+	buffer:setString(best .. "\n")
+	buffer:save(bestFile)
 end
 
 local score, best = 0, loadBest()

@@ -20,6 +20,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
@@ -58,9 +59,26 @@ bool IsWindowingDriver(const char* driver) {
 	return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
 }
 
-bool IsRegularFile(const STLString& path) {
+// A game folder whose main.lua cannot be run says why: missing, or what the host says of it.
+bool CanRunMainScript(const char* folder) {
+	const STLString path = STLString(folder) + "/main.lua";
 	struct stat info;
-	return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+	const char* reason = nullptr;
+	if (stat(path.c_str(), &info) != 0) {
+		if (errno == ENOENT) {
+			fprintf(stderr, "kivo: %s has no main.lua\n", folder);
+			return false;
+		}
+		reason = strerror(errno);
+	} else if (S_ISDIR(info.st_mode)) {
+		reason = strerror(EISDIR);
+	} else if (!S_ISREG(info.st_mode)) {
+		reason = "not a regular file";
+	} else if (access(path.c_str(), R_OK) != 0) {
+		reason = strerror(errno);
+	}
+	if (reason) fprintf(stderr, "kivo: cannot read %s: %s\n", path.c_str(), reason);
+	return !reason;
 }
 
 } // namespace
@@ -71,10 +89,7 @@ KivoAppDelegate::~KivoAppDelegate() {
 }
 
 int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, int argc, char** argv, int folderIndex) {
-	if (!IsRegularFile(STLString(folder) + "/main.lua")) {
-		fprintf(stderr, "kivo: %s has no main.lua\n", folder);
-		return 1;
-	}
+	if (!CanRunMainScript(folder)) return 1;
 	KivoHostOptions resolved = options;
 	// the run moves into the game folder: a screenshot named on the command
 	// line stays where the user meant it
@@ -137,9 +152,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mApplication.resourceDirectory = resourceDirectory;
 	STLString infoError;
 	const STLString infoPath = resourceDirectory + "/info.json";
-	if (!mApplication.info.Load(infoPath.c_str(), infoError)) {
-		fprintf(stderr, "kivo: %s is ignored: %s\n", infoPath.c_str(), infoError.c_str());
-	}
+	if (!mApplication.info.Load(infoPath.c_str(), infoError)) ReportIgnoredInfo(infoPath, infoError);
 	for (const STLString& ignored : mApplication.info.Ignored()) {
 		fprintf(stderr, "kivo: %s: key %s; it is ignored\n", infoPath.c_str(), ignored.c_str());
 	}
@@ -186,6 +199,13 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mConnection = AKUIosProbeConnection();
 	mLastReachabilityTick = SDL_GetTicks64();
 	return true;
+}
+
+void KivoAppDelegate::ReportIgnoredInfo(const STLString& infoPath, const STLString& why) const {
+	// without the identifier the game's data move: old saves would seem gone
+	const STLString data = AKUIosAppDataDirectory(mApplication);
+	fprintf(stderr, "kivo: %s is ignored: %s%s%s\n", infoPath.c_str(), why.c_str(),
+		data.empty() ? "" : "; without its CFBundleIdentifier the game's data folder is ", data.c_str());
 }
 
 STLString KivoAppDelegate::WindowTitle() const {

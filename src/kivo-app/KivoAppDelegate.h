@@ -85,6 +85,8 @@ private:
 	void PublishInfo();
 	// the game's display name, else its folder's name
 	STLString WindowTitle() const;
+	// info.json could not be read: why, and where the game's data go without its identifier
+	void ReportIgnoredInfo(const STLString& infoPath, const STLString& why) const;
 	// dialogs over the window, typing to the keyboard, the location service
 	void StartServices();
 	void PollReachability();

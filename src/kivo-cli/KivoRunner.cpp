@@ -267,13 +267,15 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "  --screenshot FILE\n"
 		   "                 write the screen as a PNG after the last frame, before\n"
 		   "                 onFinish; fails (status 1) when no frame was rendered\n"
-		   "  --platform-url also offer the platform URL back end (KIVOHttpTaskNSURL),\n"
+		   "  --platform-url\n"
+		   "                 also offer the platform URL back end (KIVOHttpTaskNSURL),\n"
 		   "                 whose transfers report between frames; without it\n"
 		   "                 scripts have the curl back end alone (games always have it)\n"
 		   "  --size WxH     a game's window in points (default 960x640); scripts\n"
 		   "                 keep a 320x480 screen\n"
 		   "  --headless     run a game without a window, even on a display\n"
-		   "  --open-url URL hand the game URL as the one it was opened with, after\n"
+		   "  --open-url URL\n"
+		   "                 hand the game URL as the one it was opened with, after\n"
 		   "                 its main.lua (APP_OPENED_FROM_URL)\n"
 		   "  --location     feed the location sensor from the location service\n"
 		   "                 (GeoClue2); without it nothing asks where the machine is\n"
@@ -470,8 +472,10 @@ int KivoRunner::RunScript(const char* fileName) {
 	// the host API keeps a missing script silent; a command line says why
 	const char* reason = nullptr;
 	qx_stat_info info;
+	errno = 0;
 	if (qx_stat(fileName, &info) != 0 || !info.exists) {
-		reason = strerror(ENOENT);
+		// the host's own reason: a link that loops or a name too long is no missing file
+		reason = strerror(errno ? errno : ENOENT);
 	} else if (info.is_dir) {
 		reason = strerror(EISDIR);
 	} else {
@@ -487,7 +491,23 @@ int KivoRunner::RunScript(const char* fileName) {
 		fprintf(stderr, "kivo: cannot open %s: %s\n", fileName, reason);
 		return LUA_ERRFILE;
 	}
+	if (IsZipArchive(fileName)) {
+		fprintf(stderr, "kivo: %s is a zip archive, not a script: unpack it and run the game folder it holds "
+						"(kivo <folder>)\n", fileName);
+		return LUA_ERRFILE;
+	}
 	return AKURunFile(fileName);
+}
+
+bool KivoRunner::IsZipArchive(const char* fileName) {
+	QXVfsHandle* file = qx_fopen(fileName, "rb");
+	if (!file) return false;
+	// a local file header, or the end record of an archive with no entries
+	unsigned char signature[4] = {};
+	const bool whole = qx_fread(signature, 1, sizeof(signature), file) == sizeof(signature);
+	qx_fclose(file);
+	return whole && signature[0] == 'P' && signature[1] == 'K' &&
+		((signature[2] == 3 && signature[3] == 4) || (signature[2] == 5 && signature[3] == 6));
 }
 
 STLString KivoRunner::ScriptFolder(const char* script) {

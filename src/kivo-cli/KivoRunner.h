@@ -39,6 +39,8 @@ private:
 	// the script's Lua status; "-" reads it from standard input
 	static int RunScript(const char* fileName);
 	static int RunStandardInput();
+	// true when the file starts as a zip archive does: a game packed whole, no script
+	static bool IsZipArchive(const char* fileName);
 	// the absolute folder of the script (standard input's: the working folder)
 	static STLString ScriptFolder(const char* script);
 	// Makes the view's headless GL context and sets the graphics device up

@@ -290,6 +290,12 @@ void KIVOLogPrintf(const char* format, ...) {
 	va_end(args);
 }
 
+void KIVOLogSaveFailure(const char* owner, const char* fileName, int error) {
+	// the whole path: a relative one says nothing once the working folder has moved
+	const STLString path = fileName && *fileName ? QXFileTools::GetAbsoluteFilePath(fileName) : STLString("(no usable file name)");
+	KIVOLogPrintf("%s: could not save %s: %s\n", owner, path.c_str(), error ? strerror(error) : "the bytes could not be written");
+}
+
 int KIVOLuaRejectNew(lua_State* L) {
 	KIVOLogReport(L, KIVO_NewIsUnsupported);
 	return 0;

@@ -123,6 +123,9 @@ private:
 
 void KIVOLogReport(lua_State* L, uint32_t messageID, ...);
 void KIVOLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A save that failed: the file's whole path and why (`error` is the errno it
+// left, 0 when no system error was told).
+void KIVOLogSaveFailure(const char* owner, const char* fileName, int error);
 // The `new` of classes whose instances only the engine creates.
 int KIVOLuaRejectNew(lua_State* L);
 void KIVOInstallDefaultLogMessages();

@@ -7,6 +7,7 @@
 #include "qx-util/QXStream.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -419,6 +420,12 @@ bool KIVOSerializer::WriteToFile(const char* fileName) {
 	return QXFileTools::SaveFile(fileName, [this](QXStream& out) { return WriteToStream(out); });
 }
 
+bool KIVOSerializer::SaveToFile(const char* fileName) {
+	const bool saved = WriteToFile(fileName);
+	if (!saved) KIVOLogSaveFailure("KIVOSerializer", fileName, errno);
+	return saved;
+}
+
 STLString KIVOSerializer::WriteToString() {
 	return BuildText();
 }
@@ -427,7 +434,7 @@ int KIVOSerializer::_exportToFile(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOSerializer* self = KIVOLogMgr::LuaSetup<KIVOSerializer>(state, "US");
 	if (!self) return 0;
-	state.Push(self->WriteToFile(FileNameArg(L, 2)));
+	state.Push(self->SaveToFile(FileNameArg(L, 2)));
 	return 1;
 }
 
@@ -454,7 +461,7 @@ int KIVOSerializer::_serializeToFile(lua_State* L) {
 	if (!state.IsIndexable(2)) return 0;
 	KIVOSerializer serializer;
 	serializer.AddReturnValue(state, 2);
-	state.Push(serializer.WriteToFile(FileNameArg(L, 1)));
+	state.Push(serializer.SaveToFile(FileNameArg(L, 1)));
 	return 1;
 }
 

@@ -35,6 +35,8 @@ public:
 	// The file is written beside its target and renamed over it only once
 	// complete, so a failed save leaves the previous one in place.
 	bool WriteToFile(const char* fileName);
+	// WriteToFile for scripts: a failure is logged with its reason
+	bool SaveToFile(const char* fileName);
 	STLString WriteToString();
 
 	// Lua text of a number that reads back as exactly the same number.

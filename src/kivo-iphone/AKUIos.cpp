@@ -1,6 +1,7 @@
 #include "kivo-iphone/AKUIos.h"
 
 #include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-http-client/AKUHttpClientPlatform.h"
 #include "kivo-iphone/KIVOAppIOS.h"
@@ -58,6 +59,10 @@ void AKUIosSetupContext(const AKUIosApplication* application) {
 	environment->SetValue("devModel", "PC");
 	environment->SetValue("devName", OrNull(SystemInfo::HostName()));
 	environment->SetValue("documentDirectory", OrNull(AKUIosDocumentDirectory(app)));
+	if (SystemInfo::DataHome().empty()) {
+		KIVOLogPrintf("KIVOEnvironment: neither XDG_DATA_HOME nor HOME names an absolute folder, so the game has no "
+					  "data folder: documentDirectory is nil and nothing is kept between runs\n");
+	}
 	environment->SetValue("iosRetinaDisplay", app.screenScale == 2.0f);
 	environment->SetValue("iosScale", app.screenScale);
 	environment->SetValue("languageCode", OrNull(locale.language));
@@ -157,10 +162,15 @@ STLString AKUIosCacheDirectory(const AKUIosApplication& application) {
 	return STLString(home + "/kivo/" + AKUIosAppFolderName(application));
 }
 
-STLString AKUIosDataDirectory(const AKUIosApplication& application, const char* folder) {
+STLString AKUIosAppDataDirectory(const AKUIosApplication& application) {
 	const STLString home = SystemInfo::DataHome();
 	if (home.empty()) return home;
-	return STLString(home + "/kivo/" + AKUIosAppFolderName(application) + "/" + folder);
+	return STLString(home + "/kivo/" + AKUIosAppFolderName(application));
+}
+
+STLString AKUIosDataDirectory(const AKUIosApplication& application, const char* folder) {
+	const STLString data = AKUIosAppDataDirectory(application);
+	return data.empty() ? data : STLString(data + "/" + folder);
 }
 
 STLString AKUIosDocumentDirectory(const AKUIosApplication& application) {

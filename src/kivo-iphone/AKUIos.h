@@ -73,6 +73,8 @@ void AKUIosSetDefaultFrameBuffer(uint32_t framebuffer);
 // application's folder name is its ID when that is a plain name.
 STLString AKUIosAppFolderName(const AKUIosApplication& application);
 STLString AKUIosCacheDirectory(const AKUIosApplication& application);
+// The application's data folder, which holds the folders below ("" without a data home).
+STLString AKUIosAppDataDirectory(const AKUIosApplication& application);
 // A folder of the application's own data ("" without a data home).
 STLString AKUIosDataDirectory(const AKUIosApplication& application, const char* folder);
 STLString AKUIosDocumentDirectory(const AKUIosApplication& application);

@@ -78,7 +78,13 @@ bool KivoInfoDictionary::ParseText(const STLString& text, STLString& error) {
 	json_error_t parseError;
 	json_t* root = json_loadb(text.data(), text.size(), JSON_REJECT_DUPLICATES, &parseError);
 	if (!root || !json_is_object(root)) {
-		error = root ? "not a JSON object" : parseError.text;
+		error.clear();
+		// where the file goes wrong: one typo has the whole file ignored
+		if (root) {
+			error = "not a JSON object";
+		} else {
+			error.append_format("line %d, column %d: %s", parseError.line, parseError.column, parseError.text);
+		}
 		json_decref(root);
 		return false;
 	}

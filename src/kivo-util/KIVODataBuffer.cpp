@@ -18,6 +18,7 @@
 #include "qx-vfs/qx_functions.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 // Holds the buffer's mutex for one scope, unless this thread holds it already.
@@ -255,6 +256,7 @@ bool KIVODataBuffer::LoadFromFile(const char* fileName) {
 }
 
 bool KIVODataBuffer::SaveToFile(const char* fileName) {
+	errno = 0;
 	if (!fileName || !*fileName) return false;
 	Hold hold(*this);
 	if (!hold) return false;
@@ -451,7 +453,10 @@ int KIVODataBuffer::_save(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "US");
 	if (!self) return 0;
-	state.Push(self->SaveToFile(state.ReadValue<const char*>(2, "")));
+	const char* fileName = state.ReadValue<const char*>(2, "");
+	const bool saved = self->SaveToFile(fileName);
+	if (!saved) KIVOLogSaveFailure("KIVODataBuffer", fileName, errno);
+	state.Push(saved);
 	return 1;
 }
 

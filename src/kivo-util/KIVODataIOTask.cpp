@@ -1,9 +1,12 @@
 #include "kivo-util/KIVODataIOTask.h"
 
+#include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-util/KIVODataBuffer.h"
 #include "qx-util/QXFileTools.h"
+
+#include <cerrno>
 
 KIVODataIOTask::KIVODataIOTask() {
 	RTTIBase::SimpleRTTI<KIVOTask>(this);
@@ -26,6 +29,7 @@ void KIVODataIOTask::RegisterLuaType() {
 void KIVODataIOTask::Init(const char* fileName, KIVODataBuffer& buffer, uint32_t action) {
 	mFileName = QXFileTools::GetAbsoluteFilePath(fileName);
 	mResult = false;
+	mSaveError = -1;
 	mData.Set(*this, &buffer);
 	mAction = action;
 }
@@ -53,6 +57,7 @@ void KIVODataIOTask::RunTask() {
 		if (mResult && mInflate && mInflateOnWorker) mResult = mData->InflateBytes(mWindowBits);
 	} else if (mAction == SAVE_ACTION) {
 		mResult = mData->SaveToFile(mFileName.c_str());
+		mSaveError = mResult ? -1 : errno;
 	}
 }
 
@@ -60,6 +65,8 @@ void KIVODataIOTask::FinishOnMainThread() {
 	if (mAction == LOAD_ACTION && mResult && mInflate && !mInflateOnWorker) {
 		mResult = mData->InflateBytes(mWindowBits);
 	}
+	// the worker only keeps why a save failed: the log is the main thread's
+	if (mSaveError >= 0) KIVOLogSaveFailure("KIVODataBuffer", mFileName.c_str(), mSaveError);
 	if (!mCallback) return;
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	if (!runtime || !runtime->IsOpen()) return;

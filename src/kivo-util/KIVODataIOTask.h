@@ -40,6 +40,8 @@ private:
 	bool mInflate = false;
 	bool mInflateOnWorker = false;
 	bool mResult = false;
+	// why the save failed (its errno, 0 when none was told); -1 when no save failed
+	int mSaveError = -1;
 	int mWindowBits = 0;
 };
 

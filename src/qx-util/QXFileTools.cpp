@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -189,7 +190,10 @@ bool QXFileTools::DeleteDirectory(const char* path, bool deleteFiles, bool recur
 }
 
 bool QXFileTools::SaveFile(const char* fileName, const std::function<bool(QXStream& out)>& write) {
-	if (!fileName || !*fileName) return false;
+	if (!fileName || !*fileName) {
+		errno = ENOENT;
+		return false;
+	}
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	const std::string target = fileSystem.FollowHostLinks(fileName);
 	const std::string temporary = TemporaryNameBeside(target);
@@ -197,14 +201,21 @@ bool QXFileTools::SaveFile(const char* fileName, const std::function<bool(QXStre
 	bool written = false;
 	{
 		QXFileStream out;
+		errno = 0;
 		if (!out.Open(temporary.c_str(), QXFileStream::READ_WRITE_NEW)) return false;
+		errno = 0;
 		written = write(out);
+		int error = errno;
 		// buffered bytes that cannot be written out show up only here
 		written = out.Close() && written;
+		if (!error) error = errno;
+		errno = error;
 	}
 	// a file made afresh keeps the mode the host gives new files
 	if (written && CheckFileExists(target.c_str())) written = fileSystem.CopyHostMode(target.c_str(), temporary.c_str());
 	if (written && qx_rename(temporary.c_str(), target.c_str()) == 0) return true;
+	const int error = errno;
 	qx_remove(temporary.c_str());
+	errno = error;
 	return false;
 }

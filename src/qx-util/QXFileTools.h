@@ -32,7 +32,8 @@ public:
 	// the target, which then replaces it. The file keeps its permission bits,
 	// a symbolic link stays a link (what it names is replaced), folders are
 	// made as needed and the temporary name stays within the host's name
-	// limit. False, with the old file as it was, when anything fails.
+	// limit. False, with the old file as it was, when anything fails; errno
+	// then says why (0 when the writer failed without a system error).
 	static bool SaveFile(const char* fileName, const std::function<bool(QXStream& out)>& write);
 
 private:

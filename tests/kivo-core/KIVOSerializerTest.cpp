@@ -346,8 +346,11 @@ TEST_F(Serializing, SavesToFileAndLoadsWithDofile) {
 		"assert(select('#', KIVOSerializer.serializeToFile(path, 5)) == 0)\n"
 		"assert(select('#', KIVOSerializer.serializeToFile(5, {})) == 0)\n"
 		"assert(io.open(path .. '.part') == nil)\n"
-		"assert(serializer:exportToFile(path .. '\\0.txt') == false and io.open(path .. '.txt') == nil)\n"
 		"assert(dofile(path).replaced)\n");
+	// a name with a zero byte in it names no file: refused, and said so
+	EXPECT_EQ(mContext.RunCaptured("local path = '" + path + "'\n"
+		"assert(KIVOSerializer.new():exportToFile(path .. '\\0.txt') == false and io.open(path .. '.txt') == nil)\n"),
+		"KIVOSerializer: could not save (no usable file name): No such file or directory\n");
 }
 
 // The new text is written beside the old save and renamed over it only
@@ -363,12 +366,15 @@ TEST_F(Serializing, FailedSaveKeepsThePreviousFile) {
 	signal(SIGXFSZ, SIG_IGN);
 	struct rlimit limit = {4096, 4096};
 	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-	Check(
+	// each failure says which file and why
+	EXPECT_EQ(mContext.RunCaptured(
 		"local serializer = KIVOSerializer.new()\n"
 		"serializer:serialize({ big = string.rep('x', 100000) })\n"
 		"assert(serializer:exportToFile('" + path + "') == false)\n"
 		"assert(KIVOSerializer.serializeToFile('" + path + "', { big = string.rep('y', 100000) }) == false)\n"
-		"assert(io.open('" + path + ".part') == nil)\n");
+		"assert(io.open('" + path + ".part') == nil)\n"),
+		"KIVOSerializer: could not save " + path + ": File too large\n"
+		"KIVOSerializer: could not save " + path + ": File too large\n");
 	EXPECT_EQ(ReadHostFile(path), before);
 }
 
@@ -391,7 +397,8 @@ TEST_F(Serializing, SavingKeepsTheModeAndWritesThroughALink) {
 TEST_F(Serializing, SaveIntoAMountedArchiveFails) {
 	const std::string archive = mDir.Write("game.zip", ZipBuilder().Add("save.lua", "return 1").Build());
 	ASSERT_EQ(QXVfsFileSystem::Get().Mount("/game", archive.c_str()), 0);
-	Check(
+	EXPECT_EQ(mContext.RunCaptured(
 		"assert(KIVOSerializer.serializeToFile('/game/save.lua', {}) == false)\n"
-		"assert(dofile('/game/save.lua') == 1)\n");
+		"assert(dofile('/game/save.lua') == 1)\n"),
+		"KIVOSerializer: could not save /game/save.lua: Read-only file system\n");
 }

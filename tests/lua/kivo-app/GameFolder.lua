@@ -88,6 +88,27 @@ match(out, "\ninfo\tnil\tnil\tfalse\tfalse\tnil\n", "a large info.json: no game 
 match(out, "^horizontalResolution\t400\nverticalResolution\t300\n", "--size sets the screen")
 match(out, "\ncacheDirectory\t[^\n]*/cache/kivo/bare%-%x%x%x%x%x%x%x%x\n", "no app ID: the folder's name and a hash")
 
+-- one typo ignores the whole file, identifier and all: where it is, and
+-- which data folder the game has instead, since its old saves seem gone
+local typo = T.makeGame(scratch .. "/typo", {
+	["main.lua"] = values,
+	["info.json"] = '{\n\t"CFBundleIdentifier": "org.kivo.typo"\n\t"CFBundleDisplayName": "Typo"\n}\n',
+})
+code, out, err = T.run("--headless --no-gl --frames 1 " .. typo)
+eq(code, 0, "a typo in info.json: exit status")
+local folder = out:match("\ndocumentDirectory\t([^\n]*)/Documents\n")
+match(folder or "", "/data/kivo/typo%-%x+$", "a typo in info.json: the data folder without the identifier")
+eq(err, "kivo: " .. typo .. "/info.json is ignored: line 3, column 22: '}' expected; "
+	.. "without its CFBundleIdentifier the game's data folder is " .. tostring(folder) .. "\n", "a typo in info.json: the message")
+
+-- no data home at all: no documents folder, and the game is told why, once
+local log = scratch .. "/no-home.log"
+os.execute(string.format("env -u HOME -u XDG_DATA_HOME '%s' --headless --no-gl --frames 1 '%s' >'%s' 2>&1", T.kivo, typo, log))
+local said = T.readFile(log)
+match(said, "\ndocumentDirectory\tnil\n", "no data home: no documents folder")
+local _, times = said:gsub("neither XDG_DATA_HOME nor HOME names an absolute folder", "")
+eq(times, 1, "no data home: why, once:\n" .. said)
+
 -- games without an ID in folders of the same name keep their data apart; each keeps its own from run to run
 local folders = {}
 for _, place in ipairs { "one", "two", "one" } do

@@ -9,6 +9,28 @@ local empty = T.makeGame(scratch .. "/empty", {})
 local code, out, err = T.run("--headless " .. empty)
 eq(code, 1, "no main.lua: exit status")
 eq(err, "kivo: " .. empty .. " has no main.lua\n", "no main.lua: the message")
+-- a main.lua that is there but cannot be read says so, with the host's reason
+local locked = T.makeGame(scratch .. "/locked", { ["main.lua"] = "print('ran')" })
+os.execute("chmod 000 '" .. locked .. "'")
+-- whoever may read anything (root) reads it all the same: that case is left out
+local readable = io.open(locked .. "/main.lua")
+if readable then readable:close() end
+local unreadableCases = {
+	{ name = "a folder", make = "mkdir main.lua", reason = "Is a directory" },
+	{ name = "a link to itself", make = "ln -s main.lua main.lua", reason = "Too many levels of symbolic links" },
+	{ name = "a pipe", make = "mkfifo main.lua", reason = "not a regular file" },
+	{ name = "a folder that may not be read", folder = locked, reason = "Permission denied", skip = readable ~= nil },
+}
+for _, case in ipairs(unreadableCases) do
+	if not case.skip then
+		local folder = case.folder or T.makeGame(scratch .. "/unreadable", {})
+		if case.make then assert(os.execute("cd '" .. folder .. "' && " .. case.make) == 0, case.make) end
+		code, out, err = T.run("--headless " .. folder)
+		eq(code, 1, case.name .. ": exit status")
+		eq(err, "kivo: cannot read " .. folder .. "/main.lua: " .. case.reason .. "\n", case.name .. ": the message")
+	end
+end
+os.execute("chmod 700 '" .. locked .. "'")
 -- a folder in any relative form is a game folder
 local here = T.makeGame(scratch .. "/here", { ["main.lua"] = "print('here', KIVOEnvironment.resourceDirectory)" })
 os.execute("mkdir -p '" .. here .. "/inner'")
@@ -71,7 +93,7 @@ match(err, "no frame was rendered", "--no-gl with a screenshot: the reason")
 local _, help = T.run("--help")
 match(help, "or: [^\n]+ %[options%] <game%-folder> %[args%.%.%.%]\n", "--help names the game form")
 for _, option in ipairs { "--size WxH", "--headless", "--open%-url URL" } do
-	match(help, "\n  " .. option:gsub("%-%-", "%%-%%-") .. " ", "--help names " .. option)
+	match(help, "\n  " .. option:gsub("%-%-", "%%-%%-") .. "[ \n]", "--help names " .. option)
 end
 code, _, err = T.run("--size 0x10 " .. options)
 eq(code, 2, "a bad size: exit status")

@@ -1,7 +1,9 @@
 -- samples/first-game, the game docs/first-game.md builds: every lua and json
 -- block of the guide stands verbatim in the game's files, and the game runs
 -- as the guide says: a tap on the coin scores, plays, saves the best score
--- in the documents folder, and a later run starts from the saved best.
+-- in the documents folder, and a later run starts from the saved best; a
+-- save that cannot be written keeps the old best; the guide's headless run
+-- writes no file of the game, and its error example is what the game prints.
 local T = require "KivoScriptTest"
 local eq, match = T.expectEqual, T.expectMatch
 
@@ -65,3 +67,33 @@ match(out, "^caught! score 1, best 7 ", "keys: the catch")
 local ring = T.countNear(shot, 190, 180, 276, 266, 255, 255, 255, 30)
 if ring < 300 then error("the catcher over the first spot: " .. ring .. " white pixels") end
 eq(T.countNear(shot, 440, 530, 520, 610, 255, 255, 255, 30), 0, "no catcher where it started")
+
+-- a save that cannot be written (no byte may go to a file) leaves the old
+-- best whole, and says why
+T.writeFile(saved, "0\n")
+local log = io.popen("pwd"):read("*l") .. "/full.log"
+os.execute(string.format("sh -c \"trap '' XFSZ; ulimit -f 0; exec '%s' --headless --frames 10 --step 0.0166667 %s '%s'\" 2>&1 | cat >'%s'",
+	T.kivo, tap, root .. "/samples/first-game", log))
+eq(T.readFile(saved), "0\n", "a failed save: the old best kept")
+match(T.readFile(log), "could not save [^\n]*/best%.txt: File too large\n", "a failed save: why")
+
+-- the guide's screenshot is named apart from the game's files
+local picture = guide:match("%-%-screenshot (%S+) samples/first%-game")
+assert(picture, "the guide's headless run names a screenshot")
+eq(T.readFile(root .. "/samples/first-game/" .. picture), nil, "the guide's screenshot is no file of the game")
+
+-- the guide's error example: its typo made in a copy of the game prints the
+-- guide's lines, line numbers and all
+local wrong, right = guide:match("%(`coin:(%w+)` for `coin:(%w+)`%)")
+local example = guide:match("\n```text\n(.-\n)```\n")
+assert(wrong and example, "the guide's error example")
+local copy = io.popen("pwd"):read("*l") .. "/typo"
+assert(os.execute(string.format("rm -rf '%s' && cp -r '%s/samples/first-game' '%s'", copy, root, copy)) == 0)
+-- the touch callback's call, the first in the game (the keyboard loop calls it too)
+local typed, count = files.lua:gsub("coin:" .. right .. "%(", "coin:" .. wrong .. "(", 1)
+eq(count, 1, "the typo's place in the game")
+T.writeFile(copy .. "/main.lua", typed)
+code, out, err = T.run("--headless --frames 10 --step 0.0166667 " .. tap .. " '" .. copy .. "'")
+if not (out:find(example, 1, true) or err:find(example, 1, true)) then
+	error("the guide's error example:\n" .. example .. "what the game printed:\n" .. out .. err)
+end

@@ -41,9 +41,15 @@ os.execute("chmod 000 " .. unreadable)
 local readable = io.open(unreadable, "r")
 if readable then readable:close() end
 
+-- a link that leads to itself, a name past the host's limit, a packed game
+os.execute("rm -f loop.lua && ln -s loop.lua loop.lua")
+T.makeZip("game.zip", "[('main.lua', 'print(1)')]")
 local openCases = {
 	{ path = "no-such-script.lua", err = "^kivo: cannot open no%-such%-script%.lua: No such file or directory\n$" },
 	{ path = unreadable, err = "^kivo: cannot open [^\n]+: Permission denied\n$", skip = readable ~= nil },
+	{ path = "loop.lua", err = "^kivo: cannot open loop%.lua: Too many levels of symbolic links\n$" },
+	{ path = ("x"):rep(300) .. ".lua", err = "^kivo: cannot open x+%.lua: File name too long\n$" },
+	{ path = "game.zip", err = "^kivo: game%.zip is a zip archive, not a script: unpack it and run the game folder it holds %(kivo <folder>%)\n$" },
 }
 for _, case in ipairs(openCases) do
 	if not case.skip then

@@ -27,4 +27,4 @@ T.expectEqual(code, 0, "no frames: exit status")
 T.expectMatch(out, "^started\tnil\nfinished\tnil\tnil\ttrue\n$", "no frames: output")
 
 code, out = T.run("--help")
-T.expectMatch(out, "\n  %-%-platform%-url ", "help")
+T.expectMatch(out, "\n  %-%-platform%-url\n", "help")

@@ -4,6 +4,7 @@
 -- run below knows its tasks are finished before the first update.
 local T = require "KivoScriptTest"
 local eq = T.expectEqual
+local here = io.popen("pwd"):read("*l")
 
 local code, out, err = T.run("--frames 1 %s", [[
 local compressed = KIVODataBuffer.deflate(string.rep("abc", 100), 9)
@@ -54,6 +55,8 @@ eq(table.concat(delivered), "script end\n" ..
 	"gz\ttrue\ttrue\n" ..
 	"txt\ttrue\thello\n" ..
 	"folder\tfalse\t0\n" ..
+	-- a save that fails says why, on the main thread as it is delivered
+	"KIVODataBuffer: could not save " .. here .. "/saved/deep/out.txt/nested: Not a directory\n" ..
 	"save under a file\tfalse\t0\n" ..
 	"finish\n", "deliveries in order")
 
@@ -124,7 +127,9 @@ eq(code, 0, "archive: exit status")
 eq(out, "load\ttrue\tzipped\n" ..
 	"inflated\ttrue\ttrue\n" ..
 	"missing\tfalse\n" ..
+	"KIVODataBuffer: could not save " .. here .. "/mnt/in/entry.txt: Read-only file system\n" ..
 	"save over entry\tfalse\n" ..
+	"KIVODataBuffer: could not save " .. here .. "/mnt/in/new/file.txt: Read-only file system\n" ..
 	"save new\tfalse\n" ..
 	"save out\ttrue\n" ..
 	"entry\tzipped\n" ..

@@ -1,5 +1,6 @@
--- `cmake --install` puts the runner, its manual page (made from --help) and
--- the licence under the prefix, and the installed runner runs.
+-- `cmake --install` puts the runner, its manual page (made from --help),
+-- the licence, the guide and the samples under the prefix, and the installed
+-- runner runs.
 local T = require "KivoScriptTest"
 local eq, match = T.expectEqual, T.expectMatch
 
@@ -16,14 +17,24 @@ local _, help = T.run("--help")
 for option in help:gmatch("\n  (%-%-[%w-]+)") do
 	match(man, "\n%.TP\n" .. option:gsub("%-", "\\%%-"), "the manual page names " .. option)
 end
-match(T.readFile(prefix .. "/share/doc/kivo/LICENSE") or "", "^MIT License\n", "the licence")
+-- an option's tag holds the option and its value, never the start of its text
+for tag in man:gmatch("\n%.TP\n([^\n]*)") do
+	if tag:find(" %l") then error("the manual page runs a description into the option line: " .. tag) end
+end
+local doc = prefix .. "/share/doc/kivo"
+match(T.readFile(doc .. "/LICENSE") or "", "^MIT License\n", "the licence")
+-- what the installed README points to, beside it
+local root = arg[0]:match("^(.*)/tests/lua/[^/]*/[^/]*$")
+for _, file in ipairs({ "docs/first-game.md", "docs/reference.md", "samples/first-game/main.lua",
+	"samples/first-game/coin.png", "samples/object-graph.lua" }) do
+	eq(T.readFile(doc .. "/" .. file), T.readFile(root .. "/" .. file), "installed: " .. file)
+end
 
 local installed = io.popen("'" .. prefix .. "/bin/kivo' --version"):read("*a")
 match(installed, "^kivo %d+%.%d+%.%d+ ", "the installed runner runs")
 
 -- Configured with a library folder of its own, an absolute one too, the runner looks
 -- for its modules where they are installed.
-local root = arg[0]:match("^(.*)/tests/lua/[^/]*/[^/]*$")
 local configured = scratch .. "/configured"
 local folderCases = {
 	{ name = "relative libdir", options = "-DCMAKE_INSTALL_LIBDIR=lib64", modules = prefix .. "/lib64/kivo" },
