@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -316,6 +317,10 @@ FILE* KIVOLuaFileLib::OpenFile(const char* path, const char* mode) {
 		errno = EROFS;
 		return nullptr;
 	}
+	// The stream made here buffers for the script, and Lua's flush and
+	// setvbuf act on that buffer alone: a second buffer below it would keep
+	// a flushed save's bytes from the file until the close.
+	qx_setvbuf(handle, nullptr, _IONBF, 0);
 	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
 	FILE* file = fopencookie(handle, cookieMode, functions);
 	if (!file) {

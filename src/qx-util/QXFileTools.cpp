@@ -5,28 +5,104 @@
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace {
 
 // the longest file name the host takes
 constexpr size_t kMaxNameLength = 255;
 
+constexpr char kTemporaryEnd[] = ".saving";
+
+// The end of a temporary name: the saving process and its count of saves.
+std::string TemporarySuffix(pid_t owner, uint32_t count) {
+	char suffix[48];
+	snprintf(suffix, sizeof(suffix), ".%d-%u%s", static_cast<int>(owner), count, kTemporaryEnd);
+	return suffix;
+}
+
+// How much of a file name its temporaries keep, within the name limit.
+size_t KeptNameLength(size_t nameLength, size_t suffixLength) {
+	return std::min(nameLength, kMaxNameLength - suffixLength);
+}
+
+size_t NameStart(const std::string& path) {
+	const size_t slash = path.rfind('/');
+	return slash == std::string::npos ? 0 : slash + 1;
+}
+
 // A name in the target's folder that no other save (of this process or
 // another) picks, cut so that it stays within the name limit.
 std::string TemporaryNameBeside(const std::string& target) {
 	static std::atomic<uint32_t> sSaveCount(0);
-	char suffix[48];
-	snprintf(suffix, sizeof(suffix), ".%d-%u.saving", static_cast<int>(getpid()), ++sSaveCount);
-	const size_t slash = target.rfind('/');
-	const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-	const size_t kept = std::min(target.size() - nameStart, kMaxNameLength - strlen(suffix));
-	return target.substr(0, nameStart + kept) + suffix;
+	const std::string suffix = TemporarySuffix(getpid(), ++sSaveCount);
+	const size_t nameStart = NameStart(target);
+	return target.substr(0, nameStart + KeptNameLength(target.size() - nameStart, suffix.size())) + suffix;
+}
+
+// Reads the decimal number that ends at `end` in the text, moving `end` to
+// its first digit; false when there is none or it is too long to matter.
+bool NumberBefore(const std::string& text, size_t& end, uint64_t& value) {
+	size_t start = end;
+	while (start > 0 && end - start < 12 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+	if (start == end) return false;
+	value = 0;
+	for (size_t i = start; i < end; ++i) value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+	end = start;
+	return true;
+}
+
+// The process that made `entry` as a temporary for a save of the file
+// called `name` in the same folder; 0 when `entry` is no such temporary.
+pid_t TemporaryOwner(const std::string& name, const std::string& entry) {
+	const size_t endLength = strlen(kTemporaryEnd);
+	if (entry.size() <= endLength || entry.compare(entry.size() - endLength, endLength, kTemporaryEnd) != 0) return 0;
+	size_t start = entry.size() - endLength;
+	uint64_t count = 0;
+	uint64_t owner = 0;
+	if (!NumberBefore(entry, start, count) || start == 0 || entry[--start] != '-') return 0;
+	if (!NumberBefore(entry, start, owner) || start == 0 || entry[--start] != '.') return 0;
+	if (owner == 0 || owner > INT_MAX || count > UINT32_MAX) return 0;
+	// the suffix as a save writes it (no leading zeros), after the name as it keeps it
+	const std::string suffix = TemporarySuffix(static_cast<pid_t>(owner), static_cast<uint32_t>(count));
+	if (entry.compare(start, std::string::npos, suffix) != 0) return 0;
+	if (entry.compare(0, start, name, 0, KeptNameLength(name.size(), suffix.size())) != 0) return 0;
+	return static_cast<pid_t>(owner);
+}
+
+// A save killed while it wrote leaves its temporary behind for ever; a later
+// save of the same file removes those whose process is gone. A live
+// process's temporary stays, this one's too: another thread may be saving.
+// The temporaries are host files beside a host file, and saves run on worker
+// threads, so the folder is read directly rather than through the working
+// directory's listing.
+void RemoveStaleTemporaries(const std::string& target) {
+	const size_t nameStart = NameStart(target);
+	const std::string folder = nameStart ? target.substr(0, nameStart) : "./";
+	const std::string name = target.substr(nameStart);
+	DIR* listing = opendir(folder.c_str());
+	if (!listing) return;
+	std::vector<std::string> stale;
+	while (const dirent* entry = readdir(listing)) {
+		const pid_t owner = TemporaryOwner(name, entry->d_name);
+		if (owner == 0 || owner == getpid()) continue;
+		if (kill(owner, 0) != 0 && errno == ESRCH) stale.push_back(folder + entry->d_name);
+	}
+	closedir(listing);
+	for (const std::string& path : stale) qx_remove(path.c_str());
 }
 
 bool IsDotEntry(const char* name) {
@@ -196,6 +272,7 @@ bool QXFileTools::SaveFile(const char* fileName, const std::function<bool(QXStre
 	}
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	const std::string target = fileSystem.FollowHostLinks(fileName);
+	RemoveStaleTemporaries(target);
 	const std::string temporary = TemporaryNameBeside(target);
 
 	bool written = false;

@@ -135,7 +135,6 @@ uint32_t QXZip::InflateInto(const void* bytes, uint32_t size, void* out, uint32_
 }
 
 const char* QXZip::ErrorText(int status) {
-	qx_fputs("zpipe: ", qx_stderr);
 	switch (status) {
 		case Z_VERSION_ERROR:
 			return "zpipe: zlib version mismatch!";

@@ -172,10 +172,10 @@ TEST_F(FileStream, LogOutPrintsToAHandleOrToStandardOutput) {
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout and 1");
 }
 
-TEST_F(FileStream, ZipErrorTextGoesToTheStandardErrorHandle) {
+TEST_F(FileStream, ZipErrorTextWritesNothingToStandardError) {
 	testing::internal::CaptureStderr();
 	EXPECT_STREQ(QXZip::ErrorText(Z_DATA_ERROR), "zpipe: invalid or incomplete deflate data");
 	EXPECT_STREQ(QXZip::ErrorText(-5), "zpipe: ok");
 	qx_fflush(qx_stderr);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "zpipe: zpipe: ");
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

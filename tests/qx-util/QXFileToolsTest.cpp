@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class FileTools : public FileTest {
@@ -339,4 +340,56 @@ TEST_F(FileTools, AFailedSaveThroughALinkLeavesLinkAndFileWhole) {
 		++entries;
 	}
 	EXPECT_EQ(entries, 2u);
+}
+
+namespace {
+
+// A process id that no process holds: a child's, once it is reaped.
+pid_t GoneProcess() {
+	const pid_t child = fork();
+	if (child == 0) _exit(0);
+	int status = 0;
+	waitpid(child, &status, 0);
+	return child;
+}
+
+std::string Temporary(const std::string& name, pid_t owner, unsigned count) {
+	return name + "." + std::to_string(owner) + "-" + std::to_string(count) + ".saving";
+}
+
+} // namespace
+
+// A save killed while it wrote leaves its temporary; the next save of that
+// file removes the ones whose process is gone, and nothing else.
+TEST_F(FileTools, SaveRemovesTheTemporariesOfGoneProcessesBesideItsFile) {
+	const pid_t gone = GoneProcess();
+	const pid_t live = getppid();
+	// names at the limit keep what of the name fits beside the suffix
+	const std::string longName = std::string(251, 'n') + ".bin";
+	const std::string cutSuffix = "." + std::to_string(gone) + "-7.saving";
+	const std::string longTemporary = longName.substr(0, 255 - cutSuffix.size()) + cutSuffix;
+	MakeFolder("sub");
+	const struct {
+		const char* what;
+		std::string saved;
+		std::string leftover;
+		bool removed;
+	} cases[] = {
+		{ "a gone process's temporary", "save.bin", Temporary("save.bin", gone, 3), true },
+		{ "one in a subfolder", "sub/save.bin", "sub/" + Temporary("save.bin", gone, 1), true },
+		{ "one of a cut name", longName, longTemporary, true },
+		{ "a live process's temporary", "save.bin", Temporary("save.bin", live, 1), false },
+		{ "this process's own", "save.bin", Temporary("save.bin", getpid(), 999), false },
+		{ "another file's temporary", "save.bin", Temporary("other.bin", gone, 1), false },
+		{ "one of a longer name", "save.bin", Temporary("save.bin.old", gone, 1), false },
+		{ "a name of another shape", "save.bin", "save.bin." + std::to_string(gone) + "-x.saving", false },
+		{ "a count with a leading zero", "save.bin", "save.bin." + std::to_string(gone) + "-01.saving", false },
+		{ "a file named like one but longer", "save.bin", Temporary("save.bin", gone, 2) + ".txt", false },
+	};
+	for (const auto& c : cases) {
+		MakeFile(c.leftover, "half a save");
+		EXPECT_TRUE(Save(c.saved, "whole")) << c.what;
+		EXPECT_EQ(ReadFile(c.saved), "whole") << c.what;
+		EXPECT_EQ(Exists(c.leftover), !c.removed) << c.what;
+	}
 }

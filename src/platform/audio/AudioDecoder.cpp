@@ -76,9 +76,11 @@ bool AudioDecoder::ReadAt(uint64_t offset, unsigned char* bytes, size_t count) {
 }
 
 // libsndfile's WAV header parser loops for ever on some files whose list
-// members run past the end, so the decoder sees only files whose chunks
-// add up. Sound data may run past the end (a file cut short, or a length
-// a streaming writer left open): what there is plays, as before.
+// members step back, so the decoder never sees those; nor files whose other
+// chunks run past the end before the sound data. Sound data may run past
+// the end (a file cut short, or a length a streaming writer left open), and
+// so may a list, which libsndfile reads as far as the file goes: what there
+// is plays, as before.
 int AudioDecoder::CheckChunks() {
 	unsigned char head[12];
 	if (mLength < sizeof(head) || !ReadAt(0, head, sizeof(head))) return AUDIO_OK;
@@ -122,13 +124,17 @@ int AudioDecoder::CheckChunks() {
 		// libsndfile reads an INFO chunk as it reads a list
 		const bool list = IsId(chunk, "LIST") || IsId(chunk, "INFO");
 		if (size > end - body) {
-			// a list is read member by member, where the decoder can loop;
 			// other bytes past the sound data (a tag appended by another
 			// tool, padding, a chunk cut short) end its reading, as here
 			if (IsId(chunk, dataId) || (seenData && !(hasLists && list))) break;
-			QXLogOut::Print("AudioDecoder: refused a sound file: its %s chunk at %" PRIu64 " runs past the end\n",
-				PrintableId(chunk).c_str(), at);
-			return AUDIO_ERR_FORMAT;
+			if (!(hasLists && list)) {
+				QXLogOut::Print("AudioDecoder: refused a sound file: its %s chunk at %" PRIu64 " runs past the end\n",
+					PrintableId(chunk).c_str(), at);
+				return AUDIO_ERR_FORMAT;
+			}
+			// a list is read member by member as far as the file goes (a
+			// writer left out its last pad byte, or the file was cut short)
+			size = end - body;
 		}
 		// odd-sized chunks are followed by a pad byte, but for libsndfile's
 		// RF64 reader, which steps over none
@@ -148,9 +154,12 @@ int AudioDecoder::CheckChunks() {
 bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uint64_t* resume) {
 	// libsndfile reads "INFO", "adtl" and "exif" as bare marks wherever they
 	// stand (the list's type among them), ends the list at a zero mark and
-	// leaves it at a "data" mark; any other mark has a size, which it may
-	// read from past the list. A missing last pad byte and fewer than four
-	// bytes left over are left alone.
+	// leaves it at a "data" mark; any other mark, another list type's too,
+	// has a size, which it may read from past the list. A member running on
+	// past the list ends the list's reading, and the walk goes on after it.
+	// It counts the bytes read of a list in 32 bits: a member whose size
+	// wraps that count steps back, where it may read the same members for
+	// ever. Fewer than four bytes left over are left alone.
 	const uint64_t end = start + size;
 	for (uint64_t at = start; at < end && end - at >= 4;) {
 		unsigned char member[8];
@@ -165,14 +174,12 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 		}
 		if (IsId(member, "\0\0\0\0") || !ReadAt(at + 4, member + 4, 4)) return true;
 		const uint64_t memberSize = ChunkSize(member + 4, bigEndian);
-		if (end - at >= 8) {
-			if (memberSize > end - (at + 8)) return false;
-		} else if (at + 8 - start + memberSize + (memberSize & 1) >= (uint64_t(1) << 32)) {
-			// a header across the list's end: libsndfile's count of the list
-			// read would wrap, and it would read the member again for ever
-			return false;
-		}
-		at += 8 + memberSize + (memberSize & 1);
+		// the pad byte is added in 32 bits too: a size of 0xFFFFFFFF steps over nothing
+		const uint64_t padded = (memberSize + (memberSize & 1)) & 0xFFFFFFFF;
+		const uint64_t body = at + 8;
+		if (body - start + padded >= (uint64_t(1) << 32)) return false;
+		if (body > end || padded > end - body) return true;
+		at = body + padded;
 	}
 	return true;
 }

@@ -38,11 +38,13 @@ public:
 private:
 	int OpenSource();
 	// The chunk lists of a RIFF, RIFX, RF64 or AIFF file walked before the
-	// decoder sees them; AUDIO_ERR_FORMAT, with a log line, when a chunk runs
-	// past the end of the file or a list's members run past the list.
+	// decoder sees them; AUDIO_ERR_FORMAT, with a log line, when a chunk
+	// before the sound data (a list aside) runs past the end of the file or a
+	// list's members would make libsndfile's reader loop.
 	int CheckChunks();
-	// The members of a list, read as libsndfile reads them; `resume` is
-	// where the chunk walk goes on (libsndfile leaves a list at a "data" mark).
+	// The members of a list, read as libsndfile reads them; false when they
+	// step back. `resume` is where the chunk walk goes on (libsndfile leaves
+	// a list at a "data" mark).
 	bool ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uint64_t* resume);
 	bool ReadAt(uint64_t offset, unsigned char* bytes, size_t count);
 

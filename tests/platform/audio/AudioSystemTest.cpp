@@ -363,12 +363,10 @@ TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
 }
 
 // libsndfile's WAV header parser loops for ever on some files whose list
-// members run past the end: such files, and others whose chunks do, are
-// refused before it sees them, from memory and through the file callbacks.
+// members step back: such files, and others whose chunks before the sound
+// data run past the end, are refused before it sees them, from memory and
+// through the file callbacks.
 TEST_F(AudioSystemTest, FilesWhoseChunksRunPastTheirEndAreRefusedWithALogLine) {
-	std::string fuzzed = "RIFF" + U32(88, false) + "WAVE" + FmtChunk(16) + "LIST" + U32(52, false) + "INFO" + "IART" +
-		U32(60, false);
-	fuzzed.resize(96, '\xff');
 	// a list member whose size, added to what the decoder has read of the
 	// list, wraps to a step back: libsndfile reads the same member for ever
 	const std::string step = U32(0xFFFFFFF8, false) + std::string(8, '\xff');
@@ -377,9 +375,6 @@ TEST_F(AudioSystemTest, FilesWhoseChunksRunPastTheirEndAreRefusedWithALogLine) {
 		const char* name;
 		std::string bytes;
 	} files[] = {
-		{"a list member past the end", fuzzed},
-		{"a list member past its list", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("IART", "abc", false, 40)) +
-											 Chunk("data", kFiveFrames) + std::string(64, '\0'))},
 		{"a list member stepping back", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + looping)},
 		{"a list member stepping back after 64-bit sized data",
 			Rf64Head(6) + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + kFiveFrames + "\x80" + looping},
@@ -397,7 +392,6 @@ TEST_F(AudioSystemTest, FilesWhoseChunksRunPastTheirEndAreRefusedWithALogLine) {
 			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("IART", "") + "XXXX") + U32(0xFFFFFFF8, false) +
 							 U32(0, false) + Chunk("data", kFiveFrames))},
 		{"an INFO chunk", Riff("RIFF", FmtChunk(8) + Chunk("INFO", "XXXX" + step) + Chunk("data", kFiveFrames))},
-		{"a list past the end", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + "LIST" + U32(400, false) + "INFO")},
 		{"a big-endian format chunk past the end",
 			Riff("RIFX", "fmt " + U32(1000, true) + FmtChunk(8, true).substr(8), true)},
 		{"an AIFF chunk past the end", "FORM" + U32(0, true) + "AIFF" + "COMM" + U32(100, true) + std::string(18, '\0')},
@@ -420,6 +414,60 @@ TEST_F(AudioSystemTest, FilesWhoseChunksRunPastTheirEndAreRefusedWithALogLine) {
 		}
 	}
 	alarm(0);
+}
+
+// Lists that libsndfile reads through without looping load as it plays
+// them: cut short, counting a pad byte left out, of a type it does not
+// know, or with a member running past them. Each file is held against
+// libsndfile's own count of its frames, or its refusal.
+TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
+	const std::string tagged = EncodeSoundWithTags(kWavPcm16, Sine(1000.0, 0.5f, 0.01, kRate), "A title", "A comment");
+	std::string noData = "RIFF" + U32(88, false) + "WAVE" + FmtChunk(16) + "LIST" + U32(52, false) + "INFO" + "IART" +
+		U32(60, false);
+	noData.resize(96, '\xff');
+	const struct {
+		const char* name;
+		std::string bytes;
+		bool plays;
+	} files[] = {
+		{"tagged by libsndfile, the last byte missing", tagged.substr(0, tagged.size() - 1), true},
+		{"a list at the end counting a pad byte left out",
+			Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + "LIST" + U32(16, false) + "INFO" + "IART" +
+							 U32(3, false) + "abc"),
+			true},
+		{"a list of a private type", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "wavl" + Chunk("IART", "abc")) +
+												   Chunk("data", kFiveFrames)),
+			true},
+		{"a list member past its list", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("IART", "abc", false, 40)) +
+												 Chunk("data", kFiveFrames) + std::string(64, '\0')),
+			true},
+		{"a list past the end", Riff("RIFF", FmtChunk(8) + Chunk("data", kFiveFrames) + "LIST" + U32(400, false) + "INFO"),
+			true},
+		// its pad byte, added in 32 bits, makes the size nothing
+		{"a list member of size 0xFFFFFFFF",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", std::string("INFOIART") + U32(UINT32_MAX, false) + Chunk("ICMT", "hi")) +
+							 Chunk("data", kFiveFrames)),
+			true},
+		{"a list member past the end of a file without data", noData, false},
+	};
+	for (const auto& file : files) {
+		SCOPED_TRACE(file.name);
+		const int64_t expected = FramesLibsndfileReads(file.bytes);
+		EXPECT_EQ(file.plays, expected > 0) << expected;
+		MemoryFiles::Files()["listed.wav"] = file.bytes;
+		for (bool fromMemory : {true, false}) {
+			AudioSound* sound = nullptr;
+			const int result = fromMemory
+				? mSystem->CreateSound(file.bytes.data(), AUDIO_OPENMEMORY, file.bytes.size(), &sound)
+				: mSystem->CreateSound("listed.wav", AUDIO_CREATESAMPLE, 0, &sound);
+			if (expected < 0) {
+				EXPECT_EQ(AUDIO_ERR_FORMAT, result) << fromMemory;
+				continue;
+			}
+			ASSERT_EQ(AUDIO_OK, result) << fromMemory;
+			EXPECT_EQ(expected, static_cast<int64_t>(sound->GetFrames())) << fromMemory;
+		}
+	}
 }
 
 TEST_F(AudioSystemTest, MemorySoundsAreCopiesOfTheirBytes) {

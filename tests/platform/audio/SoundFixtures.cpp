@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 const SoundEncoding kWavFloat48kMono = {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1};
@@ -98,7 +99,11 @@ int FileSeek(void* handle, uint32_t position) {
 
 } // namespace
 
-std::string EncodeSound(const SoundEncoding& encoding, const std::vector<float>& frames, int rate, int channels) {
+namespace {
+
+// `tag` runs on the file once the frames are written.
+std::string Encode(const SoundEncoding& encoding, const std::vector<float>& frames, int rate, int channels,
+	const std::function<void(SNDFILE*)>& tag) {
 	SF_INFO info;
 	memset(&info, 0, sizeof(info));
 	info.samplerate = rate ? rate : encoding.rate;
@@ -114,8 +119,39 @@ std::string EncodeSound(const SoundEncoding& encoding, const std::vector<float>&
 		sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));
 	}
 	sf_writef_float(file, frames.data(), static_cast<sf_count_t>(frames.size() / info.channels));
+	if (tag) tag(file);
 	sf_close(file);
 	return sink.bytes;
+}
+
+} // namespace
+
+std::string EncodeSound(const SoundEncoding& encoding, const std::vector<float>& frames, int rate, int channels) {
+	return Encode(encoding, frames, rate, channels, nullptr);
+}
+
+std::string EncodeSoundWithTags(
+	const SoundEncoding& encoding, const std::vector<float>& frames, const char* title, const char* comment) {
+	return Encode(encoding, frames, 0, 0, [&](SNDFILE* file) {
+		sf_set_string(file, SF_STR_TITLE, title);
+		sf_set_string(file, SF_STR_COMMENT, comment);
+	});
+}
+
+int64_t FramesLibsndfileReads(const std::string& bytes) {
+	SF_INFO info;
+	memset(&info, 0, sizeof(info));
+	SF_VIRTUAL_IO io = {SinkLength, SinkSeek, SinkRead, SinkWrite, SinkTell};
+	Sink source;
+	source.bytes = bytes;
+	SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &source);
+	if (!file) return -1;
+	std::vector<float> frames(1024 * static_cast<size_t>(info.channels));
+	int64_t count = 0;
+	sf_count_t got = 0;
+	while ((got = sf_readf_float(file, frames.data(), 1024)) > 0) count += got;
+	sf_close(file);
+	return count;
 }
 
 std::vector<float> Sine(double frequency, float amplitude, double seconds, int rate) {

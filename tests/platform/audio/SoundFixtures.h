@@ -23,6 +23,12 @@ extern const SoundEncoding kFlac16;
 extern const SoundEncoding kMp3;
 
 std::string EncodeSound(const SoundEncoding& encoding, const std::vector<float>& frames, int rate = 0, int channels = 0);
+// As EncodeSound, with a title and a comment set once the frames are
+// written: libsndfile puts their list after the sound data.
+std::string EncodeSoundWithTags(
+	const SoundEncoding& encoding, const std::vector<float>& frames, const char* title, const char* comment);
+// The frames libsndfile itself reads from a file's bytes; -1 when it refuses them.
+int64_t FramesLibsndfileReads(const std::string& bytes);
 
 // A sine of a frequency and amplitude, mono, `seconds` long at `rate`.
 std::vector<float> Sine(double frequency, float amplitude, double seconds, int rate);
