@@ -10,4 +10,7 @@ return {
 		setBase = { "(base: number = 0) -> nothing", "items 1 to base pass unchanged; only items above it are remapped" },
 		setRemap = { "(item: number, value: number = item - 1) -> nothing", "item (1-based) draws as value, a deck index with any flags; an item past the reserved count is ignored" },
 	}),
+	values = {
+		{ "Events (for `setListener`)", { "EVENT_UPDATE", "after each update of the node" } },
+	},
 }

@@ -1,7 +1,7 @@
 return {
 	about = "A grid whose cells also carry a colour, an alpha and a scale.",
 	notes = {
-		"a cell's colour is a palette number used as given (not 1-based into anything): 0 is white, n is the colour set with `setPalette(n, ...)`. `setSize` and the init methods reset the palette to white and every cell to colour 0, alpha 1 and scale 1; a grid read back by the deserializer keeps no colours, alphas or scales until it is sized again.",
+		"a cell's colour is a palette number used as given (not 1-based into anything): 0 is white, n is the colour set with `setPalette(n, ...)`. `setSize` and the init methods reset the palette to white and every cell to colour 0, alpha 1 and scale 1; colours, alphas, scales and the palette are not saved: a grid read back by the deserializer has its tiles, with every cell white, alpha 1 and scale 1.",
 	},
 	functions = {
 		fillAlpha = { "(alpha: number) -> nothing", "sets every cell's alpha (it multiplies the alpha of the cell's colour)" },
