@@ -7,7 +7,7 @@ return {
 	},
 	functions = include("deck", {
 		reserveBrushes = { "(count: number) -> nothing", "makes count brushes (items), each empty" },
-		setBrush = { "(item: number, x: number, y: number, width: number, height: number, xOff: number = 0, yOff: number = 0) -> nothing", "item (1-based) draws the width x height cells from cell (x, y) (1-based) on, moved by the offset in grid units; an item past the reserved count is ignored" },
+		setBrush = { "(item: number, x: number, y: number, width: number, height: number, xOff: number = 0, yOff: number = 0) -> nothing", "item (1-based) draws the width x height cells from cell (x, y) (1-based) on, the block placed at the item's origin and moved by the offset (item units, not scaled); an item past the reserved count is ignored" },
 		setDeck = { "(deck: object = nil) -> nothing", "the deck the cells' tile values are drawn from; nil: none" },
 		setGrid = { "(grid: KIVOGrid = nil) -> nothing", "the grid whose cells the brushes stamp; nil: none" },
 		setRemapper = { "(remapper: KIVODeckRemapper = nil) -> nothing", "remaps the cells' tile values before drawing; nil: none" },
