@@ -1,15 +1,15 @@
-local TODO
+local include = ...
 
 return {
 	about = "Stamps of grid cells drawn as deck items.",
-	functions = {
-		reserveBrushes = { "(a1: number) -> nothing", TODO },
-		setBoundsDeck = { "(a1: KIVOBoundsDeck = nil) -> nothing", TODO },
-		setBrush = { "(a1: number, a2: number, a3: number, a4: number, a5: number, a6: number = 0, a7: number = 0) -> nothing", TODO },
-		setDeck = { "(a1: KIVODeck = nil) -> nothing", TODO },
-		setGrid = { "(a1: KIVOGrid = nil) -> nothing", TODO },
-		setRemapper = { "(a1: KIVODeckRemapper = nil) -> nothing", TODO },
-		setShader = { "(a1: userdata) -> nothing", TODO },
-		setTexture = { "() -> r1: ?", TODO },
+	notes = {
+		"each item is a brush: a block of cells of the grid set with `setGrid`, drawn with the deck set with `setDeck` at the grid's cell size. Set the grid and the deck before drawing; an item past the reserved brushes wraps around them.",
 	},
+	functions = include("deck", {
+		reserveBrushes = { "(count: number) -> nothing", "makes count brushes (items), each empty" },
+		setBrush = { "(item: number, x: number, y: number, width: number, height: number, xOff: number = 0, yOff: number = 0) -> nothing", "item (1-based) draws the width x height cells from cell (x, y) (1-based) on, the block placed at the item's origin and moved by the offset (item units, not scaled); an item past the reserved count is ignored" },
+		setDeck = { "(deck: object = nil) -> nothing", "the deck the cells' tile values are drawn from; nil: none" },
+		setGrid = { "(grid: KIVOGrid = nil) -> nothing", "the grid whose cells the brushes stamp; nil: none" },
+		setRemapper = { "(remapper: KIVODeckRemapper = nil) -> nothing", "remaps the cells' tile values before drawing; nil: none" },
+	}),
 }

@@ -1,13 +1,14 @@
-local TODO
-
 return {
 	about = "Points and the connections between them, as a path graph.",
+	notes = {
+		"node ids are 1-based; the methods log an error for an id outside 1 to the reserved count. Connections are two-way and stored as a table of count x count flags, so keep graphs to a few thousand nodes.",
+	},
 	functions = {
-		areNeighbors = { "(a1: number, a2: number) -> r1: ?", TODO },
-		getNode = { "(a1: number) -> r1: ?, r2: ?, r3: ?", TODO },
-		getNodeCount = { "() -> r1: ?", TODO },
-		reserveNodes = { "(a1: number) -> nothing", TODO },
-		setNeighbors = { "(a1: number, a2: number, a3: boolean = true) -> nothing", TODO },
-		setNode = { "(a1: number, x: number = 0, y: number = 0, z: number = 0) -> nothing", TODO },
+		areNeighbors = { "(id1: number, id2: number) -> connected: boolean", "whether the two nodes are connected" },
+		getNode = { "(id: number) -> x: number, y: number, z: number", "the node's position" },
+		getNodeCount = { "() -> count: number", "the number of nodes reserved" },
+		reserveNodes = { "(count: number) -> nothing", "makes count nodes at the origin, none connected (dropping the old ones)" },
+		setNeighbors = { "(id1: number, id2: number, connected: boolean = true) -> nothing", "connects the two nodes both ways (or disconnects them with false)" },
+		setNode = { "(id: number, x: number = 0, y: number = 0, z: number = 0) -> nothing", "the node's position; steps cost their straight distance" },
 	},
 }
