@@ -15,7 +15,7 @@ return {
 		isDone = { "() -> done: boolean", "whether the action has finished its work (a plain action: auto-stop is on and it has no children); a done action leaves the tree at its next step" },
 		pause = { "(paused: boolean = true) -> nothing", "pauses the action and its children (false resumes them); a paused action stays in the tree" },
 		setAutoStop = { "(autoStop: boolean = false) -> nothing", "makes a plain action stop by itself once its last child has stopped" },
-		start = { "(parent: KIVOAction = nil) -> self: KIVOAction", "hangs the action below the parent (nil: the action manager's root) and unpauses it; it first steps in the next pass" },
+		start = { "(parent: KIVOAction = nil) -> self: KIVOAction", "hangs the action below the parent (nil: the action manager's root) and unpauses it; its first step has no time" },
 		stop = { "() -> self: KIVOAction", "takes the action out of the tree (raising EVENT_STOP) and unpauses it" },
 		throttle = { "(factor: number = 1) -> self: KIVOAction", "multiplies the step time the action and its children see (0.5: half speed)" },
 	}),

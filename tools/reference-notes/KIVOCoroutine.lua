@@ -1,7 +1,7 @@
 return {
 	about = "A script function run as an action: it runs in a coroutine of its own, resumed once per step; `coroutine.yield()` waits for the next.",
 	notes = {
-		"`coroutine.yield()` inside the body returns the time of the step that resumed it and the simulation's step length, in seconds; the coroutine stops (raising EVENT_STOP) when its function returns or fails, the error going to the log with a traceback. `KIVOThread` is the same class.",
+		"`coroutine.yield()` inside the body returns the time of the step that resumed it and the simulation's step length, in seconds; the coroutine stops (raising EVENT_STOP) when its function returns or fails, the error going to the log with a traceback.",
 	},
 	functions = {
 		blockOnAction = { "(action: KIVOAction) -> nothing", "called from a coroutine's body: yields until the action is no longer busy (at once back when it is not busy; does nothing outside a coroutine's own body)" },
