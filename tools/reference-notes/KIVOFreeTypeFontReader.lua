@@ -1,5 +1,3 @@
-local TODO
-
 return {
 	about = "Glyphs of TrueType and OpenType files through FreeType.",
 	functions = {

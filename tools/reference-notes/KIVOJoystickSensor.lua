@@ -1,9 +1,7 @@
-local TODO
-
 return {
 	about = "The stick vector of the last event.",
 	functions = {
-		getVector = { "() -> ?", TODO },
-		setCallback = { "() -> nothing", TODO },
+		getVector = { "() -> x: number, y: number", "the stick's position at the last event (0, 0 before any)" },
+		setCallback = { "(callback: function = nil) -> nothing", "calls callback(x, y) for each event; nil: none" },
 	},
 }

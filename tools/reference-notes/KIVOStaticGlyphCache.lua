@@ -1,8 +1,6 @@
-local TODO
-
 return {
 	about = "A font's glyph images from fixed textures.",
 	functions = {
-		setColorFormat = { "(a1: number = 0) -> nothing", TODO },
+		setColorFormat = { "(format: number = KIVOImage.COLOR_FMT_A_8) -> nothing", "recorded but unused: the textures take the image's format" },
 	},
 }
