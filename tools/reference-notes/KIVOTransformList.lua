@@ -1,10 +1,8 @@
-local TODO
-
 return {
-	about = "Slots of transforms feeding a shader's matrix palette.",
+	about = "Slots of transforms feeding a shader's matrix palette (a prop's `setSkeleton`).",
 	functions = {
-		getTransform = { "(a1: number) -> r1: ?", TODO },
-		reserve = { "(a1: number = 0, a2: boolean = false) -> nothing", TODO },
-		setTransform = { "(a1: number, a2: KIVOTransform = nil) -> nothing", TODO },
+		getTransform = { "(index: number) -> transform: KIVOTransform", "the transform in slot index (1-based); nil when the slot is empty or past the list" },
+		reserve = { "(count: number = 0, make: boolean = false) -> nothing", "count empty slots (releasing the transforms held before), each given a new transform when make is true; at most 1048576" },
+		setTransform = { "(index: number, transform: KIVOTransform = nil) -> nothing", "puts the transform in slot index (1-based; past the list: nothing); nil empties the slot" },
 	},
 }
