@@ -63,6 +63,8 @@ void KIVOAudioSampler::ReleaseQueueAndRing() {
 	}
 	delete[] mBufferSizeAry;
 	mBufferSizeAry = nullptr;
+	// a read walks as many slots as this says
+	mNumBuffers = 0;
 	mIsQueueReady = false;
 	mWriteIndex = 0;
 	mReadIndex = 0;
@@ -74,7 +76,6 @@ void KIVOAudioSampler::ReleaseQueueAndRing() {
 void KIVOAudioSampler::PrepareBuffer(double seconds, uint32_t count) {
 	// a second call starts afresh: the old queue stops before its ring goes
 	ReleaseQueueAndRing();
-	mNumBuffers = 0;
 	mFormat = AudioCaptureFormat();
 	mFormat.mSampleRate = mSampleRate;
 	mFormat.mBytesPerPacket = 2 * mNumChannels;
@@ -102,16 +103,14 @@ void KIVOAudioSampler::PrepareBuffer(double seconds, uint32_t count) {
 	mBufferSize = static_cast<uint32_t>(size);
 	mNumBuffers = count;
 
-	mBufferAry = static_cast<unsigned char**>(qx_malloc(sizeof(unsigned char*) * count));
+	// zeroed, so a release after a partial allocation frees only what was made
+	mBufferAry = static_cast<unsigned char**>(qx_calloc(count, sizeof(unsigned char*)));
 	mBufferSizeAry = new (std::nothrow) std::atomic<uint32_t>[count];
 	if (!mBufferAry || !mBufferSizeAry) {
 		ReleaseQueueAndRing();
 		return;
 	}
-	for (uint32_t i = 0; i < count; ++i) {
-		mBufferAry[i] = nullptr;
-		mBufferSizeAry[i].store(0, std::memory_order_relaxed);
-	}
+	for (uint32_t i = 0; i < count; ++i) mBufferSizeAry[i].store(0, std::memory_order_relaxed);
 	for (uint32_t i = 0; i < count; ++i) {
 		mBufferAry[i] = static_cast<unsigned char*>(qx_malloc(mBufferSize));
 		if (!mBufferAry[i]) {

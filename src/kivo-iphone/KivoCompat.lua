@@ -134,7 +134,6 @@ KIVOProp.extend("KIVOProp2D", function(interface, class, superInterface, superCl
 	end
 
 	function interface.getRect(self)
-		print(self)
 		local xMin, yMin, _, xMax, yMax = superInterface.getBounds(self)
 		return xMin, yMin, xMax, yMax
 	end

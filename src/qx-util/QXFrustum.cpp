@@ -76,6 +76,16 @@ double QuadArea(const QXMetaVec3D<float>& a, const QXMetaVec3D<float>& b, const 
 
 } // namespace
 
+QXFrustum::QXFrustum() : usePlanes(false) {
+	const QXMetaVec3D<float> origin(0.0f, 0.0f, 0.0f);
+	for (QXMetaVec3D<float>& corner : corners) corner = origin;
+	bounds.Init(origin);
+	for (ZKPlane3D& plane : planes) {
+		plane.normal = origin;
+		plane.distance = 0.0f;
+	}
+}
+
 void QXFrustum::Init(const QXMetaMatrix4x4<float>& inverseViewProj) {
 	for (int i = 0; i < TOTAL_CORNERS; ++i) {
 		corners[i].Init(CLIP_CORNERS[i][0], CLIP_CORNERS[i][1], CLIP_CORNERS[i][2]);

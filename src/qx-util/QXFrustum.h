@@ -31,6 +31,10 @@ public:
 	ZKPlane3D planes[TOTAL_PLANES];
 	bool usePlanes;
 
+	// A point at the origin until Init, which cuts no section: the graphics
+	// device holds one before any layer has set a view.
+	QXFrustum();
+
 	void Init(const QXMetaMatrix4x4<float>& inverseViewProj);
 
 	// True when the box is certainly outside the volume.

@@ -4,11 +4,13 @@
 #include "kivo-sim/sim/AKUSim.h"
 #include "platform/audio/AudioCaptureQueue.h"
 #include "qx-util/FileFixtures.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -94,6 +96,26 @@ TEST_F(KIVOAudioSamplerTest, SizesThatCannotHoldTheCaptureAreRefused) {
 	for (const char* script : cases) {
 		EXPECT_EQ("invalid arg?", Lua(std::string("s = KIVOAudioSampler.new() ") + script)) << script;
 		EXPECT_EQ("AudioQueueStart failed\nnil\n", Lua("s:start() print(s:read())")) << script;
+	}
+}
+
+// Memory runs out at each allocation of the ring in turn: the slot table,
+// the first slot, a later slot. The sampler is left with no ring to read.
+TEST_F(KIVOAudioSamplerTest, APrepareWhoseRingCannotBeAllocatedLeavesNothingToRead) {
+	SourceSamples() = {0};
+	AudioCaptureQueue::SetTestSource(PatternSource, nullptr);
+	// three slots of 882 bytes, and a table of three pointers first
+	const size_t budgets[] = {0, 3 * sizeof(void*), 3 * sizeof(void*) + 882 + 100};
+	for (size_t budget : budgets) {
+		Lua("s = KIVOAudioSampler.new() s:setFrequency(44100) s:setNumChannels(1)");
+		qx_limit_allocations(budget);
+		EXPECT_EQ("bufsize:882\n", Lua("s:prepareBuffer(0.01, 3)")) << budget;
+		qx_limit_allocations(SIZE_MAX);
+		EXPECT_EQ("AudioQueueStart failed\nnil\tnil\n", Lua("s:start() print(s:read(), s:read('raw'))")) << budget;
+		// a later prepare that can allocate works as before
+		EXPECT_EQ("bufsize:882\n", Lua("s:prepareBuffer(0.01, 3) s:start()")) << budget;
+		EXPECT_EQ("441\n", ReadWhenCaptured("s:read('short') v = v and #v")) << budget;
+		Lua("s:stop() s = nil collectgarbage()");
 	}
 }
 

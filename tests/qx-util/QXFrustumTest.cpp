@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 namespace {
 
 enum ProjectionKind { ORTHO, PERSPECTIVE };
@@ -124,4 +127,23 @@ TEST(Frustum, SectionRectNeedsACrossingEdge) {
 	EXPECT_NEAR(rect.xMax, 8.0f, 0.0f);
 	EXPECT_NEAR(rect.yMin, -8.0f, 0.0f);
 	EXPECT_NEAR(rect.yMax, 8.0f, 0.0f);
+}
+
+// A new volume knows no view, whatever its memory held before: it cuts no
+// section, so a query before the first draw finds no cell in view.
+TEST(Frustum, ANewVolumeCutsNoSection) {
+	const QXFrustum seen = MakeFrustum(ORTHO, 0.125f, 0.125f, 1.0f, 9.0f);
+	alignas(QXFrustum) unsigned char memory[sizeof(QXFrustum)];
+	memcpy(memory, &seen, sizeof(seen));
+	const QXFrustum* fresh = new (memory) QXFrustum;
+
+	QXMetaAffine3D<float> farOnFloor;
+	farOnFloor.Translate(0.0f, 0.0f, 9.0f);
+	QXMetaRect<float> rect;
+	ASSERT_TRUE(seen.GetSectionRect(farOnFloor, rect));
+	for (float lift : {0.0f, 1.0f, 5.0f, 9.0f, -5.0f}) {
+		QXMetaAffine3D<float> matrix;
+		matrix.Translate(0.0f, 0.0f, lift);
+		EXPECT_FALSE(fresh->GetSectionRect(matrix, rect)) << lift;
+	}
 }

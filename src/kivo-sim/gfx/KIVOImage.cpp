@@ -31,6 +31,12 @@ uint64_t RowBytes(uint32_t width, uint32_t colorFmt, uint32_t pixelFmt) {
 	}
 }
 
+// A format pair that names no format has pixels of no bytes: a picture in
+// it would declare a size and hold nothing, so none is made.
+bool NamesAFormat(uint32_t colorFmt, uint32_t pixelFmt) {
+	return QXPackedColor::GetBytesPerPixel(colorFmt) != 0 && pixelFmt < KIVOImage::NO_PIXEL_FORMAT;
+}
+
 uint32_t BytesPerPixel(uint32_t colorFmt, uint32_t pixelFmt) {
 	switch (pixelFmt) {
 		case ZKPixel::TRUECOLOR: return QXPackedColor::GetBytesPerPixel(colorFmt);
@@ -114,6 +120,81 @@ void AdjustForClipping(const Rect64& rect, const Rect64& clipped, bool xFlip, bo
 	AdjustForClipping(rect.xMin, Width(rect), clipped.xMin, Width(clipped), xFlip, adjusted.xMin, adjusted.xMax);
 	AdjustForClipping(rect.yMin, Height(rect), clipped.yMin, Height(clipped), yFlip, adjusted.yMin, adjusted.yMax);
 }
+
+// The largest root whose square is at most the value (0 <= value < 2^62).
+int64_t FloorSqrt(int64_t value) {
+	int64_t root = static_cast<int64_t>(std::sqrt(static_cast<double>(value)));
+	while (root > 0 && root * root > value) --root;
+	while ((root + 1) * (root + 1) <= value) ++root;
+	return root;
+}
+
+// The filled midpoint circle, row by row. The midpoint walk steps x up from
+// (0, r) while x < y, drawing four spans centred on the centre at each step,
+// besides the column through the centre and the centre's row. Before its
+// last step the walk's y is the least with x^2 + y(y + 1) >= r^2; the last
+// step decides from the step before it. Each row takes the widest span the
+// walk draws on it, so any one row is found without walking to it.
+class MidpointCircle {
+public:
+	// A radius below zero draws the column and the centre's row only, as
+	// the walk then never starts.
+	explicit MidpointCircle(int64_t radius)
+		: mRadius(radius), mReach(radius < 0 ? -radius : radius), mSquare(radius * radius) {
+		if (radius <= 0) return;
+		// the last step: the least x >= 1 with 2x^2 + x >= r^2
+		int64_t x = FloorSqrt(mSquare / 2);
+		while (x > 1 && 2 * (x - 1) * (x - 1) + (x - 1) >= mSquare) --x;
+		while (2 * x * x + x < mSquare) ++x;
+		mLastX = std::max<int64_t>(x, 1);
+		const int64_t before = LeastY(mLastX - 1);
+		mLastY = mLastX * mLastX + before * before - before >= mSquare ? before - 1 : before;
+	}
+
+	int64_t Reach() const { return mReach; }
+
+	// Half the width of the span on the row this far from the centre's (at most the reach).
+	int64_t HalfWidth(int64_t distance) const {
+		int64_t half = distance == 0 ? mReach : 0;
+		if (mRadius <= 0) return half;
+		// the step with x at this distance draws half-width y here
+		if (distance >= 1 && distance <= mLastX) half = std::max(half, YAt(distance));
+		// the steps whose y is this distance draw half-width x: the last of them is widest
+		if (distance >= mLastY) {
+			const int64_t x = distance == mLastY ? mLastX : std::min(LeastX(distance - 1) - 1, mLastX);
+			if (x >= 1 && YAt(x) == distance) half = std::max(half, x);
+		}
+		return half;
+	}
+
+private:
+	// the least y >= 0 with x^2 + y(y + 1) >= r^2, for 0 <= x <= r
+	int64_t LeastY(int64_t x) const {
+		const int64_t rest = mSquare - x * x;
+		int64_t y = FloorSqrt(rest);
+		while (y > 0 && (y - 1) * y >= rest) --y;
+		while (y * (y + 1) < rest) ++y;
+		return y;
+	}
+
+	// the least x >= 0 with x^2 >= r^2 - y(y + 1)
+	int64_t LeastX(int64_t y) const {
+		const int64_t rest = mSquare - y * (y + 1);
+		if (rest <= 0) return 0;
+		int64_t x = FloorSqrt(rest);
+		if (x * x < rest) ++x;
+		return x;
+	}
+
+	// the walk's y after the step to x, for 1 <= x <= the last step
+	int64_t YAt(int64_t x) const { return x < mLastX ? LeastY(x) : mLastY; }
+
+	int64_t mRadius;
+	int64_t mReach;
+	int64_t mSquare;
+	int64_t mLastX = 0;
+	int64_t mLastY = 0;
+};
 
 // Pushes a new image the filler made, or nothing when it could not be bound.
 template <typename FILLER>
@@ -224,7 +305,7 @@ bool KIVOImage::Alloc() {
 	// images, the script side): a picture whose bytes do not fit is refused
 	const uint64_t rowBytes = RowBytes(mWidth, mColorFormat, mPixelFormat);
 	const uint64_t bitmapBytes = rowBytes * mHeight;
-	if (rowBytes > MAX_BYTES || bitmapBytes > MAX_BYTES) {
+	if (!NamesAFormat(mColorFormat, mPixelFormat) || rowBytes > MAX_BYTES || bitmapBytes > MAX_BYTES) {
 		Clear();
 		return false;
 	}
@@ -273,7 +354,7 @@ bool KIVOImage::InitFromBitmap(const void* bitmap, uint32_t width, uint32_t heig
 		return true;
 	}
 	const uint64_t rowBytes = RowBytes(width, colorFmt, ZKPixel::TRUECOLOR);
-	if (rowBytes > MAX_BYTES || rowBytes * height > MAX_BYTES) {
+	if (!NamesAFormat(colorFmt, ZKPixel::TRUECOLOR) || rowBytes > MAX_BYTES || rowBytes * height > MAX_BYTES) {
 		Clear();
 		return false;
 	}
@@ -634,32 +715,13 @@ void KIVOImage::FillCircle(float x, float y, float radius, uint32_t color) {
 	const int64_t r = QXSaturate<int32_t>(radius);
 	if (cx + r < 0 || cy + r < 0 || cx - r >= mWidth || cy - r >= mHeight) return;
 
-	int64_t f = 1 - r;
-	int64_t ddx = 1;
-	int64_t ddy = -2 * r;
-	int64_t px = 0;
-	int64_t py = r;
-	// the vertical line through the centre, as one-pixel spans
-	for (int64_t row = std::max<int64_t>(std::min(cy - r, cy + r), 0); row <= std::min<int64_t>(std::max(cy - r, cy + r), mHeight - 1); ++row) {
-		FillCircleSpan(cx, cx, row, color);
-	}
-	FillCircleSpan(cx - r, cx + r, cy, color);
-	// past the image row farthest from the centre no span is seen again:
-	// py stays above px
-	const int64_t farthestRow = std::max<int64_t>(std::abs(cy), std::abs(cy - (static_cast<int64_t>(mHeight) - 1)));
-	while (px < py && px <= farthestRow) {
-		if (f >= 0) {
-			py -= 1;
-			ddy += 2;
-			f += ddy;
-		}
-		px += 1;
-		ddx += 2;
-		f += ddx;
-		FillCircleSpan(cx - px, cx + px, cy + py, color);
-		FillCircleSpan(cx - px, cx + px, cy - py, color);
-		FillCircleSpan(cx - py, cx + py, cy + px, color);
-		FillCircleSpan(cx - py, cx + py, cy - px, color);
+	// only the image's rows are visited, however far the circle reaches
+	const MidpointCircle circle(r);
+	const int64_t firstRow = std::max<int64_t>(cy - circle.Reach(), 0);
+	const int64_t lastRow = std::min<int64_t>(cy + circle.Reach(), static_cast<int64_t>(mHeight) - 1);
+	for (int64_t row = firstRow; row <= lastRow; ++row) {
+		const int64_t halfWidth = circle.HalfWidth(row < cy ? cy - row : row - cy);
+		FillCircleSpan(cx - halfWidth, cx + halfWidth, row, color);
 	}
 }
 
@@ -946,7 +1008,11 @@ int KIVOImage::_init(lua_State* L) {
 	if (!self) return 0;
 	const uint32_t width = state.ReadValue<uint32_t>(2, 0);
 	const uint32_t height = state.ReadValue<uint32_t>(3, 0);
-	if (!self->InitBlank(width, height, state.ReadValue<uint32_t>(4, QXPackedColor::RGBA_8888), ZKPixel::TRUECOLOR)) {
+	const uint32_t colorFmt = state.ReadValue<uint32_t>(4, QXPackedColor::RGBA_8888);
+	if (self->InitBlank(width, height, colorFmt, ZKPixel::TRUECOLOR)) return 0;
+	if (!NamesAFormat(colorFmt, ZKPixel::TRUECOLOR)) {
+		KIVOLogPrintf("KIVOImage: no picture in colour format %u: there is no such format\n", colorFmt);
+	} else {
 		KIVOLogPrintf("KIVOImage: no picture of %u x %u: it is too large\n", width, height);
 	}
 	return 0;

@@ -95,8 +95,10 @@ void KIVOFont::WriteToSerializer(KIVOLuaState& state, KIVOSerializer&) {
 	lua_setfield(state, -2, "mGlyphSets");
 }
 
+// A missing file is named here: the reader opens the file only at the first
+// draw, and then knows only the file loaded before, if any.
 void KIVOFont::Load(const char* filename) {
-	if (!filename || !QXFileTools::CheckFileExists(filename)) return;
+	if (!filename || !KIVOLogMgr::VerifyFileExists(filename, nullptr)) return;
 	mFilename = QXFileTools::GetAbsoluteFilePath(filename);
 }
 

@@ -298,9 +298,10 @@ TEST_F(ImageFiles, WritingReportsWhatItCannotWrite) {
 	KIVOImage empty;
 	EXPECT_THAT(CapturedOutput([&] { written = empty.WritePNG(small); }), HasSubstr("the image has no picture"));
 	EXPECT_FALSE(written);
+	// a format that names none makes no picture to write
 	KIVOImage odd;
-	ASSERT_TRUE(odd.InitBlank(2, 2, 9, ZKPixel::TRUECOLOR));
-	EXPECT_THAT(CapturedOutput([&] { written = odd.WritePNG(small); }), HasSubstr("no PNG form"));
+	EXPECT_FALSE(odd.InitBlank(2, 2, 9, ZKPixel::TRUECOLOR));
+	EXPECT_THAT(CapturedOutput([&] { written = odd.WritePNG(small); }), HasSubstr("the image has no picture"));
 	EXPECT_FALSE(written);
 }
 

@@ -74,8 +74,6 @@ TEST_F(Image, StorageFollowsThePixelAndColourFormats) {
 		{5, QXPackedColor::RGB_888, ZKPixel::TRUECOLOR, 15, 0},
 		{5, QXPackedColor::RGBA_4444, ZKPixel::TRUECOLOR, 10, 0},
 		{5, QXPackedColor::RGBA_8888, ZKPixel::TRUECOLOR, 20, 0},
-		// no such colour format: rows of no bytes
-		{5, 9, ZKPixel::TRUECOLOR, 0, 0},
 	};
 	for (const auto& c : cases) {
 		KIVOImage image;
@@ -86,14 +84,40 @@ TEST_F(Image, StorageFollowsThePixelAndColourFormats) {
 		EXPECT_EQ(image.GetRowAddr(2), image.GetBitmap() + 2 * c.rowSize);
 		for (uint32_t i = 0; i < image.GetBitmapSize(); ++i) EXPECT_EQ(image.GetBitmap()[i], 0) << i;
 	}
+}
 
-	KIVOImage odd;
-	ASSERT_TRUE(odd.InitBlank(2, 2, 9, ZKPixel::TRUECOLOR));
-	odd.WritePixel(1, 1, 0xFFFFFFFF);
-	odd.SetColor32(1, 1, WHITE);
-	EXPECT_TRUE(odd.HasBitmap());
-	EXPECT_EQ(odd.ReadPixel(1, 1), 0u);
-	EXPECT_EQ(odd.GetColor32(1, 1), 0u);
+// Pixels of no bytes would give an image that declares a size and holds
+// nothing, which every walk over the size would still walk.
+TEST_F(Image, FormatsThatNameNoFormatAreRefused) {
+	const struct {
+		uint32_t colorFmt;
+		uint32_t pixelFmt;
+	} cases[] = {
+		{9, ZKPixel::TRUECOLOR},
+		{KIVOImage::NO_COLOR_FORMAT, ZKPixel::TRUECOLOR},
+		{KIVOImage::NO_COLOR_FORMAT, ZKPixel::INDEX_8},
+		{QXPackedColor::RGBA_8888, KIVOImage::NO_PIXEL_FORMAT},
+	};
+	for (const auto& c : cases) {
+		KIVOImage image;
+		MakeImage(image, 2, 2, {RED});
+		EXPECT_FALSE(image.InitBlank(20000, 20000, c.colorFmt, c.pixelFmt)) << c.colorFmt << "/" << c.pixelFmt;
+		EXPECT_FALSE(image.HasBitmap());
+		EXPECT_EQ(image.GetWidth(), 0u);
+		EXPECT_EQ(image.GetHeight(), 0u);
+	}
+	const uint32_t pixels[4] = {};
+	KIVOImage borrowed;
+	EXPECT_FALSE(borrowed.InitFromBitmap(pixels, 2, 2, 9, false));
+	EXPECT_FALSE(borrowed.HasBitmap());
+
+	// nor does a conversion or a resize make one
+	KIVOImage source;
+	MakeImage(source, 2, 2, {RED});
+	KIVOImage converted;
+	converted.ConvertColors(source, 9);
+	EXPECT_FALSE(converted.HasBitmap());
+	EXPECT_EQ(converted.GetWidth(), 0u);
 }
 
 TEST_F(Image, PicturesWhoseBytesDoNotFit32BitsAreRefused) {
@@ -324,6 +348,87 @@ TEST_F(Image, FillCircleDrawsTheMidpointCircle) {
 	covered.FillCircle(1, 1, 3e9f, 0xFF000000);
 	EXPECT_THAT(RawPixels(covered), ElementsAreArray(std::vector<uint32_t>(6, 255)));
 	covered.FillCircle(-3e9f, 3e9f, 3e9f, 0);
+}
+
+// The midpoint walk itself, step by step, as the pixels to compare with:
+// the column and row through the centre, then four spans per step.
+std::vector<uint32_t> WalkedCircle(int width, int height, int64_t cx, int64_t cy, int64_t r) {
+	std::vector<uint32_t> pixels(static_cast<size_t>(width * height), 0);
+	auto span = [&](int64_t x0, int64_t x1, int64_t y) {
+		for (int64_t x = std::min(x0, x1); x <= std::max(x0, x1); ++x) {
+			if (x >= 0 && x < width && y >= 0 && y < height) pixels[static_cast<size_t>(y * width + x)] = 255;
+		}
+	};
+	for (int64_t row = std::min(cy - r, cy + r); row <= std::max(cy - r, cy + r); ++row) span(cx, cx, row);
+	span(cx - r, cx + r, cy);
+	int64_t f = 1 - r, ddx = 1, ddy = -2 * r, px = 0, py = r;
+	while (px < py) {
+		if (f >= 0) {
+			py -= 1;
+			ddy += 2;
+			f += ddy;
+		}
+		px += 1;
+		ddx += 2;
+		f += ddx;
+		span(cx - px, cx + px, cy + py);
+		span(cx - px, cx + px, cy - py);
+		span(cx - py, cx + py, cy + px);
+		span(cx - py, cx + py, cy - px);
+	}
+	return pixels;
+}
+
+TEST_F(Image, FillCircleGivesTheWalksPixelsForEveryRadiusAndCentre) {
+	const int width = 9;
+	const int height = 7;
+	for (int r = -3; r <= 40; ++r) {
+		for (int cx : {-30, -4, 0, 3, 8, 11, 35}) {
+			for (int cy : {-25, -2, 0, 4, 6, 9, 30}) {
+				KIVOImage image;
+				ASSERT_TRUE(image.InitBlank(width, height, QXPackedColor::A_8, ZKPixel::TRUECOLOR));
+				image.FillCircle(static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(r), 0xFF000000);
+				// the early refusal of circles left of or above the image holds for negative radii too
+				const bool refused = cx + r < 0 || cy + r < 0 || cx - r >= width || cy - r >= height;
+				const std::vector<uint32_t> expected = refused ? std::vector<uint32_t>(width * height, 0) : WalkedCircle(width, height, cx, cy, r);
+				ASSERT_EQ(RawPixels(image), expected) << "centre " << cx << ", " << cy << " radius " << r;
+			}
+		}
+	}
+}
+
+// A centre a radius away: the work is the image's, not the circle's. Near
+// 1e9 floats step by 64, so edges sit 64 pixels in. The top and bottom of a
+// midpoint circle are flat runs about the root of the radius long.
+TEST_F(Image, FillCircleFarAwayDrawsTheEdgeThatReachesTheImage) {
+	const struct {
+		const char* name;
+		uint32_t width;
+		uint32_t height;
+		float x;
+		float y;
+		float radius;
+		bool (*filled)(uint32_t x, uint32_t y);
+	} cases[] = {
+		{"from far below", 9, 70, 4, 1000000064.0f, 1e9f, [](uint32_t, uint32_t y) { return y >= 64; }},
+		{"from far above", 9, 70, 4, -999999936.0f, 1e9f, [](uint32_t, uint32_t y) { return y <= 64; }},
+		{"from far left", 70, 7, -999999936.0f, 3, 1e9f, [](uint32_t x, uint32_t) { return x <= 64; }},
+		// the edge crosses the corner at 45 degrees, about 69.6 pixels from it
+		{"from far up left", 128, 128, -1e9f, -1e9f, 1414213632.0f, [](uint32_t x, uint32_t y) { return x + y <= 98; }},
+		{"the largest radius", 128, 128, -1e9f, -1e9f, 3e9f, [](uint32_t, uint32_t) { return true; }},
+	};
+	for (const auto& c : cases) {
+		KIVOImage image;
+		ASSERT_TRUE(image.InitBlank(c.width, c.height, QXPackedColor::A_8, ZKPixel::TRUECOLOR));
+		image.FillCircle(c.x, c.y, c.radius, 0xFF000000);
+		uint32_t wrong = 0;
+		for (uint32_t y = 0; y < c.height; ++y) {
+			for (uint32_t x = 0; x < c.width; ++x) {
+				if ((image.ReadPixel(x, y) != 0) != c.filled(x, y) && wrong++ == 0) ADD_FAILURE() << c.name << ": first wrong pixel " << x << ", " << y;
+			}
+		}
+		EXPECT_EQ(wrong, 0u) << c.name;
+	}
 }
 
 TEST_F(Image, CompareMatchesColourHistograms) {

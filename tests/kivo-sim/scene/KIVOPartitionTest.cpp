@@ -381,6 +381,24 @@ TEST_F(KIVOPartitionTest, ExpandedGridsGiveARecordPerVisibleNonEmptyCell) {
 	EXPECT_EQ(buffer.GetResultUnsafe(0)->mBounds.max.x, 30.0f);
 }
 
+// Before any layer has drawn there is no view, so no cell is in one: the
+// same answer every time, however far the grid repeats.
+TEST_F(KIVOPartitionTest, BeforeAnyViewAnExpandedGridShowsNoCell) {
+	TestDeck* deck = NewGlobalObject<TestDeck>("deck");
+	deck->AddItem(-0.5f, -0.5f, 0.5f, 0.5f);
+	KIVOGrid* grid = AddGrid("grid", 20, 20);
+	grid->SetRepeat(KIVOGridSpace::REPEAT_X | KIVOGridSpace::REPEAT_Y);
+	ASSERT_EQ(mContext.Run("tiles = KIVOProp.new() tiles:setDeck(deck) tiles:setGrid(grid) tiles:setExpandForSort(true)\n"
+						   "p:insertProp(tiles)"),
+		0);
+	UpdateNodes();
+	for (int i = 0; i < 3; ++i) EXPECT_EQ(Eval("print(select('#', p:propListForRect(-1000, -1000, 1000, 1000)))"), "0") << i;
+
+	// a view of -50 .. 50 shows the cells it covers
+	ViewTheSquareAround0();
+	EXPECT_EQ(Eval("print(select('#', p:propListForRect(-1000, -1000, 1000, 1000)))"), "121");
+}
+
 TEST_F(KIVOPartitionTest, ThePartitionAttributeMovesThePropAndWorldBoundsNeedAPlace) {
 	ASSERT_EQ(mContext.Run("box('filed', 1, 2, 0, 3, 4, 0) q = KIVOPartition.new() loose = KIVOProp.new()"), 0);
 	KIVOProp* prop = Prop("filed");

@@ -48,6 +48,16 @@ TEST_F(KIVOFontTest, FindGlyphSetTakesTheExactTheDefaultOrTheNearestSize) {
 	EXPECT_EQ(mFont->mGlyphSets.count(24.0f), 1u);
 }
 
+// The reader opens the file only at the first draw: load is where a missing
+// one can be named. The font keeps the file it had.
+TEST_F(KIVOFontTest, LoadingAMissingFileNamesItAndKeepsTheFileBefore) {
+	const char* const dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+	EXPECT_EQ(mContext.RunCaptured(std::string("font:load('") + dejaVu + "') print(font:getFilename())"), std::string(dejaVu) + "\n");
+	const std::string missing = mContext.RunCaptured("font:load('/no/such/font.ttf') print(font:getFilename())");
+	EXPECT_NE(missing.find("File not found: /no/such/font.ttf\n"), std::string::npos) << missing;
+	EXPECT_NE(missing.find(std::string(dejaVu) + "\n"), std::string::npos) << missing;
+}
+
 TEST_F(KIVOFontTest, PreloadRendersPendingGlyphsOnceInOnePass) {
 	ASSERT_EQ(mContext.Run("font:preloadGlyphs('AB', 12)"), 0);
 	KIVOGlyphSet* set = mFont->FindGlyphSet(12);

@@ -34,11 +34,12 @@ local prop = KIVOProp2D.new()
 prop:setLoc(3, 4)
 print("prop", select('#', prop:getLoc()), show(prop:getLoc()), show(KIVOProp.getInterfaceTable().getLoc(prop)))
 prop:setFrame(1, 2, 3, 4)
+-- a getter prints nothing
 local print0, printed = print, nil
 print = function(value) printed = value end
 local rect = { prop:getRect() }
 print = print0
-print("frame", show(KIVOProp.getInterfaceTable().getBounds(prop)), show(unpack(rect)), printed == prop)
+print("frame", show(KIVOProp.getInterfaceTable().getBounds(prop)), show(unpack(rect)), printed)
 
 local layer = KIVOLayer2D.new()
 local viewport = KIVOViewport.new()
@@ -97,7 +98,7 @@ eq(out, table.concat({
 	"world\t2\t2",
 	"actions\ttrue\ttrue\ttrue",
 	"prop\t2\t3 4\t3 4 0",
-	"frame\t1 2 0 3 4 0\t1 2 3 4\ttrue",
+	"frame\t1 2 0 3 4 0\t1 2 3 4\tnil",
 	"layer\tnil\tnil\tnil\ttrue\t160 240",
 	"text box\tnil\ttrue",
 	"text size\t24",
