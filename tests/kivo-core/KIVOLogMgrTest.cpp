@@ -2,14 +2,17 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "qx-util/FileFixtures.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -250,6 +253,27 @@ TEST(LogMgr, LogGoesToAFileAndBackToStandardOutput) {
 
 	unlink(path.c_str());
 	rmdir(directory);
+}
+
+// A worker logs while the main thread moves the log from file to file: each
+// write lands whole in the file of its moment, never in one being closed.
+TEST(LogMgrThreads, AWorkerLogsWhileTheMainThreadChangesTheLogFile) {
+	KIVOTestContext context;
+	TempDir dir;
+	const std::string logs[] = {dir.Path() + "a.log", dir.Path() + "b.log"};
+	KIVOLogMgr* logMgr = KIVOLogMgr::Get();
+	logMgr->OpenLogFile(logs[0].c_str());
+	std::atomic<bool> done(false);
+	std::thread worker([&] {
+		for (int i = 0; i < 3000; ++i) KIVOLogPrintf("line %d\n", i);
+		done = true;
+	});
+	int round = 0;
+	for (; !done; ++round) logMgr->OpenLogFile(logs[round % 2].c_str());
+	worker.join();
+	logMgr->CloseLogFile();
+	std::istringstream last(ReadHostFile(logs[(round + 1) % 2]));
+	for (std::string line; std::getline(last, line);) EXPECT_EQ(line.rfind("line ", 0), 0u) << line;
 }
 
 namespace {
