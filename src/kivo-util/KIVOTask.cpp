@@ -101,11 +101,21 @@ KIVOTaskQueue::KIVOTaskQueue() {
 }
 
 KIVOTaskQueue::~KIVOTaskQueue() {
-	std::lock_guard<std::mutex> hold(mMutex);
-	while (QXLeanLink<KIVOTask*>* link = mPending.Head()) {
-		link->Data()->mQueue = nullptr;
-		link->Data()->mInFlight = false;
-		mPending.Remove(*link);
+	QXLeanList<KIVOTask*> letGo;
+	{
+		std::lock_guard<std::mutex> hold(mMutex);
+		while (QXLeanLink<KIVOTask*>* link = mPending.Head()) {
+			link->Data()->mQueue = nullptr;
+			link->Data()->mInFlight = false;
+			mPending.Remove(*link);
+			letGo.PushBack(*link);
+		}
+	}
+	// their latches go too, outside the lock: a latch kept would hold each
+	// task's script object, and its buffer and callback, for the whole run
+	while (QXLeanLink<KIVOTask*>* link = letGo.Head()) {
+		letGo.Remove(*link);
+		link->Data()->LatchDrop();
 	}
 }
 

@@ -68,6 +68,25 @@ eq(code, 0, "plain queue: exit status")
 T.expectMatch(out, "\nresults\t0\t0\n$", "plain queue: non-queues give nothing")
 eq(out:find("ran"), nil, "plain queue: never delivered")
 
+-- a plain queue collected lets its pending tasks go, and with them their
+-- buffers and callbacks
+code, out = T.run("%s", [[
+local alive = setmetatable({}, { __mode = "k" })
+local queue = KIVOTaskQueue.new()
+for i = 1, 10 do
+	local buffer, callback = KIVODataBuffer.new(), function() end
+	alive[buffer], alive[callback] = true, true
+	buffer:loadAsync("x", queue, callback)
+end
+queue = nil
+for i = 1, 6 do collectgarbage() end
+local left = 0
+for _ in pairs(alive) do left = left + 1 end
+print("left", left)
+]])
+eq(code, 0, "collected queue: exit status")
+eq(out, "left\t0\n", "collected queue: its tasks' buffers and callbacks are collected")
+
 -- a relative name is taken as the working directory stood at the call
 code, out = T.run("--frames 1 %s", [[
 KIVOFileSystem.affirmPath("elsewhere")
