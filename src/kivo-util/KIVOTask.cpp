@@ -3,6 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-util/KIVOTaskThread.h"
 
 namespace {
 // Holds a lazy mutex for one list operation.
@@ -177,7 +178,11 @@ void KIVOTaskQueue::Withdraw(KIVOTask& task) {
 }
 
 KIVOMainThreadTaskSubscriber::KIVOMainThreadTaskSubscriber()
-	: mSubscriber(std::make_shared<KIVOTaskSubscriber>()) {
+	: mContext(KIVOGlobalsRegistry::Current()), mSubscriber(std::make_shared<KIVOTaskSubscriber>()) {
+}
+
+void KIVOMainThreadTaskSubscriber::BeforeGlobalsDeleted() {
+	KIVOTaskThread::StopWorkers(mContext);
 }
 
 void KIVOMainThreadTaskSubscriber::DeliverCurrent() {

@@ -87,6 +87,20 @@ print("left", left)
 eq(code, 0, "collected queue: exit status")
 eq(out, "left\t0\n", "collected queue: its tasks' buffers and callbacks are collected")
 
+-- os.exit while a worker loads from a mounted archive: the worker stops, its
+-- loads done, before the file system goes
+T.makeZip("exit.zip", "[('e%d.txt' % i, b'x' * 100) for i in range(20)]")
+code, out, err = T.run("%s", [[
+assert(KIVOFileSystem.mountVirtualDirectory("mnt", "exit.zip"))
+local worker = KIVOTaskThread.new()
+for round = 1, 50 do
+	for i = 0, 19 do KIVODataBuffer.new():loadAsync("mnt/e" .. i .. ".txt", worker, nil) end
+end
+os.exit(3)
+]])
+eq(code, 3, "os.exit with a busy worker: the script's exit status")
+eq(err, "", "os.exit with a busy worker: nothing on standard error")
+
 -- a relative name is taken as the working directory stood at the call
 code, out = T.run("--frames 1 %s", [[
 KIVOFileSystem.affirmPath("elsewhere")
