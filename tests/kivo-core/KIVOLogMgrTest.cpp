@@ -263,17 +263,30 @@ TEST(LogMgrThreads, AWorkerLogsWhileTheMainThreadChangesTheLogFile) {
 	const std::string logs[] = {dir.Path() + "a.log", dir.Path() + "b.log"};
 	KIVOLogMgr* logMgr = KIVOLogMgr::Get();
 	logMgr->OpenLogFile(logs[0].c_str());
-	std::atomic<bool> done(false);
+	const int rounds = 2000;
+	// at each change the worker writes a burst of lines, which the change
+	// meets halfway; a burst, not a stream, so that it never keeps the main
+	// thread out of the log for long
+	std::atomic<int> round(0);
 	std::thread worker([&] {
-		for (int i = 0; i < 3000; ++i) KIVOLogPrintf("line %d\n", i);
-		done = true;
+		for (int seen = 0; seen < rounds;) {
+			const int now = round;
+			if (now == seen) {
+				std::this_thread::yield();
+				continue;
+			}
+			for (int line = 0; line < 50; ++line) KIVOLogPrintf("line\n");
+			seen = now;
+		}
 	});
-	int round = 0;
-	for (; !done; ++round) logMgr->OpenLogFile(logs[round % 2].c_str());
+	for (int change = 1; change <= rounds; ++change) {
+		round = change;
+		logMgr->OpenLogFile(logs[change % 2].c_str());
+	}
 	worker.join();
 	logMgr->CloseLogFile();
-	std::istringstream last(ReadHostFile(logs[(round + 1) % 2]));
-	for (std::string line; std::getline(last, line);) EXPECT_EQ(line.rfind("line ", 0), 0u) << line;
+	std::istringstream last(ReadHostFile(logs[rounds % 2]));
+	for (std::string line; std::getline(last, line);) EXPECT_EQ(line, "line");
 }
 
 namespace {
