@@ -87,19 +87,21 @@ print("left", left)
 eq(code, 0, "collected queue: exit status")
 eq(out, "left\t0\n", "collected queue: its tasks' buffers and callbacks are collected")
 
--- os.exit while a worker loads from a mounted archive: the worker stops, its
--- loads done, before the file system goes
-T.makeZip("exit.zip", "[('e%d.txt' % i, b'x' * 100) for i in range(20)]")
+-- os.exit while a worker saves: the worker is stopped and joined before the
+-- process's statics (the file system) go, so each save still pending lands
+os.execute("rm -rf exit")
 code, out, err = T.run("%s", [[
-assert(KIVOFileSystem.mountVirtualDirectory("mnt", "exit.zip"))
 local worker = KIVOTaskThread.new()
-for round = 1, 50 do
-	for i = 0, 19 do KIVODataBuffer.new():loadAsync("mnt/e" .. i .. ".txt", worker, nil) end
-end
+local buffer = KIVODataBuffer.new()
+buffer:setString(string.rep("x", 10000))
+for i = 1, 100 do buffer:saveAsync("exit/" .. i .. ".txt", worker, nil) end
 os.exit(3)
 ]])
 eq(code, 3, "os.exit with a busy worker: the script's exit status")
 eq(err, "", "os.exit with a busy worker: nothing on standard error")
+local saved = 0
+for i = 1, 100 do saved = saved + (T.readFile("exit/" .. i .. ".txt") == string.rep("x", 10000) and 1 or 0) end
+eq(saved, 100, "os.exit with a busy worker: every save pending lands")
 
 -- a relative name is taken as the working directory stood at the call
 code, out = T.run("--frames 1 %s", [[
