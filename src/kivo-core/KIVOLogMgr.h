@@ -79,7 +79,7 @@ public:
 
 	void OpenLogFile(const char* path);
 	void CloseLogFile();
-	// Main thread: only it changes the file.
+	// For the main thread, which alone changes the file.
 	QXVfsHandle* GetFile() const { return mFile; }
 
 	uint32_t GetLogLevel() const { return mLevel; }
