@@ -22,10 +22,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LP_NUM_THREADS=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# Only the utility and capture tests and the audio kit's are built here; the
-# filter takes the tests that run work on more than one thread.
+# Only the utility and capture tests, the audio kit's, the file system's and
+# the core's are built here; the filter takes the tests that run work on more
+# than one thread.
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_TSAN=ON
-cmake --build "$tsan" -j "$jobs" --target kivo-util-tests kivo-audiosampler-tests platform-audio-tests
+cmake --build "$tsan" -j "$jobs" --target kivo-util-tests kivo-audiosampler-tests platform-audio-tests qx-vfs-tests kivo-core-tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
-  -R '^(Task|TaskFiles|Thread|LazyMutex|DataBuffer|DataBufferFiles|DataBufferStream|AudioDevice|KIVOAudioSamplerTest)\.'
+  -R '^(Task|TaskFiles|Thread|LazyMutex|DataBuffer|DataBufferFiles|DataBufferStream|AudioDevice|KIVOAudioSamplerTest|VfsHandleThreads|LogMgrThreads)\.'

@@ -8,7 +8,8 @@ namespace {
 // Every live KIVOGlobals; made by the first Make and kept for the life of the
 // process, so contexts destroyed late in shutdown still find it.
 std::set<KIVOGlobals*>* sGlobalsSet = nullptr;
-KIVOGlobals* sCurrent = nullptr;
+// workers log through the current context while the main thread selects
+std::atomic<KIVOGlobals*> sCurrent{nullptr};
 
 } // namespace
 

@@ -151,8 +151,10 @@ void KIVOLogMgr::ReportV(lua_State* L, uint32_t messageID, va_list args) {
 	PrintfV(message->mFormat.c_str(), args);
 	Printf("\n");
 	if (L) {
-		KIVOLuaState(L).WriteStackTrace(mFile, 0);
-		Printf("\n");
+		// read before the lock: reading the stack allocates, and a collection
+		// may run finalizers that log
+		const STLString trace = KIVOLuaState(L).FormatStackTrace(0);
+		Printf("%s\n", trace.c_str());
 	}
 }
 
@@ -164,6 +166,7 @@ void KIVOLogMgr::Printf(const char* format, ...) {
 }
 
 void KIVOLogMgr::PrintfV(const char* format, va_list args) {
+	std::lock_guard<std::mutex> hold(mFileMutex);
 	QXLogOut::PrintToV(mFile, format, args);
 }
 
@@ -196,16 +199,27 @@ bool KIVOLogMgr::FormatFitsMessage(uint32_t messageID, const char* format) {
 void KIVOLogMgr::OpenLogFile(const char* path) {
 	QXVfsHandle* file = qx_fopen(path, "w");
 	if (!file) return;
-	CloseLogFile();
-	mFile = file;
-	mOwnsFile = true;
+	ReplaceFile(file, true);
 }
 
 void KIVOLogMgr::CloseLogFile() {
-	if (!mOwnsFile) return;
-	qx_fclose(mFile);
-	mFile = qx_stdout;
-	mOwnsFile = false;
+	ReplaceFile(qx_stdout, false);
+}
+
+// The file a write on another thread may hold is closed only once it is out
+// of everyone's reach.
+void KIVOLogMgr::ReplaceFile(QXVfsHandle* file, bool owned) {
+	QXVfsHandle* previous;
+	bool ownedPrevious;
+	{
+		std::lock_guard<std::mutex> hold(mFileMutex);
+		previous = mFile;
+		ownedPrevious = mOwnsFile;
+		if (!ownedPrevious && !owned) return;
+		mFile = file;
+		mOwnsFile = owned;
+	}
+	if (ownedPrevious) qx_fclose(previous);
 }
 
 bool KIVOLogMgr::VerifyFileExists(const char* path, lua_State* L) {

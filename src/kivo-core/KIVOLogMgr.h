@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 class QXVfsHandle;
 
@@ -46,6 +47,7 @@ struct KIVOLogMessage {
 
 // Numbered messages with levels, printed to standard output or a log file;
 // reports made from a script call are framed and carry the Lua stack trace.
+// Worker threads log too: the log file changes only between two writes.
 class KIVOLogMgr : public KIVOGlobalClass<KIVOLogMgr, KIVOLuaObject> {
 public:
 	enum : uint32_t {
@@ -77,6 +79,7 @@ public:
 
 	void OpenLogFile(const char* path);
 	void CloseLogFile();
+	// For the main thread, which alone changes the file.
 	QXVfsHandle* GetFile() const { return mFile; }
 
 	uint32_t GetLogLevel() const { return mLevel; }
@@ -106,6 +109,8 @@ public:
 	static bool VerifyIndex(uint32_t index, uint32_t size, lua_State* L);
 
 private:
+	void ReplaceFile(QXVfsHandle* file, bool owned);
+
 	static int _closeFile(lua_State* L);
 	static int _log(lua_State* L);
 	static int _isDebugBuild(lua_State* L);
@@ -116,6 +121,8 @@ private:
 
 	std::map<uint32_t, KIVOLogMessage> mMessages;
 	uint32_t mLevel = LOG_STATUS;
+	// held for each write and each change of the file
+	std::mutex mFileMutex;
 	QXVfsHandle* mFile = nullptr;
 	bool mOwnsFile = false;
 	bool mTypeCheckLuaParams = true;

@@ -226,6 +226,14 @@ void KIVODataBuffer::UnlockBytes() {
 	Leave();
 }
 
+bool KIVODataBuffer::CopyBytes(QXLeanArray<uint8_t>& copy) {
+	Hold hold(*this);
+	if (!hold) return false;
+	if (!copy.Init(mBytes.Size())) return Refuse("no memory for a copy of the bytes");
+	if (mBytes.Size()) memcpy(copy.Data(), mBytes.Data(), mBytes.Size());
+	return true;
+}
+
 bool KIVODataBuffer::Clear() {
 	Hold hold(*this);
 	if (!hold) return false;
@@ -415,11 +423,9 @@ int KIVODataBuffer::_getSize(lua_State* L) {
 int KIVODataBuffer::_getString(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "U");
-	void* bytes = nullptr;
-	size_t size = 0;
-	if (!self || !self->LockBytes(&bytes, &size)) return 0;
-	state.Push(size ? bytes : "", size);
-	self->UnlockBytes();
+	QXLeanArray<uint8_t> bytes;
+	if (!self || !self->CopyBytes(bytes)) return 0;
+	state.Push(bytes.Size() ? static_cast<const void*>(bytes.Data()) : "", bytes.Size());
 	return 1;
 }
 

@@ -57,6 +57,10 @@ public:
 	// thread holds it already: then the caller must not unlock.
 	bool LockBytes(void** bytes, size_t* size);
 	void UnlockBytes();
+	// A copy of the bytes, for whatever must not run inside the lock (a
+	// push into Lua may collect, and a finalizer join a worker that waits
+	// for this buffer); false, with a log line, as AssignBytes.
+	bool CopyBytes(QXLeanArray<uint8_t>& copy);
 	bool Clear();
 
 	// Whether the file opened and was read whole; a file that does not open,

@@ -3,6 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-util/KIVOTaskThread.h"
 
 namespace {
 // Holds a lazy mutex for one list operation.
@@ -101,11 +102,21 @@ KIVOTaskQueue::KIVOTaskQueue() {
 }
 
 KIVOTaskQueue::~KIVOTaskQueue() {
-	std::lock_guard<std::mutex> hold(mMutex);
-	while (QXLeanLink<KIVOTask*>* link = mPending.Head()) {
-		link->Data()->mQueue = nullptr;
-		link->Data()->mInFlight = false;
-		mPending.Remove(*link);
+	QXLeanList<KIVOTask*> letGo;
+	{
+		std::lock_guard<std::mutex> hold(mMutex);
+		while (QXLeanLink<KIVOTask*>* link = mPending.Head()) {
+			link->Data()->mQueue = nullptr;
+			link->Data()->mInFlight = false;
+			mPending.Remove(*link);
+			letGo.PushBack(*link);
+		}
+	}
+	// their latches go too, outside the lock: a latch kept would hold each
+	// task's script object, and its buffer and callback, for the whole run
+	while (QXLeanLink<KIVOTask*>* link = letGo.Head()) {
+		letGo.Remove(*link);
+		link->Data()->LatchDrop();
 	}
 }
 
@@ -167,7 +178,11 @@ void KIVOTaskQueue::Withdraw(KIVOTask& task) {
 }
 
 KIVOMainThreadTaskSubscriber::KIVOMainThreadTaskSubscriber()
-	: mSubscriber(std::make_shared<KIVOTaskSubscriber>()) {
+	: mContext(KIVOGlobalsRegistry::Current()), mSubscriber(std::make_shared<KIVOTaskSubscriber>()) {
+}
+
+void KIVOMainThreadTaskSubscriber::BeforeGlobalsDeleted() {
+	KIVOTaskThread::StopWorkers(mContext);
 }
 
 void KIVOMainThreadTaskSubscriber::DeliverCurrent() {

@@ -113,11 +113,18 @@ class KIVOMainThreadTaskSubscriber : public KIVOGlobalClass<KIVOMainThreadTaskSu
 public:
 	KIVOMainThreadTaskSubscriber();
 
+	// The context's workers stop here, before the lower globals they use
+	// (the log manager) go; the runtime, torn down last, joins them only
+	// when it closes the state.
+	void BeforeGlobalsDeleted() override;
+
 	const std::shared_ptr<KIVOTaskSubscriber>& Subscriber() { return mSubscriber; }
 	// The simulation update's delivery hook: nothing without a current one.
 	static void DeliverCurrent();
 
 private:
+	// the context whose globals made it
+	const KIVOGlobals* mContext;
 	std::shared_ptr<KIVOTaskSubscriber> mSubscriber;
 	// set while pending or running
 	std::atomic<KIVOTaskQueue*> mQueue{nullptr};

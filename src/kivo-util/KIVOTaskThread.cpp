@@ -1,12 +1,50 @@
 #include "kivo-util/KIVOTaskThread.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "qx-vfs/QXVfsFileSystem.h"
 
-KIVOTaskThread::KIVOTaskThread() {
+#include <cstdlib>
+
+namespace {
+
+// Every task thread of the process.
+struct LiveTaskThreads {
+	std::mutex mutex;
+	QXLeanList<KIVOTaskThread*> threads;
+};
+
+void StopEveryWorker() {
+	KIVOTaskThread::StopWorkers(nullptr);
+}
+
+LiveTaskThreads& Live() {
+	// Never destroyed. A script's os.exit leaves the workers running while
+	// the statics go: the exit hook, registered once the file system exists,
+	// runs before that is destroyed and stops them first.
+	static LiveTaskThreads* live = [] {
+		QXVfsFileSystem::Get();
+		std::atexit(StopEveryWorker);
+		return new LiveTaskThreads;
+	}();
+	return *live;
+}
+
+} // namespace
+
+KIVOTaskThread::KIVOTaskThread() : mContext(KIVOGlobalsRegistry::Current()) {
 	RTTIBase::SimpleRTTI<KIVOTaskQueue>(this);
+	mLiveLink.Data(this);
+	LiveTaskThreads& live = Live();
+	std::lock_guard<std::mutex> hold(live.mutex);
+	live.threads.PushBack(mLiveLink);
 }
 
 KIVOTaskThread::~KIVOTaskThread() {
+	{
+		LiveTaskThreads& live = Live();
+		std::lock_guard<std::mutex> hold(live.mutex);
+		live.threads.Remove(mLiveLink);
+	}
 	StopWorker();
 	// a worker never started leaves its tasks here: run them now, so none
 	// (an asynchronous save above all) is dropped unseen
@@ -40,6 +78,17 @@ void KIVOTaskThread::StopWorker() {
 	mWake.notify_one();
 	mThread.RequestStop();
 	mThread.WaitDone();
+}
+
+void KIVOTaskThread::StopWorkers(const KIVOGlobals* context) {
+	// held through the joins: no task thread goes meanwhile, and no worker
+	// takes this lock
+	LiveTaskThreads& live = Live();
+	std::lock_guard<std::mutex> hold(live.mutex);
+	for (QXLeanLink<KIVOTaskThread*>* link = live.threads.Head(); link; link = link->Next()) {
+		KIVOTaskThread* thread = link->Data();
+		if (!context || thread->mContext == context) thread->StopWorker();
+	}
 }
 
 void KIVOTaskThread::WorkerMain(void* parameter, KIVOThread*) {

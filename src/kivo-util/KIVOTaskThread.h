@@ -3,6 +3,7 @@
 
 #include "kivo-util/KIVOTask.h"
 #include "kivo-util/KIVOThread.h"
+#include "qx-util/QXLeanList.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -21,10 +22,18 @@ public:
 
 	void EnqueueTask(KIVOTask& task) override;
 	void StopWorker();
+	// Stops and joins the workers of the task threads made in the context
+	// (every one when null) before what they use goes: the context's
+	// globals, or at exit the process's file system. Their later tasks wait
+	// for the task thread's destruction, which runs them.
+	static void StopWorkers(const KIVOGlobals* context);
 
 private:
 	static void WorkerMain(void* parameter, KIVOThread* thread);
 
+	// the context current when it was made
+	const KIVOGlobals* mContext;
+	QXLeanLink<KIVOTaskThread*> mLiveLink;
 	KIVOThread mThread;
 	std::mutex mWakeMutex;
 	std::condition_variable mWake;

@@ -13,9 +13,10 @@ int QXVfsDirListing::Open() {
 	Close();
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	mPath = fileSystem.GetWorkingPath();
-	if (const QXVfsMount* mount = fileSystem.FindMountForPath(mPath)) {
-		const std::optional<std::string> inArchive = mount->GetPathInArchive(mPath);
-		mArchiveNode = inArchive ? mount->mPackage->FindDir(inArchive->c_str()) : nullptr;
+	mMount = fileSystem.FindMountForPath(mPath);
+	if (mMount) {
+		const std::optional<std::string> inArchive = mMount->GetPathInArchive(mPath);
+		mArchiveNode = inArchive ? mMount->mPackage->FindDir(inArchive->c_str()) : nullptr;
 		if (mArchiveNode) {
 			mChildDir = mArchiveNode->mChildDirs;
 			mChildFile = mArchiveNode->mChildFiles;
@@ -76,5 +77,6 @@ void QXVfsDirListing::Close() {
 	mArchiveNode = nullptr;
 	mChildDir = nullptr;
 	mChildFile = nullptr;
+	mMount = nullptr;
 	mNextMount = nullptr;
 }

@@ -1,11 +1,12 @@
 #ifndef QX_VFS_DIR_LISTING_H
 #define QX_VFS_DIR_LISTING_H
 
+#include "qx-vfs/QXVfsMount.h"
+
 #include <dirent.h>
 
 #include <string>
 
-class QXVfsMount;
 class QXVfsZipDirEntry;
 struct QXVfsZipFileEntry;
 
@@ -26,10 +27,12 @@ public:
 
 private:
 	std::string mPath;
+	// keeps the archive's folders walked below alive through a remount
+	QXVfsMountRef mMount;
 	const QXVfsZipDirEntry* mArchiveNode = nullptr;
 	const QXVfsZipDirEntry* mChildDir = nullptr;
 	const QXVfsZipFileEntry* mChildFile = nullptr;
-	const QXVfsMount* mNextMount = nullptr;
+	QXVfsMountRef mNextMount;
 	std::string mEntryName;
 	bool mIsDirectory = false;
 	DIR* mHostDir = nullptr;

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -20,18 +23,18 @@ std::string EndWithSlash(std::string path) {
 	return path;
 }
 
-// Holds the working-directory mutex for one scope; a file system that is not
+// Holds the file system's mutex for one scope; a file system that is not
 // initialised yet has no mutex and nothing to lock.
-class WorkingPathLock {
+class FileSystemLock {
 public:
-	explicit WorkingPathLock(qx_mutex* mutex) : mMutex(mutex) {
+	explicit FileSystemLock(qx_mutex* mutex) : mMutex(mutex) {
 		if (mMutex) qx_mutex_lock(mMutex);
 	}
-	~WorkingPathLock() {
+	~FileSystemLock() {
 		if (mMutex) qx_mutex_unlock(mMutex);
 	}
-	WorkingPathLock(const WorkingPathLock&) = delete;
-	WorkingPathLock& operator=(const WorkingPathLock&) = delete;
+	FileSystemLock(const FileSystemLock&) = delete;
+	FileSystemLock& operator=(const FileSystemLock&) = delete;
 
 private:
 	qx_mutex* mMutex;
@@ -64,11 +67,12 @@ void QXVfsFileSystem::Init() {
 }
 
 void QXVfsFileSystem::Cleanup() {
-	while (mMounts) {
-		QXVfsMount* next = mMounts->mNext;
-		delete mMounts;
-		mMounts = next;
+	std::vector<QXVfsMountRef> unmounted;
+	{
+		FileSystemLock lock(mMutex);
+		unmounted.swap(mMounts);
 	}
+	unmounted.clear();
 	if (mMutex) {
 		qx_mutex_free(mMutex);
 		mMutex = nullptr;
@@ -76,7 +80,7 @@ void QXVfsFileSystem::Cleanup() {
 }
 
 std::string QXVfsFileSystem::GetWorkingPath() const {
-	WorkingPathLock lock(mMutex);
+	FileSystemLock lock(mMutex);
 	return mWorkingPath;
 }
 
@@ -85,11 +89,11 @@ int QXVfsFileSystem::ChangeDir(const char* path) {
 	if (!path) return -1;
 	// made absolute before locking: the mutex is not recursive
 	const std::string dir = GetAbsoluteDirPath(path);
-	WorkingPathLock lock(mMutex);
+	FileSystemLock lock(mMutex);
 	bool changed;
-	if (const QXVfsMount* mount = FindMountForPath(dir)) {
+	if (const QXVfsMountRef* mount = FindMountLocked(dir)) {
 		// inside an archive the host's working directory stays where it was
-		changed = mount->GetPathInArchive(dir).has_value();
+		changed = (*mount)->GetPathInArchive(dir).has_value();
 		if (!changed) errno = ENOENT;
 	} else {
 		changed = chdir(dir.c_str()) == 0;
@@ -160,32 +164,38 @@ int QXVfsFileSystem::Mount(const char* virtualPath, const char* archivePath) {
 	if (!virtualPath) return -1;
 	const std::string dir = GetAbsoluteDirPath(virtualPath);
 
-	const std::string working = GetWorkingPath();
-	// before Init there is no working directory to keep in step
-	const QXVfsMount* workingMount = working.empty() ? nullptr : FindMountForPath(working);
-	bool workingMountRemoved = false;
-	for (QXVfsMount** link = &mMounts; *link;) {
-		QXVfsMount* mount = *link;
-		if (QXVfsSameNameNoCase(mount->mVirtualPath.data(), mount->mVirtualPath.size(), dir.data(), dir.size())) {
-			workingMountRemoved = workingMountRemoved || mount == workingMount;
-			*link = mount->mNext;
-			delete mount;
-		} else {
-			link = &mount->mNext;
+	// the archive's directory is read before the table is locked: lookups
+	// on other threads go on meanwhile
+	int result = 0;
+	std::shared_ptr<QXVfsMount> added;
+	if (archivePath) {
+		added = std::make_shared<QXVfsMount>();
+		added->Init(dir);
+		if (added->SetArchive(GetAbsoluteFilePath(archivePath).c_str()) != 0) {
+			added.reset();
+			result = -1;
 		}
 	}
 
-	int result = 0;
-	if (archivePath) {
-		QXVfsMount* mount = new QXVfsMount;
-		mount->Init(dir);
-		if (mount->SetArchive(GetAbsoluteFilePath(archivePath).c_str()) != 0) {
-			delete mount;
-			result = -1;
-		} else {
-			mount->mNext = mMounts;
-			mMounts = mount;
+	// what leaves the table is let go after the lock, by its last holder
+	std::vector<QXVfsMountRef> removed;
+	bool workingMountRemoved = false;
+	{
+		FileSystemLock lock(mMutex);
+		// before Init there is no working directory to keep in step
+		const QXVfsMountRef* working = mWorkingPath.empty() ? nullptr : FindMountLocked(mWorkingPath);
+		const QXVfsMount* workingMount = working ? working->get() : nullptr;
+		for (auto mount = mMounts.begin(); mount != mMounts.end();) {
+			const std::string& path = (*mount)->mVirtualPath;
+			if (QXVfsSameNameNoCase(path.data(), path.size(), dir.data(), dir.size())) {
+				workingMountRemoved = workingMountRemoved || mount->get() == workingMount;
+				removed.push_back(std::move(*mount));
+				mount = mMounts.erase(mount);
+			} else {
+				++mount;
+			}
 		}
+		if (added) mMounts.insert(mMounts.begin(), std::move(added));
 	}
 	if (workingMountRemoved) SettleWorkingPath();
 	return result;
@@ -227,24 +237,36 @@ bool QXVfsFileSystem::HoldsPath(const QXVfsMount& mount, const std::string& abso
 	return MatchDirPrefix(mount.mVirtualPath, absolutePath) == mount.mVirtualPath.size();
 }
 
-QXVfsMount* QXVfsFileSystem::FindMountForPath(const std::string& absolutePath) const {
-	QXVfsMount* best = nullptr;
-	for (QXVfsMount* mount = mMounts; mount; mount = mount->mNext) {
+const QXVfsMountRef* QXVfsFileSystem::FindMountLocked(const std::string& absolutePath) const {
+	const QXVfsMountRef* best = nullptr;
+	for (const QXVfsMountRef& mount : mMounts) {
 		if (!HoldsPath(*mount, absolutePath)) continue;
-		if (!best || mount->mVirtualPath.size() > best->mVirtualPath.size()) best = mount;
+		if (!best || mount->mVirtualPath.size() > (*best)->mVirtualPath.size()) best = &mount;
 	}
 	return best;
+}
+
+QXVfsMountRef QXVfsFileSystem::FindMountForPath(const std::string& absolutePath) const {
+	FileSystemLock lock(mMutex);
+	const QXVfsMountRef* mount = FindMountLocked(absolutePath);
+	return mount ? *mount : nullptr;
 }
 
 bool QXVfsFileSystem::IsInsideMount(const char* path) const {
 	return FindMountForPath(GetAbsoluteFilePath(path)) != nullptr;
 }
 
-QXVfsMount* QXVfsFileSystem::FindMountBelow(const std::string& dirPath, const QXVfsMount* previous) const {
-	for (QXVfsMount* mount = previous ? previous->mNext : mMounts; mount; mount = mount->mNext) {
-		if (mount->mVirtualPath.size() > dirPath.size() && MatchDirPrefix(mount->mVirtualPath, dirPath) == dirPath.size()) {
-			return mount;
-		}
+QXVfsMountRef QXVfsFileSystem::FindMountBelow(const std::string& dirPath, const QXVfsMountRef& previous) const {
+	FileSystemLock lock(mMutex);
+	auto mount = mMounts.begin();
+	if (previous) {
+		mount = std::find(mMounts.begin(), mMounts.end(), previous);
+		if (mount == mMounts.end()) return nullptr;
+		++mount;
+	}
+	for (; mount != mMounts.end(); ++mount) {
+		const std::string& path = (*mount)->mVirtualPath;
+		if (path.size() > dirPath.size() && MatchDirPrefix(path, dirPath) == dirPath.size()) return *mount;
 	}
 	return nullptr;
 }

@@ -5,13 +5,15 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct qx_mutex;
 
 // The one place where a path becomes a location: the virtual working
-// directory, path normalization and the table of mounted archives.
-// Mounting must not race with threads that resolve paths; only the working
-// directory is locked.
+// directory, path normalization and the table of mounted archives. Worker
+// threads resolve paths while the main thread mounts: one mutex guards the
+// working directory and the table, and a lookup hands out the mount itself,
+// which lives as long as anyone holds it.
 class QXVfsFileSystem {
 public:
 	static QXVfsFileSystem& Get();
@@ -33,9 +35,11 @@ public:
 	int Rmdir(const char* path);
 	int Rename(const char* oldPath, const char* newPath);
 
-	QXVfsMount* FindMountForPath(const std::string& absolutePath) const;
+	QXVfsMountRef FindMountForPath(const std::string& absolutePath) const;
 	bool IsInsideMount(const char* path) const;
-	QXVfsMount* FindMountBelow(const std::string& dirPath, const QXVfsMount* previous) const;
+	// The next mount point below the folder after `previous` (null: the
+	// first); null too once `previous` is no longer mounted.
+	QXVfsMountRef FindMountBelow(const std::string& dirPath, const QXVfsMountRef& previous) const;
 	// True for a host symbolic link (its last component), whatever it points
 	// at; archives hold no links.
 	bool IsHostLink(const char* path) const;
@@ -62,7 +66,8 @@ public:
 private:
 	qx_mutex* mMutex = nullptr;
 	std::string mWorkingPath;
-	QXVfsMount* mMounts = nullptr;
+	// the newest first
+	std::vector<QXVfsMountRef> mMounts;
 
 	QXVfsFileSystem() = default;
 	~QXVfsFileSystem();
@@ -71,6 +76,8 @@ private:
 	// Both paths made absolute; false when either is missing or lies in a mount.
 	bool GetHostPaths(const char* path, const char* otherPath, std::string& absolute, std::string& otherAbsolute) const;
 	static bool HoldsPath(const QXVfsMount& mount, const std::string& absolutePath);
+	// FindMountForPath with the mutex held.
+	const QXVfsMountRef* FindMountLocked(const std::string& absolutePath) const;
 };
 
 #endif

@@ -45,7 +45,8 @@ int QXVfsHandle::Open(const char* path, const char* mode) {
 	if (!path || !mode) return -1;
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
-	const QXVfsMount* mount = fileSystem.FindMountForPath(absolute);
+	// held through the reader's open: the mount may be replaced meanwhile
+	const QXVfsMountRef mount = fileSystem.FindMountForPath(absolute);
 	if (!mount) {
 		if (IsPipe(absolute)) return FailWith(ENXIO);
 		mHostFile = RefuseFolder(fopen(absolute.c_str(), mode));

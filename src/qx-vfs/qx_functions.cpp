@@ -97,7 +97,7 @@ int qx_stat(const char* path, qx_stat_info* info) {
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	std::string absolute = fileSystem.GetAbsoluteFilePath(path);
 
-	const QXVfsMount* mount = fileSystem.FindMountForPath(absolute);
+	const QXVfsMountRef mount = fileSystem.FindMountForPath(absolute);
 	if (!mount) {
 		// a directory may be asked for with its slash; the root keeps its own
 		if (absolute.size() > 1 && absolute.back() == '/') absolute.pop_back();

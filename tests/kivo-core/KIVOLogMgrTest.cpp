@@ -2,14 +2,17 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "qx-util/FileFixtures.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -250,6 +253,40 @@ TEST(LogMgr, LogGoesToAFileAndBackToStandardOutput) {
 
 	unlink(path.c_str());
 	rmdir(directory);
+}
+
+// A worker logs while the main thread moves the log from file to file: each
+// write lands whole in the file of its moment, never in one being closed.
+TEST(LogMgrThreads, AWorkerLogsWhileTheMainThreadChangesTheLogFile) {
+	KIVOTestContext context;
+	TempDir dir;
+	const std::string logs[] = {dir.Path() + "a.log", dir.Path() + "b.log"};
+	KIVOLogMgr* logMgr = KIVOLogMgr::Get();
+	logMgr->OpenLogFile(logs[0].c_str());
+	const int rounds = 2000;
+	// at each change the worker writes a burst of lines, which the change
+	// meets halfway; a burst, not a stream, so that it never keeps the main
+	// thread out of the log for long
+	std::atomic<int> round(0);
+	std::thread worker([&] {
+		for (int seen = 0; seen < rounds;) {
+			const int now = round;
+			if (now == seen) {
+				std::this_thread::yield();
+				continue;
+			}
+			for (int line = 0; line < 50; ++line) KIVOLogPrintf("line\n");
+			seen = now;
+		}
+	});
+	for (int change = 1; change <= rounds; ++change) {
+		round = change;
+		logMgr->OpenLogFile(logs[change % 2].c_str());
+	}
+	worker.join();
+	logMgr->CloseLogFile();
+	std::istringstream last(ReadHostFile(logs[rounds % 2]));
+	for (std::string line; std::getline(last, line);) EXPECT_EQ(line, "line");
 }
 
 namespace {

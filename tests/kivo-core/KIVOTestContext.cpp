@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 KIVOTestContext::KIVOTestContext() {
 	qx_startup();
@@ -45,6 +50,21 @@ std::string KIVOTestContext::RunCaptured(const std::string& script, const char* 
 
 void CollectGarbage() {
 	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
+}
+
+void RunOrEndProcess(const std::function<void()>& action, const char* complaint) {
+	std::promise<void> finished;
+	std::future<void> done = finished.get_future();
+	std::thread run([&] {
+		action();
+		finished.set_value();
+	});
+	if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+		ADD_FAILURE() << complaint;
+		fflush(stdout);
+		_exit(1);
+	}
+	run.join();
 }
 
 std::string CapturedOutput(const std::function<void()>& action) {

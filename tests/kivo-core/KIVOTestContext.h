@@ -44,6 +44,11 @@ T* GlobalObject(const char* name) {
 	return state.GetLuaObject<T>(-1, false);
 }
 
+// Runs the action on a thread of its own and waits up to a minute for it.
+// One that never returns (threads stuck on each other, which nothing can
+// end) fails the test with the complaint and ends the test process.
+void RunOrEndProcess(const std::function<void()>& action, const char* complaint);
+
 // What the action printed to standard output.
 std::string CapturedOutput(const std::function<void()>& action);
 

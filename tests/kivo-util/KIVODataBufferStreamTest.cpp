@@ -6,12 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
-#include <future>
 #include <string>
-#include <thread>
-#include <unistd.h>
 
 // A stream holds the buffer only for each call: a worker saving that buffer
 // goes on while the stream stays open, so collecting the task thread (which
@@ -20,9 +15,7 @@
 TEST(DataBufferStream, ATaskThreadSavingABufferHeldOpenByAStreamCanBeCollected) {
 	TempDir dir;
 	const std::string saved = dir.Path() + "saved.bin";
-	std::promise<void> finished;
-	std::future<void> done = finished.get_future();
-	std::thread run([&]() {
+	RunOrEndProcess([&] {
 		KIVOTestContext context;
 		AKUUtilSetupContext();
 		EXPECT_EQ(context.Run("buffer = KIVODataBuffer.new()\n"
@@ -39,16 +32,7 @@ TEST(DataBufferStream, ATaskThreadSavingABufferHeldOpenByAStreamCanBeCollected) 
 							  "stream:seek(0)\n"
 							  "stream:write('x')\n"),
 			0);
-		context.Destroy();
-		finished.set_value();
-	});
-	if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-		// the threads are stuck on each other: nothing can end them
-		ADD_FAILURE() << "collecting the task thread never returned";
-		fflush(stdout);
-		_exit(1);
-	}
-	run.join();
+	}, "collecting the task thread never returned");
 	EXPECT_EQ(ReadHostFile(saved), "abc");
 }
 

@@ -1,5 +1,7 @@
 #include "kivo-util/KIVODataBuffer.h"
 
+#include "kivo-core/KIVOTestContext.h"
+#include "kivo-util/AKUUtil.h"
 #include "qx-util/FileFixtures.h"
 #include "qx-util/QXBase64Reader.h"
 #include "qx-util/QXBase64Writer.h"
@@ -364,4 +366,53 @@ TEST(DataBuffer, AWorkerAndTheMainThreadSeeWholeContents) {
 		EXPECT_TRUE(seen.empty() || seen == a || seen == b);
 	}
 	writer.join();
+}
+
+namespace {
+
+// The buffer the test holds locked until a finalizer lets it go.
+KIVODataBuffer* sHeldBuffer = nullptr;
+
+int ReleaseHeldBuffer(lua_State*) {
+	sHeldBuffer->UnlockBytes();
+	return 0;
+}
+
+} // namespace
+
+// getString pushes a string, which may run a collection, and so the
+// finalizer of a dropped task thread, which joins its worker. The worker
+// first waits for a buffer this thread holds (let go by a finalizer that runs
+// just before the task thread's: Lua finalizes the newest first), then loads
+// into the buffer being read. With the buffer locked through the push, the
+// join waited on the worker and the worker on the lock, for ever.
+TEST_F(DataBufferFiles, GetStringLetsTheLockGoBeforeItCollects) {
+	MakeFile("held.bin", "held");
+	MakeFile("read.bin", "loaded");
+	RunOrEndProcess([&] {
+		KIVOTestContext context;
+		AKUUtilSetupContext();
+		ASSERT_EQ(context.Run("worker = KIVOTaskThread.new()\n"
+							  "held = KIVODataBuffer.new()\n"
+							  "buffer = KIVODataBuffer.new()\n"
+							  "buffer:setString('bytes')\n"),
+			0);
+		sHeldBuffer = GlobalObject<KIVODataBuffer>("held");
+		ASSERT_TRUE(sHeldBuffer->LockBytes(nullptr, nullptr));
+		lua_register(context.State(), "releaseHeld", ReleaseHeldBuffer);
+		EXPECT_EQ(context.Run("held:loadAsync('held.bin', worker, nil)\n"
+							  "buffer:loadAsync('read.bin', worker, nil)\n"
+							  "collectgarbage()\n"
+							  "local release = newproxy(true)\n"
+							  "getmetatable(release).__gc = releaseHeld\n"
+							  "release, worker = nil, nil\n"
+							  // the next allocation runs a whole cycle, finalizers included
+							  "collectgarbage('setstepmul', 0)\n"
+							  "collectgarbage('restart')\n"
+							  "local read = buffer:getString()\n"
+							  "collectgarbage('setstepmul', 200)\n"
+							  "assert(read == 'bytes', read)\n"
+							  "assert(buffer:getString() == 'loaded')\n"),
+			0);
+	}, "getString never returned");
 }

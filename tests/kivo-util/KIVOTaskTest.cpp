@@ -169,3 +169,25 @@ TEST_F(TaskFiles, ABackgroundLoadWhoseInflationFailsReportsFailureAndKeepsTheByt
 	EXPECT_EQ(context.RunCaptured("print(done[1])\nprint(done[2])\n"),
 		"false not deflate data\nfalse not deflate data\n");
 }
+
+// The context goes while its worker still runs tasks that log (each load's
+// inflation fails): the worker is stopped, its tasks done, before the log
+// manager goes, so every failure reaches the log and none a log manager
+// that is gone.
+TEST_F(TaskFiles, AContextTornDownWithBusyWorkersStopsThemBeforeTheLogGoes) {
+	MakeFile("plain.bin", "not deflate data");
+	{
+		KIVOTestContext context;
+		AKUUtilSetupContext();
+		ASSERT_EQ(context.Run("KIVOLogMgr.openFile('tasks.log')\n"
+							  "worker = KIVOTaskThread.new()\n"
+							  "for i = 1, 200 do\n"
+							  "  KIVODataBuffer.new():loadAsync('plain.bin', worker, nil, KIVODataBuffer.FORCE_INFLATE, true)\n"
+							  "end\n"),
+			0);
+	}
+	const std::string log = ReadFile("tasks.log");
+	size_t failures = 0;
+	for (size_t at = log.find("not whole deflate data"); at != std::string::npos; at = log.find("not whole deflate data", at + 1)) ++failures;
+	EXPECT_EQ(failures, 200u);
+}

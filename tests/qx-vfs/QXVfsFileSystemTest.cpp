@@ -117,8 +117,8 @@ TEST_F(FileSystem, TheLongestMountPrefixWins) {
 	MountArchive("/m/sub/", ZipBuilder().Add("inner.txt", "inner").Build(), "inner.zip");
 	MountArchive("/m", ZipBuilder().Add("sub/outer.txt", "outer").Build(), "outer.zip");
 
-	const QXVfsMount* outer = fileSystem.FindMountForPath("/m/x");
-	const QXVfsMount* inner = fileSystem.FindMountForPath("/m/sub/x");
+	const QXVfsMountRef outer = fileSystem.FindMountForPath("/m/x");
+	const QXVfsMountRef inner = fileSystem.FindMountForPath("/m/sub/x");
 	ASSERT_TRUE(outer);
 	ASSERT_TRUE(inner);
 	EXPECT_EQ(outer->mVirtualPath, "/m/");
@@ -170,7 +170,7 @@ TEST_F(FileSystem, MountingReplacesAndUnmountsByFolder) {
 	MountArchive("/m", ZipBuilder().Add("first.txt", "1").Build(), "first.zip");
 	MountArchive("/M/", ZipBuilder().Add("second.txt", "2").Build(), "second.zip");
 
-	const QXVfsMount* mount = fileSystem.FindMountForPath("/m/x");
+	const QXVfsMountRef mount = fileSystem.FindMountForPath("/m/x");
 	ASSERT_TRUE(mount);
 	EXPECT_TRUE(mount->mPackage->FindFile("second.txt"));
 	EXPECT_FALSE(fileSystem.FindMountBelow("/", mount)) << "the earlier mount is gone";

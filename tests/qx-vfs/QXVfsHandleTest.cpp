@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -22,6 +24,8 @@ std::string ReadRest(QXVfsHandle* file) {
 	for (size_t got; (got = qx_fread(buffer, 1, sizeof buffer, file)) > 0;) out.append(buffer, got);
 	return out;
 }
+
+using VfsHandleThreads = VfsTest;
 
 } // namespace
 
@@ -290,4 +294,43 @@ TEST_F(VfsHandle, HostFilesKeepTheirStdioBehaviour) {
 	EXPECT_STREQ(qx_fgets(line, sizeof line, file), "n=42\n");
 	EXPECT_EQ(qx_fclose(file), 0);
 	EXPECT_FALSE(qx_fopen("missing/host.txt", "r"));
+}
+
+// A worker opens entries of a folder that the main thread mounts again and
+// again: each open finds the folder mounted (a replacement leaves no moment
+// without it) and reads one archive's bytes whole, never freed memory. Small
+// entries are read at the open, the large one streams on after its mount went.
+TEST_F(VfsHandleThreads, OpensOnAnotherThreadHoldTheirMountThroughARemount) {
+	const int entries = 8;
+	std::string archives[2];
+	for (int version = 0; version < 2; ++version) {
+		ZipBuilder builder;
+		for (int i = 0; i < entries; ++i) {
+			builder.Add("e" + std::to_string(i) + ".txt", std::to_string(version) + PatternText(100 + 50 * i, i + 1), ZipBuilder::kDeflated);
+		}
+		builder.Add("big.dat", std::to_string(version) + PatternText(20000, 7), ZipBuilder::kDeflated);
+		archives[version] = mDir.Write("v" + std::to_string(version) + ".zip", builder.Build());
+	}
+	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
+	ASSERT_EQ(fileSystem.Mount("/pack", archives[0].c_str()), 0);
+
+	std::atomic<bool> done(false);
+	int failures = 0;
+	std::thread reader([&] {
+		for (int round = 0; round < 300; ++round) {
+			const int i = round % (entries + 1);
+			const bool big = i == entries;
+			QXVfsHandle* file = qx_fopen(big ? "/pack/big.dat" : ("/pack/e" + std::to_string(i) + ".txt").c_str(), "rb");
+			const std::string text = file ? ReadRest(file) : std::string();
+			qx_fclose(file);
+			const std::string expected = big ? PatternText(20000, 7) : PatternText(100 + 50 * i, i + 1);
+			if (text.size() != expected.size() + 1 || (text[0] != '0' && text[0] != '1') || text.compare(1, std::string::npos, expected) != 0) {
+				++failures;
+			}
+		}
+		done = true;
+	});
+	for (int round = 0; !done; ++round) fileSystem.Mount("/pack", archives[(round + 1) % 2].c_str());
+	reader.join();
+	EXPECT_EQ(failures, 0);
 }

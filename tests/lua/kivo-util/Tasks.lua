@@ -71,6 +71,41 @@ eq(code, 0, "plain queue: exit status")
 T.expectMatch(out, "\nresults\t0\t0\n$", "plain queue: non-queues give nothing")
 eq(out:find("ran"), nil, "plain queue: never delivered")
 
+-- a plain queue collected lets its pending tasks go, and with them their
+-- buffers and callbacks
+code, out = T.run("%s", [[
+local alive = setmetatable({}, { __mode = "k" })
+local queue = KIVOTaskQueue.new()
+for i = 1, 10 do
+	local buffer, callback = KIVODataBuffer.new(), function() end
+	alive[buffer], alive[callback] = true, true
+	buffer:loadAsync("x", queue, callback)
+end
+queue = nil
+for i = 1, 6 do collectgarbage() end
+local left = 0
+for _ in pairs(alive) do left = left + 1 end
+print("left", left)
+]])
+eq(code, 0, "collected queue: exit status")
+eq(out, "left\t0\n", "collected queue: its tasks' buffers and callbacks are collected")
+
+-- os.exit while a worker saves: the worker is stopped and joined before the
+-- process's statics (the file system) go, so each save still pending lands
+os.execute("rm -rf exit")
+code, out, err = T.run("%s", [[
+local worker = KIVOTaskThread.new()
+local buffer = KIVODataBuffer.new()
+buffer:setString(string.rep("x", 10000))
+for i = 1, 100 do buffer:saveAsync("exit/" .. i .. ".txt", worker, nil) end
+os.exit(3)
+]])
+eq(code, 3, "os.exit with a busy worker: the script's exit status")
+eq(err, "", "os.exit with a busy worker: nothing on standard error")
+local saved = 0
+for i = 1, 100 do saved = saved + (T.readFile("exit/" .. i .. ".txt") == string.rep("x", 10000) and 1 or 0) end
+eq(saved, 100, "os.exit with a busy worker: every save pending lands")
+
 -- a relative name is taken as the working directory stood at the call
 code, out = T.run("--frames 1 %s", [[
 KIVOFileSystem.affirmPath("elsewhere")
