@@ -15,6 +15,7 @@
 #include "platform/keyboard/KivoTextField.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <SDL.h>
 
@@ -166,6 +167,8 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 
 	mView.KivoInit(&mApplication);
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
+	// a game's own output is its standard output; what went wrong goes apart
+	KIVOLuaRuntime::Get()->SetErrorOutput(qx_stderr);
 	PublishInfo();
 	StartServices();
 

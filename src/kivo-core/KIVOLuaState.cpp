@@ -554,7 +554,7 @@ bool KIVOLuaState::ReportCallError(QXVfsHandle* file, int status) const {
 }
 
 int KIVOLuaState::CallLoadedChunk(int loadStatus) const {
-	if (ReportCallError(nullptr, loadStatus)) return loadStatus;
+	if (ReportCallError(KIVOLuaRuntime::ErrorOutput(), loadStatus)) return loadStatus;
 	return ProtectedCall(0, 0);
 }
 
