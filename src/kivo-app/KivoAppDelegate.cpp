@@ -177,7 +177,10 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	AKUChangeWorkingDirectory(resourceDirectory.c_str());
 	SetArgTable(argc, argv, folderIndex);
 	// a failing main.lua is reported by the runtime; the frames still run
-	if (mView.Run("main.lua") != 0) mStatus = 1;
+	if (mView.Run("main.lua") != 0) {
+		mStatus = 1;
+		mMainFailed = true;
+	}
 
 	// no crash-report client on this platform: its identifier is only published
 	RunFrame();
@@ -255,7 +258,10 @@ void KivoAppDelegate::WillTerminate() {
 	if (mTerminated) return;
 	mTerminated = true;
 	if (!mOptions.screenshot.empty()) {
-		if (!mHasGL || mFrame == 0) {
+		if (mMainFailed) {
+			// the frames of a game that failed to start show nothing of it
+			fprintf(stderr, "kivo: main.lua failed, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
+		} else if (!mHasGL || mFrame == 0) {
 			fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
 			mStatus = 1;
 		} else if (const KIVOImage* frame = mView.GrabbedFrame()) {

@@ -26,3 +26,11 @@ for _, case in ipairs(cases) do
 	match(err, case.err, case.name .. ": standard error")
 end
 
+-- a game that failed to start has no screenshot, as a run that rendered no frame
+local game = T.makeGame(scratch .. "/game", { ["main.lua"] = "error('broken game')\n" })
+local shot = scratch .. "/shot.png"
+os.remove(shot)
+local code, _, err = T.run("--headless --frames 2 --screenshot " .. shot .. " " .. game)
+eq(code, 1, "a failing main.lua with a screenshot: exit status")
+match(err, "\nkivo: main%.lua failed, so no screenshot was written to [^\n]*shot%.png\n$", "the reason")
+eq(T.readFile(shot), nil, "no screenshot")
