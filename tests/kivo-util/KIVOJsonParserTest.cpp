@@ -137,30 +137,39 @@ void* RefusingAllocate(void*, void* block, size_t, size_t size) {
 	return size > sRefusedAbove ? nullptr : realloc(block, size);
 }
 
+// A table holding a long string, to encode, and a document holding another
+// (a string Lua holds already would need no memory), to decode.
+const size_t kLongStringBytes = 200000;
+
+void PushLongStringValues(lua_State* L) {
+	const std::string big(kLongStringBytes, 'x');
+	lua_createtable(L, 1, 0);
+	lua_pushlstring(L, big.data(), big.size());
+	lua_rawseti(L, -2, 1);
+	lua_pushstring(L, ("[\"" + std::string(kLongStringBytes, 'y') + "\", 1]").c_str());
+}
+
+// Each encodes or decodes its first argument.
+const lua_CFunction kEncodeOrDecode[] = {
+	[](lua_State* state) { return KIVOJsonParser::Encode(state, 1, 0); },
+	[](lua_State* state) {
+		size_t length;
+		const char* text = lua_tolstring(state, 1, &length);
+		return KIVOJsonParser::Decode(state, text, length);
+	},
+};
+
 } // namespace
 
 // A memory error while the result is made reaches the caller, and what was
 // held for it is let go (checked by the leak check).
 TEST(JsonParser, AMemoryErrorWhileTheResultIsMadeLeaksNothing) {
 	lua_State* L = lua_newstate(RefusingAllocate, nullptr);
-	const std::string big(200000, 'x');
-	// a table holding a long string to encode; a document holding one to decode
-	lua_createtable(L, 1, 0);
-	lua_pushlstring(L, big.data(), big.size());
-	lua_rawseti(L, -2, 1);
-	lua_pushstring(L, ("[\"" + std::string(big.size(), 'y') + "\", 1]").c_str());
-	const lua_CFunction calls[] = {
-		[](lua_State* state) { return KIVOJsonParser::Encode(state, 1, 0); },
-		[](lua_State* state) {
-			size_t length;
-			const char* text = lua_tolstring(state, 1, &length);
-			return KIVOJsonParser::Decode(state, text, length);
-		},
-	};
+	PushLongStringValues(L);
 	for (int i = 0; i < 2; ++i) {
-		lua_pushcfunction(L, calls[i]);
+		lua_pushcfunction(L, kEncodeOrDecode[i]);
 		lua_pushvalue(L, i + 1);
-		sRefusedAbove = big.size();
+		sRefusedAbove = kLongStringBytes;
 		EXPECT_NE(lua_pcall(L, 1, LUA_MULTRET, 0), 0) << i;
 		EXPECT_STREQ(lua_tostring(L, -1), "not enough memory") << i;
 		sRefusedAbove = SIZE_MAX;
@@ -207,26 +216,12 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { free(block
 // crosses Lua's frames, and the parser works on afterwards.
 TEST(JsonParser, ItsOwnBuffersFailingToGrowIsAMemoryError) {
 	BareLuaState L;
-	const std::string big(200000, 'x');
-	const size_t refusedAbove = big.size() / 2;
-	// a table holding a long string to encode; a document holding one to decode
-	lua_createtable(L, 1, 0);
-	lua_pushlstring(L, big.data(), big.size());
-	lua_rawseti(L, -2, 1);
-	lua_pushstring(L, ("[\"" + big + "\"]").c_str());
-	const lua_CFunction calls[] = {
-		[](lua_State* state) { return KIVOJsonParser::Encode(state, 1, 0); },
-		[](lua_State* state) {
-			size_t length;
-			const char* text = lua_tolstring(state, 1, &length);
-			return KIVOJsonParser::Decode(state, text, length);
-		},
-	};
+	PushLongStringValues(L);
 	for (int i = 0; i < 2; ++i) {
 		for (const bool refused : {true, false}) {
-			lua_pushcfunction(L, calls[i]);
+			lua_pushcfunction(L, kEncodeOrDecode[i]);
 			lua_pushvalue(L, i + 1);
-			sNewRefusedAbove = refused ? refusedAbove : SIZE_MAX;
+			sNewRefusedAbove = refused ? kLongStringBytes / 2 : SIZE_MAX;
 			const int status = lua_pcall(L, 1, 1, 0);
 			sNewRefusedAbove = SIZE_MAX;
 			if (refused) {
