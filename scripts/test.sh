@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test through ctest; then runs
-# the task and thread tests again in a small ThreadSanitizer build.
+# the task and thread tests again in a small ThreadSanitizer build, whose
+# files are compiled one by one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,8 +26,13 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # Only the utility and capture tests, the audio kit's, the file system's and
 # the core's are built here; the filter takes the tests that run work on more
 # than one thread.
+# This build compiles each file on its own, not in unity batches, so a file
+# that builds only beside its neighbours shows; the library sources it does
+# not build are compiled on their own without output.
 tsan=build/tsan
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_TSAN=ON
-cmake --build "$tsan" -j "$jobs" --target kivo-util-tests kivo-audiosampler-tests platform-audio-tests qx-vfs-tests kivo-core-tests
+tsanTargets=(kivo-util-tests kivo-audiosampler-tests platform-audio-tests qx-vfs-tests kivo-core-tests)
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_TSAN=ON -DKIVO_UNITY=OFF
+cmake --build "$tsan" -j "$jobs" --target "${tsanTargets[@]}"
+python3 scripts/compile-alone.py "$tsan" "$jobs" "${tsanTargets[@]}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
   -R '^(Task|TaskFiles|Thread|LazyMutex|DataBuffer|DataBufferFiles|DataBufferStream|AudioDevice|KIVOAudioSamplerTest|VfsHandleThreads|LogMgrThreads)\.'

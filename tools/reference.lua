@@ -211,9 +211,10 @@ readHeaders(here .. "/../src")
 
 -- A class derived in Lua starts from copies of its base's tables, so the two
 -- share method functions, which classes made in C++ never do (each gets
--- functions of its own). A class made in C++ has a `new` with no upvalues;
--- of the classes a derived one shares methods with, the one it shares most
--- with is its base.
+-- functions of its own). A class made in C++ has a `new` that is a plain
+-- engine function, a C function whose one upvalue is the native function
+-- it runs; of the classes a derived one shares methods with, the one it
+-- shares most with is its base.
 local byName, holders = {}, {}
 for _, class in ipairs(classes) do
 	byName[class.name] = class
@@ -229,7 +230,7 @@ end
 local function madeInCpp(class)
 	local new = rawget(class.table, "new")
 	local info = type(new) == "function" and debug.getinfo(new, "Su")
-	return info and info.what == "C" and info.nups == 0
+	return info and info.what == "C" and info.nups == 1
 end
 local function derivedFrom(class)
 	if madeInCpp(class) then return nil end

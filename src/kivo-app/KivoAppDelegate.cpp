@@ -16,6 +16,7 @@
 #include "platform/keyboard/KivoTextField.h"
 #include "platform/url/PlatformMainQueue.h"
 #include "qx-util/QXSystemClock.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <SDL.h>
 
@@ -181,6 +182,8 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mView.KivoInit(&mApplication);
 	SeedRandomSources(mOptions);
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
+	// a game's own output is its standard output; what went wrong goes apart
+	KIVOLuaRuntime::Get()->SetErrorOutput(qx_stderr);
 	PublishInfo();
 	StartServices();
 
@@ -189,7 +192,10 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	AKUChangeWorkingDirectory(resourceDirectory.c_str());
 	SetArgTable(argc, argv, folderIndex);
 	// a failing main.lua is reported by the runtime; the frames still run
-	if (mView.Run("main.lua") != 0) mStatus = 1;
+	if (mView.Run("main.lua") != 0) {
+		mStatus = 1;
+		mMainFailed = true;
+	}
 
 	// no crash-report client on this platform: its identifier is only published
 	RunFrame();
@@ -274,7 +280,10 @@ void KivoAppDelegate::WillTerminate() {
 	if (mTerminated) return;
 	mTerminated = true;
 	if (!mOptions.screenshot.empty()) {
-		if (!mHasGL || mFrame == 0) {
+		if (mMainFailed) {
+			// the frames of a game that failed to start show nothing of it
+			fprintf(stderr, "kivo: main.lua failed, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
+		} else if (!mHasGL || mFrame == 0) {
 			fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
 			mStatus = 1;
 		} else if (const KIVOImage* frame = mView.GrabbedFrame()) {

@@ -101,6 +101,7 @@ private:
 	bool mQuit = false;
 	bool mTerminated = false;
 	int mStatus = 0;
+	bool mMainFailed = false;
 	uint32_t mFrame = 0;
 	double mClock = 0.0;
 	int mConnection = 0;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <initializer_list>
 #include <pthread.h>
 #include <sys/time.h>
 

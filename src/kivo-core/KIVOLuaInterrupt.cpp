@@ -3,8 +3,6 @@
 #include <lauxlib.h>
 #include <lua.h>
 
-#include <utility>
-
 namespace {
 
 // read by signal handlers: plain stores of whole pointers
@@ -13,49 +11,90 @@ lua_State* volatile sInterruptRunning = nullptr;
 
 const int kInterruptHookMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT;
 
-// Calls upvalue 1, Lua's own function, with the arguments while `thread`
-// runs: its results, or its status with the error on top. Protected, so the
-// scope ends before an error goes on to the caller.
-int CallRunning(lua_State* L, lua_State* thread) {
-	const int argumentCount = lua_gettop(L);
-	lua_pushvalue(L, lua_upvalueindex(1));
-	lua_insert(L, 1);
-	const KIVOLuaInterrupt::Running running(thread);
-	return lua_pcall(L, argumentCount, LUA_MULTRET, 0);
+// As Lua's resume sees a thread: one that yielded, or is new with its function.
+bool IsSuspended(lua_State* L, lua_State* thread) {
+	if (thread == L) return false;
+	if (lua_status(thread) == LUA_YIELD) return true;
+	lua_Debug frame;
+	return lua_status(thread) == 0 && lua_getstack(thread, 0, &frame) == 0 && lua_gettop(thread) > 0;
+}
+
+// Resumes the thread at index 1 with the values above it as Lua's resume
+// does, while it is recorded as running: its results, or -1 with the error
+// on top. Nothing here calls through Lua, which would count once more
+// against its limit of nested C calls and halve how deep coroutines nest;
+// and Lua's errors about the values' count are raised outside the
+// recording's scope, which an error would jump past.
+int ResumeRecorded(lua_State* L) {
+	lua_State* thread = lua_tothread(L, 1);
+	if (!IsSuspended(L, thread)) {
+		// Lua's own resume (upvalue 1 of the replacements) says why not
+		const int results = lua_tocfunction(L, lua_upvalueindex(1))(L);
+		// false and the message
+		lua_remove(L, -results);
+		return -1;
+	}
+	const int argumentCount = lua_gettop(L) - 1;
+	if (!lua_checkstack(thread, argumentCount)) luaL_error(L, "too many arguments to resume");
+	lua_xmove(L, thread, argumentCount);
+	// the resumed thread counts its nesting on from ours
+	lua_setlevel(L, thread);
+	int status = 0;
+	{
+		const KIVOLuaInterrupt::Running running(thread);
+		status = lua_resume(thread, argumentCount);
+	}
+	if (status != 0 && status != LUA_YIELD) {
+		lua_xmove(thread, L, 1);
+		return -1;
+	}
+	const int resultCount = lua_gettop(thread);
+	if (!lua_checkstack(L, resultCount + 1)) luaL_error(L, "too many results to resume");
+	lua_xmove(thread, L, resultCount);
+	return resultCount;
 }
 
 int Resume(lua_State* L) {
-	lua_State* thread = lua_tothread(L, 1);
-	luaL_argcheck(L, thread, 1, "coroutine expected");
-	if (CallRunning(L, thread) != 0) lua_error(L);
-	return lua_gettop(L);
+	luaL_argcheck(L, lua_tothread(L, 1), 1, "coroutine expected");
+	const int resultCount = ResumeRecorded(L);
+	if (resultCount < 0) {
+		lua_pushboolean(L, 0);
+		lua_insert(L, -2);
+		return 2;
+	}
+	lua_pushboolean(L, 1);
+	lua_insert(L, -(resultCount + 1));
+	return resultCount + 1;
 }
 
 int ResumeWrapped(lua_State* L) {
-	if (CallRunning(L, lua_tothread(L, lua_upvalueindex(2))) != 0) {
-		// Lua's wrapper names the place it was called from, which is now ours
-		if (lua_isstring(L, -1)) {
-			luaL_where(L, 1);
-			lua_insert(L, -2);
-			lua_concat(L, 2);
-		}
-		lua_error(L);
+	lua_pushvalue(L, lua_upvalueindex(2));
+	lua_insert(L, 1);
+	const int resultCount = ResumeRecorded(L);
+	if (resultCount >= 0) return resultCount;
+	// Lua's wrapper names the place it was called from
+	if (lua_isstring(L, -1)) {
+		luaL_where(L, 1);
+		lua_insert(L, -2);
+		lua_concat(L, 2);
 	}
-	return lua_gettop(L);
+	return lua_error(L);
 }
 
+// Lua's own wrap (upvalue 2) makes the thread; its function resumes it here.
 int Wrap(lua_State* L) {
 	luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
 	lua_settop(L, 1);
-	lua_pushvalue(L, lua_upvalueindex(1));
-	lua_insert(L, 1);
-	lua_call(L, 1, 1);
+	// called directly, as resume is: a creation at the deepest level still fits
+	lua_tocfunction(L, lua_upvalueindex(2))(L);
 	// Lua's wrapper keeps its thread as its one upvalue
 	lua_getupvalue(L, -1, 1);
 	if (!lua_isthread(L, -1)) {
 		lua_pop(L, 1);
 		return 1;
 	}
+	lua_pushvalue(L, lua_upvalueindex(1));
+	lua_insert(L, -2);
 	lua_pushcclosure(L, ResumeWrapped, 2);
 	return 1;
 }
@@ -98,10 +137,18 @@ void KIVOLuaInterrupt::TrackCoroutines(lua_State* state) {
 		lua_pop(state, 1);
 		return;
 	}
-	for (const auto& replaced : {std::make_pair("resume", Resume), std::make_pair("wrap", Wrap)}) {
-		lua_getfield(state, -1, replaced.first);
-		lua_pushcclosure(state, replaced.second, 1);
-		lua_setfield(state, -2, replaced.first);
+	lua_getfield(state, -1, "resume");
+	lua_getfield(state, -2, "wrap");
+	// the replacements call Lua's own directly
+	if (!lua_tocfunction(state, -2) || !lua_tocfunction(state, -1)) {
+		lua_pop(state, 3);
+		return;
 	}
+	lua_pushvalue(state, -2);
+	lua_insert(state, -2);
+	lua_pushcclosure(state, Wrap, 2);
+	lua_setfield(state, -3, "wrap");
+	lua_pushcclosure(state, Resume, 1);
+	lua_setfield(state, -2, "resume");
 	lua_pop(state, 1);
 }

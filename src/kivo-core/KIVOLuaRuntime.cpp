@@ -8,6 +8,7 @@
 #include "qx-vfs/qx_functions.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -312,9 +313,16 @@ int KIVOLuaRuntime::PanicHandler(lua_State* L) {
 	return 0;
 }
 
+QXVfsHandle* KIVOLuaRuntime::ErrorOutput() {
+	const KIVOLuaRuntime* runtime = Find();
+	return runtime ? runtime->mErrorOutput : nullptr;
+}
+
 int KIVOLuaRuntime::TracebackHandler(lua_State* L) {
 	KIVOLuaState state(L);
+	QXVfsHandle* output = ErrorOutput();
 	const char* message = nullptr;
+	char described[48];
 	if (lua_type(L, 1) == LUA_TSTRING) {
 		message = lua_tostring(L, 1);
 	} else if (lua_type(L, 1) == LUA_TNUMBER) {
@@ -322,11 +330,15 @@ int KIVOLuaRuntime::TracebackHandler(lua_State* L) {
 		state.Reserve(1);
 		lua_pushvalue(L, 1);
 		message = lua_tostring(L, -1);
+	} else if (!lua_isnoneornil(L, 1)) {
+		// a value without text is named by its type; nil, as lua has it, by nothing
+		snprintf(described, sizeof(described), "(error object is a %s value)", luaL_typename(L, 1));
+		message = described;
 	}
 	KIVOLuaRuntime* runtime = Find();
 	if (!runtime || !runtime->mTracebackRef) {
-		if (message) QXLogOut::Print("%s\n", message);
-		state.WriteStackTrace(nullptr, 0);
+		if (message) QXLogOut::PrintTo(output, "%s\n", message);
+		state.WriteStackTrace(output, 0);
 		return 0;
 	}
 	state.Reserve(3);
@@ -335,10 +347,10 @@ int KIVOLuaRuntime::TracebackHandler(lua_State* L) {
 	lua_pushvalue(L, handler);
 	lua_pushvalue(L, 1);
 	if (lua_pcall(L, 1, 0, handler) != 0) {
-		QXLogOut::Print("error in user supplied traceback func\n");
-		QXLogOut::Print("falling back on default error handler:\n");
-		if (message) QXLogOut::Print("%s\n", message);
-		state.WriteStackTrace(nullptr, 0);
+		QXLogOut::PrintTo(output, "error in user supplied traceback func\n");
+		QXLogOut::PrintTo(output, "falling back on default error handler:\n");
+		if (message) QXLogOut::PrintTo(output, "%s\n", message);
+		state.WriteStackTrace(output, 0);
 	}
 	return 0;
 }

@@ -49,6 +49,10 @@ public:
 	static void PushTracebackHandler(KIVOLuaState& state);
 	// errors reported through that handler in this runtime so far
 	uint32_t ReportedErrorCount() const { return mReportedErrors; }
+	// Where the handler and a chunk that fails to load report script errors;
+	// none: standard output.
+	void SetErrorOutput(QXVfsHandle* file) { mErrorOutput = file; }
+	static QXVfsHandle* ErrorOutput();
 	KIVOLuaStrongRef& GetTracebackRef() { return mTracebackRef; }
 	KIVOLuaRefTable& GetStrongRefTable() { return mStrongRefTable; }
 	KIVOLuaRefTable& GetWeakRefTable() { return mWeakRefTable; }
@@ -140,6 +144,7 @@ private:
 	const void* mEngineUserdataMark = nullptr;
 	bool mReportGC = false;
 	uint32_t mReportedErrors = 0;
+	QXVfsHandle* mErrorOutput = nullptr;
 };
 
 #endif

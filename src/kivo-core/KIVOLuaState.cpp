@@ -23,6 +23,14 @@
 
 namespace {
 
+// The engine functions' singletons are gone while the state closes at
+// teardown (the runtime's slot is invalid from then on), yet finalizers
+// still run script code that may call them: there a call does nothing.
+int CallWhileContextLives(lua_State* L) {
+	if (!KIVOLuaRuntime::IsValid()) return 0;
+	return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)))(L);
+}
+
 // Registry key of the table that marks the engine's own userdata: it is the
 // environment of every userdata the engine makes, and of no other.
 char sEngineUserdataKey;
@@ -93,8 +101,12 @@ void KIVOLuaState::Reserve(int count) const {
 }
 
 void KIVOLuaState::RegisterFunctions(const luaL_Reg* functions) const {
-	Reserve(3);
-	luaL_register(mState, nullptr, functions);
+	Reserve(2);
+	for (; functions->name; ++functions) {
+		lua_pushlightuserdata(mState, reinterpret_cast<void*>(functions->func));
+		lua_pushcclosure(mState, CallWhileContextLives, 1);
+		lua_setfield(mState, -2, functions->name);
+	}
 }
 
 void KIVOLuaState::PushCopy(int index) const {
@@ -551,7 +563,7 @@ bool KIVOLuaState::ReportCallError(QXVfsHandle* file, int status) const {
 }
 
 int KIVOLuaState::CallLoadedChunk(int loadStatus) const {
-	if (ReportCallError(nullptr, loadStatus)) return loadStatus;
+	if (ReportCallError(KIVOLuaRuntime::ErrorOutput(), loadStatus)) return loadStatus;
 	return ProtectedCall(0, 0);
 }
 

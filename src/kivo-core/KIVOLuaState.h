@@ -180,7 +180,8 @@ public:
 
 	// Room for count more values; Lua's C API does not check this itself.
 	void Reserve(int count) const;
-	// adds a native function list to the table on top of the stack
+	// Adds a native function list to the table on top of the stack. While the
+	// state closes at teardown, each of them does nothing and gives nil.
 	void RegisterFunctions(const luaL_Reg* functions) const;
 
 protected:

@@ -139,17 +139,20 @@ KIVOProp.extend("KIVOProp2D", function(interface, class, superInterface, superCl
 	end
 end)
 
-KIVORenderMgr.extend("KIVORenderMgr", function(class, superClass)
-	local function frameBuffer()
-		return KIVOGfxDevice.getFrameBuffer()
-	end
+-- A method of the screen's frame buffer; while the state closes at teardown
+-- there is none, and finalizers that still call these do nothing.
+local function callFrameBuffer(method, ...)
+	local frameBuffer = KIVOGfxDevice.getFrameBuffer()
+	if frameBuffer then return frameBuffer[method](frameBuffer, ...) end
+end
 
+KIVORenderMgr.extend("KIVORenderMgr", function(class, superClass)
 	function class.getRenderTable()
-		return frameBuffer():getRenderTable()
+		return callFrameBuffer("getRenderTable")
 	end
 
 	function class.setRenderTable(renderTable)
-		frameBuffer():setRenderTable(renderTable)
+		callFrameBuffer("setRenderTable", renderTable)
 	end
 
 	function class.affirmRenderTable()
@@ -186,7 +189,7 @@ KIVORenderMgr.extend("KIVORenderMgr", function(class, superClass)
 	end
 
 	function class.grabNextFrame(image, callback)
-		frameBuffer():grabNextFrame(image, callback)
+		callFrameBuffer("grabNextFrame", image, callback)
 	end
 end)
 
@@ -217,7 +220,7 @@ end)
 
 KIVOGfxDevice.extend("KIVOGfxDevice", function(class, superClass)
 	function class.setClearColor(r, g, b, a)
-		KIVOGfxDevice.getFrameBuffer():setClearColor(r, g, b, a)
+		callFrameBuffer("setClearColor", r, g, b, a)
 	end
 end)
 

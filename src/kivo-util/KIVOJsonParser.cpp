@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,11 @@ public:
 	}
 	~JsonArena() {
 		sActive = nullptr;
-		for (void* block : mBlocks) qx_free(block);
+		while (mLastBlock) {
+			void* block = mLastBlock;
+			memcpy(&mLastBlock, block, sizeof(mLastBlock));
+			qx_free(block);
+		}
 	}
 	JsonArena(const JsonArena&) = delete;
 	JsonArena& operator=(const JsonArena&) = delete;
@@ -35,7 +40,7 @@ public:
 	// no more of jansson's allocations from here on
 	void Close() { sActive = nullptr; }
 	// whether jansson allocated here (it does once these are its functions)
-	bool Used() const { return !mBlocks.empty(); }
+	bool Used() const { return mLastBlock != nullptr; }
 
 	static void* Allocate(size_t size) {
 		JsonArena* arena = sActive;
@@ -49,16 +54,18 @@ private:
 	static constexpr size_t ALIGNMENT = 16;
 	static constexpr size_t MAX_BLOCK_BYTES = 4u << 20;
 
+	// Called by jansson, which is C: nothing here may throw. Each block
+	// starts with the link to the block before it.
 	void* Carve(size_t size) {
-		if (size > SIZE_MAX - ALIGNMENT) return nullptr;
+		if (size > SIZE_MAX - 2 * ALIGNMENT) return nullptr;
 		size = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
 		if (size > mLeft) {
 			const size_t bytes = std::max(size, mBlockBytes);
-			mBlocks.reserve(mBlocks.size() + 1);
-			void* block = qx_malloc(bytes);
+			char* block = static_cast<char*>(qx_malloc(ALIGNMENT + bytes));
 			if (!block) return nullptr;
-			mBlocks.push_back(block);
-			mNext = static_cast<char*>(block);
+			memcpy(block, &mLastBlock, sizeof(mLastBlock));
+			mLastBlock = block;
+			mNext = block + ALIGNMENT;
 			mLeft = bytes;
 			mBlockBytes = std::min(mBlockBytes * 2, MAX_BLOCK_BYTES);
 		}
@@ -69,7 +76,7 @@ private:
 	}
 
 	static thread_local JsonArena* sActive;
-	std::vector<void*> mBlocks;
+	void* mLastBlock = nullptr;
 	char* mNext = nullptr;
 	size_t mLeft = 0;
 	size_t mBlockBytes;
@@ -752,6 +759,25 @@ Written WriteValue(lua_State* L, int index, Encoding& encoding) {
 	}
 }
 
+// The reader's and writer's own buffers failing to grow is Lua's memory
+// error, raised once the step's frames are left: no exception crosses Lua,
+// which is C.
+template <typename Step>
+int WithMemoryErrors(lua_State* L, const Step& step) {
+	int results = 0;
+	bool outOfMemory = false;
+	try {
+		results = step();
+	} catch (const std::bad_alloc&) {
+		outOfMemory = true;
+	}
+	if (!outOfMemory) return results;
+	// Lua keeps this message made, so raising it needs no memory
+	lua_settop(L, 0);
+	lua_pushliteral(L, "not enough memory");
+	return lua_error(L);
+}
+
 // Decoding makes its tables inside protected calls: a script's __gc (or a
 // memory error) raised there unwinds no frame that holds the reader's
 // buffers or jansson's values, which the caller lets go before passing the
@@ -759,7 +785,7 @@ Written WriteValue(lua_State* L, int index, Encoding& encoding) {
 int ProtectedDirectDecode(lua_State* L) {
 	DirectDecoder& decoder = *static_cast<DirectDecoder*>(lua_touserdata(L, 1));
 	lua_pop(L, 1);
-	return decoder.Decode() ? 1 : 0;
+	return WithMemoryErrors(L, [&decoder] { return decoder.Decode() ? 1 : 0; });
 }
 
 int ProtectedPushJson(lua_State* L) {
@@ -777,8 +803,10 @@ int ProtectedPushText(lua_State* L) {
 int ProtectedEncode(lua_State* L) {
 	Encoding& encoding = *static_cast<Encoding*>(lua_touserdata(L, 1));
 	// the outer brackets or braces are left out when the flags say
-	WriteTable(L, 2, encoding, !encoding.embed);
-	return 0;
+	return WithMemoryErrors(L, [L, &encoding] {
+		WriteTable(L, 2, encoding, !encoding.embed);
+		return 0;
+	});
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "qx-util/QXUtf8.h"
 
+#include <cstddef>
+
 namespace {
 
 // Subtracted from the plain base-64 sum of a sequence of 1 to 6 bytes.

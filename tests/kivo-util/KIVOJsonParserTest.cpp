@@ -5,7 +5,11 @@
 #include <jansson.h>
 #include <lua.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,36 +137,103 @@ void* RefusingAllocate(void*, void* block, size_t, size_t size) {
 	return size > sRefusedAbove ? nullptr : realloc(block, size);
 }
 
+// A table holding a long string, to encode, and a document holding another
+// (a string Lua holds already would need no memory), to decode.
+const size_t kLongStringBytes = 200000;
+
+void PushLongStringValues(lua_State* L) {
+	const std::string big(kLongStringBytes, 'x');
+	lua_createtable(L, 1, 0);
+	lua_pushlstring(L, big.data(), big.size());
+	lua_rawseti(L, -2, 1);
+	lua_pushstring(L, ("[\"" + std::string(kLongStringBytes, 'y') + "\", 1]").c_str());
+}
+
+// Each encodes or decodes its first argument.
+const lua_CFunction kEncodeOrDecode[] = {
+	[](lua_State* state) { return KIVOJsonParser::Encode(state, 1, 0); },
+	[](lua_State* state) {
+		size_t length;
+		const char* text = lua_tolstring(state, 1, &length);
+		return KIVOJsonParser::Decode(state, text, length);
+	},
+};
+
 } // namespace
 
 // A memory error while the result is made reaches the caller, and what was
 // held for it is let go (checked by the leak check).
 TEST(JsonParser, AMemoryErrorWhileTheResultIsMadeLeaksNothing) {
 	lua_State* L = lua_newstate(RefusingAllocate, nullptr);
-	const std::string big(200000, 'x');
-	// a table holding a long string to encode; a document holding one to decode
-	lua_createtable(L, 1, 0);
-	lua_pushlstring(L, big.data(), big.size());
-	lua_rawseti(L, -2, 1);
-	lua_pushstring(L, ("[\"" + std::string(big.size(), 'y') + "\", 1]").c_str());
-	const lua_CFunction calls[] = {
-		[](lua_State* state) { return KIVOJsonParser::Encode(state, 1, 0); },
-		[](lua_State* state) {
-			size_t length;
-			const char* text = lua_tolstring(state, 1, &length);
-			return KIVOJsonParser::Decode(state, text, length);
-		},
-	};
+	PushLongStringValues(L);
 	for (int i = 0; i < 2; ++i) {
-		lua_pushcfunction(L, calls[i]);
+		lua_pushcfunction(L, kEncodeOrDecode[i]);
 		lua_pushvalue(L, i + 1);
-		sRefusedAbove = big.size();
+		sRefusedAbove = kLongStringBytes;
 		EXPECT_NE(lua_pcall(L, 1, LUA_MULTRET, 0), 0) << i;
 		EXPECT_STREQ(lua_tostring(L, -1), "not enough memory") << i;
 		sRefusedAbove = SIZE_MAX;
 		lua_settop(L, 2);
 	}
 	lua_close(L);
+}
+
+// This binary's operator new fails past a size while armed, as it does when
+// memory runs out (the sanitizers' own would end the process instead).
+namespace {
+
+std::atomic<size_t> sNewRefusedAbove {SIZE_MAX};
+
+void* AllocateForNew(size_t size) {
+	if (size > sNewRefusedAbove.load(std::memory_order_relaxed)) throw std::bad_alloc();
+	if (void* block = malloc(size == 0 ? 1 : size)) return block;
+	throw std::bad_alloc();
+}
+
+void* AllocateForNew(size_t size, const std::nothrow_t&) noexcept {
+	try {
+		return AllocateForNew(size);
+	} catch (const std::bad_alloc&) {
+		return nullptr;
+	}
+}
+
+} // namespace
+
+void* operator new(size_t size) { return AllocateForNew(size); }
+void* operator new[](size_t size) { return AllocateForNew(size); }
+void* operator new(size_t size, const std::nothrow_t& tag) noexcept { return AllocateForNew(size, tag); }
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return AllocateForNew(size, tag); }
+void operator delete(void* block) noexcept { free(block); }
+void operator delete[](void* block) noexcept { free(block); }
+void operator delete(void* block, size_t) noexcept { free(block); }
+void operator delete[](void* block, size_t) noexcept { free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { free(block); }
+
+// The writer's text and the reader's buffers failing to grow is the
+// script's memory error, as Lua's own allocations failing is; nothing
+// crosses Lua's frames, and the parser works on afterwards.
+TEST(JsonParser, ItsOwnBuffersFailingToGrowIsAMemoryError) {
+	BareLuaState L;
+	PushLongStringValues(L);
+	for (int i = 0; i < 2; ++i) {
+		for (const bool refused : {true, false}) {
+			lua_pushcfunction(L, kEncodeOrDecode[i]);
+			lua_pushvalue(L, i + 1);
+			sNewRefusedAbove = refused ? kLongStringBytes / 2 : SIZE_MAX;
+			const int status = lua_pcall(L, 1, 1, 0);
+			sNewRefusedAbove = SIZE_MAX;
+			if (refused) {
+				EXPECT_NE(status, 0) << i;
+				EXPECT_STREQ(lua_tostring(L, -1), "not enough memory") << i;
+			} else {
+				EXPECT_EQ(status, 0) << i;
+				EXPECT_EQ(lua_type(L, -1), i == 0 ? LUA_TSTRING : LUA_TTABLE) << i;
+			}
+			lua_settop(L, 2);
+		}
+	}
 }
 
 namespace {

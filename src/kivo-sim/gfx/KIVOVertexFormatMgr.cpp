@@ -28,9 +28,11 @@ void KIVOVertexFormatMgr::FillClassTable(KIVOLuaState& state) {
 	state.SetField(-1, "XYZC", static_cast<uint32_t>(XYZC));
 	state.SetField(-1, "XYZWC", static_cast<uint32_t>(XYZWC));
 	state.SetField(-1, "XYZWUVC", static_cast<uint32_t>(XYZWUVC));
-	state.Reserve(1);
-	lua_pushcfunction(state, _getFormat);
-	lua_setfield(state, -2, "getFormat");
+	const luaL_Reg functions[] = {
+		{"getFormat", _getFormat},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(functions);
 }
 
 KIVOVertexFormat& KIVOVertexFormatMgr::GetFormat(uint32_t formatID) {

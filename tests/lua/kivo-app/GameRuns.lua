@@ -75,7 +75,7 @@ eq(out, "constants\t0\t1\t2\t9\t13\t14\t4\t3\nopened\tkivo://level/3\t1\nsession
 local failing = T.makeGame(scratch .. "/failing", { ["main.lua"] = lifecycle .. "error('broken game')\n" })
 code, out, err = T.run("--headless --frames 2 " .. failing)
 eq(code, 1, "a failing main.lua: exit status")
-match(out, "broken game", "a failing main.lua: the error")
+match(err, "broken game", "a failing main.lua: the error")
 match(out, "session end\t2\nfinish\n$", "a failing main.lua: the frames still run")
 
 -- the runner's options mean the same for a game: stepped clock, touches, screenshot, no GL

@@ -40,7 +40,8 @@ local cases = {
 	-- a loop that never yields: stopped after a short grace, or at once by a second signal
 	{ name = "stuck script, SIGINT", stuck = loop, target = path, signals = "INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
 	{ name = "stuck script, two signals", stuck = loop, target = path, signals = "INT INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
-	{ name = "stuck game, SIGTERM", stuck = loop, target = game, signals = "TERM", code = 0, out = "interrupted!.*\nsession end\nfinish\ttrue\n$" },
+	-- a game reports the error on standard error
+	{ name = "stuck game, SIGTERM", stuck = loop, target = game, signals = "TERM", code = 0, out = "^session end\nfinish\ttrue\n$", err = "^[^\n]*interrupted!\nstack traceback:\n" },
 	-- a Lua coroutine resumed from the running one is stopped in its turn
 	{ name = "stuck in coroutine.wrap", stuck = inWrap, target = path, signals = "INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
 	{ name = "stuck in coroutine.resume", stuck = inResume, target = path, signals = "TERM", code = 0, out = "^false\t[^\n]*interrupted!\nfinish\ttrue\n$" },
@@ -51,5 +52,5 @@ for _, case in ipairs(cases) do
 	local code, out, err = T.signalWhen(scratch .. "/marker", case.signals, "--headless --no-gl --frames 100000000 " .. case.target, scratch)
 	eq(code, case.code, case.name .. ": exit status")
 	match(out, case.out, case.name .. ": output")
-	eq(err, "", case.name .. ": standard error")
+	if case.err then match(err, case.err, case.name .. ": standard error") else eq(err, "", case.name .. ": standard error") end
 end

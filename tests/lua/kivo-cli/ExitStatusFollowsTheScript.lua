@@ -8,6 +8,9 @@ local cases = {
 	{ name = "os.exit zero", script = "os.exit(0)", code = 0, out = "^$" },
 	{ name = "run-time error", script = "local function f() error('boom') end f()", code = 1, out = "boom" },
 	{ name = "error after output", script = "print('half') error('late')", code = 1, out = "^half\n.*late" },
+	-- an error value without text is named by its type; nil, as lua has it, by nothing but the trace
+	{ name = "a table as the error", script = "error({})", code = 1, out = "^%(error object is a table value%)\nstack traceback:\n" },
+	{ name = "nil as the error", script = "error()", code = 1, out = "^stack traceback:\n" },
 	-- a load error is one "-- " line and nothing runs
 	{ name = "syntax error", script = "print('ran')\nlocal = 1", code = 1, out = "^%-%- [^\n]*\n$" },
 	-- an error during the frames fails the run; the frames and onFinish still run

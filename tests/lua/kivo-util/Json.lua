@@ -159,6 +159,9 @@ local documents = {
 }
 collectgarbage("setpause", 0)
 for i, document in ipairs(documents) do
+	-- a cycle that starts with the proxy already garbage ends within the
+	-- decoding, however far the last one had come
+	collectgarbage()
 	failingFinalizer()
 	local ok, message = pcall(J.decode, document)
 	eq(ok, false, "a __gc error while decoding " .. i)
