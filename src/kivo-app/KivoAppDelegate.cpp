@@ -57,6 +57,9 @@ bool IsWindowingDriver(const char* driver) {
 	return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
 }
 
+// the delegate whose game runs, for a second signal's last try
+KivoAppDelegate* gRunning = nullptr;
+
 bool IsRegularFile(const STLString& path) {
 	struct stat info;
 	return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -65,6 +68,10 @@ bool IsRegularFile(const STLString& path) {
 } // namespace
 
 KivoAppDelegate::~KivoAppDelegate() {
+	if (gRunning == this) {
+		KivoSignals::SetLastTry(nullptr);
+		gRunning = nullptr;
+	}
 	if (mController) SDL_GameControllerClose(mController);
 	if (mPresentsDialogs) KIVODialogIOS::SetPresenter(nullptr);
 }
@@ -166,6 +173,8 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 
 	mView.KivoInit(&mApplication);
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
+	gRunning = this;
+	KivoSignals::SetLastTry(&KivoAppDelegate::EndSessionAtLastTry);
 	PublishInfo();
 	StartServices();
 
@@ -273,6 +282,10 @@ void KivoAppDelegate::WillTerminate() {
 	if (CallOnFinish() != 0) mStatus = 1;
 	KivoSignals::Uninstall();
 	AKUShutdownProcess();
+}
+
+void KivoAppDelegate::EndSessionAtLastTry() {
+	if (gRunning && !gRunning->mTerminated) AKUIosHandleSessionEnd();
 }
 
 void KivoAppDelegate::OpenURL(const char* url) {
