@@ -23,8 +23,9 @@ for option in "$@"; do
   case "$option" in
     # fixtures: catalogues (gettext), archives (zip), certificates (openssl),
     # movies (gst-launch); a private system bus (dbus-daemon); windows on a
-    # virtual display, listed by xwininfo (x11-utils)
-    --test) packages+=(libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth x11-utils
+    # virtual display, listed by xwininfo (x11-utils), whose message boxes
+    # need the X server's core fonts (xfonts-base)
+    --test) packages+=(libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth x11-utils xfonts-base
       gettext zip unzip openssl dbus-daemon gstreamer1.0-tools) ;;
     # OpenAL Soft, whose loopback device the mixer is timed against, the
     # stock lua5.1 interpreter the script pairs run against, LÖVE, which the

@@ -224,6 +224,7 @@ void KivoAppDelegate::StartServices() {
 				fprintf(stderr, "kivo: the dialog \"%s\" cannot be shown: %s\n", alert.Title().c_str(), SDL_GetError());
 				return static_cast<int>(KIVODialogIOS::NEVER_DISMISSED);
 			}
+			if (chosen == SDLMessageBox::DISMISSED) return static_cast<int>(KIVODialogIOS::DISMISSED);
 			return chosen == SDLMessageBox::CLOSED ? static_cast<int>(KIVODialogIOS::CLOSED)
 												   : order[static_cast<size_t>(chosen)];
 		});

@@ -1,6 +1,7 @@
 #include "kivo-app/KivoSignals.h"
 
 #include "kivo-core/KIVOLuaInterrupt.h"
+#include "platform/dialog/SDLMessageBox.h"
 
 #include <SDL.h>
 
@@ -78,6 +79,8 @@ void OnSignal(int signal) {
 		OnGraceEnd();
 		return;
 	}
+	// a dialog up holds the loop: it goes, cancelled, so the loop takes the request
+	SDLMessageBox::DismissAll();
 	const bool waiting = sRequests > sTaken;
 	++sRequests;
 	if (!waiting) {
