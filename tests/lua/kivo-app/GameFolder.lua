@@ -74,7 +74,7 @@ eq(T.readFile(idFile), replaced .. "\n", "the replacement is kept")
 -- game whose identifier names that place saves there like any other
 local former = scratch .. "/data/kivo/device-id"
 os.remove(idFile)
-os.execute("mkdir -p '" .. scratch .. "/data/kivo'")
+os.execute("rm -rf '" .. former .. "' && mkdir -p '" .. scratch .. "/data/kivo'")
 T.writeFile(former, id .. "\n")
 local named = T.makeGame(scratch .. "/named", {
 	["info.json"] = [[{"CFBundleIdentifier": "device-id"}]],
