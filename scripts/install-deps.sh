@@ -23,9 +23,10 @@ for option in "$@"; do
   case "$option" in
     # fixtures: catalogues (gettext), archives (zip), certificates (openssl),
     # movies (gst-launch); a private system bus (dbus-daemon); windows on a
-    # virtual display, listed by xwininfo (x11-utils) and given keys and
-    # mouse moves through XTest (xdotool)
-    --test) packages+=(libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth x11-utils xdotool
+    # virtual display, listed by xwininfo (x11-utils), given keys and mouse
+    # moves through XTest (xdotool), whose message boxes need the X server's
+    # core fonts (xfonts-base)
+    --test) packages+=(libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth x11-utils xdotool xfonts-base
       gettext zip unzip openssl dbus-daemon gstreamer1.0-tools) ;;
     # OpenAL Soft, whose loopback device the mixer is timed against, the
     # stock lua5.1 interpreter the script pairs run against, LÖVE, which the

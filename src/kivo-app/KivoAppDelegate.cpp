@@ -60,6 +60,9 @@ bool IsWindowingDriver(const char* driver) {
 	return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
 }
 
+// the delegate whose game runs, for a second signal's last try
+KivoAppDelegate* gRunning = nullptr;
+
 // A game folder whose main.lua cannot be run says why: missing, or what the host says of it.
 bool CanRunMainScript(const char* folder) {
 	const STLString path = STLString(folder) + "/main.lua";
@@ -85,6 +88,10 @@ bool CanRunMainScript(const char* folder) {
 } // namespace
 
 KivoAppDelegate::~KivoAppDelegate() {
+	if (gRunning == this) {
+		KivoSignals::SetLastTry(nullptr);
+		gRunning = nullptr;
+	}
 	if (mController) SDL_GameControllerClose(mController);
 	if (mPresentsDialogs) KIVODialogIOS::SetPresenter(nullptr);
 }
@@ -184,6 +191,8 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	// a game's own output is its standard output; what went wrong goes apart
 	KIVOLuaRuntime::Get()->SetErrorOutput(qx_stderr);
+	gRunning = this;
+	KivoSignals::SetLastTry(&KivoAppDelegate::EndSessionAtLastTry);
 	PublishInfo();
 	StartServices();
 
@@ -243,6 +252,7 @@ void KivoAppDelegate::StartServices() {
 				fprintf(stderr, "kivo: the dialog \"%s\" cannot be shown: %s\n", alert.Title().c_str(), SDL_GetError());
 				return static_cast<int>(KIVODialogIOS::NEVER_DISMISSED);
 			}
+			if (chosen == SDLMessageBox::DISMISSED) return static_cast<int>(KIVODialogIOS::DISMISSED);
 			return chosen == SDLMessageBox::CLOSED ? static_cast<int>(KIVODialogIOS::CLOSED)
 												   : order[static_cast<size_t>(chosen)];
 		});
@@ -304,6 +314,10 @@ void KivoAppDelegate::WillTerminate() {
 	if (CallOnFinish() != 0) mStatus = 1;
 	KivoSignals::Uninstall();
 	AKUShutdownProcess();
+}
+
+void KivoAppDelegate::EndSessionAtLastTry() {
+	if (gRunning && !gRunning->mTerminated) AKUIosHandleSessionEnd();
 }
 
 void KivoAppDelegate::OpenURL(const char* url) {

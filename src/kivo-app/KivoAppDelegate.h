@@ -92,6 +92,8 @@ private:
 	void PollReachability();
 	void SampleAccelerometer();
 	void Pace();
+	// a second signal's last try: the session end the run has not had
+	static void EndSessionAtLastTry();
 
 	KivoHostOptions mOptions;
 	KivoView mView;

@@ -1,28 +1,72 @@
 #include "kivo-app/KivoSignals.h"
 
 #include "kivo-core/KIVOLuaInterrupt.h"
+#include "platform/dialog/SDLMessageBox.h"
 
 #include <SDL.h>
 
 #include <csignal>
+#include <cstdio>
 #include <initializer_list>
 #include <pthread.h>
 #include <sys/time.h>
 
 namespace {
 
-// how long the loop has to take a request before the Lua code is stopped
+// how long the loop has to take a request before the Lua code is stopped,
+// and before a second signal ends the process
 const long kGraceMicroseconds = 500 * 1000;
+// how long the last try may take
+const long kLastTryMicroseconds = 2 * 1000 * 1000;
 
 pthread_t sLoopThread;
 volatile sig_atomic_t sRequests = 0;
 volatile sig_atomic_t sTaken = 0;
+// the second signal of a request not taken yet, which ends the process
+volatile sig_atomic_t sFinalSignal = 0;
+volatile sig_atomic_t sLastTryAsked = 0;
+void (*volatile sLastTry)() = nullptr;
 
 void ArmTimer(long microseconds) {
 	itimerval timer = {};
 	timer.it_value.tv_sec = microseconds / 1000000;
 	timer.it_value.tv_usec = microseconds % 1000000;
 	setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+// Async-signal-safe: the signal's own action, as if no handler had been set.
+void EndWith(int signal) {
+	struct sigaction action = {};
+	action.sa_handler = SIG_DFL;
+	sigemptyset(&action.sa_mask);
+	sigaction(signal, &action, nullptr);
+	sigset_t pending;
+	sigemptyset(&pending);
+	sigaddset(&pending, signal);
+	pthread_sigmask(SIG_UNBLOCK, &pending, nullptr);
+	raise(signal);
+}
+
+// From a hook of the running Lua code, outside the signal handler: what the
+// host wants kept, the streams' buffers, then the end.
+void LastTry() {
+	if (void (*lastTry)() = sLastTry) lastTry();
+	fflush(nullptr);
+	EndWith(sFinalSignal);
+}
+
+void OnGraceEnd() {
+	if (sRequests == sTaken) return;
+	if (!sFinalSignal) {
+		KIVOLuaInterrupt::Interrupt();
+	} else if (!sLastTryAsked) {
+		sLastTryAsked = 1;
+		KIVOLuaInterrupt::InterruptWith(&LastTry);
+		ArmTimer(kLastTryMicroseconds);
+	} else {
+		// no Lua code ran for the last try, or it did not come back
+		EndWith(sFinalSignal);
+	}
 }
 
 void OnSignal(int signal) {
@@ -32,14 +76,20 @@ void OnSignal(int signal) {
 		return;
 	}
 	if (signal == SIGALRM) {
-		if (sRequests > sTaken) KIVOLuaInterrupt::Interrupt();
+		OnGraceEnd();
 		return;
 	}
+	// a dialog up holds the loop: it goes, cancelled, so the loop takes the request
+	SDLMessageBox::DismissAll();
 	const bool waiting = sRequests > sTaken;
 	++sRequests;
-	if (waiting) {
-		KIVOLuaInterrupt::Interrupt();
-	} else {
+	if (!waiting) {
+		ArmTimer(kGraceMicroseconds);
+		return;
+	}
+	KIVOLuaInterrupt::Interrupt();
+	if (!sFinalSignal) {
+		sFinalSignal = signal;
 		ArmTimer(kGraceMicroseconds);
 	}
 }
@@ -51,15 +101,23 @@ void KivoSignals::Install() {
 	sLoopThread = pthread_self();
 	sRequests = 0;
 	sTaken = 0;
+	sFinalSignal = 0;
+	sLastTryAsked = 0;
 	struct sigaction action = {};
 	action.sa_handler = OnSignal;
 	sigemptyset(&action.sa_mask);
 	action.sa_flags = SA_RESTART;
-	for (int signal : {SIGINT, SIGTERM, SIGALRM}) sigaction(signal, &action, nullptr);
+	// a closed terminal ends the run as SIGTERM does
+	for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) sigaction(signal, &action, nullptr);
+}
+
+void KivoSignals::SetLastTry(void (*lastTry)()) {
+	sLastTry = lastTry;
 }
 
 void KivoSignals::Uninstall() {
 	ArmTimer(0);
+	sLastTry = nullptr;
 	KIVOLuaInterrupt::Clear();
 	KIVOLuaInterrupt::SetMainState(nullptr);
 }
@@ -68,6 +126,8 @@ bool KivoSignals::TakeQuitRequest() {
 	if (sRequests == sTaken) return false;
 	sTaken = sRequests;
 	ArmTimer(0);
+	sFinalSignal = 0;
+	sLastTryAsked = 0;
 	KIVOLuaInterrupt::Clear();
 	return true;
 }

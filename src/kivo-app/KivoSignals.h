@@ -1,16 +1,24 @@
 #ifndef KIVO_SIGNALS_H
 #define KIVO_SIGNALS_H
 
-// SIGINT and SIGTERM for the host, script and game alike: the first asks
-// the loop to end the run in order, between two frames. When the loop has
-// not taken the request within a short time (Lua code that does not come
-// back) or a second signal comes, the running Lua code is stopped with an
-// error, as the lua interpreter stops it, and the loop then ends the run.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) for the host, script and
+// game alike: the first asks the loop to end the run in order, between two
+// frames. When the loop has not taken the request within a short time (Lua
+// code that does not come back) or a second signal comes, the running Lua
+// code is stopped with an error, as the lua interpreter stops it, and the
+// loop then ends the run. A second signal the loop does not take in time
+// either (code blocked in C, or a loop that catches the error) ends the
+// process as the signal does, after a last try at what the host must not
+// lose, made from the Lua code that runs.
 class KivoSignals {
 public:
 	// Replaces SDL's handlers (call before SDL_Init) with the host's. The
 	// Lua code interrupted is that of KIVOLuaInterrupt's main state.
 	static void Install();
+	// The host's last try before a second signal ends the process: run on
+	// the thread that runs Lua code, between two of its instructions; null
+	// for none.
+	static void SetLastTry(void (*lastTry)());
 	// the context is about to go: nothing to interrupt any more
 	static void Uninstall();
 	// True once per signal that came; the caller ends the run.

@@ -8,6 +8,7 @@ namespace {
 // read by signal handlers: plain stores of whole pointers
 lua_State* volatile sInterruptMain = nullptr;
 lua_State* volatile sInterruptRunning = nullptr;
+void (*volatile sInterruptAct)() = nullptr;
 
 const int kInterruptHookMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT;
 
@@ -121,13 +122,25 @@ void KIVOLuaInterrupt::Interrupt() {
 	if (lua_State* running = sInterruptRunning) lua_sethook(running, &Stop, kInterruptHookMask, 1);
 }
 
+void KIVOLuaInterrupt::InterruptWith(void (*act)()) {
+	sInterruptAct = act;
+	Interrupt();
+}
+
 void KIVOLuaInterrupt::Clear() {
+	sInterruptAct = nullptr;
 	lua_State* main = sInterruptMain;
 	if (main && lua_gethook(main) == &Stop) lua_sethook(main, nullptr, 0, 0);
 }
 
 void KIVOLuaInterrupt::Stop(lua_State* state, lua_Debug*) {
 	lua_sethook(state, nullptr, 0, 0);
+	if (void (*act)() = sInterruptAct) {
+		Clear();
+		lua_State* running = sInterruptRunning;
+		if (running && lua_gethook(running) == &Stop) lua_sethook(running, nullptr, 0, 0);
+		act();
+	}
 	luaL_error(state, "interrupted!");
 }
 

@@ -27,6 +27,10 @@ public:
 	static void SetMainState(lua_State* state);
 	// Async-signal-safe: hooks on the main state and on the running thread.
 	static void Interrupt();
+	// Async-signal-safe: as Interrupt, but the hook that fires first runs
+	// `act` (on the thread that runs Lua code, outside the signal handler,
+	// with no hook left to stop the Lua code it runs) before the error.
+	static void InterruptWith(void (*act)());
 	// Outside Lua code: takes away the hooks that have not fired.
 	static void Clear();
 	// Lua's coroutine.resume and coroutine.wrap resume threads too: they are

@@ -33,6 +33,22 @@ KIVOAppIOS* FindService() {
 	return KIVOAppIOS::Find();
 }
 
+// The machine's identifier for games, in the host's own file; the log says
+// when it cannot be kept.
+STLString DeviceId() {
+	const STLString path = AKUIosDeviceIDPath();
+	if (path.empty()) return path;
+	// where it was kept before, among the games' folders
+	const STLString former = SystemInfo::DataHome() + "/kivo/device-id";
+	STLString failure;
+	const STLString id = SystemInfo::ReadOrMakeDeviceId(path, former, failure);
+	if (!failure.empty()) {
+		KIVOLogPrintf("AKUIos: the device identifier cannot be kept in %s: %s; each run has a new one\n", path.c_str(),
+			failure.c_str());
+	}
+	return id;
+}
+
 } // namespace
 
 void AKUIosSetupContext(const AKUIosApplication* application) {
@@ -69,8 +85,7 @@ void AKUIosSetupContext(const AKUIosApplication* application) {
 	environment->SetValue("osBrand", "Linux");
 	environment->SetValue("osVersion", OrNull(SystemInfo::KernelVersion()));
 	environment->SetValue("resourceDirectory", OrNull(app.resourceDirectory));
-	const STLString idPath = AKUIosDeviceIDPath();
-	environment->SetValue(kAKUIosDeviceIDKey, idPath.empty() ? nullptr : SystemInfo::ReadOrMakeDeviceId(idPath).c_str());
+	environment->SetValue(kAKUIosDeviceIDKey, OrNull(DeviceId()));
 }
 
 int AKUIosProbeConnection() {
@@ -189,5 +204,6 @@ STLString AKUIosWebCacheDirectory(const AKUIosApplication& application) {
 STLString AKUIosDeviceIDPath() {
 	const STLString home = SystemInfo::DataHome();
 	if (home.empty()) return home;
-	return STLString(home + "/kivo/device-id");
+	// beside the games' folders, not among them: no app ID names it
+	return STLString(home + "/kivo-host/device-id");
 }

@@ -59,6 +59,8 @@ bool KIVODialogIOS::PresentNext() {
 		mUnanswered.push_back(std::move(alert));
 	} else if (answer == CLOSED) {
 		mWaiting.push_front(std::move(alert));
+	} else if (answer == DISMISSED) {
+		alert->DidCancel();
 	} else {
 		alert->DidDismissWithButtonIndex(answer);
 	}

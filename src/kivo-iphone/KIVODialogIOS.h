@@ -31,6 +31,9 @@ public:
 		CLOSED = -1,
 		// cannot be shown (no display): it stays up, unanswered, for good
 		NEVER_DISMISSED = -2,
+		// taken down without an answer as the run ends: the callback gets
+		// DIALOG_RESULT_CANCEL, with or without a "Cancel" button
+		DISMISSED = -3,
 	};
 	// Shows a dialog and waits for the user.
 	using Presenter = std::function<int(const LuaAlertView& alert)>;

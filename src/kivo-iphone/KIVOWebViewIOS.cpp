@@ -128,7 +128,12 @@ void KIVOWebViewIOS::InitWebView(int x, int y, int width, int height, bool hidde
 	const WebViewModule* module = application && application->windowed ? LoadWebViewModule() : nullptr;
 	if (!module || !module->startGtk()) {
 		static bool told = false;
-		if (!told) KIVOLogPrintf("KIVOWebViewIOS: no window system here; web views are not made\n");
+		// in a window, only the layer can be missing: its reason and where it was looked for are on standard error
+		if (!told) {
+			KIVOLogPrintf(application && application->windowed && !module
+					? "KIVOWebViewIOS: the web view layer is not available; web views are not made\n"
+					: "KIVOWebViewIOS: no window system here; web views are not made\n");
+		}
 		told = true;
 		return;
 	}

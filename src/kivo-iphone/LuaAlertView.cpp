@@ -30,9 +30,17 @@ std::vector<int> LuaAlertView::DesktopButtonOrder() const {
 }
 
 void LuaAlertView::DidDismissWithButtonIndex(int buttonIndex) {
+	Report(static_cast<int32_t>(ResultOf(buttonIndex)));
+}
+
+void LuaAlertView::DidCancel() {
+	Report(3);
+}
+
+void LuaAlertView::Report(int32_t result) {
 	if (!callback || !KIVOLuaRuntime::Find()) return;
 	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
 	if (!callback.PushValue(state)) return;
-	state.Push(static_cast<int32_t>(ResultOf(buttonIndex)));
+	state.Push(result);
 	state.ProtectedCall(1, 0);
 }

@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOLuaRef.h"
 #include "qx-util/STLString.h"
 
+#include <cstdint>
 #include <vector>
 
 // One dialog of the dialog service: its texts, its buttons in the order the
@@ -19,6 +20,8 @@ public:
 	// Reports the chosen button to the callback, when one is set: 0 positive,
 	// 1 neutral, 2 negative, 3 cancel, -1 any other index.
 	void DidDismissWithButtonIndex(int buttonIndex);
+	// Reports 3 (cancel) to the callback: taken down without an answer.
+	void DidCancel();
 	int ResultOf(int buttonIndex) const;
 	// The button indexes in the order a desktop shows them: the labelled
 	// buttons, then "Cancel".
@@ -35,6 +38,8 @@ public:
 	KIVOLuaStrongRef callback;
 
 private:
+	void Report(int32_t result);
+
 	STLString mTitle;
 	STLString mMessage;
 	std::vector<STLString> mButtons;

@@ -74,6 +74,20 @@ TEST_F(KIVODialogIOSTest, ClosedDialogsComeBackAndUnanswerableOnesStay) {
 	EXPECT_EQ(KIVODialogIOS::Get()->UnansweredCount(), 1u);
 }
 
+TEST_F(KIVODialogIOSTest, DismissedDialogsAreCancelledWithOrWithoutACancelButton) {
+	ASSERT_EQ(mContext.Run(R"(
+		results = ""
+		local function record(result) results = results .. result .. " " end
+		KIVODialogIOS.showDialog("Quit?", "Sure?", "Yes", nil, "No", true, record)
+		KIVODialogIOS.showDialog("Keep?", "", "Yes", nil, nil, false, record)
+	)"), 0);
+	mAnswers = {KIVODialogIOS::DISMISSED, KIVODialogIOS::DISMISSED};
+	for (int turn = 0; turn < 3; ++turn) AKUIosUpdateServices();
+	EXPECT_EQ(Results(), "3 3 ");
+	EXPECT_EQ(KIVODialogIOS::Get()->WaitingCount(), 0u);
+	EXPECT_EQ(KIVODialogIOS::Get()->UnansweredCount(), 0u);
+}
+
 TEST_F(KIVODialogIOSTest, AFailingCallbackIsReportedAndItsDialogReleased) {
 	ASSERT_EQ(mContext.Run(R"(KIVODialogIOS.showDialog("t", "m", "OK", nil, nil, false, function() error("bad button") end))"), 0);
 	mAnswers = {0};

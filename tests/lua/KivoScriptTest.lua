@@ -59,14 +59,16 @@ end
 
 -- Under `<prefix>` (a wrapper command, or nil), starts `kivo <arguments>`
 -- in the background, sends it the
--- signals (names such as "INT TERM") once the file `marker` exists, and
+-- signals (names such as "INT TERM", each once the one before was taken)
+-- once the file `marker` exists, and
 -- gives its exit status and both outputs; the files go in `folder`. A run
 -- the signals do not end is killed after a minute (status 137).
 function KivoScriptTest.signalWhen(marker, signals, arguments, folder, prefix)
 	os.remove(marker)
 	local command = string.format("%s sh -c '%s %s >%s/out 2>%s/err & pid=$!; "
 		.. "while [ ! -e %s ]; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
-		.. "for s in %s; do kill -$s $pid; done; "
+		-- each signal taken before the next is sent: two pending ones would be one
+		.. "for s in %s; do kill -$s $pid; while grep -qs \"^ShdPnd:.*[1-9a-f]\" /proc/$pid/status; do sleep 0.01; done; done; "
 		.. "n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; "
 		.. "kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status'",
 		prefix or "", KivoScriptTest.kivo, arguments, folder, folder, marker, signals, folder)

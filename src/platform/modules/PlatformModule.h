@@ -1,6 +1,8 @@
 #ifndef PLATFORM_MODULE_H
 #define PLATFORM_MODULE_H
 
+#include <string>
+
 // The platform layers that bring large libraries with them (the web view's
 // GTK and WebKit, movies' GStreamer, location's GeoClue, HTTP's libcurl and
 // its TLS libraries) are modules of
@@ -13,6 +15,12 @@
 // module folder. Null when it cannot be loaded; the reason is on standard
 // error, once. The module's engine references resolve to the executable's.
 const void* LoadPlatformModule(const char* name, const char* entry, const void* (*linked)());
+
+// False, with the reason, when the file at `path` is an ELF object whose
+// program headers or loadable segments reach past its end (a module cut
+// short): mapping it would fault on first touch of the missing pages. Files
+// that are no 64-bit ELF object pass, for the loader to refuse with its reason.
+bool CheckPlatformModuleFile(const char* path, std::string& reason);
 
 // The typed form: `Table` is the module's entry table, `Entry` its entry point.
 template <typename Table>

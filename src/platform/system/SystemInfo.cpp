@@ -63,6 +63,42 @@ STLString NewUuid() {
 	return text;
 }
 
+// the identifier the file holds: one UUID, with or without a newline
+bool ReadDeviceId(const STLString& path, STLString& id) {
+	STLString text;
+	if (!ReadSmallFile(path.c_str(), 64, text)) return false;
+	if (!text.empty() && text.back() == '\n') text.pop_back();
+	if (!IsUuid(text.c_str(), text.size())) return false;
+	id = text;
+	return true;
+}
+
+// Written under a name of this run's own, then put in place only where no
+// identifier is yet, so simultaneous first runs never mix their bytes nor
+// overwrite one already handed out. 0 or the reason it cannot be kept.
+int StoreDeviceId(const STLString& folder, const STLString& path, const STLString& id) {
+	STLString temporary = folder + "/.device-id-XXXXXX";
+	const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+	if (fd < 0) return errno;
+	const STLString line = id + "\n";
+	int error = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : (errno ? errno : EIO);
+	if (close(fd) != 0 && error == 0) error = errno;
+	if (error == 0 && renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+		error = errno;
+		// file systems without the flag: a hard link is placed only where no name is either
+		if (error == EINVAL || error == ENOSYS) error = link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+		STLString kept;
+		// a file that holds no identifier is replaced; a folder there stays
+		if (error == EEXIST && !ReadDeviceId(path, kept)) {
+			error = rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+		} else if (error == EEXIST) {
+			error = 0;
+		}
+	}
+	unlink(temporary.c_str());
+	return error;
+}
+
 } // namespace
 
 LocaleCodes ParseLocaleCodes(const char* lcAll, const char* lcMessages, const char* lang) {
@@ -130,24 +166,29 @@ bool IsUuid(const char* text, size_t length) {
 	return true;
 }
 
-STLString ReadOrMakeDeviceId(const STLString& path) {
-	STLString text;
-	if (ReadSmallFile(path.c_str(), 64, text)) {
-		if (!text.empty() && text.back() == '\n') text.pop_back();
-		if (IsUuid(text.c_str(), text.size())) return text;
-	}
-	const STLString id = NewUuid();
+STLString ReadOrMakeDeviceId(const STLString& path, const STLString& formerPath, STLString& failure) {
+	failure.clear();
+	STLString id;
+	if (ReadDeviceId(path, id)) return id;
+	const bool moved = !formerPath.empty() && ReadDeviceId(formerPath, id);
+	if (!moved) id = NewUuid();
 	const size_t slash = path.rfind('/');
-	if (slash != STLString::npos && slash > 0) MakeFolders(path.substr(0, slash));
-	// written beside and renamed, so a reader never sees half an identifier
-	const STLString temporary = path + ".new";
-	const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-	if (fd >= 0) {
-		const STLString line = id + "\n";
-		const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-		close(fd);
-		if (!written || rename(temporary.c_str(), path.c_str()) != 0) unlink(temporary.c_str());
+	const STLString folder = slash == STLString::npos ? STLString(".") : path.substr(0, slash ? slash : 1);
+	errno = 0;
+	if (!MakeFolders(folder)) {
+		failure = strerror(errno ? errno : ENOTDIR);
+		return id;
 	}
+	const int error = StoreDeviceId(folder, path, id);
+	if (error != 0) {
+		failure = strerror(error);
+		return id;
+	}
+	// the first run to store one wins: the others take its identifier
+	STLString stored;
+	if (ReadDeviceId(path, stored)) id = stored;
+	// read there once: from now on the identifier is kept here alone
+	if (moved) unlink(formerPath.c_str());
 	return id;
 }
 

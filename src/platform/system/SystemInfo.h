@@ -36,10 +36,13 @@ STLString DataHome();
 STLString CacheHome();
 
 bool IsUuid(const char* text, size_t length);
-// The identifier kept in the file: read when it holds one UUID (and a
-// newline), otherwise a new random one, written there (folders made,
-// mode 0600). A new one is returned even when it cannot be kept.
-STLString ReadOrMakeDeviceId(const STLString& path);
+// The identifier kept in the file at `path`: read when it holds one UUID
+// (and a newline); else the one kept at `formerPath` (may be empty), moved
+// here; else a new random one. Stored under a name of its own and put in
+// place only where none is yet, so runs that start together agree on the
+// first one stored (folders made, mode 0600). When it cannot be kept,
+// `failure` says why, and the identifier is returned all the same.
+STLString ReadOrMakeDeviceId(const STLString& path, const STLString& formerPath, STLString& failure);
 
 STLString HostName();
 STLString KernelVersion();

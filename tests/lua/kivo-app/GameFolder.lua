@@ -57,17 +57,57 @@ local expected = {
 for key, value in pairs(expected) do eq(seen[key], value, "a game sees " .. key) end
 match(seen.devName, "^true\tosVersion\ttrue\tdeviceID\t%x+%-%x+%-4%x+%-%x+%-%x+$", "a game sees the device values")
 
--- the identifier stays from run to run, in the user's data folder
+-- the identifier stays from run to run, in the user's data folder, apart from the games' folders
 local id = seen.devName:match("deviceID\t(.*)$")
-eq(T.readFile(scratch .. "/data/kivo/device-id"), id .. "\n", "the device identifier is kept")
+local idFile = scratch .. "/data/kivo-host/device-id"
+eq(T.readFile(idFile), id .. "\n", "the device identifier is kept")
 _, out = T.run("--headless --frames 1 " .. game)
 match(out, "deviceID\t" .. id:gsub("%-", "%%-") .. "\n", "the next run has the same identifier")
 -- one that is not a UUID is replaced
-T.writeFile(scratch .. "/data/kivo/device-id", "../../../etc/passwd\n")
+T.writeFile(idFile, "../../../etc/passwd\n")
 _, out = T.run("--headless --frames 1 " .. game)
 local replaced = out:match("deviceID\t([^\n]*)\n")
 match(replaced, "^%x+%-%x+%-4%x+%-%x+%-%x+$", "a bad identifier is replaced")
-eq(T.readFile(scratch .. "/data/kivo/device-id"), replaced .. "\n", "the replacement is kept")
+eq(T.readFile(idFile), replaced .. "\n", "the replacement is kept")
+
+-- one kept where it was before, among the games' folders, is moved once; a
+-- game whose identifier names that place saves there like any other
+local former = scratch .. "/data/kivo/device-id"
+os.remove(idFile)
+os.execute("rm -rf '" .. former .. "' && mkdir -p '" .. scratch .. "/data/kivo'")
+T.writeFile(former, id .. "\n")
+local named = T.makeGame(scratch .. "/named", {
+	["info.json"] = [[{"CFBundleIdentifier": "device-id"}]],
+	["main.lua"] = [[
+local save = KIVOEnvironment.documentDirectory .. "/save.txt"
+print("deviceID", KIVOEnvironment.deviceID)
+local old = io.open(save)
+print("before", old and old:read("*a"))
+KIVOFileSystem.affirmPath(KIVOEnvironment.documentDirectory)
+local file = io.open(save, "w")
+print("saved", file and file:write("level 7") and file:close())
+]] })
+for run, saved in ipairs { "nil", "level 7" } do
+	code, out, err = T.run("--headless --no-gl --frames 1 " .. named)
+	eq(code, 0, "a game named device-id, run " .. run .. ": exit status")
+	eq(err, "", "a game named device-id, run " .. run .. ": standard error")
+	eq(out, "deviceID\t" .. id .. "\nbefore\t" .. saved .. "\nsaved\ttrue\n", "a game named device-id, run " .. run)
+end
+eq(T.readFile(idFile), id .. "\n", "the former identifier is kept in its new place")
+
+-- a data home where nothing can be kept: a new identifier each run, and the log says why
+T.writeFile(scratch .. "/blocked", "")
+local ids = {}
+for run = 1, 2 do
+	os.execute(string.format("XDG_DATA_HOME='%s/blocked' %s --headless --no-gl --frames 1 %s >%s/out.txt 2>%s/err.txt",
+		scratch, T.kivo, named, scratch, scratch))
+	out, err = T.readFile(scratch .. "/out.txt"), T.readFile(scratch .. "/err.txt")
+	eq(err, "", "a blocked data home: standard error")
+	match(out, "^AKUIos: the device identifier cannot be kept in " .. scratch:gsub("%p", "%%%0")
+		.. "/blocked/kivo%-host/device%-id: Not a directory; each run has a new one\ndeviceID\t", "a blocked data home: the log")
+	ids[run] = out:match("deviceID\t([^\n]*)")
+end
+eq(ids[1] ~= ids[2], true, "a blocked data home: a new identifier each run")
 
 -- an app ID that names a path: the folder's name keeps the files inside the XDG folders
 T.makeGame(scratch .. "/escape", {

@@ -1,6 +1,7 @@
--- SIGINT and SIGTERM end a run in order between two frames; Lua code that
--- does not come back (a loop in a coroutine) is stopped with an error, as
--- the lua interpreter stops it, and the run then ends in order all the same.
+-- SIGINT, SIGTERM and SIGHUP end a run in order between two frames; Lua
+-- code that does not come back (a loop in a coroutine) is stopped with an
+-- error, as the lua interpreter stops it, and the run then ends in order all
+-- the same. A second signal the run cannot take ends the process.
 local T = require "KivoScriptTest"
 local eq, match = T.expectEqual, T.expectMatch
 
@@ -30,6 +31,14 @@ function onFinish() print("finish", frames >= 30) end
 ]]
 end
 
+-- code a signal cannot stop: blocked in C (a socket's receive without a
+-- timeout, from a peer that sends nothing), or a loop that catches the
+-- error the interrupt raises
+local blocked = "local socket = require 'socket'; local server = assert(socket.bind('127.0.0.1', 0)); "
+	.. "local _, port = server:getsockname(); local client = assert(socket.connect('127.0.0.1', port)); "
+	.. "local peer = server:accept(); client:receive()"
+local catching = "local function spin() while true do end end; while true do pcall(function() while true do pcall(spin) end end) end"
+
 local path = scratch .. "/script.lua"
 local game = T.makeGame(scratch .. "/game", {})
 
@@ -45,6 +54,14 @@ local cases = {
 	-- a Lua coroutine resumed from the running one is stopped in its turn
 	{ name = "stuck in coroutine.wrap", stuck = inWrap, target = path, signals = "INT", code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
 	{ name = "stuck in coroutine.resume", stuck = inResume, target = path, signals = "TERM", code = 0, out = "^false\t[^\n]*interrupted!\nfinish\ttrue\n$" },
+	-- a closed terminal ends a game as SIGTERM does
+	{ name = "game, SIGHUP", target = game, signals = "HUP", code = 0, out = "^session end\nfinish\ttrue\n$" },
+	-- a second signal not taken in time ends the process as the signal does
+	-- (128 + its number), after the session end where Lua code still runs
+	{ name = "game blocked in C, two signals", stuck = blocked, target = game, signals = "TERM TERM", code = 143, out = "^$" },
+	{ name = "script blocked in C, two signals", stuck = blocked, target = path, signals = "INT HUP", code = 129, out = "^$" },
+	{ name = "game catching the interrupt, two signals", stuck = catching, target = game, signals = "INT INT", code = 130, out = "^session end\n$" },
+	{ name = "script catching the interrupt, two signals", stuck = catching, target = path, signals = "TERM TERM", code = 143, out = "^$" },
 }
 for _, case in ipairs(cases) do
 	T.writeFile(path, script(case.stuck))

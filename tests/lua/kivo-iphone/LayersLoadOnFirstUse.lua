@@ -44,3 +44,34 @@ match(err, "kivo: the movie layer is not available: [^\n]*kivo%-movie%.so", "wit
 match(err, "kivo: no location service: the location layer is not available\n", "without modules: no location service")
 match(out, "after a transfer\t\t0\n", "without modules: the transfer fails")
 match(err, "kivo: the curl layer is not available: [^\n]*kivo%-curl%.so", "without modules: the HTTP layer's reason")
+match(err, "kivo: the movie layer is not available: kivo%-movie%.so is missing: looked for in " .. bare:gsub("%p", "%%%0")
+	.. " and " .. bare:gsub("%p", "%%%0") .. "/[^\n]*\n", "without modules: where the movie layer was looked for")
+
+-- a module cut short fails its service with its reason, before it is mapped
+local built = T.kivo:match("^(.*)/[^/]*$")
+os.execute(string.format("head -c 20000 '%s/kivo-movie.so' >'%s/kivo-movie.so'", built, bare))
+status = os.execute(command)
+out, err = T.readFile(scratch .. "/out.txt"), T.readFile(scratch .. "/err.txt")
+eq(status, 0, "a movie module cut short: exit status; standard error:\n" .. err)
+match(err, "kivo: the movie layer is not available: " .. bare:gsub("%p", "%%%0")
+	.. "/kivo%-movie%.so is cut short: its loadable segments end at byte %d+ of 20000\n", "a movie module cut short: its reason")
+
+-- in a window the web view layer is missing, or cut short: said so, not that there is no window system
+local viewer = T.makeGame(scratch .. "/viewer", { ["main.lua"] = [[
+KIVOWebViewIOS.new():initWebView(0, 0, 100, 100)
+]] })
+local runtime = scratch .. "/runtime"
+os.execute("mkdir -p '" .. runtime .. "' && chmod 700 '" .. runtime .. "'")
+for _, case in ipairs {
+	{ name = "missing", reason = "kivo%-webview%.so is missing: looked for in " .. bare:gsub("%p", "%%%0") .. " and " },
+	{ name = "cut short", cut = true, reason = bare:gsub("%p", "%%%0") .. "/kivo%-webview%.so is cut short: " },
+} do
+	if case.cut then os.execute(string.format("head -c 20000 '%s/kivo-webview.so' >'%s/kivo-webview.so'", built, bare)) end
+	status = os.execute(string.format("xvfb-run -a -s '-screen 0 1280x800x24' env SDL_VIDEODRIVER=x11 XDG_RUNTIME_DIR=%s "
+		.. "'%s/kivo' --size 320x240 --frames 2 %s >%s/out.txt 2>%s/err.txt", runtime, bare, viewer, scratch, scratch))
+	out, err = T.readFile(scratch .. "/out.txt"), T.readFile(scratch .. "/err.txt")
+	eq(status, 0, "a web view module " .. case.name .. ": exit status; standard error:\n" .. err)
+	match(err, "^kivo: the webview layer is not available: " .. case.reason, "a web view module " .. case.name .. ": its reason")
+	eq(out, "KIVOWebViewIOS: the web view layer is not available; web views are not made\n",
+		"a web view module " .. case.name .. ": the log")
+end

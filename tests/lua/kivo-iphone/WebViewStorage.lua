@@ -41,15 +41,15 @@ T.expectEqual(run(second, "read"), "null", "the second game reads nothing of the
 T.expectEqual(run(first, "read"), first, "the first game reads its own value in a later run")
 
 -- the engine's own folders hold only games' folders (named from the games'
--- folders) and the device identifier: nothing of WebKit sits where a game's
--- folder could be named like it
+-- folders): nothing of WebKit, nor the device identifier, sits where a
+-- game's folder could be named like it
 local function listing(folder)
 	local names = {}
 	for name in io.popen("ls -A '" .. folder .. "'"):lines() do
-		names[#names + 1] = (name == "device-id" and name or name:match("^first") or name:match("^second") or "stray:" .. name)
+		names[#names + 1] = (name:match("^first") or name:match("^second") or "stray:" .. name)
 	end
 	return table.concat(names, " ")
 end
-T.expectEqual(listing(data .. "/kivo"), "device-id first second", "the data folder")
+T.expectEqual(listing(data .. "/kivo"), "first second", "the data folder")
 T.expectEqual(listing(cache .. "/kivo"), "first second", "the cache folder")
 T.expectMatch(io.popen("ls '" .. data .. "'/kivo/first*/WebKit"):read("*a"), "localstorage", "the first game's web storage")

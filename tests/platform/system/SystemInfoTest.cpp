@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +39,13 @@ public:
 private:
 	std::string mPath;
 };
+
+std::string DeviceId(const std::string& path, const std::string& former = std::string()) {
+	STLString failure;
+	const STLString id = SystemInfo::ReadOrMakeDeviceId(path, former, failure);
+	EXPECT_EQ(failure, "") << path;
+	return id;
+}
 
 } // namespace
 
@@ -112,10 +122,10 @@ TEST(SystemInfo, DeviceIdIsKeptWhenItIsOneUuidAndReplacedOtherwise) {
 	ScratchFolder scratch;
 	const std::string path = scratch.Path() + "/kivo/device-id";
 	// made with its folder on first use, then read back unchanged
-	const std::string first = SystemInfo::ReadOrMakeDeviceId(path);
+	const std::string first = DeviceId(path);
 	ASSERT_TRUE(SystemInfo::IsUuid(first.c_str(), first.size()));
 	EXPECT_EQ(ReadFile(path), first + "\n");
-	EXPECT_EQ(SystemInfo::ReadOrMakeDeviceId(path), first);
+	EXPECT_EQ(DeviceId(path), first);
 	struct stat info;
 	ASSERT_EQ(stat(path.c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -136,7 +146,7 @@ TEST(SystemInfo, DeviceIdIsKeptWhenItIsOneUuidAndReplacedOtherwise) {
 	};
 	for (const auto& c : cases) {
 		WriteFile(path, c.contents);
-		const std::string id = SystemInfo::ReadOrMakeDeviceId(path);
+		const std::string id = DeviceId(path);
 		EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size())) << c.contents;
 		if (c.keeps) {
 			EXPECT_EQ(id, kept);
@@ -146,13 +156,80 @@ TEST(SystemInfo, DeviceIdIsKeptWhenItIsOneUuidAndReplacedOtherwise) {
 		}
 	}
 
-	// a folder where the file should be: an identifier all the same, nothing written
+}
+
+TEST(SystemInfo, DeviceIdThatCannotBeKeptSaysWhy) {
+	ScratchFolder scratch;
 	const std::string folder = scratch.Path() + "/folder-id";
 	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-	const std::string id = SystemInfo::ReadOrMakeDeviceId(folder);
-	EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size()));
+	const std::string file = scratch.Path() + "/file";
+	WriteFile(file, "");
+	const struct {
+		const char* name;
+		std::string path;
+		const char* failure;
+	} cases[] = {
+		// a folder where the file should be stays, with nothing written in it
+		{"a folder in its place", folder, "Is a directory"},
+		{"a file in its folder's place", file + "/kivo-host/device-id", "Not a directory"},
+	};
+	for (const auto& c : cases) {
+		STLString failure;
+		const std::string id = SystemInfo::ReadOrMakeDeviceId(c.path, "", failure);
+		EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size())) << c.name;
+		EXPECT_EQ(failure, c.failure) << c.name;
+	}
+	struct stat info;
 	ASSERT_EQ(stat(folder.c_str(), &info), 0);
 	EXPECT_TRUE(S_ISDIR(info.st_mode));
+	EXPECT_EQ(system(("test -z \"$(ls -A '" + folder + "')\"").c_str()), 0) << "no stray file in the folder";
+}
+
+TEST(SystemInfo, DeviceIdKeptBeforeElsewhereIsMovedOnce) {
+	ScratchFolder scratch;
+	const std::string path = scratch.Path() + "/kivo-host/device-id";
+	const std::string former = scratch.Path() + "/kivo/device-id";
+	ASSERT_EQ(mkdir((scratch.Path() + "/kivo").c_str(), 0700), 0);
+	const std::string kept = "0f8fad5b-d9cb-469f-a165-70867728950e";
+	WriteFile(former, kept + "\n");
+	EXPECT_EQ(DeviceId(path, former), kept);
+	EXPECT_EQ(ReadFile(path), kept + "\n");
+	// the old place is free for a game's folder of that name
+	EXPECT_NE(access(former.c_str(), F_OK), 0);
+	ASSERT_EQ(mkdir(former.c_str(), 0700), 0);
+	EXPECT_EQ(DeviceId(path, former), kept);
+
+	// one that is no identifier stays where it is
+	const std::string other = scratch.Path() + "/other/device-id";
+	WriteFile(former + "-text", "not an identifier\n");
+	EXPECT_NE(DeviceId(other, former + "-text"), kept);
+	EXPECT_EQ(ReadFile(former + "-text"), "not an identifier\n");
+}
+
+// Runs that start together on a machine without an identifier all take
+// the one that was stored first, and it is the one the file holds.
+TEST(SystemInfo, SimultaneousFirstRunsAgreeOnTheStoredDeviceId) {
+	ScratchFolder scratch;
+	const std::string path = scratch.Path() + "/kivo-host/device-id";
+	const size_t kRuns = 8;
+	for (int round = 0; round < 20; ++round) {
+		unlink(path.c_str());
+		std::atomic<bool> go(false);
+		std::vector<std::string> ids(kRuns);
+		std::vector<std::thread> runs;
+		for (size_t i = 0; i < kRuns; ++i) {
+			runs.emplace_back([&, i] {
+				while (!go) std::this_thread::yield();
+				ids[i] = DeviceId(path);
+			});
+		}
+		go = true;
+		for (std::thread& run : runs) run.join();
+		const std::string stored = ReadFile(path);
+		for (const std::string& id : ids) ASSERT_EQ(id + "\n", stored) << "round " << round;
+	}
+	EXPECT_EQ(system(("test \"$(ls -A '" + scratch.Path() + "/kivo-host')\" = device-id").c_str()), 0)
+		<< "no temporary file is left";
 }
 
 TEST(SystemInfo, SmallFilesAreReadWithinTheirLimitOnly) {
