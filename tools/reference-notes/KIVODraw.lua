@@ -3,7 +3,7 @@ local texture = "KIVOTexture|KIVOFrameBufferTexture|KIVOImageTexture|KIVOMultiTe
 return {
 	about = "Immediate-mode drawing (lines, rectangles, ellipses, curves, textures) for draw callbacks.",
 	notes = {
-		"these draw only while a frame is being drawn (from a script deck's or frame buffer's draw callback), in the device's current transforms, pen colour and pen width (`KIVOGfxDevice.setPenColor`, `setPenWidth`): called from ordinary script code they draw nothing visible.",
+		"these write into the frame being drawn, so call them from a script deck's draw callback (`setDrawCallback`), where the prop's transforms are set; they draw in the device's pen colour and width (`KIVOGfxDevice.setPenColor`, `setPenWidth`).",
 		"`drawLine`, `drawPoints` and `fillFan` take their points either as x1, y1, x2, y2, ... or as one table `{ x1, y1, x2, y2, ... }`; a coordinate left without its pair is ignored.",
 		"`drawTexture` leaves blending off and the pen as it was; a file name, image or data buffer is loaded into a texture for that one call, which is slow every frame: load a `KIVOTexture` once instead.",
 	},
@@ -14,7 +14,7 @@ return {
 		drawEllipse = { "(x: number = 0, y: number = 0, xRadius: number = 0, yRadius: number = 0, steps: integer = 64) -> nothing", "the outline of an ellipse, as a loop of steps points" },
 		drawLine = { "(...: number|table) -> nothing", "a line strip through the points (x, y pairs, or one table of them)" },
 		drawLine3 = { "(x0: number = 0, y0: number = 0, z0: number = 0, x1: number = 0, y1: number = 0, z1: number = 0) -> nothing", "one 3D segment" },
-		drawPoints = { "(...: number|table) -> nothing", "a point at each x, y pair (or each pair in one table), pen width wide" },
+		drawPoints = { "(...: number|table) -> nothing", "a point at each x, y pair (or each pair in one table)" },
 		drawRay = { "(x: number = 0, y: number = 0, dx: number = 0, dy: number = 0) -> nothing", "the line through the point along the direction, across the whole view (nothing for a zero direction or a line off the view)" },
 		drawRect = { "(xMin: number = 0, yMin: number = 0, xMax: number = 0, yMax: number = 0) -> nothing", "the outline of the rectangle" },
 		drawText = { "(...: any) -> nothing", "does nothing (draw text with a `KIVOTextBox`)" },

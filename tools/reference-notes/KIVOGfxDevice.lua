@@ -14,7 +14,7 @@ return {
 		setDefaultTexture = { "(texture: KIVOTexture|KIVOImage|KIVODataBuffer|string = nil) -> texture: KIVOTexture", "the texture drawn in place of one that holds nothing (not loaded, or failed); anything but a texture is loaded into a new one, returned; nothing when none was stored" },
 		setPenColor = { "(r: number = 1, g: number = 1, b: number = 1, a: number = 1) -> nothing", "the colour immediate drawing gives each vertex (0 to 1)" },
 		setPenWidth = { "(width: number = 1) -> nothing", "the GL line width, in pixels" },
-		setPointSize = { "(size: number = 1) -> nothing", "does nothing (points are drawn pen width wide)" },
+		setPointSize = { "(size: number = 1) -> nothing", "does nothing" },
 	}),
 	values = {
 		{ "Events (for `setListener`)", { "EVENT_RESIZE", "the view changed size; the listener gets width and height in pixels" } },
