@@ -1,18 +1,22 @@
 local include = ...
-local TODO
 
 return {
 	about = "The graphics device: clear colour, pen, the frame buffer of the screen.",
+	notes = {
+		"the pen (`setPenColor`, `setPenWidth`) is what `KIVODraw` and the debug lines draw with; props set their own colour, so the pen changes nothing they draw.",
+	},
 	functions = include("node", {
-		getFrameBuffer = { "() -> r1: ?", TODO },
-		getMaxTextureUnits = { "() -> r1: ?", TODO },
-		getViewSize = { "() -> r1: ?, r2: ?", TODO },
-		isProgrammable = { "() -> r1: ?", TODO },
-		setClearColor = { "(a2: KIVOColor = nil, g: number = 0.0, b: number = 0.0, a: number = 1.0) -> nothing", TODO },
-		setDefaultTexture = { "(a1: KIVOTextureBase = nil) -> r1: ?", TODO },
-		setPenColor = { "(a1: number = 1, a2: number = 1, a3: number = 1, a4: number = 1) -> nothing", TODO },
-		setPenWidth = { "(a1: number = 1) -> nothing", TODO },
-		setPointSize = { "() -> nothing", TODO },
-		-- was setClearColor: the colour the screen is cleared to before each frame (r, g, b, a from 0 to 1)
+		getFrameBuffer = { "() -> frameBuffer: KIVOFrameBuffer", "the screen's frame buffer (its render table is what is drawn on screen)" },
+		getMaxTextureUnits = { "() -> count: integer", "how many textures a draw can bind at once (0 before the GL context is set up)" },
+		getViewSize = { "() -> width: integer, height: integer", "the size in pixels of the frame buffer being drawn into (the screen outside a draw)" },
+		isProgrammable = { "() -> programmable: boolean", "whether the GL context runs shaders" },
+		setClearColor = { "(colorOrR: KIVOColor|number = nil, g: number = 0, b: number = 0, a: number = 1) -> nothing", "the colour the screen is cleared to before each frame: a colour node's, or r, g, b, a (0 to 1); no arguments: not cleared" },
+		setDefaultTexture = { "(texture: KIVOTexture|KIVOImage|KIVODataBuffer|string = nil) -> texture: KIVOTexture", "the texture drawn in place of one that holds nothing (not loaded, or failed); anything but a texture is loaded into a new one, returned; nothing when none was stored" },
+		setPenColor = { "(r: number = 1, g: number = 1, b: number = 1, a: number = 1) -> nothing", "the colour immediate drawing gives each vertex (0 to 1)" },
+		setPenWidth = { "(width: number = 1) -> nothing", "the GL line width, in pixels" },
+		setPointSize = { "(size: number = 1) -> nothing", "does nothing" },
 	}),
+	values = {
+		{ "Events (for `setListener`)", { "EVENT_RESIZE", "the view changed size; the listener gets width and height in pixels" } },
+	},
 }
