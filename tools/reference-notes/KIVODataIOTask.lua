@@ -1,7 +1,5 @@
-local TODO
-
 return {
-	about = "Loads or saves a data buffer on a task thread and calls back on the main thread.",
+	about = "Loads or saves a data buffer on a task thread and calls back on the main thread; made by `KIVODataBuffer:loadAsync` and `saveAsync`.",
 	functions = {
 	},
 }
