@@ -1,5 +1,5 @@
 return {
-	about = "Loads or saves a data buffer on a task thread and calls back on the main thread; made by `KIVODataBuffer:loadAsync` and `saveAsync`.",
+	about = "A load or save of a data buffer on a task thread, made by `KIVODataBuffer:loadAsync` and `saveAsync`; it calls back on the main thread.",
 	functions = {
 	},
 }
