@@ -1,7 +1,5 @@
-local TODO
-
 return {
-	about = "Loads or saves a data buffer on a task thread and calls back on the main thread.",
+	about = "A load or save of a data buffer on a task thread, made by `KIVODataBuffer:loadAsync` and `saveAsync`; it calls back on the main thread.",
 	functions = {
 	},
 }

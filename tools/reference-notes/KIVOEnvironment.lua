@@ -1,5 +1,4 @@
 local include = ...
-local TODO
 
 return {
 	about = "Values the host publishes about the device, the application and the screen, read as fields (`KIVOEnvironment.horizontalResolution`).",
@@ -19,8 +18,9 @@ return {
 		{ "Events (for `setListener`)", { "EVENT_VALUE_CHANGED", "a value changed: called with its name and new value" } },
 	},
 	functions = include("node", {
-		generateGUID = { "() -> r1: ?", TODO },
-		getMACAddress = { "() -> r1: ?", TODO },
-		setValue = { "(a1: string = nil) -> nothing", TODO },
+		generateGUID = { "() -> guid: string", "a new random (version 4) UUID as 36 lower-case characters, e.g. `1b4e28ba-2fa1-41d2-883f-0016d3cca427` (\"\" when no random bytes can be had)" },
+		getMACAddress = { "() -> address: string", "a network adapter's hardware address as 12 upper-case hex digits, no separators (all zeros when none is found)" },
+		setListener = { "(eventID: number, listener: function = nil) -> nothing", "the function called for the event (with the event's values, no object); nil takes it away" },
+		setValue = { "(key: string, value: any = nil) -> nothing", "sets the field (nil clears it) and calls the EVENT_VALUE_CHANGED listener with the key and value" },
 	}),
 }

@@ -1,9 +1,17 @@
-local TODO
-
 return {
 	about = "JSON text to Lua tables and back.",
+	notes = {
+		"JSON null becomes nil, so an object's null member is missing and a null array element leaves a hole. Encoding writes a table with a length as an array, up to its first nil, and any other table as an object of its string keys (numeric keys dropped, an empty table as `{}`); `JSON_NULL` has no JSON form (the member is dropped, an array ends there).",
+	},
 	functions = {
-		decode = { "(a1: string = nil) -> nothing", TODO },
-		encode = { "(a1: table = nil, a2: number = 0) -> nothing", TODO },
+		decode = { "(text: string) -> value: table|nil, error: table", "the table for the JSON array or object at the start of the text (what follows it is ignored); on failure nil and { line, column, position, source, text }; nothing when the argument is no string" },
+		encode = { "(value: table, flags: number = 0) -> text: string", "the JSON text of the table, written as the flags ask (added together, e.g. `JSON_INDENT + JSON_SORT_KEYS`); nothing when the argument is no table" },
+	},
+	values = {
+		{ "Layout (flags for `encode`)", { "JSON_INDENT", "a line per value, indented by four spaces" }, { "JSON_COMPACT", "no spaces after `,` and `:`" } },
+		{ "Keys (flags for `encode`)", { "JSON_SORT_KEYS", "object keys sorted" }, { "JSON_PRESERVE_ORDER", "object keys in the order they were added" } },
+		{ "Text (flags for `encode`)", { "JSON_ENSURE_ASCII", "every non-ASCII character escaped" } },
+		{ "Top level (flag for `encode`)", { "JSON_ENCODE_ANY", "accepted for any top-level value; no effect, since only tables are encoded" } },
+		{ "A value with no JSON form", { "JSON_NULL", "a value scripts can hold and compare; never written" } },
 	},
 }

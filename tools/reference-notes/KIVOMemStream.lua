@@ -1,10 +1,17 @@
 local include = ...
-local TODO
 
 return {
 	about = "A growable stream in memory.",
+	notes = {
+		"a new memory stream is not open: call `open()` before writing, and `seek(0)` before reading back what was written.",
+	},
 	functions = include("stream", {
-		getString = { "() -> nothing", TODO },
-		open = { "(a1: number = 0, a2: number = QXMemStream::DEFAULT_CHUNK_SIZE) -> r1: ?", TODO },
+		close = { "() -> nothing", "throws the bytes away" },
+		getString = { "() -> bytes: string", "every byte written, whatever the cursor (the cursor stays); nothing when empty" },
+		open = { "(reserve: integer = 0, chunkSize: integer = KIVOMemStream.DEFAULT_CHUNK_SIZE) -> opened: boolean", "starts empty, reserving bytes up front and growing by chunks of chunkSize bytes; false for a chunk size of 0" },
 	}),
+	values = {
+		{ "Sizes (for `open`)", { "DEFAULT_CHUNK_SIZE", "bytes the stream grows by" } },
+		{ "Seek origins (for `seek`)", { "SEEK_SET", "from the start" }, { "SEEK_CUR", "from the cursor" }, { "SEEK_END", "from the end" } },
+	},
 }
