@@ -482,12 +482,15 @@ local function parseForm(where, form)
 	return arguments
 end
 
+-- the letters the signature check tests; any other (".", "*") lets the argument be
+local checkedLetters = { B = true, C = true, F = true, L = true, N = true, S = true, T = true, U = true }
+
 -- the form's first arguments against the checked signature
 local function checkForm(where, arguments, checked)
 	for position = 1, #checked do
 		local letter = checked:sub(position, position)
 		local argument = arguments[position]
-		if letter ~= "." then
+		if checkedLetters[letter] then
 			if not argument or argument.optional then
 				problem(where .. ": the binding checks argument " .. position .. " (" .. letter
 					.. "), so the form needs it, required (checked: " .. checked .. ")")

@@ -17,4 +17,7 @@ return {
 		softRelease = { "(age: integer = 0) -> released: boolean", "frees the GL buffers when not bound for at least age frames, keeping the bytes to upload again at the next use; whether it did" },
 		writeColor32 = { "(r: number = 1, g: number = 1, b: number = 1, a: number = 1) -> nothing", "writes the colour (0 to 1 each) as four bytes, red first" },
 	}),
+	values = {
+		{ "Seek origins (for `seek`)", { "SEEK_SET", "from the start" }, { "SEEK_CUR", "from the cursor" }, { "SEEK_END", "from the end" } },
+	},
 }

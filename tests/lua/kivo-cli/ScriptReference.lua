@@ -9,13 +9,13 @@ local reference = root .. "/docs/reference.md"
 
 -- (run as the command in the reference says, without --platform-url: the
 -- tool runs itself again with it)
-local code, _, err = T.run(tool .. " --check --allow-unfilled " .. reference)
+local code, _, err = T.run(tool .. " --check " .. reference)
 T.expectEqual(code, 0, "the committed reference is current (" .. err .. ")")
 
 -- a reference that lacks a line is reported stale, and writing it anew mends it
 local stale = os.tmpname()
 T.writeFile(stale, T.readFile(reference):gsub("\n%- `setDeck[^\n]*", "", 1))
-code, _, err = T.run("--platform-url " .. tool .. " --check --allow-unfilled " .. stale)
+code, _, err = T.run("--platform-url " .. tool .. " --check " .. stale)
 T.expectEqual(code, 1, "a stale reference: exit status")
 T.expectMatch(err, "is stale", "a stale reference: the message")
 code = T.run("--platform-url " .. tool .. " " .. stale)
