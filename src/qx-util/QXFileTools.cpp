@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,9 +68,9 @@ bool NumberBefore(const std::string& text, size_t& end, uint64_t& value) {
 	return true;
 }
 
-// The process that made `entry` as a temporary for a save of the file
-// called `name` in the same folder; 0 when `entry` is no such temporary.
-pid_t TemporaryOwner(const std::string& name, const std::string& entry) {
+// The process that made `entry` as a save's temporary, and how long the
+// saved file's name is in it; 0 when `entry` is no such temporary.
+pid_t TemporaryOwner(const std::string& entry, size_t& nameLength) {
 	const size_t endLength = strlen(kTemporaryEnd);
 	if (entry.size() <= endLength || entry.compare(entry.size() - endLength, endLength, kTemporaryEnd) != 0) return 0;
 	size_t start = entry.size() - endLength;
@@ -76,11 +79,63 @@ pid_t TemporaryOwner(const std::string& name, const std::string& entry) {
 	if (!NumberBefore(entry, start, count) || start == 0 || entry[--start] != '-') return 0;
 	if (!NumberBefore(entry, start, owner) || start == 0 || entry[--start] != '.') return 0;
 	if (owner == 0 || owner > INT_MAX || count > UINT32_MAX) return 0;
-	// the suffix as a save writes it (no leading zeros), after the name as it keeps it
+	// the suffix as a save writes it (no leading zeros)
 	const std::string suffix = TemporarySuffix(static_cast<pid_t>(owner), static_cast<uint32_t>(count));
 	if (entry.compare(start, std::string::npos, suffix) != 0) return 0;
-	if (entry.compare(0, start, name, 0, KeptNameLength(name.size(), suffix.size())) != 0) return 0;
+	nameLength = start;
 	return static_cast<pid_t>(owner);
+}
+
+// The process that made `entry` as a temporary for a save of the file
+// called `name` in the same folder; 0 when `entry` is no such temporary.
+pid_t TemporaryOwner(const std::string& name, const std::string& entry) {
+	size_t nameLength = 0;
+	const pid_t owner = TemporaryOwner(entry, nameLength);
+	if (owner == 0) return 0;
+	// the name as a save keeps it beside its suffix
+	const size_t kept = KeptNameLength(name.size(), entry.size() - nameLength);
+	return entry.compare(0, nameLength, name, 0, kept) == 0 ? owner : 0;
+}
+
+bool IsGone(pid_t process) {
+	return kill(process, 0) != 0 && errno == ESRCH;
+}
+
+// Saves make their temporaries as plain files; a folder or a link of such
+// a name is no save's.
+bool IsPlainFile(const std::string& folder, const dirent& entry) {
+	if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_REG;
+	struct stat info;
+	return lstat((folder + entry.d_name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// What the saves remember of a folder they read.
+struct FolderReading {
+	// saves into the folder before it is read again
+	size_t savesUntilRead = 0;
+	// the temporaries there whose process was gone, by their names
+	std::vector<std::string> stale;
+};
+
+// A folder is read again after one save for each this many of its entries:
+// a save into a folder of many files costs little more than into an empty
+// one, and a temporary left after a reading goes a few saves later.
+constexpr size_t kEntriesPerSave = 64;
+
+void ReadFolder(const std::string& folder, FolderReading& reading) {
+	reading.stale.clear();
+	size_t entries = 0;
+	if (DIR* listing = opendir(folder.c_str())) {
+		while (const dirent* entry = readdir(listing)) {
+			++entries;
+			size_t nameLength = 0;
+			const pid_t owner = TemporaryOwner(entry->d_name, nameLength);
+			if (owner == 0 || owner == getpid() || !IsGone(owner) || !IsPlainFile(folder, *entry)) continue;
+			reading.stale.push_back(entry->d_name);
+		}
+		closedir(listing);
+	}
+	reading.savesUntilRead = entries / kEntriesPerSave;
 }
 
 // A save killed while it wrote leaves its temporary behind for ever; a later
@@ -90,19 +145,29 @@ pid_t TemporaryOwner(const std::string& name, const std::string& entry) {
 // threads, so the folder is read directly rather than through the working
 // directory's listing.
 void RemoveStaleTemporaries(const std::string& target) {
+	// never destroyed: a save on a worker may outlive the statics at exit
+	static std::mutex& sLock = *new std::mutex;
+	static std::map<std::string, FolderReading>& sFolders = *new std::map<std::string, FolderReading>;
 	const size_t nameStart = NameStart(target);
 	const std::string folder = nameStart ? target.substr(0, nameStart) : "./";
 	const std::string name = target.substr(nameStart);
-	DIR* listing = opendir(folder.c_str());
-	if (!listing) return;
-	std::vector<std::string> stale;
-	while (const dirent* entry = readdir(listing)) {
-		const pid_t owner = TemporaryOwner(name, entry->d_name);
-		if (owner == 0 || owner == getpid()) continue;
-		if (kill(owner, 0) != 0 && errno == ESRCH) stale.push_back(folder + entry->d_name);
+	const std::lock_guard<std::mutex> lock(sLock);
+	FolderReading& reading = sFolders[folder];
+	if (reading.savesUntilRead == 0) {
+		ReadFolder(folder, reading);
+	} else {
+		--reading.savesUntilRead;
 	}
-	closedir(listing);
-	for (const std::string& path : stale) qx_remove(path.c_str());
+	std::vector<std::string>& stale = reading.stale;
+	stale.erase(std::remove_if(stale.begin(), stale.end(),
+					[&](const std::string& entry) {
+						const pid_t owner = TemporaryOwner(name, entry);
+						if (owner == 0) return false;
+						// its process id may have been taken again since the reading
+						if (IsGone(owner)) qx_remove((folder + entry).c_str());
+						return true;
+					}),
+		stale.end());
 }
 
 bool IsDotEntry(const char* name) {

@@ -393,3 +393,38 @@ TEST_F(FileTools, SaveRemovesTheTemporariesOfGoneProcessesBesideItsFile) {
 		EXPECT_EQ(Exists(c.leftover), !c.removed) << c.what;
 	}
 }
+
+// Only files are ever a save's temporaries: a folder or a link that bears
+// such a name is someone else's and stays.
+TEST_F(FileTools, SaveLeavesWhatNoSaveMadeThoughNamedLikeATemporary) {
+	const pid_t gone = GoneProcess();
+	MakeFile("target.txt", "t");
+	const std::string folder = Temporary("save.bin", gone, 1);
+	const std::string link = Temporary("save.bin", gone, 2);
+	MakeFolder(folder);
+	ASSERT_EQ(symlink(Host("target.txt").c_str(), Host(link).c_str()), 0);
+	EXPECT_TRUE(Save("save.bin", "whole"));
+	struct stat info;
+	EXPECT_TRUE(lstat(Host(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) << "the folder";
+	EXPECT_TRUE(lstat(Host(link).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << "the link";
+}
+
+// Reading a folder costs its size: saves into one of many files read it
+// only now and then, and a temporary left behind after a reading goes at
+// the first later one, within one save for each 64 entries of the folder.
+TEST_F(FileTools, SavesIntoABigFolderReadItOnlyNowAndThen) {
+	const size_t entries = 64 * 40;
+	for (size_t i = 0; i < entries; ++i) MakeFile("f" + std::to_string(i), "");
+	EXPECT_TRUE(Save("save.bin", "first"));
+	const std::string leftover = Temporary("save.bin", GoneProcess(), 1);
+	MakeFile(leftover, "half a save");
+	EXPECT_TRUE(Save("save.bin", "second"));
+	EXPECT_TRUE(Exists(leftover)) << "read again at once";
+	size_t saves = 1;
+	while (Exists(leftover) && saves <= entries / 64 + 1) {
+		EXPECT_TRUE(Save("save.bin", "later"));
+		++saves;
+	}
+	EXPECT_FALSE(Exists(leftover));
+	EXPECT_GE(saves, entries / 64 - 1);
+}
