@@ -107,8 +107,13 @@ void KivoSignals::Install() {
 	action.sa_handler = OnSignal;
 	sigemptyset(&action.sa_mask);
 	action.sa_flags = SA_RESTART;
-	// a closed terminal ends the run as SIGTERM does
-	for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) sigaction(signal, &action, nullptr);
+	// a closed terminal ends the run as SIGTERM does, unless the run was
+	// started to outlive it (nohup): a SIGHUP ignored from the start stays so
+	struct sigaction hangUp = {};
+	const bool keepHangUp = sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
+	for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) {
+		if (signal != SIGHUP || !keepHangUp) sigaction(signal, &action, nullptr);
+	}
 }
 
 void KivoSignals::SetLastTry(void (*lastTry)()) {

@@ -71,3 +71,26 @@ for _, case in ipairs(cases) do
 	match(out, case.out, case.name .. ": output")
 	if case.err then match(err, case.err, case.name .. ": standard error") else eq(err, "", case.name .. ": standard error") end
 end
+
+-- A run started with SIGHUP ignored (under nohup) goes on ignoring it: the
+-- script sends itself SIGHUP, which the host takes before kill returns, at
+-- frame 10, and the run still goes to its last frame.
+T.writeFile(path, [[
+local frames = 0
+KIVOCoroutine.new():run(function()
+	while true do
+		frames = frames + 1
+		if frames == 10 then os.execute("kill -HUP $PPID") end
+		coroutine.yield()
+	end
+end)
+function onFinish() print("finish", frames) end
+]])
+for _, case in ipairs({ { ignored = true, out = "finish\t41\n" }, { ignored = false, out = "finish\t10\n" } }) do
+	local status = os.execute(string.format("%s %s --headless --no-gl --frames 40 %s >%s/out 2>%s/err",
+		case.ignored and "trap '' HUP;" or "", T.kivo, path, scratch, scratch))
+	local name = case.ignored and "SIGHUP ignored at start" or "SIGHUP"
+	eq(status, 0, name .. ": exit status")
+	eq(T.readFile(scratch .. "/out"), case.out, name .. ": frames run")
+	eq(T.readFile(scratch .. "/err"), "", name .. ": standard error")
+end
