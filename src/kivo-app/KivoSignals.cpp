@@ -25,6 +25,9 @@ volatile sig_atomic_t sTaken = 0;
 // the second signal of a request not taken yet, which ends the process
 volatile sig_atomic_t sFinalSignal = 0;
 volatile sig_atomic_t sLastTryAsked = 0;
+// set once the loop has taken a request: the run is ending, and no loop is
+// left to take another, so the next signal is a second one
+volatile sig_atomic_t sEnding = 0;
 void (*volatile sLastTry)() = nullptr;
 
 void ArmTimer(long microseconds) {
@@ -81,7 +84,7 @@ void OnSignal(int signal) {
 	}
 	// a dialog up holds the loop: it goes, cancelled, so the loop takes the request
 	SDLMessageBox::DismissAll();
-	const bool waiting = sRequests > sTaken;
+	const bool waiting = sRequests > sTaken || sEnding;
 	++sRequests;
 	if (!waiting) {
 		ArmTimer(kGraceMicroseconds);
@@ -103,6 +106,7 @@ void KivoSignals::Install() {
 	sTaken = 0;
 	sFinalSignal = 0;
 	sLastTryAsked = 0;
+	sEnding = 0;
 	struct sigaction action = {};
 	action.sa_handler = OnSignal;
 	sigemptyset(&action.sa_mask);
@@ -134,5 +138,7 @@ bool KivoSignals::TakeQuitRequest() {
 	sFinalSignal = 0;
 	sLastTryAsked = 0;
 	KIVOLuaInterrupt::Clear();
+	// last: a signal from here on escalates, its timer and hooks left alone
+	sEnding = 1;
 	return true;
 }

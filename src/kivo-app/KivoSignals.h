@@ -22,7 +22,8 @@ public:
 	static void SetLastTry(void (*lastTry)());
 	// the context is about to go: nothing to interrupt any more
 	static void Uninstall();
-	// True once per signal that came; the caller ends the run.
+	// True once per signal that came; the caller ends the run, and a signal
+	// after that counts as a second one.
 	static bool TakeQuitRequest();
 };
 

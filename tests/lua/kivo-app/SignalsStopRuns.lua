@@ -94,3 +94,34 @@ for _, case in ipairs({ { ignored = true, out = "finish\t41\n" }, { ignored = fa
 	eq(T.readFile(scratch .. "/out"), case.out, name .. ": frames run")
 	eq(T.readFile(scratch .. "/err"), "", name .. ": standard error")
 end
+
+-- Once the run has taken a signal it is ending, and no loop takes another:
+-- a second signal while the ending is blocked in C ends the process. The
+-- first is the script's own, taken at the next frame; the ending then
+-- writes the marker and blocks.
+local ending = [[
+local frames = 0
+KIVOCoroutine.new():run(function()
+	while true do
+		frames = frames + 1
+		if frames == 10 then os.execute("kill -TERM $PPID") end
+		coroutine.yield()
+	end
+end)
+KIVOApp.setListener(KIVOApp.SESSION_END, function() print("session end") end)
+function onFinish()
+	print("finish", frames)
+	io.stdout:flush()
+	io.open("]] .. scratch .. [[/marker", "w"):close()
+	]] .. blocked .. [[
+
+end
+]]
+T.writeFile(path, ending)
+T.writeFile(game .. "/main.lua", ending)
+for _, case in ipairs({ { target = path, out = "^finish\t10\n$" }, { target = game, out = "^session end\nfinish\t10\n$" } }) do
+	local code, out, err = T.signalWhen(scratch .. "/marker", "INT", "--headless --no-gl --frames 100000000 " .. case.target, scratch)
+	eq(code, 130, case.target .. ", a signal while the ending blocks: exit status")
+	match(out, case.out, case.target .. ", a signal while the ending blocks: output")
+	eq(err, "", case.target .. ", a signal while the ending blocks: standard error")
+end
