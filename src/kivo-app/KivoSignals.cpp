@@ -25,6 +25,9 @@ volatile sig_atomic_t sTaken = 0;
 // the second signal of a request not taken yet, which ends the process
 volatile sig_atomic_t sFinalSignal = 0;
 volatile sig_atomic_t sLastTryAsked = 0;
+// set once the loop has taken a request: the run is ending, and no loop is
+// left to take another, so the next signal is a second one
+volatile sig_atomic_t sEnding = 0;
 void (*volatile sLastTry)() = nullptr;
 
 void ArmTimer(long microseconds) {
@@ -81,7 +84,7 @@ void OnSignal(int signal) {
 	}
 	// a dialog up holds the loop: it goes, cancelled, so the loop takes the request
 	SDLMessageBox::DismissAll();
-	const bool waiting = sRequests > sTaken;
+	const bool waiting = sRequests > sTaken || sEnding;
 	++sRequests;
 	if (!waiting) {
 		ArmTimer(kGraceMicroseconds);
@@ -103,12 +106,18 @@ void KivoSignals::Install() {
 	sTaken = 0;
 	sFinalSignal = 0;
 	sLastTryAsked = 0;
+	sEnding = 0;
 	struct sigaction action = {};
 	action.sa_handler = OnSignal;
 	sigemptyset(&action.sa_mask);
 	action.sa_flags = SA_RESTART;
-	// a closed terminal ends the run as SIGTERM does
-	for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) sigaction(signal, &action, nullptr);
+	// a closed terminal ends the run as SIGTERM does, unless the run was
+	// started to outlive it (nohup): a SIGHUP ignored from the start stays so
+	struct sigaction hangUp = {};
+	const bool keepHangUp = sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
+	for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) {
+		if (signal != SIGHUP || !keepHangUp) sigaction(signal, &action, nullptr);
+	}
 }
 
 void KivoSignals::SetLastTry(void (*lastTry)()) {
@@ -129,5 +138,7 @@ bool KivoSignals::TakeQuitRequest() {
 	sFinalSignal = 0;
 	sLastTryAsked = 0;
 	KIVOLuaInterrupt::Clear();
+	// last: a signal from here on escalates, its timer and hooks left alone
+	sEnding = 1;
 	return true;
 }

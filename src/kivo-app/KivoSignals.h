@@ -1,8 +1,9 @@
 #ifndef KIVO_SIGNALS_H
 #define KIVO_SIGNALS_H
 
-// SIGINT, SIGTERM and SIGHUP (a closed terminal) for the host, script and
-// game alike: the first asks the loop to end the run in order, between two
+// SIGINT, SIGTERM and SIGHUP (a closed terminal; left ignored when the run
+// starts with it ignored, as under nohup) for the host, script and game
+// alike: the first asks the loop to end the run in order, between two
 // frames. When the loop has not taken the request within a short time (Lua
 // code that does not come back) or a second signal comes, the running Lua
 // code is stopped with an error, as the lua interpreter stops it, and the
@@ -21,7 +22,8 @@ public:
 	static void SetLastTry(void (*lastTry)());
 	// the context is about to go: nothing to interrupt any more
 	static void Uninstall();
-	// True once per signal that came; the caller ends the run.
+	// True once per signal that came; the caller ends the run, and a signal
+	// after that counts as a second one.
 	static bool TakeQuitRequest();
 };
 

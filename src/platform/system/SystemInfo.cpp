@@ -1,5 +1,7 @@
 #include "platform/system/SystemInfo.h"
 
+#include "qx-vfs/QXVfsFileSystem.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -172,21 +174,23 @@ STLString ReadOrMakeDeviceId(const STLString& path, const STLString& formerPath,
 	if (ReadDeviceId(path, id)) return id;
 	const bool moved = !formerPath.empty() && ReadDeviceId(formerPath, id);
 	if (!moved) id = NewUuid();
-	const size_t slash = path.rfind('/');
-	const STLString folder = slash == STLString::npos ? STLString(".") : path.substr(0, slash ? slash : 1);
+	// a link in its place is the user's: the identifier goes where it points
+	const STLString target = QXVfsFileSystem::Get().FollowHostLinks(path.c_str());
+	const size_t slash = target.rfind('/');
+	const STLString folder = slash == STLString::npos ? STLString(".") : target.substr(0, slash ? slash : 1);
 	errno = 0;
 	if (!MakeFolders(folder)) {
 		failure = strerror(errno ? errno : ENOTDIR);
 		return id;
 	}
-	const int error = StoreDeviceId(folder, path, id);
+	const int error = StoreDeviceId(folder, target, id);
 	if (error != 0) {
 		failure = strerror(error);
 		return id;
 	}
 	// the first run to store one wins: the others take its identifier
 	STLString stored;
-	if (ReadDeviceId(path, stored)) id = stored;
+	if (ReadDeviceId(target, stored)) id = stored;
 	// read there once: from now on the identifier is kept here alone
 	if (moved) unlink(formerPath.c_str());
 	return id;

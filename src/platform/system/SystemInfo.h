@@ -40,7 +40,8 @@ bool IsUuid(const char* text, size_t length);
 // (and a newline); else the one kept at `formerPath` (may be empty), moved
 // here; else a new random one. Stored under a name of its own and put in
 // place only where none is yet, so runs that start together agree on the
-// first one stored (folders made, mode 0600). When it cannot be kept,
+// first one stored (folders made, mode 0600; a link in its place is written
+// through, to where it points). When it cannot be kept,
 // `failure` says why, and the identifier is returned all the same.
 STLString ReadOrMakeDeviceId(const STLString& path, const STLString& formerPath, STLString& failure);
 

@@ -71,3 +71,51 @@ for _, case in ipairs(cases) do
 	match(out, case.out, case.name .. ": output")
 	if case.err then match(err, case.err, case.name .. ": standard error") else eq(err, "", case.name .. ": standard error") end
 end
+
+-- At frame 10 the script sends itself the signal, which the host takes
+-- before kill returns; `finish` is the body of its onFinish.
+local function signalsItself(signal, finish)
+	return [[
+local frames = 0
+KIVOCoroutine.new():run(function()
+	while true do
+		frames = frames + 1
+		if frames == 10 then os.execute("kill -]] .. signal .. [[ $PPID") end
+		coroutine.yield()
+	end
+end)
+KIVOApp.setListener(KIVOApp.SESSION_END, function() print("session end") end)
+function onFinish()
+	print("finish", frames)
+	]] .. (finish or "") .. [[
+
+end
+]]
+end
+
+-- A run started with SIGHUP ignored (under nohup) goes on ignoring it, to
+-- its last frame.
+T.writeFile(path, signalsItself("HUP"))
+for _, case in ipairs({ { ignored = true, out = "finish\t41\n" }, { ignored = false, out = "finish\t10\n" } }) do
+	local status = os.execute(string.format("%s %s --headless --no-gl --frames 40 %s >%s/out 2>%s/err",
+		case.ignored and "trap '' HUP;" or "", T.kivo, path, scratch, scratch))
+	local name = case.ignored and "SIGHUP ignored at start" or "SIGHUP"
+	eq(status, 0, name .. ": exit status")
+	eq(T.readFile(scratch .. "/out"), case.out, name .. ": frames run")
+	eq(T.readFile(scratch .. "/err"), "", name .. ": standard error")
+end
+
+-- Once the run has taken a signal it is ending, and no loop takes another:
+-- a second signal while the ending is blocked in C ends the process. The
+-- ending writes the marker and blocks, again and again should the signal
+-- meet its Lua code first.
+local ending = signalsItself("TERM", "io.stdout:flush(); while true do pcall(function() io.open('" .. scratch
+	.. "/marker', 'w'):close(); " .. blocked .. " end) end")
+T.writeFile(path, ending)
+T.writeFile(game .. "/main.lua", ending)
+for _, case in ipairs({ { target = path, out = "^finish\t10\n$" }, { target = game, out = "^session end\nfinish\t10\n$" } }) do
+	local code, out, err = T.signalWhen(scratch .. "/marker", "INT", "--headless --no-gl --frames 100000000 " .. case.target, scratch)
+	eq(code, 130, case.target .. ", a signal while the ending blocks: exit status")
+	match(out, case.out, case.target .. ", a signal while the ending blocks: output")
+	eq(err, "", case.target .. ", a signal while the ending blocks: standard error")
+end

@@ -206,6 +206,35 @@ TEST(SystemInfo, DeviceIdKeptBeforeElsewhereIsMovedOnce) {
 	EXPECT_EQ(ReadFile(former + "-text"), "not an identifier\n");
 }
 
+// A link in the identifier's place is the user's: the identifier is written
+// to where it points, and the link stays.
+TEST(SystemInfo, DeviceIdIsWrittenThroughALinkToItsTarget) {
+	ScratchFolder scratch;
+	const std::string path = scratch.Path() + "/kivo-host/device-id";
+	ASSERT_EQ(mkdir((scratch.Path() + "/kivo-host").c_str(), 0700), 0);
+	ASSERT_EQ(mkdir((scratch.Path() + "/synced").c_str(), 0700), 0);
+	const struct {
+		const char* name;
+		const char* contents; // null: the link dangles
+	} cases[] = {
+		{"a link to nothing yet", nullptr},
+		{"a link to a file holding no identifier", "not an identifier\n"},
+	};
+	for (const auto& c : cases) {
+		const std::string target = scratch.Path() + "/synced/" + c.name;
+		if (c.contents) WriteFile(target, c.contents);
+		unlink(path.c_str());
+		ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+		const std::string id = DeviceId(path);
+		EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size())) << c.name;
+		struct stat info;
+		ASSERT_EQ(lstat(path.c_str(), &info), 0);
+		EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.name;
+		EXPECT_EQ(ReadFile(target), id + "\n") << c.name;
+		EXPECT_EQ(DeviceId(path), id) << c.name;
+	}
+}
+
 // Runs that start together on a machine without an identifier all take
 // the one that was stored first, and it is the one the file holds.
 TEST(SystemInfo, SimultaneousFirstRunsAgreeOnTheStoredDeviceId) {
