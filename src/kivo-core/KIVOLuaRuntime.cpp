@@ -52,7 +52,7 @@ KIVOScopedLuaState KIVOLuaRuntime::OpenState() {
 	lua_State* L = lua_newstate(TrackingAlloc, this);
 	QX_ASSERT(L);
 	mMainState = KIVOLuaState(L);
-	mEngineUserdataMark = mMainState.FindEngineUserdataMark();
+	if (mMainState.ReadsUserdataHeaderInPlace()) mEngineUserdataMark = mMainState.FindEngineUserdataMark();
 	lua_atpanic(L, PanicHandler);
 	mStrongRefTable.OpenStrong(mMainState);
 	mWeakRefTable.OpenWeak(mMainState);
@@ -244,12 +244,6 @@ bool KIVOLuaRuntime::IsIdentifierText(const char* text) {
 		if (!plain) return false;
 	}
 	return true;
-}
-
-const void* KIVOLuaRuntime::EngineUserdataMarkOf(lua_State* L) {
-	void* userData = nullptr;
-	if (lua_getallocf(L, &userData) != TrackingAlloc || !userData) return nullptr;
-	return static_cast<KIVOLuaRuntime*>(userData)->mEngineUserdataMark;
 }
 
 // Inlined into the allocator, where the short path's constant arguments trim it.

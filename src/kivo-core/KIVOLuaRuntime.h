@@ -101,9 +101,13 @@ public:
 	// The allocator of the runtime's states; userData is the runtime, or null
 	// for a caller that means the current context's.
 	static void* TrackingAlloc(void* userData, void* block, size_t oldSize, size_t newSize);
-	// The mark table of the engine's userdata in a state a runtime opened;
-	// null for any other state.
-	static const void* EngineUserdataMarkOf(lua_State* L);
+	// The mark table of the engine's userdata in a state a runtime opened,
+	// when the userdata check can read the header in place; null otherwise.
+	static const void* EngineUserdataMarkOf(lua_State* L) {
+		void* userData = nullptr;
+		if (lua_getallocf(L, &userData) != TrackingAlloc || !userData) return nullptr;
+		return static_cast<KIVOLuaRuntime*>(userData)->mEngineUserdataMark;
+	}
 	static int PanicHandler(lua_State* L);
 	static int TracebackHandler(lua_State* L);
 	static int ErrorHandler(lua_State* L);

@@ -46,6 +46,13 @@ void PushEngineUserdataMark(lua_State* L) {
 	lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
+// Lua 5.1 ends a full userdata's header with its environment table and its
+// size, right before the bytes lua_touserdata gives.
+struct UserdataHeaderTail {
+	const void* environment;
+	size_t size;
+};
+
 // Reads t[k] with t and k on top of the stack; run in a protected call when
 // t may have an __index metamethod that raises.
 int GetFieldProtected(lua_State* L) {
@@ -230,28 +237,29 @@ uint32_t KIVOLuaState::ReadColor32(int index, float r, float g, float b, float a
 }
 
 bool KIVOLuaState::IsPtrUserData(int index) const {
-	return IsPtrUserData(index, false);
+	return EngineUserdataBytes(index) != nullptr;
 }
 
-bool KIVOLuaState::IsPtrUserData(int index, bool roomChecked) const {
-	if (lua_type(mState, index) != LUA_TUSERDATA) return false;
-	if (lua_objlen(mState, index) != sizeof(void*)) return false;
-	index = ToAbsoluteIndex(index);
-	if (!roomChecked) Reserve(1);
-	lua_getfenv(mState, index);
-	// a runtime's state knows its mark table; any other looks it up
-	bool ours;
+const void* KIVOLuaState::EngineUserdataBytes(int index) const {
+	if (lua_type(mState, index) != LUA_TUSERDATA) return nullptr;
+	const void* bytes = lua_touserdata(mState, index);
+	// A runtime's state knows its mark table once it has found the header
+	// readable: every method call checks its self here, and the API path
+	// costs several library calls and stack traffic.
 	if (const void* mark = KIVOLuaRuntime::EngineUserdataMarkOf(mState)) {
-		ours = lua_topointer(mState, -1) == mark;
-	} else {
-		// the mark is made on first use here: a table and its key on top of the environment
-		Reserve(3);
-		PushEngineUserdataMark(mState);
-		ours = lua_rawequal(mState, -1, -2) != 0;
-		lua_pop(mState, 1);
+		UserdataHeaderTail tail;
+		memcpy(&tail, static_cast<const char*>(bytes) - sizeof(tail), sizeof(tail));
+		return tail.size == sizeof(void*) && tail.environment == mark ? bytes : nullptr;
 	}
-	lua_pop(mState, 1);
-	return ours;
+	if (lua_objlen(mState, index) != sizeof(void*)) return nullptr;
+	index = ToAbsoluteIndex(index);
+	// the environment, then the mark table and its key
+	Reserve(3);
+	lua_getfenv(mState, index);
+	PushEngineUserdataMark(mState);
+	const bool ours = lua_rawequal(mState, -1, -2) != 0;
+	lua_pop(mState, 2);
+	return ours ? bytes : nullptr;
 }
 
 const void* KIVOLuaState::FindEngineUserdataMark() const {
@@ -262,14 +270,31 @@ const void* KIVOLuaState::FindEngineUserdataMark() const {
 	return mark;
 }
 
-void* KIVOLuaState::ReadPtrUserData(int index) const {
-	return ReadPtrUserData(index, false);
+bool KIVOLuaState::ReadsUserdataHeaderInPlace() const {
+	KIVOScopedLuaState scoped(*this);
+	scoped.Reserve(3);
+	// an engine userdata, and one of another size and environment
+	scoped.PushPtrUserData(nullptr);
+	lua_newuserdata(mState, 3 * sizeof(void*) + 1);
+	lua_newtable(mState);
+	lua_setfenv(mState, -2);
+	const int top = scoped.TopIndex();
+	for (int index = top - 1; index <= top; ++index) {
+		UserdataHeaderTail tail;
+		memcpy(&tail, static_cast<const char*>(lua_touserdata(mState, index)) - sizeof(tail), sizeof(tail));
+		lua_getfenv(mState, index);
+		const bool matches = tail.environment == lua_topointer(mState, -1) && tail.size == lua_objlen(mState, index);
+		lua_pop(mState, 1);
+		if (!matches) return false;
+	}
+	return true;
 }
 
-void* KIVOLuaState::ReadPtrUserData(int index, bool roomChecked) const {
-	if (!IsPtrUserData(index, roomChecked)) return nullptr;
+void* KIVOLuaState::ReadPtrUserData(int index) const {
+	const void* bytes = EngineUserdataBytes(index);
+	if (!bytes) return nullptr;
 	void* pointer = nullptr;
-	memcpy(&pointer, lua_touserdata(mState, index), sizeof(pointer));
+	memcpy(&pointer, bytes, sizeof(pointer));
 	return pointer;
 }
 
