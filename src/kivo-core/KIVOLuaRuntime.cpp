@@ -52,7 +52,6 @@ KIVOScopedLuaState KIVOLuaRuntime::OpenState() {
 	lua_State* L = lua_newstate(TrackingAlloc, this);
 	QX_ASSERT(L);
 	mMainState = KIVOLuaState(L);
-	if (mMainState.ReadsUserdataHeaderInPlace()) mEngineUserdataMark = mMainState.FindEngineUserdataMark();
 	lua_atpanic(L, PanicHandler);
 	mStrongRefTable.OpenStrong(mMainState);
 	mWeakRefTable.OpenWeak(mMainState);
@@ -63,7 +62,6 @@ void KIVOLuaRuntime::CloseState() {
 	if (!mMainState) return;
 	lua_close(mMainState);
 	mMainState = KIVOLuaState();
-	mEngineUserdataMark = nullptr;
 	mStrongRefTable.Close();
 	mWeakRefTable.Close();
 }

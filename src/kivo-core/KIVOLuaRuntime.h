@@ -101,13 +101,6 @@ public:
 	// The allocator of the runtime's states; userData is the runtime, or null
 	// for a caller that means the current context's.
 	static void* TrackingAlloc(void* userData, void* block, size_t oldSize, size_t newSize);
-	// The mark table of the engine's userdata in a state a runtime opened,
-	// when the userdata check can read the header in place; null otherwise.
-	static const void* EngineUserdataMarkOf(lua_State* L) {
-		void* userData = nullptr;
-		if (lua_getallocf(L, &userData) != TrackingAlloc || !userData) return nullptr;
-		return static_cast<KIVOLuaRuntime*>(userData)->mEngineUserdataMark;
-	}
 	static int PanicHandler(lua_State* L);
 	static int TracebackHandler(lua_State* L);
 	static int ErrorHandler(lua_State* L);
@@ -145,7 +138,6 @@ private:
 	bool mKeepsBooks = true;
 	bool mAllocatesPlainly = false;
 	tlsf_pool_t* mStatePool = nullptr;
-	const void* mEngineUserdataMark = nullptr;
 	bool mReportGC = false;
 	uint32_t mReportedErrors = 0;
 	QXVfsHandle* mErrorOutput = nullptr;

@@ -20,6 +20,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -31,26 +32,15 @@ int CallWhileContextLives(lua_State* L) {
 	return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)))(L);
 }
 
-// Registry key of the table that marks the engine's own userdata: it is the
-// environment of every userdata the engine makes, and of no other.
-char sEngineUserdataKey;
+// What an engine userdata holds: the object's address, then the address of
+// this tag. Scripts can give any userdata any environment or metatable (the
+// debug library does), but never write its bytes: a userdata of this size
+// with the tag in place was made by PushPtrUserData.
+char sEngineUserdataTag;
 
-void PushEngineUserdataMark(lua_State* L) {
-	lua_pushlightuserdata(L, &sEngineUserdataKey);
-	lua_rawget(L, LUA_REGISTRYINDEX);
-	if (lua_istable(L, -1)) return;
-	lua_pop(L, 1);
-	lua_newtable(L);
-	lua_pushlightuserdata(L, &sEngineUserdataKey);
-	lua_pushvalue(L, -2);
-	lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
-// Lua 5.1 ends a full userdata's header with its environment table and its
-// size, right before the bytes lua_touserdata gives.
-struct UserdataHeaderTail {
-	const void* environment;
-	size_t size;
+struct EngineUserdata {
+	void* pointer;
+	const void* tag;
 };
 
 // Reads t[k] with t and k on top of the stack; run in a protected call when
@@ -237,65 +227,25 @@ uint32_t KIVOLuaState::ReadColor32(int index, float r, float g, float b, float a
 }
 
 bool KIVOLuaState::IsPtrUserData(int index) const {
-	return EngineUserdataBytes(index) != nullptr;
+	return FindEngineUserdata(index) != nullptr;
 }
 
-const void* KIVOLuaState::EngineUserdataBytes(int index) const {
-	if (lua_type(mState, index) != LUA_TUSERDATA) return nullptr;
-	const void* bytes = lua_touserdata(mState, index);
-	// A runtime's state knows its mark table once it has found the header
-	// readable: every method call checks its self here, and the API path
-	// costs several library calls and stack traffic.
-	if (const void* mark = KIVOLuaRuntime::EngineUserdataMarkOf(mState)) {
-		UserdataHeaderTail tail;
-		memcpy(&tail, static_cast<const char*>(bytes) - sizeof(tail), sizeof(tail));
-		return tail.size == sizeof(void*) && tail.environment == mark ? bytes : nullptr;
-	}
-	if (lua_objlen(mState, index) != sizeof(void*)) return nullptr;
-	index = ToAbsoluteIndex(index);
-	// the environment, then the mark table and its key
-	Reserve(3);
-	lua_getfenv(mState, index);
-	PushEngineUserdataMark(mState);
-	const bool ours = lua_rawequal(mState, -1, -2) != 0;
-	lua_pop(mState, 2);
-	return ours ? bytes : nullptr;
-}
-
-const void* KIVOLuaState::FindEngineUserdataMark() const {
-	Reserve(2);
-	PushEngineUserdataMark(mState);
-	const void* mark = lua_topointer(mState, -1);
-	lua_pop(mState, 1);
-	return mark;
-}
-
-bool KIVOLuaState::ReadsUserdataHeaderInPlace() const {
-	KIVOScopedLuaState scoped(*this);
-	scoped.Reserve(3);
-	// an engine userdata, and one of another size and environment
-	scoped.PushPtrUserData(nullptr);
-	lua_newuserdata(mState, 3 * sizeof(void*) + 1);
-	lua_newtable(mState);
-	lua_setfenv(mState, -2);
-	const int top = scoped.TopIndex();
-	for (int index = top - 1; index <= top; ++index) {
-		UserdataHeaderTail tail;
-		memcpy(&tail, static_cast<const char*>(lua_touserdata(mState, index)) - sizeof(tail), sizeof(tail));
-		lua_getfenv(mState, index);
-		const bool matches = tail.environment == lua_topointer(mState, -1) && tail.size == lua_objlen(mState, index);
-		lua_pop(mState, 1);
-		if (!matches) return false;
-	}
-	return true;
+void* KIVOLuaState::FindEngineUserdata(int index) const {
+	// Every method call checks its self here: two library calls and no
+	// stack use. Only the userdata types give a block (no other value is
+	// converted), and a light userdata's length is 0.
+	void* block = lua_touserdata(mState, index);
+	if (!block || lua_objlen(mState, index) != sizeof(EngineUserdata)) return nullptr;
+	return static_cast<EngineUserdata*>(block)->tag == &sEngineUserdataTag ? block : nullptr;
 }
 
 void* KIVOLuaState::ReadPtrUserData(int index) const {
-	const void* bytes = EngineUserdataBytes(index);
-	if (!bytes) return nullptr;
-	void* pointer = nullptr;
-	memcpy(&pointer, bytes, sizeof(pointer));
-	return pointer;
+	void* block = FindEngineUserdata(index);
+	return block ? static_cast<EngineUserdata*>(block)->pointer : nullptr;
+}
+
+void KIVOLuaState::ForgetPtrUserData(int index) const {
+	if (void* block = FindEngineUserdata(index)) static_cast<EngineUserdata*>(block)->pointer = nullptr;
 }
 
 KIVOLuaObject* KIVOLuaState::ReadLuaObject(int index) const {
@@ -336,12 +286,10 @@ void KIVOLuaState::Push(KIVOLuaRef& ref) const {
 }
 
 void KIVOLuaState::PushPtrUserData(void* pointer) const {
-	Reserve(2);
-	void* handle = lua_newuserdata(mState, sizeof(void*));
-	QX_ASSERT(handle);
-	memcpy(handle, &pointer, sizeof(pointer));
-	PushEngineUserdataMark(mState);
-	lua_setfenv(mState, -2);
+	Reserve(1);
+	void* block = lua_newuserdata(mState, sizeof(EngineUserdata));
+	QX_ASSERT(block);
+	new (block) EngineUserdata { pointer, &sEngineUserdataTag };
 }
 
 template <typename K>
