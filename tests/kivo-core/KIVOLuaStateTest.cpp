@@ -493,7 +493,7 @@ TEST(LuaState, OnlyTheEnginesOwnUserdataReadAsPointers) {
 		{"debug.setfenv(newproxy(), debug.getfenv(engine))", false, nullptr},
 		{"io.stdout", false, nullptr},
 		{"require('socket.core').tcp()", false, nullptr},
-		{"require('lfs').dir('.')", false, nullptr},
+		{"select(2, require('lfs').dir('.'))", false, nullptr},
 		{"'0123456789abcdef'", false, nullptr}, // as long as an engine userdata
 		{"16", false, nullptr},
 		{"{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}", false, nullptr},
