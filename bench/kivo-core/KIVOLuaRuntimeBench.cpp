@@ -1,6 +1,7 @@
 // Script-runtime hot paths, each against its reference in the same binary
 // and on the same input, so one run gives the ratio: a script calling a
-// trivial engine method against one calling a bare Lua C function, and
+// trivial engine method, or a trivial engine class function, against one
+// calling a bare Lua C function, and
 // plain Lua allocating small tables in an engine context's state against a
 // stock state.
 
@@ -61,6 +62,13 @@ void BM_ScriptLooksUpEngineMethod(benchmark::State& state) {
 	RunLoop(state, EngineState(), "local o = KIVOSerializer.new()", "local method = o.getClassName");
 }
 BENCHMARK(BM_ScriptLooksUpEngineMethod);
+
+// A class function as registered (through the check that the context still
+// lives), which only pushes a boolean.
+void BM_ScriptCallsEngineFunction(benchmark::State& state) {
+	RunLoop(state, EngineState(), "local isDebugBuild = KIVOLogMgr.isDebugBuild", "isDebugBuild()");
+}
+BENCHMARK(BM_ScriptCallsEngineFunction);
 
 void BM_ScriptCallsLuaCFunction(benchmark::State& state) {
 	RunLoop(state, EngineState(), "local abs = math.abs", "abs(i)");

@@ -7,7 +7,6 @@
 #include "qx-vfs/QXLogOut.h"
 
 #include <cinttypes>
-#include <cstring>
 
 namespace {
 
@@ -44,12 +43,6 @@ void PushTableAt(lua_State* L, int table, void* key, const char* weakMode) {
 	lua_rawset(L, table);
 }
 
-// The engine userdata at the index holds no object from now on.
-void ForgetAddress(lua_State* L, int index) {
-	void* nothing = nullptr;
-	memcpy(lua_touserdata(L, index), &nothing, sizeof(nothing));
-}
-
 } // namespace
 
 KIVOLuaObject::KIVOLuaObject() {
@@ -72,7 +65,7 @@ KIVOLuaObject::~KIVOLuaObject() {
 			lua_setmetatable(state, -2);
 			// the userdata may outlive us as a script value: it must not
 			// lead back to this address
-			ForgetAddress(state, -1);
+			state.ForgetPtrUserData(-1);
 		}
 	}
 	mFinalizer.Reset();
@@ -306,7 +299,7 @@ void KIVOLuaObject::ForgetProxies(KIVOLuaRuntime& runtime) {
 	lua_rawget(state, sets);
 	if (lua_istable(state, -1)) {
 		const int walk = state.BeginTableWalk(-1);
-		while (state.StepTableWalk(walk)) ForgetAddress(state, -2);
+		while (state.StepTableWalk(walk)) state.ForgetPtrUserData(-2);
 	}
 	lua_pushlightuserdata(state, this);
 	lua_pushnil(state);
@@ -364,7 +357,7 @@ int KIVOLuaObject::_collect(lua_State* L) {
 	self->mCollected = true;
 	// the handler may run again for this userdata, by hand from a finalizer
 	// that reached it: it must find no object there any more
-	ForgetAddress(L, 1);
+	state.ForgetPtrUserData(1);
 
 	if (KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find()) {
 		if (self->mFinalizer) {

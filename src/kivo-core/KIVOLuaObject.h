@@ -103,10 +103,7 @@ T* KIVOLuaState::GetLuaObject(int index, bool verbose) const {
 
 template <typename T>
 T* KIVOLuaState::GetMethodSelf() const {
-	// Lua gives a C function it calls LUA_MINSTACK free slots above its
-	// base: below that height the userdata test needs no stack check
-	const bool hasRoom = lua_gettop(mState) < LUA_MINSTACK;
-	return CastLuaObject<T>(static_cast<KIVOLuaObject*>(ReadPtrUserData(1, hasRoom)), 1, true);
+	return CastLuaObject<T>(static_cast<KIVOLuaObject*>(ReadPtrUserData(1)), 1, true);
 }
 
 template <typename T>

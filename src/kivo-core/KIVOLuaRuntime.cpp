@@ -52,7 +52,6 @@ KIVOScopedLuaState KIVOLuaRuntime::OpenState() {
 	lua_State* L = lua_newstate(TrackingAlloc, this);
 	QX_ASSERT(L);
 	mMainState = KIVOLuaState(L);
-	mEngineUserdataMark = mMainState.FindEngineUserdataMark();
 	lua_atpanic(L, PanicHandler);
 	mStrongRefTable.OpenStrong(mMainState);
 	mWeakRefTable.OpenWeak(mMainState);
@@ -63,7 +62,6 @@ void KIVOLuaRuntime::CloseState() {
 	if (!mMainState) return;
 	lua_close(mMainState);
 	mMainState = KIVOLuaState();
-	mEngineUserdataMark = nullptr;
 	mStrongRefTable.Close();
 	mWeakRefTable.Close();
 }
@@ -244,12 +242,6 @@ bool KIVOLuaRuntime::IsIdentifierText(const char* text) {
 		if (!plain) return false;
 	}
 	return true;
-}
-
-const void* KIVOLuaRuntime::EngineUserdataMarkOf(lua_State* L) {
-	void* userData = nullptr;
-	if (lua_getallocf(L, &userData) != TrackingAlloc || !userData) return nullptr;
-	return static_cast<KIVOLuaRuntime*>(userData)->mEngineUserdataMark;
 }
 
 // Inlined into the allocator, where the short path's constant arguments trim it.

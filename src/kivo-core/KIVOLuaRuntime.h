@@ -101,9 +101,6 @@ public:
 	// The allocator of the runtime's states; userData is the runtime, or null
 	// for a caller that means the current context's.
 	static void* TrackingAlloc(void* userData, void* block, size_t oldSize, size_t newSize);
-	// The mark table of the engine's userdata in a state a runtime opened;
-	// null for any other state.
-	static const void* EngineUserdataMarkOf(lua_State* L);
 	static int PanicHandler(lua_State* L);
 	static int TracebackHandler(lua_State* L);
 	static int ErrorHandler(lua_State* L);
@@ -141,7 +138,6 @@ private:
 	bool mKeepsBooks = true;
 	bool mAllocatesPlainly = false;
 	tlsf_pool_t* mStatePool = nullptr;
-	const void* mEngineUserdataMark = nullptr;
 	bool mReportGC = false;
 	uint32_t mReportedErrors = 0;
 	QXVfsHandle* mErrorOutput = nullptr;

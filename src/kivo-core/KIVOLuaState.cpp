@@ -20,6 +20,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -31,20 +32,16 @@ int CallWhileContextLives(lua_State* L) {
 	return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)))(L);
 }
 
-// Registry key of the table that marks the engine's own userdata: it is the
-// environment of every userdata the engine makes, and of no other.
-char sEngineUserdataKey;
+// What an engine userdata holds: the object's address, then the address of
+// this tag. Scripts can give any userdata any environment or metatable (the
+// debug library does), but never write its bytes: a userdata of this size
+// with the tag in place was made by PushPtrUserData.
+char sEngineUserdataTag;
 
-void PushEngineUserdataMark(lua_State* L) {
-	lua_pushlightuserdata(L, &sEngineUserdataKey);
-	lua_rawget(L, LUA_REGISTRYINDEX);
-	if (lua_istable(L, -1)) return;
-	lua_pop(L, 1);
-	lua_newtable(L);
-	lua_pushlightuserdata(L, &sEngineUserdataKey);
-	lua_pushvalue(L, -2);
-	lua_rawset(L, LUA_REGISTRYINDEX);
-}
+struct EngineUserdata {
+	void* pointer;
+	const void* tag;
+};
 
 // Reads t[k] with t and k on top of the stack; run in a protected call when
 // t may have an __index metamethod that raises.
@@ -230,47 +227,25 @@ uint32_t KIVOLuaState::ReadColor32(int index, float r, float g, float b, float a
 }
 
 bool KIVOLuaState::IsPtrUserData(int index) const {
-	return IsPtrUserData(index, false);
+	return FindEngineUserdata(index) != nullptr;
 }
 
-bool KIVOLuaState::IsPtrUserData(int index, bool roomChecked) const {
-	if (lua_type(mState, index) != LUA_TUSERDATA) return false;
-	if (lua_objlen(mState, index) != sizeof(void*)) return false;
-	index = ToAbsoluteIndex(index);
-	if (!roomChecked) Reserve(1);
-	lua_getfenv(mState, index);
-	// a runtime's state knows its mark table; any other looks it up
-	bool ours;
-	if (const void* mark = KIVOLuaRuntime::EngineUserdataMarkOf(mState)) {
-		ours = lua_topointer(mState, -1) == mark;
-	} else {
-		// the mark is made on first use here: a table and its key on top of the environment
-		Reserve(3);
-		PushEngineUserdataMark(mState);
-		ours = lua_rawequal(mState, -1, -2) != 0;
-		lua_pop(mState, 1);
-	}
-	lua_pop(mState, 1);
-	return ours;
-}
-
-const void* KIVOLuaState::FindEngineUserdataMark() const {
-	Reserve(2);
-	PushEngineUserdataMark(mState);
-	const void* mark = lua_topointer(mState, -1);
-	lua_pop(mState, 1);
-	return mark;
+void* KIVOLuaState::FindEngineUserdata(int index) const {
+	// Every method call checks its self here: two library calls and no
+	// stack use. Only the userdata types give a block (no other value is
+	// converted), and a light userdata's length is 0.
+	void* block = lua_touserdata(mState, index);
+	if (!block || lua_objlen(mState, index) != sizeof(EngineUserdata)) return nullptr;
+	return static_cast<EngineUserdata*>(block)->tag == &sEngineUserdataTag ? block : nullptr;
 }
 
 void* KIVOLuaState::ReadPtrUserData(int index) const {
-	return ReadPtrUserData(index, false);
+	void* block = FindEngineUserdata(index);
+	return block ? static_cast<EngineUserdata*>(block)->pointer : nullptr;
 }
 
-void* KIVOLuaState::ReadPtrUserData(int index, bool roomChecked) const {
-	if (!IsPtrUserData(index, roomChecked)) return nullptr;
-	void* pointer = nullptr;
-	memcpy(&pointer, lua_touserdata(mState, index), sizeof(pointer));
-	return pointer;
+void KIVOLuaState::ForgetPtrUserData(int index) const {
+	if (void* block = FindEngineUserdata(index)) static_cast<EngineUserdata*>(block)->pointer = nullptr;
 }
 
 KIVOLuaObject* KIVOLuaState::ReadLuaObject(int index) const {
@@ -311,12 +286,10 @@ void KIVOLuaState::Push(KIVOLuaRef& ref) const {
 }
 
 void KIVOLuaState::PushPtrUserData(void* pointer) const {
-	Reserve(2);
-	void* handle = lua_newuserdata(mState, sizeof(void*));
-	QX_ASSERT(handle);
-	memcpy(handle, &pointer, sizeof(pointer));
-	PushEngineUserdataMark(mState);
-	lua_setfenv(mState, -2);
+	Reserve(1);
+	void* block = lua_newuserdata(mState, sizeof(EngineUserdata));
+	QX_ASSERT(block);
+	new (block) EngineUserdata { pointer, &sEngineUserdataTag };
 }
 
 template <typename K>

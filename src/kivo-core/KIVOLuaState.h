@@ -78,8 +78,8 @@ public:
 	// including the userdata of other libraries (open files, C modules).
 	void* ReadPtrUserData(int index) const;
 	bool IsPtrUserData(int index) const;
-	// The table that marks the engine's userdata in this state, made on first use.
-	const void* FindEngineUserdataMark() const;
+	// The engine userdata at the index holds no pointer from now on.
+	void ForgetPtrUserData(int index) const;
 	// The engine object bound to the userdata at the index, cast to T (defined
 	// in KIVOLuaObject.h, where the object base is complete).
 	template <typename T>
@@ -185,9 +185,8 @@ public:
 	void RegisterFunctions(const luaL_Reg* functions) const;
 
 protected:
-	// IsPtrUserData; roomChecked: the caller knows the stack has a free slot.
-	bool IsPtrUserData(int index, bool roomChecked) const;
-	void* ReadPtrUserData(int index, bool roomChecked) const;
+	// The block of the engine userdata at the index; null for any other value.
+	void* FindEngineUserdata(int index) const;
 	// The object read from an engine userdata at the index, cast to T; the
 	// cast's failure reported when verbose.
 	template <typename T>

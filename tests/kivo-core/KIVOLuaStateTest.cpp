@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -441,4 +442,75 @@ TEST_F(BareLua, StringCodecsPushTheConvertedBytes) {
 	size_t length = 0;
 	const char* bytes = lua_tolstring(L, -1, &length);
 	EXPECT_EQ(std::string(bytes, length), text);
+}
+
+// Methods take their self from here: only a userdata the engine made reads as
+// one, whatever environment, metatable or bytes a script or a C library gave
+// another value. A forged one would be a wild pointer.
+TEST(LuaState, OnlyTheEnginesOwnUserdataReadAsPointers) {
+	KIVOTestContext context;
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	int marker = 0;
+	state.PushPtrUserData(&marker);
+	lua_setglobal(state, "engine");
+	state.PushPtrUserData(&marker);
+	state.ForgetPtrUserData(-1);
+	lua_setglobal(state, "forgotten");
+
+	// C libraries' userdata holding the same pointer, one as long as the
+	// engine's, each given the engine userdata's environment
+	struct Foreign {
+		void* pointer;
+		const void* next;
+	};
+	new (lua_newuserdata(state, sizeof(Foreign))) Foreign { &marker, &marker };
+	new (lua_newuserdata(state, sizeof(void*))) void*(&marker);
+	for (int index = -2; index <= -1; ++index) {
+		lua_getglobal(state, "engine");
+		lua_getfenv(state, -1);
+		lua_setfenv(state, index - 2);
+		lua_pop(state, 1);
+	}
+	lua_setglobal(state, "foreignPointer");
+	lua_setglobal(state, "foreign");
+	lua_getglobal(state, "engine");
+	lua_pushlightuserdata(state, lua_touserdata(state, -1));
+	lua_setglobal(state, "lightToEngineBytes");
+	lua_pop(state, 1);
+
+	struct Case {
+		const char* expression;
+		bool engines;
+		void* pointer;
+	};
+	const Case cases[] = {
+		{"engine", true, &marker},
+		{"forgotten", true, nullptr}, // its object deleted
+		{"foreign", false, nullptr},
+		{"foreignPointer", false, nullptr},
+		{"lightToEngineBytes", false, nullptr},
+		{"newproxy(true)", false, nullptr},
+		{"debug.setfenv(newproxy(), debug.getfenv(engine))", false, nullptr},
+		{"io.stdout", false, nullptr},
+		{"require('socket.core').tcp()", false, nullptr},
+		{"select(2, require('lfs').dir('.'))", false, nullptr},
+		{"'0123456789abcdef'", false, nullptr}, // as long as an engine userdata
+		{"16", false, nullptr},
+		{"{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}", false, nullptr},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.expression);
+		const std::string chunk = std::string("return ") + c.expression;
+		ASSERT_EQ(state.RunChunk(chunk.data(), chunk.size(), 0, 1), 0);
+		const int type = lua_type(state, -1);
+		EXPECT_EQ(state.IsPtrUserData(-1), c.engines);
+		EXPECT_EQ(state.ReadPtrUserData(-1), c.pointer);
+		EXPECT_EQ(state.GetLuaObject<KIVOLuaObject>(-1, false), c.pointer);
+		if (!c.engines) state.ForgetPtrUserData(-1);
+		EXPECT_EQ(lua_type(state, -1), type); // nothing converted
+		lua_pop(state, 1);
+	}
+	// forgetting leaves what is not the engine's alone
+	lua_getglobal(state, "foreign");
+	EXPECT_EQ(static_cast<Foreign*>(lua_touserdata(state, -1))->pointer, &marker);
 }
