@@ -446,21 +446,27 @@ void StartSprites(const KIVOParticleScript::Program& program, float* rows, uint3
 	}
 }
 
+// Four floats built in one register and stored at once.
+typedef float FloatQuad __attribute__((vector_size(16)));
+
 // Colours leave premultiplied by the opacity; glow takes alpha away without
-// dimming them, so a glow of 1 adds.
-void FillSprite(const KIVOParticleScript::Program& program, AKUParticleSprite& sprite, const float* rows,
+// dimming them, so a glow of 1 adds. The first eight fields are stored four
+// at a time: sprites go to a ring far larger than the cache, and a store a
+// field holds up the batch waiting for the ring's lines.
+inline void FillSprite(const KIVOParticleScript::Program& program, AKUParticleSprite& sprite, const float* rows,
 	uint32_t lane) {
 	const float* registers = rows + (ROW_SPRITE * KIVOParticleScript::LANES) + lane;
 	auto at = [registers](uint32_t r) { return registers[r * KIVOParticleScript::LANES]; };
 	const float opacity = at(KIVOParticleScript::SPRITE_OPACITY);
-	sprite.mXLoc = at(KIVOParticleScript::SPRITE_X_LOC);
-	sprite.mYLoc = at(KIVOParticleScript::SPRITE_Y_LOC);
-	sprite.mZRot = at(KIVOParticleScript::SPRITE_ROT);
-	sprite.mXScl = at(KIVOParticleScript::SPRITE_X_SCL);
-	sprite.mYScl = at(KIVOParticleScript::SPRITE_Y_SCL);
-	sprite.mRed = at(KIVOParticleScript::SPRITE_RED) * opacity;
-	sprite.mGreen = at(KIVOParticleScript::SPRITE_GREEN) * opacity;
-	sprite.mBlue = at(KIVOParticleScript::SPRITE_BLUE) * opacity;
+	const FloatQuad place = {at(KIVOParticleScript::SPRITE_X_LOC), at(KIVOParticleScript::SPRITE_Y_LOC),
+		at(KIVOParticleScript::SPRITE_ROT), at(KIVOParticleScript::SPRITE_X_SCL)};
+	const FloatQuad tint = {at(KIVOParticleScript::SPRITE_Y_SCL), at(KIVOParticleScript::SPRITE_RED) * opacity,
+		at(KIVOParticleScript::SPRITE_GREEN) * opacity, at(KIVOParticleScript::SPRITE_BLUE) * opacity};
+	static_assert(offsetof(AKUParticleSprite, mYScl) == sizeof(place) &&
+			offsetof(AKUParticleSprite, mAlpha) == 2 * sizeof(place),
+		"eight float fields lead the sprite");
+	memcpy(&sprite.mXLoc, &place, sizeof(place));
+	memcpy(&sprite.mYScl, &tint, sizeof(tint));
 	sprite.mAlpha = opacity * (1.0f - at(KIVOParticleScript::SPRITE_GLOW));
 	sprite.mGfxID = program.mFixedIndex ? program.mIndex : QXFloat::ToInt(at(KIVOParticleScript::SPRITE_IDX));
 }

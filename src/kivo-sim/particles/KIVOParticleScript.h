@@ -175,15 +175,19 @@ public:
 	// Nothing else runs this script while a batch is gathered.
 	Program* Prepare(const KIVOParticleSink& system);
 	// Inline: a call a particle costs as much as the rest of its gathering.
+	// x and y are read before anything is stored, so the values the caller
+	// just stored are taken as they are, not loaded back from the store.
 	static void AddParticle(Program& program, uint32_t lane, float* registers, float t0, float t1) {
 		float* const rows = program.mRows.data();
-		program.mParticles[lane] = registers;
+		if (program.mGatherXY) {
+			const float x = registers[0];
+			const float y = registers[1];
+			rows[program.mXLane + lane] = x;
+			rows[program.mYLane + lane] = y;
+		}
 		rows[(ROW_T0 * LANES) + lane] = t0;
 		rows[(ROW_T1 * LANES) + lane] = t1;
-		if (program.mGatherXY) {
-			rows[program.mXLane + lane] = registers[0];
-			rows[program.mYLane + lane] = registers[1];
-		}
+		program.mParticles[lane] = registers;
 	}
 	static void RunBatch(Program& program, uint32_t lanes, KIVOParticleSink& system);
 
