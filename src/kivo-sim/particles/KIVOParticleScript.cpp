@@ -397,8 +397,8 @@ void KIVOParticleScript::Decode(Program& program, uint32_t count) {
 		for (uint32_t i = 0; i < 2 && i < count; ++i) reads[i] = reads[i] || spriteReadFirst;
 	}
 	program.mGatherXY = count >= 2 && (reads[0] || reads[1]);
-	program.mXLane = (reads[0] ? rowOf[0] : ROW_DISCARD) * LANES;
-	program.mYLane = (count >= 2 && reads[1] ? rowOf[1] : ROW_DISCARD) * LANES;
+	program.mXOffset = (reads[0] ? rowOf[0] : ROW_DISCARD) * LANES;
+	program.mYOffset = (count >= 2 && reads[1] ? rowOf[1] : ROW_DISCARD) * LANES;
 	program.mReads.clear();
 	program.mWrites.clear();
 	for (uint32_t i = 0; i < count && i < MAX_PARTICLE_REGISTERS; ++i) {

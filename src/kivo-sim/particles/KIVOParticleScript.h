@@ -10,7 +10,8 @@
 #include <vector>
 
 // A particle program built from Lua one instruction per call, compiled once
-// into a byte buffer that the interpreter walks for every particle and step.
+// into a byte buffer, decoded for the interpreter, which runs it over batches
+// of particles each step.
 class KIVOParticleScript : public virtual KIVOLuaObject {
 public:
 	// Operand types, in the high word of a packed operand.
@@ -156,11 +157,11 @@ public:
 		// of the particles' steps, between whatever else draws
 		uint32_t mWidth = LANES;
 		// x and y, which most scripts read, are gathered as each particle is
-		// added, into their rows or the discard row; the other registers
-		// read as the batch runs
+		// added, into their rows or the discard row (the offsets of those
+		// rows); the other registers read as the batch runs
 		bool mGatherXY = false;
-		uint32_t mXLane = 0;
-		uint32_t mYLane = 0;
+		uint32_t mXOffset = 0;
+		uint32_t mYOffset = 0;
 		// the particles of the batch being gathered
 		float* mParticles[LANES] = {};
 	};
@@ -182,8 +183,8 @@ public:
 		if (program.mGatherXY) {
 			const float x = registers[0];
 			const float y = registers[1];
-			rows[program.mXLane + lane] = x;
-			rows[program.mYLane + lane] = y;
+			rows[program.mXOffset + lane] = x;
+			rows[program.mYOffset + lane] = y;
 		}
 		rows[(ROW_T0 * LANES) + lane] = t0;
 		rows[(ROW_T1 * LANES) + lane] = t1;
