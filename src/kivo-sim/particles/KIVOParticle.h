@@ -34,6 +34,15 @@ public:
 		if (mSpriteTop < mOpenSlots) return &mRing[mSpriteTop++];
 		return ReserveSpriteSlot();
 	}
+	// `count` slots in a row of the open ring, counted as pushed, for the
+	// caller to fill: null unless the ring has them and no sprite is
+	// reported, and then each goes through ReserveSprite.
+	AKUParticleSprite* ReserveSpriteRun(uint32_t count) {
+		if (mReportSprites || mSpriteTop > mOpenSlots || count > mOpenSlots - mSpriteTop) return nullptr;
+		AKUParticleSprite* run = &mRing[mSpriteTop];
+		mSpriteTop += count;
+		return run;
+	}
 	void OnSpriteFilled(const AKUParticleSprite& sprite) {
 		if (mReportSprites) SpriteFilled(sprite);
 	}

@@ -6,9 +6,12 @@
 #include "qx-util/QXEase.h"
 #include "qx-util/QXFloat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -43,12 +46,16 @@ uint32_t FloatBits(float value) {
 	return bits;
 }
 
-// The frame: particle registers, sprite registers, the zero and discard
-// slots, then the script's constants.
-constexpr uint32_t FRAME_SPRITE = KIVOParticleScript::MAX_PARTICLE_REGISTERS;
-constexpr uint32_t FRAME_ZERO = FRAME_SPRITE + KIVOParticleScript::SPRITE_REGISTERS;
-constexpr uint32_t FRAME_DISCARD = FRAME_ZERO + 1;
-constexpr uint32_t FRAME_CONSTANTS = FRAME_DISCARD + 1;
+// The fixed rows of a batch: zero, discard, the ages before and after the
+// step, the sprite registers; then the particle registers and constants in
+// the order the script first names them.
+constexpr uint32_t ROW_ZERO = 0;
+constexpr uint32_t ROW_DISCARD = 1;
+constexpr uint32_t ROW_T0 = KIVOParticleScript::ROW_T0;
+constexpr uint32_t ROW_T1 = KIVOParticleScript::ROW_T1;
+constexpr uint32_t ROW_SPRITE = ROW_T1 + 1;
+constexpr uint32_t ROW_FREE = ROW_SPRITE + KIVOParticleScript::SPRITE_REGISTERS;
+constexpr uint32_t NO_ROW = 0xFFFFFFFFu;
 
 // Decoded opcodes past the bytecode's own: whether a sprite is under way is
 // known from the instructions before, so it is settled when decoding.
@@ -269,11 +276,23 @@ float KIVOParticleScript::Wrap(float a, float b, float c) {
 void KIVOParticleScript::Decode(Program& program, uint32_t count) {
 	std::vector<Step>& steps = program.mSteps;
 	steps.clear();
+	// registers read before the script writes them come from the particle;
+	// those it writes go back to it
 	bool reads[MAX_PARTICLE_REGISTERS] = {};
 	bool writes[MAX_PARTICLE_REGISTERS] = {};
+	bool spriteWrites[SPRITE_REGISTERS] = {};
+	uint32_t rowOf[MAX_PARTICLE_REGISTERS];
+	std::fill(std::begin(rowOf), std::end(rowOf), NO_ROW);
+	uint32_t nextRow = ROW_FREE;
+	auto registerRow = [&rowOf, &nextRow](uint32_t index) {
+		if (rowOf[index] == NO_ROW) rowOf[index] = nextRow++;
+		return rowOf[index];
+	};
+	std::vector<std::pair<uint32_t, float>> constants;
 	const uint8_t* cursor = mBytecode.data();
-	uint32_t nextConstant = FRAME_CONSTANTS;
 	bool drawing = false;
+	bool draws = false;
+	uint32_t earlySprites = 0;
 	uint32_t registersUsed = 0;
 	bool spriteReadFirst = false;
 	for (;;) {
@@ -285,14 +304,20 @@ void KIVOParticleScript::Decode(Program& program, uint32_t count) {
 			break;
 		}
 		if (opcode == SPRITE) {
+			if (drawing) ++earlySprites;
 			step.mOpcode = drawing ? uint32_t {SPRITE} : FIRST_SPRITE;
 			// a sprite starts from x and y
 			registersUsed = registersUsed > 2 ? registersUsed : 2;
+			for (uint32_t i = 0; i < 2 && i < count; ++i) reads[i] = reads[i] || !writes[i];
 			drawing = true;
 			steps.push_back(step);
 			continue;
 		}
+		draws = draws || opcode == RAND || opcode == RAND_VEC;
 		step.mOpcode = opcode;
+		// the particle register each operand names inside the particle, or
+		// the sprite register past them
+		uint32_t named[4] = {NO_ROW, NO_ROW, NO_ROW, NO_ROW};
 		uint32_t slot = 0;
 		for (const char* format = OPCODE_FORMATS[opcode]; *format; ++format) {
 			if (*format == 'I') {
@@ -305,98 +330,158 @@ void KIVOParticleScript::Decode(Program& program, uint32_t count) {
 			if (type == PARAM_TYPE_CONST) {
 				if (destination) {
 					++cursor;
-					step.mSlots[slot++] = FRAME_DISCARD;
+					step.mRows[slot++] = ROW_DISCARD;
 					continue;
 				}
-				if (mFrame.size() <= nextConstant) mFrame.resize(nextConstant + 1, 0.0f);
-				memcpy(&mFrame[nextConstant], cursor, sizeof(float));
-				cursor += sizeof(float);
-				step.mSlots[slot++] = nextConstant++;
+				float value;
+				memcpy(&value, cursor, sizeof(value));
+				cursor += sizeof(value);
+				constants.emplace_back(nextRow, value);
+				step.mRows[slot++] = nextRow++;
 				continue;
 			}
 			const uint8_t index = *cursor++;
 			if (type == PARAM_TYPE_SPRITE_REG) {
 				spriteReadFirst = spriteReadFirst || !drawing;
-				step.mSlots[slot++] = FRAME_SPRITE + index;
+				named[slot] = MAX_PARTICLE_REGISTERS + index;
+				step.mRows[slot++] = ROW_SPRITE + index;
 				continue;
 			}
 			registersUsed = registersUsed > index ? registersUsed : index + 1u;
 			if (index < count) {
-				step.mSlots[slot++] = index;
+				named[slot] = index;
+				step.mRows[slot++] = registerRow(index);
 			} else {
-				step.mSlots[slot++] = destination ? FRAME_DISCARD : FRAME_ZERO;
+				step.mRows[slot++] = destination ? ROW_DISCARD : ROW_ZERO;
 			}
 		}
 		// these store into both destinations or neither
 		if ((opcode == ANGLE_VEC || opcode == NORM) &&
-			(step.mSlots[0] == FRAME_DISCARD || step.mSlots[1] == FRAME_DISCARD)) {
-			step.mSlots[0] = FRAME_DISCARD;
-			step.mSlots[1] = FRAME_DISCARD;
+			(step.mRows[0] == ROW_DISCARD || step.mRows[1] == ROW_DISCARD)) {
+			step.mRows[0] = ROW_DISCARD;
+			step.mRows[1] = ROW_DISCARD;
 		}
-		// the particle registers the step reads and writes; easeDelta adds to
-		// its destination
+		// the registers the step reads, then those it writes; easeDelta adds
+		// to its destination
 		slot = 0;
 		for (const char* format = OPCODE_FORMATS[opcode]; *format; ++format) {
 			if (*format == 'I') continue;
-			const uint32_t target = step.mSlots[slot++];
-			if (target >= FRAME_SPRITE) continue;
-			const bool destination = *format == 'R';
-			reads[target] = reads[target] || !destination || opcode == EASE_DELTA;
-			writes[target] = writes[target] || destination;
+			const uint32_t index = named[slot++];
+			const bool read = *format == 'V' || opcode == EASE_DELTA;
+			if (index < MAX_PARTICLE_REGISTERS && read) reads[index] = reads[index] || !writes[index];
+		}
+		slot = 0;
+		for (const char* format = OPCODE_FORMATS[opcode]; *format; ++format) {
+			if (*format == 'I') continue;
+			const uint32_t index = named[slot];
+			const uint32_t row = step.mRows[slot++];
+			if (index == NO_ROW || row == ROW_DISCARD || *format != 'R') continue;
+			if (index < MAX_PARTICLE_REGISTERS) {
+				writes[index] = true;
+			} else {
+				spriteWrites[index - MAX_PARTICLE_REGISTERS] = true;
+			}
 		}
 		steps.push_back(step);
 	}
-	if (mFrame.size() < nextConstant) mFrame.resize(nextConstant, 0.0f);
 	// a sprite read before the first starts from x and y too
 	if (spriteReadFirst && registersUsed < 2) registersUsed = 2;
 	mRegistersUsed = registersUsed;
-	// sprites start from x and y
-	for (uint32_t i = 0; i < 2 && i < count; ++i) reads[i] = reads[i] || drawing || spriteReadFirst;
+	// sprites start from x and y, a particle without them from 0; one read
+	// first starts before any register is written
+	program.mSpriteX = ROW_ZERO;
+	program.mSpriteY = ROW_ZERO;
+	if (drawing || spriteReadFirst) {
+		if (count > 0) program.mSpriteX = registerRow(0);
+		if (count > 1) program.mSpriteY = registerRow(1);
+		for (uint32_t i = 0; i < 2 && i < count; ++i) reads[i] = reads[i] || spriteReadFirst;
+	}
+	program.mGatherXY = count >= 2 && (reads[0] || reads[1]);
+	program.mXOffset = (reads[0] ? rowOf[0] : ROW_DISCARD) * LANES;
+	program.mYOffset = (count >= 2 && reads[1] ? rowOf[1] : ROW_DISCARD) * LANES;
 	program.mReads.clear();
 	program.mWrites.clear();
 	for (uint32_t i = 0; i < count && i < MAX_PARTICLE_REGISTERS; ++i) {
-		if (reads[i]) program.mReads.push_back(static_cast<uint8_t>(i));
-		if (writes[i]) program.mWrites.push_back(static_cast<uint8_t>(i));
+		const bool gathered = program.mGatherXY && i < 2;
+		if (reads[i] && !gathered) program.mReads.push_back({static_cast<uint8_t>(i), rowOf[i]});
+		if (writes[i]) program.mWrites.push_back({static_cast<uint8_t>(i), rowOf[i]});
 	}
-	mSpriteReadFirst = spriteReadFirst;
+	program.mRows.assign(static_cast<size_t>(nextRow) * LANES, 0.0f);
+	for (const std::pair<uint32_t, float>& constant : constants) {
+		float* row = &program.mRows[static_cast<size_t>(constant.first) * LANES];
+		std::fill(row, row + LANES, constant.second);
+	}
+	// sprite registers the script never writes keep their start values: set
+	// once here, not at every sprite
+	program.mStartRows.clear();
+	for (uint32_t r = 0; r < SPRITE_REGISTERS; ++r) {
+		float* row = &program.mRows[static_cast<size_t>(ROW_SPRITE + r) * LANES];
+		std::fill(row, row + LANES, SPRITE_START[r]);
+		if (spriteWrites[r] && r != SPRITE_X_LOC && r != SPRITE_Y_LOC) program.mStartRows.push_back(ROW_SPRITE + r);
+	}
+	program.mFixedIndex = !spriteWrites[SPRITE_IDX];
+	program.mIndex = QXFloat::ToInt(SPRITE_START[SPRITE_IDX]);
+	program.mSpriteReadFirst = spriteReadFirst;
+	program.mWidth = draws ? 1 : LANES;
+	program.mEarlySprites = earlySprites;
+	program.mEarly.assign(static_cast<size_t>(program.mWidth) * earlySprites, AKUParticleSprite {});
 }
 
-inline void KIVOParticleScript::StartSprite() {
-	float* sprite = &mFrame[FRAME_SPRITE];
-	memcpy(sprite, SPRITE_START, sizeof(SPRITE_START));
-	sprite[SPRITE_X_LOC] = mFrame[0];
-	sprite[SPRITE_Y_LOC] = mFrame[1];
+namespace {
+
+float* Row(float* rows, uint32_t row) {
+	return rows + (static_cast<size_t>(row) * KIVOParticleScript::LANES);
 }
+
+// The sprite registers of the first `count` particles as a new sprite has
+// them: x and y from the particle, the rest from the start values.
+void StartSprites(const KIVOParticleScript::Program& program, float* rows, uint32_t count) {
+	const float* x = Row(rows, program.mSpriteX);
+	std::copy(x, x + count, Row(rows, ROW_SPRITE + KIVOParticleScript::SPRITE_X_LOC));
+	const float* y = Row(rows, program.mSpriteY);
+	std::copy(y, y + count, Row(rows, ROW_SPRITE + KIVOParticleScript::SPRITE_Y_LOC));
+	for (const uint32_t row : program.mStartRows) {
+		float* sprite = Row(rows, row);
+		std::fill(sprite, sprite + count, SPRITE_START[row - ROW_SPRITE]);
+	}
+}
+
+// Four floats built in one register and stored at once.
+typedef float FloatQuad __attribute__((vector_size(16)));
 
 // Colours leave premultiplied by the opacity; glow takes alpha away without
-// dimming them, so a glow of 1 adds.
-inline void KIVOParticleScript::PushSprite(KIVOParticleSink& system) {
-	AKUParticleSprite* sprite = system.ReserveSprite();
-	if (!sprite) return;
-	const float* registers = &mFrame[FRAME_SPRITE];
-	const float opacity = registers[SPRITE_OPACITY];
-	// field by field: the instructions just stored these one float at a
-	// time, and a wider load would wait for every one of those stores
-	sprite->mXLoc = registers[SPRITE_X_LOC];
-	sprite->mYLoc = registers[SPRITE_Y_LOC];
-	sprite->mZRot = registers[SPRITE_ROT];
-	sprite->mXScl = registers[SPRITE_X_SCL];
-	sprite->mYScl = registers[SPRITE_Y_SCL];
-	sprite->mRed = registers[SPRITE_RED] * opacity;
-	sprite->mGreen = registers[SPRITE_GREEN] * opacity;
-	sprite->mBlue = registers[SPRITE_BLUE] * opacity;
-	sprite->mAlpha = opacity * (1.0f - registers[SPRITE_GLOW]);
-	sprite->mGfxID = QXFloat::ToInt(registers[SPRITE_IDX]);
-	system.OnSpriteFilled(*sprite);
+// dimming them, so a glow of 1 adds. The first eight fields are stored four
+// at a time: sprites go to a ring far larger than the cache, and a store a
+// field holds up the batch waiting for the ring's lines.
+inline void FillSprite(const KIVOParticleScript::Program& program, AKUParticleSprite& sprite, const float* rows,
+	uint32_t lane) {
+	const float* registers = rows + (ROW_SPRITE * KIVOParticleScript::LANES) + lane;
+	auto at = [registers](uint32_t r) { return registers[r * KIVOParticleScript::LANES]; };
+	const float opacity = at(KIVOParticleScript::SPRITE_OPACITY);
+	const FloatQuad place = {at(KIVOParticleScript::SPRITE_X_LOC), at(KIVOParticleScript::SPRITE_Y_LOC),
+		at(KIVOParticleScript::SPRITE_ROT), at(KIVOParticleScript::SPRITE_X_SCL)};
+	const FloatQuad tint = {at(KIVOParticleScript::SPRITE_Y_SCL), at(KIVOParticleScript::SPRITE_RED) * opacity,
+		at(KIVOParticleScript::SPRITE_GREEN) * opacity, at(KIVOParticleScript::SPRITE_BLUE) * opacity};
+	static_assert(offsetof(AKUParticleSprite, mYScl) == sizeof(place) &&
+			offsetof(AKUParticleSprite, mAlpha) == 2 * sizeof(place),
+		"eight float fields lead the sprite");
+	memcpy(&sprite.mXLoc, &place, sizeof(place));
+	memcpy(&sprite.mYScl, &tint, sizeof(tint));
+	sprite.mAlpha = opacity * (1.0f - at(KIVOParticleScript::SPRITE_GLOW));
+	sprite.mGfxID = program.mFixedIndex ? program.mIndex : QXFloat::ToInt(at(KIVOParticleScript::SPRITE_IDX));
 }
+
+} // namespace
 
 void KIVOParticleScript::Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1) {
 	if (!particle.mData) return;
-	const Program* program = Prepare(system);
-	if (program) Run(*program, system, particle, t0, t1);
+	Program* program = Prepare(system);
+	if (!program) return;
+	AddParticle(*program, 0, particle.mData, t0, t1);
+	RunBatch(*program, 1, system);
 }
 
-const KIVOParticleScript::Program* KIVOParticleScript::Prepare(const KIVOParticleSink& system) {
+KIVOParticleScript::Program* KIVOParticleScript::Prepare(const KIVOParticleSink& system) {
 	if (mProgram.mSteps.empty()) return nullptr;
 	const uint32_t size = system.GetParticleSize();
 	const uint32_t count = size < MAX_PARTICLE_REGISTERS ? size : MAX_PARTICLE_REGISTERS;
@@ -407,135 +492,163 @@ const KIVOParticleScript::Program* KIVOParticleScript::Prepare(const KIVOParticl
 		Decode(mNarrowProgram, count);
 		mNarrowCount = count;
 	}
-	// a sprite's x and y past the particle's registers start at 0; the
-	// narrow program never writes them
-	for (uint32_t i = count; i < mRegistersUsed; ++i) mFrame[i] = 0.0f;
 	return &mNarrowProgram;
 }
 
-void KIVOParticleScript::Run(const Program& program, KIVOParticleSink& system, KIVOParticle& particle, float t0,
-	float t1) {
-	float* const registers = particle.mData;
-	float* const f = mFrame.data();
-	for (const uint8_t index : program.mReads) f[index] = registers[index];
-	if (mSpriteReadFirst) StartSprite();
+void KIVOParticleScript::RunBatch(Program& program, uint32_t lanes, KIVOParticleSink& system) {
+	// a sink's callback may run this script for a particle of its own: in
+	// the first lane, which has been used by then
+	const uint32_t n = lanes;
+	if (n == 0) return;
+	float* const rows = program.mRows.data();
+	float* const* const particles = program.mParticles;
+	for (const RegisterRow& read : program.mReads) {
+		float* row = Row(rows, read.mRow);
+		for (uint32_t i = 0; i < n; ++i) row[i] = particles[i][read.mRegister];
+	}
+	if (program.mSpriteReadFirst) StartSprites(program, rows, n);
+	const float* const t0 = Row(rows, ROW_T0);
+	const float* const t1 = Row(rows, ROW_T1);
 
-	// decoded from checked bytes: every slot is inside the frame, every
-	// opcode has its handler and the program closes with an end. Each
-	// handler goes straight to the next one's: one jump an instruction, and
-	// one place a jump is predicted from for each kind of instruction.
-	static const void* const handlers[] = {&&onEnd, &&onAdd, &&onAngleVec, &&onCos, &&onCycle, &&onDiv, &&onEase,
-		&&onEaseDelta, &&onMul, &&onNorm, &&onRand, &&onRandVec, &&onSet, &&onSin, &&onSprite, &&onSub, &&onTan,
-		&&onTime, &&onVecAngle, &&onWrap, &&onFirstSprite, &&onEndWithSprite};
-	static_assert(sizeof(handlers) / sizeof(handlers[0]) == END_WITH_SPRITE + 1, "a handler for each opcode");
+	// decoded from checked bytes: every row is inside the batch, every
+	// opcode is known and the program closes with an end. Each instruction
+	// runs over the whole batch, the particles in order.
 	const Step* step = program.mSteps.data();
-	const uint32_t* s = step->mSlots;
-	goto* handlers[step->mOpcode];
+	uint32_t early = 0;
+	for (;; ++step) {
+		const uint32_t opcode = step->mOpcode;
+		if (opcode == END || opcode == END_WITH_SPRITE) break;
+		float* const d = Row(rows, step->mRows[0]);
+		const float* const a = Row(rows, step->mRows[1]);
+		const float* const b = Row(rows, step->mRows[2]);
+		const float* const c = Row(rows, step->mRows[3]);
+		const uint32_t mode = step->mMode;
+		switch (opcode) {
+			case ADD:
+				for (uint32_t i = 0; i < n; ++i) d[i] = a[i] + b[i];
+				break;
+			case ANGLE_VEC: {
+				float* const e = Row(rows, step->mRows[1]);
+				for (uint32_t i = 0; i < n; ++i) {
+					const float angle = b[i] * QXAngleMath::kRadiansPerDegree;
+					d[i] = QXAngleMath::Cosine(angle);
+					e[i] = QXAngleMath::Sine(angle);
+				}
+				break;
+			}
+			case COS:
+				for (uint32_t i = 0; i < n; ++i) d[i] = static_cast<float>(std::cos(static_cast<double>(a[i])));
+				break;
+			case CYCLE:
+				for (uint32_t i = 0; i < n; ++i) d[i] = Cycle(a[i], b[i], c[i]);
+				break;
+			case DIV:
+				for (uint32_t i = 0; i < n; ++i) d[i] = a[i] / b[i];
+				break;
+			case EASE:
+				for (uint32_t i = 0; i < n; ++i) d[i] = QXEase::Blend(mode, a[i], b[i], t1[i]);
+				break;
+			case EASE_DELTA:
+				for (uint32_t i = 0; i < n; ++i) {
+					const float from = a[i];
+					const float to = b[i];
+					d[i] += QXEase::Blend(mode, from, to, t1[i]) - QXEase::Blend(mode, from, to, t0[i]);
+				}
+				break;
+			case MUL:
+				for (uint32_t i = 0; i < n; ++i) d[i] = a[i] * b[i];
+				break;
+			case NORM: {
+				float* const e = Row(rows, step->mRows[1]);
+				for (uint32_t i = 0; i < n; ++i) {
+					const float x = b[i];
+					const float y = c[i];
+					const float length = QXAngleMath::SquareRoot((x * x) + (y * y));
+					d[i] = length != 0.0f ? x / length : 0.0f;
+					e[i] = length != 0.0f ? y / length : 0.0f;
+				}
+				break;
+			}
+			case RAND:
+				for (uint32_t i = 0; i < n; ++i) d[i] = QXFloat::Rand(a[i], b[i]);
+				break;
+			case RAND_VEC: {
+				float* const e = Row(rows, step->mRows[1]);
+				for (uint32_t i = 0; i < n; ++i) {
+					const float from = b[i];
+					const float to = c[i];
+					const float angle = QXFloat::Rand() * 360.0f * QXAngleMath::kRadiansPerDegree;
+					const float length = QXFloat::Rand(from, to);
+					d[i] = QXAngleMath::Cosine(angle) * length;
+					e[i] = -QXAngleMath::Sine(angle) * length;
+				}
+				break;
+			}
+			case SET:
+				for (uint32_t i = 0; i < n; ++i) d[i] = a[i];
+				break;
+			case SIN:
+				for (uint32_t i = 0; i < n; ++i) d[i] = static_cast<float>(std::sin(static_cast<double>(a[i])));
+				break;
+			case SPRITE: {
+				const uint32_t count = program.mEarlySprites;
+				for (uint32_t i = 0; i < n; ++i) FillSprite(program, program.mEarly[(i * count) + early], rows, i);
+				++early;
+				StartSprites(program, rows, n);
+				break;
+			}
+			case FIRST_SPRITE:
+				StartSprites(program, rows, n);
+				break;
+			case SUB:
+				for (uint32_t i = 0; i < n; ++i) d[i] = a[i] - b[i];
+				break;
+			case TAN:
+				for (uint32_t i = 0; i < n; ++i) d[i] = static_cast<float>(std::tan(static_cast<double>(a[i])));
+				break;
+			case TIME:
+				for (uint32_t i = 0; i < n; ++i) d[i] = t1[i];
+				break;
+			case VEC_ANGLE:
+				for (uint32_t i = 0; i < n; ++i) {
+					d[i] = static_cast<float>(
+						std::atan2(static_cast<double>(a[i]), static_cast<double>(b[i])) * RADIANS_TO_DEGREES);
+				}
+				break;
+			case WRAP:
+				for (uint32_t i = 0; i < n; ++i) d[i] = Wrap(a[i], b[i], c[i]);
+				break;
+		}
+	}
 
-onEndWithSprite:
-	PushSprite(system);
-onEnd:
-	for (const uint8_t index : program.mWrites) registers[index] = f[index];
-	return;
-onAdd:
-	f[s[0]] = f[s[1]] + f[s[2]];
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onAngleVec: {
-	const float a = f[s[2]] * QXAngleMath::kRadiansPerDegree;
-	f[s[0]] = QXAngleMath::Cosine(a);
-	f[s[1]] = QXAngleMath::Sine(a);
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-}
-onCos:
-	f[s[0]] = static_cast<float>(std::cos(static_cast<double>(f[s[1]])));
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onCycle:
-	f[s[0]] = Cycle(f[s[1]], f[s[2]], f[s[3]]);
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onDiv:
-	f[s[0]] = f[s[1]] / f[s[2]];
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onEase:
-	f[s[0]] = QXEase::Blend(step->mMode, f[s[1]], f[s[2]], t1);
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onEaseDelta: {
-	const float a = f[s[1]];
-	const float b = f[s[2]];
-	f[s[0]] += QXEase::Blend(step->mMode, a, b, t1) - QXEase::Blend(step->mMode, a, b, t0);
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-}
-onMul:
-	f[s[0]] = f[s[1]] * f[s[2]];
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onNorm: {
-	const float a = f[s[2]];
-	const float b = f[s[3]];
-	const float length = QXAngleMath::SquareRoot((a * a) + (b * b));
-	f[s[0]] = length != 0.0f ? a / length : 0.0f;
-	f[s[1]] = length != 0.0f ? b / length : 0.0f;
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-}
-onRand:
-	f[s[0]] = QXFloat::Rand(f[s[1]], f[s[2]]);
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onRandVec: {
-	const float a = f[s[2]];
-	const float b = f[s[3]];
-	const float angle = QXFloat::Rand() * 360.0f * QXAngleMath::kRadiansPerDegree;
-	const float length = QXFloat::Rand(a, b);
-	f[s[0]] = QXAngleMath::Cosine(angle) * length;
-	f[s[1]] = -QXAngleMath::Sine(angle) * length;
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-}
-onSet:
-	f[s[0]] = f[s[1]];
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onSin:
-	f[s[0]] = static_cast<float>(std::sin(static_cast<double>(f[s[1]])));
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onFirstSprite:
-	StartSprite();
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onSprite:
-	PushSprite(system);
-	StartSprite();
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onSub:
-	f[s[0]] = f[s[1]] - f[s[2]];
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onTan:
-	f[s[0]] = static_cast<float>(std::tan(static_cast<double>(f[s[1]])));
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onTime:
-	f[s[0]] = t1;
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onVecAngle:
-	f[s[0]] = static_cast<float>(
-		std::atan2(static_cast<double>(f[s[1]]), static_cast<double>(f[s[2]])) * RADIANS_TO_DEGREES);
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
-onWrap:
-	f[s[0]] = Wrap(f[s[1]], f[s[2]], f[s[3]]);
-	s = (++step)->mSlots;
-	goto* handlers[step->mOpcode];
+	// registers go back before any sprite is handed on: nothing of the
+	// particles is touched once the sink has them
+	for (const RegisterRow& write : program.mWrites) {
+		const float* row = Row(rows, write.mRow);
+		for (uint32_t i = 0; i < n; ++i) particles[i][write.mRegister] = row[i];
+	}
+	if (step->mOpcode != END_WITH_SPRITE) return;
+	// each particle's sprites together, in the order its script pushed them
+	const uint32_t count = program.mEarlySprites;
+	AKUParticleSprite* run = system.ReserveSpriteRun(n * (count + 1));
+	if (run && count == 0) {
+		for (uint32_t i = 0; i < n; ++i) FillSprite(program, run[i], rows, i);
+		return;
+	}
+	if (run) {
+		for (uint32_t i = 0; i < n; ++i) {
+			for (uint32_t k = 0; k < count; ++k) *run++ = program.mEarly[(i * count) + k];
+			FillSprite(program, *run++, rows, i);
+		}
+		return;
+	}
+	for (uint32_t i = 0; i < n; ++i) {
+		for (uint32_t k = 0; k < count; ++k) system.PushSprite(program.mEarly[(i * count) + k]);
+		AKUParticleSprite* sprite = system.ReserveSprite();
+		if (!sprite) continue;
+		FillSprite(program, *sprite, rows, i);
+		system.OnSpriteFilled(*sprite);
+	}
 }
 
 void KIVOParticleScript::FillClassTable(KIVOLuaState& state) {

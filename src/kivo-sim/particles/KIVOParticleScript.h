@@ -10,7 +10,8 @@
 #include <vector>
 
 // A particle program built from Lua one instruction per call, compiled once
-// into a byte buffer that the interpreter walks for every particle and step.
+// into a byte buffer, decoded for the interpreter, which runs it over batches
+// of particles each step.
 class KIVOParticleScript : public virtual KIVOLuaObject {
 public:
 	// Operand types, in the high word of a packed operand.
@@ -105,31 +106,91 @@ public:
 	// exactly at its end.
 	static bool VerifyBytecode(const uint8_t* bytes, size_t size);
 
+	// Particles a batch runs together: each instruction goes over all of
+	// them before the next, so its dispatch is paid once a batch.
+	static constexpr uint32_t LANES = 64;
+	// The rows of a batch holding each particle's age over its term before
+	// and after the step.
+	static constexpr uint32_t ROW_T0 = 2;
+	static constexpr uint32_t ROW_T1 = 3;
+
 	// One instruction of the checked bytecode as the interpreter runs it: its
-	// operands decoded to slots of the frame (destinations first, then values,
-	// in the order of the format).
+	// operands decoded to rows of the batch (destinations first, then
+	// values, in the order of the format).
 	struct Step {
 		uint32_t mOpcode;
-		uint32_t mSlots[4];
+		uint32_t mRows[4];
 		uint32_t mMode; // the ease mode
 	};
 
-	// The decoded bytecode, and the particle registers it reads and writes:
-	// only those pass between the particle and the frame.
+	// A particle register and the row of the batch that holds it.
+	struct RegisterRow {
+		uint8_t mRegister;
+		uint32_t mRow;
+	};
+
+	// The decoded bytecode and the batch it runs over: one row of LANES
+	// floats for each particle register the script uses, sprite register,
+	// constant, the ages and the zero and discard rows. Only the registers
+	// read and written pass between the particles and their rows.
 	struct Program {
 		std::vector<Step> mSteps;
-		std::vector<uint8_t> mReads;
-		std::vector<uint8_t> mWrites;
+		std::vector<RegisterRow> mReads;
+		std::vector<RegisterRow> mWrites;
+		std::vector<float> mRows;
+		// the rows a sprite starts its x and y from
+		uint32_t mSpriteX = 0;
+		uint32_t mSpriteY = 0;
+		// the sprite registers a sprite start sets, past x and y: those the
+		// script writes; the rest keep their start values
+		std::vector<uint32_t> mStartRows;
+		// the deck index of every sprite when the script never sets it
+		bool mFixedIndex = false;
+		int32_t mIndex = 0;
+		// whether a sprite register is read before the first sprite starts
+		bool mSpriteReadFirst = false;
+		// sprites a particle pushes before its last, kept until the batch
+		// ends so the ring takes each particle's sprites together
+		uint32_t mEarlySprites = 0;
+		std::vector<AKUParticleSprite> mEarly;
+		// 1 for a script drawing random numbers: its draws stay in the order
+		// of the particles' steps, between whatever else draws
+		uint32_t mWidth = LANES;
+		// x and y, which most scripts read, are gathered as each particle is
+		// added, into their rows or the discard row (the offsets of those
+		// rows); the other registers read as the batch runs
+		bool mGatherXY = false;
+		uint32_t mXOffset = 0;
+		uint32_t mYOffset = 0;
+		// the particles of the batch being gathered
+		float* mParticles[LANES] = {};
 	};
 
 	// Runs the bytecode on one particle; t0 and t1 are its age over its term
 	// before and after the step. Sprites go to the system.
 	void Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1);
 	// Execute split for a run of particles of one system: the program for
-	// its register count, settled once (null when there is none), then run
-	// on each particle of the run. Nothing else runs this script in between.
-	const Program* Prepare(const KIVOParticleSink& system);
-	void Run(const Program& program, KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1);
+	// its register count, settled once (null when there is none); then the
+	// particles added to its batch one lane after the other, up to its
+	// width, and the batch run, its particles in the order of their lanes.
+	// Nothing else runs this script while a batch is gathered.
+	Program* Prepare(const KIVOParticleSink& system);
+	// Inline: a call a particle costs as much as the rest of its gathering.
+	// x and y are read before anything is stored, so the values the caller
+	// just stored are taken as they are, not loaded back from the store.
+	static void AddParticle(Program& program, uint32_t lane, float* registers, float t0, float t1) {
+		float* const rows = program.mRows.data();
+		if (program.mGatherXY) {
+			const float x = registers[0];
+			const float y = registers[1];
+			rows[program.mXOffset + lane] = x;
+			rows[program.mYOffset + lane] = y;
+		}
+		rows[(ROW_T0 * LANES) + lane] = t0;
+		rows[(ROW_T1 * LANES) + lane] = t1;
+		program.mParticles[lane] = registers;
+	}
+	static void RunBatch(Program& program, uint32_t lanes, KIVOParticleSink& system);
 
 	// The arithmetic of the two looping instructions, shared with tests.
 	static float Cycle(float a, float b, float c);
@@ -137,10 +198,8 @@ public:
 
 private:
 	// Decodes the checked bytecode for particles of `count` registers: those
-	// at or past it read the zero slot and write the discard slot.
+	// at or past it read the zero row and write the discard row.
 	void Decode(Program& program, uint32_t count);
-	void StartSprite();
-	void PushSprite(KIVOParticleSink& system);
 
 	static int _packConst(lua_State* L);
 	static int _packReg(lua_State* L);
@@ -151,10 +210,6 @@ private:
 	std::vector<uint8_t> mBytecode;
 	bool mCompiled = false;
 
-	// What the interpreter runs: the particle's registers, the sprite's, a
-	// slot reading 0, one taking writes that go nowhere, then the constants.
-	// A script runs one particle at a time, so the frame is the script's own.
-	std::vector<float> mFrame;
 	// The decoded bytecode, for any particle with more registers than
 	// mRegistersUsed; and the last one decoded for a particle with fewer.
 	Program mProgram;
@@ -163,8 +218,6 @@ private:
 	// One past the highest particle register the script reads or writes
 	// (x and y included when it draws).
 	uint32_t mRegistersUsed = 0;
-	// Whether a sprite register is read before the first sprite is started.
-	bool mSpriteReadFirst = false;
 };
 
 #endif

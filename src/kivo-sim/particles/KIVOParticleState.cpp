@@ -121,7 +121,7 @@ void KIVOParticleState::RenderPlugin(KIVOParticleSink& system, KIVOParticle& par
 
 // Inline in both loops: a call a particle costs as much as its move.
 inline bool KIVOParticleState::Advance(KIVOParticleSink& system, KIVOParticle& particle, float step, float damping,
-	const KIVOParticleScript::Program* render) {
+	KIVOParticleScript::Program* render, uint32_t width, uint32_t& lanes) {
 	float* registers = particle.mData;
 	if (!registers) return false;
 
@@ -144,7 +144,13 @@ inline bool KIVOParticleState::Advance(KIVOParticleSink& system, KIVOParticle& p
 	registers[2] = dx;
 	registers[3] = dy;
 
-	if (render) mRender->Run(*render, system, particle, t0, t1);
+	if (render) {
+		KIVOParticleScript::AddParticle(*render, lanes++, registers, t0, t1);
+		if (lanes == width) {
+			KIVOParticleScript::RunBatch(*render, lanes, system);
+			lanes = 0;
+		}
+	}
 
 	if (mPlugin) RenderPlugin(system, particle, t0, t1);
 
@@ -162,24 +168,37 @@ void KIVOParticleState::Finish(KIVOParticleSink& system, KIVOParticle& particle)
 
 void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step) {
 	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
-	const KIVOParticleScript::Program* render = mRender ? mRender->Prepare(system) : nullptr;
-	if (Advance(system, particle, step, damping, render)) Finish(system, particle);
+	KIVOParticleScript::Program* render = mRender ? mRender->Prepare(system) : nullptr;
+	uint32_t lanes = 0;
+	if (Advance(system, particle, step, damping, render, 1, lanes)) Finish(system, particle);
 }
 
 KIVOParticle* KIVOParticleState::StepParticles(KIVOParticleSink& system, KIVOParticle& first, float step,
 	KIVOParticle*& before) {
 	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
-	const KIVOParticleScript::Program* render = mRender ? mRender->Prepare(system) : nullptr;
+	KIVOParticleScript::Program* render = mRender ? mRender->Prepare(system) : nullptr;
+	// the render script runs over batches of the run's particles; the
+	// plugin draws after it particle by particle
+	const uint32_t width = (render && !mPlugin) ? render->mWidth : 1;
+	uint32_t lanes = 0;
 	KIVOParticle* previous = nullptr;
 	KIVOParticle* particle = &first;
 	for (;;) {
-		if (Advance(system, *particle, step, damping, render)) {
+		const bool over = Advance(system, *particle, step, damping, render, width, lanes);
+		KIVOParticle* next = particle->mNext;
+		const bool last = over || !next || next->mState != this;
+		// the batch is done before a particle moves on: the next state's
+		// scripts and draws come after this one's
+		if (last && render) {
+			KIVOParticleScript::RunBatch(*render, lanes, system);
+			lanes = 0;
+		}
+		if (over) {
 			before = previous;
 			Finish(system, *particle);
 			return particle;
 		}
-		KIVOParticle* next = particle->mNext;
-		if (!next || next->mState != this) break;
+		if (last) break;
 		previous = particle;
 		particle = next;
 	}

@@ -58,10 +58,11 @@ private:
 	// (registers 0 and 1). Kept out of the step, whose common case has none.
 	__attribute__((noinline)) void AccumulateForces(const float* registers, float mass, float* acceleration,
 		float* offset) const;
-	// One particle's age, move and sprites, with the damping factor and the
-	// render program of its run; whether its term is over.
+	// One particle's age and move, with the damping factor of its run; the
+	// particle joins the render program's batch of `lanes` so far, run once
+	// `width` are in, and the plugin draws it. Whether its term is over.
 	bool Advance(KIVOParticleSink& system, KIVOParticle& particle, float step, float damping,
-		const KIVOParticleScript::Program* render);
+		KIVOParticleScript::Program* render, uint32_t width, uint32_t& lanes);
 	// Moves on or ends a particle whose term is over. May drop this state's
 	// last reference.
 	void Finish(KIVOParticleSink& system, KIVOParticle& particle);

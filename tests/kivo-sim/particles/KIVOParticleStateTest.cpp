@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -193,4 +196,106 @@ TEST_F(ParticleStateTest, ScriptMisuseClearsSlotsAndAddsNoForce) {
 	EXPECT_EQ(mSink.Registers()[0], 0.5f);
 	EXPECT_EQ(mSink.Registers()[2], 1.0f);
 	Step(0.5f);
+}
+
+namespace {
+
+// Particles of 8 registers in a chain, and a ring of sprites: open, as a
+// stepping system's is, or reporting each sprite, which fills slot by slot.
+struct ParticleChain : public KIVOParticleSink {
+	static constexpr uint32_t SIZE = 8;
+
+	ParticleChain(size_t count, bool report) : mParticles(count), mData(count * SIZE), mSlots(4 * count) {
+		mParticleSize = SIZE;
+		mRing = mSlots.data();
+		mOpenSlots = static_cast<uint32_t>(mSlots.size());
+		mReportSprites = report;
+		for (size_t i = 0; i < count; ++i) {
+			mParticles[i].mData = &mData[i * SIZE];
+			mParticles[i].mNext = i + 1 < count ? &mParticles[i + 1] : nullptr;
+			const float n = static_cast<float>(i);
+			const float registers[SIZE] = {n * 0.5f, -n, 1.0f + static_cast<float>(i % 7), 2.0f, n * 0.25f, 3.0f - n,
+				0.125f * static_cast<float>(i % 5), 9.0f};
+			memcpy(mParticles[i].mData, registers, sizeof(registers));
+		}
+	}
+	~ParticleChain() {
+		for (KIVOParticle& particle : mParticles) KIVOParticleState::EndParticle(particle);
+	}
+
+	AKUParticleSprite* ReserveSpriteSlot() override { return nullptr; }
+	void SpriteFilled(const AKUParticleSprite&) override { ++mReported; }
+	uint32_t Pushed() const { return mSpriteTop; }
+
+	std::vector<KIVOParticle> mParticles;
+	std::vector<float> mData;
+	std::vector<AKUParticleSprite> mSlots;
+	uint32_t mReported = 0;
+};
+
+} // namespace
+
+// A run of one state's particles is stepped in batches: 150 span two full
+// batches and part of a third, and the 101st ends its term this step, ending
+// the run there, with the next state's init script drawing and pushing a
+// sprite before the rest go on. Every register, sprite and random draw is
+// as when each particle is stepped alone, in order.
+TEST_F(ParticleStateTest, ARunStepsInBatchesAsParticleByParticle) {
+	const char* const renderScripts[] = {
+		// every instruction but the random ones, two sprites a particle
+		"r:sprite() r:time(S.packReg(1))\n"
+		"r:ease(S.SPRITE_OPACITY, S.packConst(1), S.packConst(0), KIVOEaseType.SOFT_SMOOTH)\n"
+		"r:easeDelta(S.packReg(2), S.PARTICLE_X, S.PARTICLE_Y, KIVOEaseType.EASE_IN)\n"
+		"r:mul(S.SPRITE_X_SCL, S.packReg(1), S.packConst(2)) r:add(S.SPRITE_ROT, S.PARTICLE_X, S.PARTICLE_Y)\n"
+		"r:sprite() r:div(S.SPRITE_RED, S.PARTICLE_DX, S.packReg(3)) r:set(S.SPRITE_IDX, S.packReg(3))\n"
+		"r:angleVec(S.PARTICLE_DX, S.PARTICLE_DY, S.packReg(2)) r:sub(S.SPRITE_Y_LOC, S.packReg(4), S.PARTICLE_DY)\n"
+		"r:cycle(S.SPRITE_GLOW, S.PARTICLE_Y, S.packConst(0), S.packConst(1))\n"
+		"r:wrap(S.SPRITE_GREEN, S.PARTICLE_X, S.packConst(-1), S.packConst(2))\n"
+		"r:vecAngle(S.packReg(3), S.PARTICLE_X, S.PARTICLE_Y) r:norm(S.PARTICLE_X, S.PARTICLE_Y, S.PARTICLE_Y, S.packReg(1))\n"
+		"r:sin(S.SPRITE_BLUE, S.packReg(1)) r:cos(S.SPRITE_Y_SCL, S.packReg(2)) r:tan(S.packReg(4), S.packReg(3))",
+		// random draws, in one instruction and in two
+		"r:rand(S.packReg(1), S.packConst(0), S.packConst(10)) r:sprite()\n"
+		"r:randVec(S.PARTICLE_DX, S.PARTICLE_DY, S.packConst(1), S.packConst(2))\n"
+		"r:add(S.SPRITE_X_LOC, S.PARTICLE_X, S.packReg(1))",
+		"r:rand(S.SPRITE_ROT, S.PARTICLE_X, S.PARTICLE_Y) r:sprite()",
+		// a sprite register read before the first sprite; x set before it
+		// starts from it; a register only written
+		"r:add(S.SPRITE_ROT, S.SPRITE_X_LOC, S.packConst(1)) r:set(S.PARTICLE_X, S.packConst(3)) r:sprite()\n"
+		"r:set(S.packReg(4), S.PARTICLE_Y)",
+	};
+	for (const char* render : renderScripts) {
+		KIVOParticleState* state = MakeState(std::string("r = S.new() ") + render +
+			"\nst:setRenderScript(r) st:setTerm(10)\n"
+			"nx = KIVOParticleState.new() nx:setTerm(1, 3) st:setNext(nx)\n"
+			"i = S.new() i:sprite() i:add(S.SPRITE_X_LOC, S.PARTICLE_X, S.packConst(100)) nx:setInitScript(i)");
+		ASSERT_NE(state, nullptr) << render;
+		ParticleChain batched(150, false);
+		ParticleChain alone(150, true);
+		for (ParticleChain* chain : {&batched, &alone}) {
+			for (KIVOParticle& particle : chain->mParticles) state->StartParticle(*chain, particle);
+			chain->mParticles[100].mAge = 9.875f;
+		}
+
+		srand(7);
+		KIVOParticle* before = nullptr;
+		EXPECT_EQ(state->StepParticles(batched, batched.mParticles[0], 0.25f, before), &batched.mParticles[100]);
+		EXPECT_EQ(before, &batched.mParticles[99]);
+		EXPECT_EQ(state->StepParticles(batched, batched.mParticles[101], 0.25f, before), &batched.mParticles[149]);
+		EXPECT_EQ(before, &batched.mParticles[148]);
+		srand(7);
+		for (KIVOParticle& particle : alone.mParticles) state->StepParticle(alone, particle, 0.25f);
+
+		// bit for bit: some registers end up not a number
+		ASSERT_EQ(batched.Pushed(), alone.Pushed()) << render;
+		EXPECT_GE(batched.Pushed(), 151u) << render;
+		EXPECT_EQ(alone.mReported, alone.Pushed());
+		EXPECT_EQ(memcmp(batched.mSlots.data(), alone.mSlots.data(), batched.Pushed() * sizeof(AKUParticleSprite)), 0)
+			<< render;
+		EXPECT_EQ(memcmp(batched.mData.data(), alone.mData.data(), batched.mData.size() * sizeof(float)), 0) << render;
+		for (size_t i = 0; i < 150; ++i) {
+			EXPECT_EQ(batched.mParticles[i].mState, alone.mParticles[i].mState) << i;
+			EXPECT_EQ(batched.mParticles[i].mTerm, alone.mParticles[i].mTerm) << i;
+		}
+		EXPECT_EQ(alone.mParticles[100].mState, GlobalObject<KIVOParticleState>("nx"));
+	}
 }
