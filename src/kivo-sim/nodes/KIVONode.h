@@ -6,6 +6,7 @@
 #include "kivo-sim/nodes/KIVOAttrOp.h"
 #include "kivo-sim/nodes/KIVODepLink.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
 
 	KIVONode();
 	~KIVONode() override;
+
+	// Nodes of every class come from pools of their size: those a script
+	// makes one after another lie side by side, as the passes visit them.
+	static void* operator new(size_t size);
+	static void operator delete(void* block, size_t size);
 
 	virtual void OnNodeUpdate() {}
 	// Held by a running update, the node goes only once that update is over.
