@@ -325,7 +325,7 @@ void KIVONode::PullLink(KIVODepLink& link) {
 
 void KIVONode::FinishUpdate() {
 	CallUpdateListener();
-	OnNodeUpdate();
+	if (!mSkipsNodeUpdate) OnNodeUpdate();
 	SetListedState(STATE_ACTIVE);
 	mHeldByUpdate = false;
 	if (mRefDroppedWhileHeld) {
