@@ -143,13 +143,16 @@ public:
 		inverse[C2_R1] = ((a[C2_R0] * a[C0_R1]) - (a[C0_R0] * a[C2_R1])) * invDet;
 		inverse[C2_R2] = ((a[C0_R0] * a[C1_R1]) - (a[C1_R0] * a[C0_R1])) * invDet;
 
-		for (int row = 0; row < 3; ++row) {
-			inverse[C3_R0 + row] = -((inverse[C0_R0 + row] * a[C3_R0])
-				+ (inverse[C1_R0 + row] * a[C3_R1])
-				+ (inverse[C2_R0 + row] * a[C3_R2]));
-		}
+		InverseTranslation(inverse, a);
 		for (int i = 0; i < SIZE; ++i) m[i] = inverse[i];
 		return true;
+	}
+
+	// For an inverse whose turn and scale are still those of the affine's
+	// inverse: only the translation follows the affine's, to the bit as
+	// Inverse makes it.
+	void InverseTranslationOnly(const QXMetaAffine3D& affine) {
+		InverseTranslation(m, affine.m);
 	}
 
 	void Transform(QXMetaVec3D<TYPE>& point) const {
@@ -195,6 +198,17 @@ public:
 	// seen it: the identity reads 90, a rotation by t about z reads 90 - t.
 	TYPE GetRot() const {
 		return static_cast<TYPE>(atan2(static_cast<double>(m[C0_R0]), static_cast<double>(m[C0_R1])) * 57.29577951308232);
+	}
+
+private:
+	// The translation of an inverse from its turn and scale part and the
+	// inverted matrix's translation.
+	static void InverseTranslation(TYPE* inverse, const TYPE* a) {
+		for (int row = 0; row < 3; ++row) {
+			inverse[C3_R0 + row] = -((inverse[C0_R0 + row] * a[C3_R0])
+				+ (inverse[C1_R0 + row] * a[C3_R1])
+				+ (inverse[C2_R0 + row] * a[C3_R2]));
+		}
 	}
 };
 

@@ -21,6 +21,7 @@ KIVOTimer::KIVOTimer() {
 	ExtendRTTI<KIVONode>(this);
 	ExtendRTTI<KIVOAction>(this);
 	EndRTTI();
+	SkipNodeUpdateCall();
 }
 
 KIVOTimer::~KIVOTimer() {

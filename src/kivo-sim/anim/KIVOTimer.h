@@ -51,7 +51,8 @@ public:
 	void FillClassTable(KIVOLuaState& state) override;
 	void FillInterfaceTable(KIVOLuaState& state) override;
 	bool HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) override;
-	void OnNodeUpdate() override {}
+	// Final, so the node pass may leave it out (see KIVONode::SkipNodeUpdateCall).
+	void OnNodeUpdate() final {}
 
 	void SetSpan(float end);
 	void SetSpan(float start, float end);

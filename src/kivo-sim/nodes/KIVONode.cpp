@@ -6,9 +6,11 @@
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
+#include "qx-base/QXBlockPool.h"
 #include "qx-util/QXEase.h"
 
 #include <algorithm>
+#include <new>
 #include <typeinfo>
 
 namespace {
@@ -68,7 +70,38 @@ void Unlink(KIVODepLink& link, LinkList list) {
 	link.*list.mSlot = nullptr;
 }
 
+// Node sizes in steps of a cache line up to this; larger nodes are few.
+constexpr size_t kPooledNodeSizes = 16;
+
+QXBlockPool* NodePool(size_t size) {
+	const size_t sizeClass = (size + QXBlockPool::kAlignment - 1) / QXBlockPool::kAlignment;
+	if (sizeClass == 0 || sizeClass > kPooledNodeSizes) return nullptr;
+	// made once and never destroyed: nodes may outlive every static
+	static QXBlockPool** const pools = [] {
+		QXBlockPool** made = new QXBlockPool*[kPooledNodeSizes];
+		for (size_t i = 0; i < kPooledNodeSizes; ++i) made[i] = new QXBlockPool((i + 1) * QXBlockPool::kAlignment);
+		return made;
+	}();
+	return pools[sizeClass - 1];
+}
+
 } // namespace
+
+void* KIVONode::operator new(size_t size) {
+	QXBlockPool* pool = NodePool(size);
+	if (!pool) return ::operator new(size);
+	void* block = pool->Alloc();
+	if (!block) throw std::bad_alloc();
+	return block;
+}
+
+void KIVONode::operator delete(void* block, size_t size) {
+	if (QXBlockPool* pool = NodePool(size)) {
+		pool->Release(block);
+	} else {
+		::operator delete(block);
+	}
+}
 
 KIVONode::KIVONode() {
 	SimpleRTTI<KIVOInstanceEventSource>(this);
@@ -292,7 +325,7 @@ void KIVONode::PullLink(KIVODepLink& link) {
 
 void KIVONode::FinishUpdate() {
 	CallUpdateListener();
-	OnNodeUpdate();
+	if (!mSkipsNodeUpdate) OnNodeUpdate();
 	SetListedState(STATE_ACTIVE);
 	mHeldByUpdate = false;
 	if (mRefDroppedWhileHeld) {

@@ -6,6 +6,7 @@
 #include "kivo-sim/nodes/KIVOAttrOp.h"
 #include "kivo-sim/nodes/KIVODepLink.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,14 @@ public:
 	KIVONode();
 	~KIVONode() override;
 
+	// Nodes of every class come from pools of their size: those a script
+	// makes one after another lie side by side, as the passes visit them.
+	static void* operator new(size_t size);
+	static void operator delete(void* block, size_t size);
+
 	virtual void OnNodeUpdate() {}
+	// For a class whose OnNodeUpdate is final and does nothing.
+	void SkipNodeUpdateCall() { mSkipsNodeUpdate = true; }
 	// Held by a running update, the node goes only once that update is over.
 	void OnRefDropped(uint32_t refCount) override;
 	// Notes that the node has listeners to look up in its updates.
@@ -167,25 +175,26 @@ private:
 	void DeletePullLink(KIVODepLink& link);
 	void CallUpdateListener();
 
-	// What an update touches sits together, right after the class's own
-	// vtable pointer: the walk reads one cache line of a node whose pulls
-	// and listeners are plain.
-	KIVODepLink* mPullLinks = nullptr;
+	// What scheduling alone touches comes first, after the vtable pointer;
+	// what the pass reads of a node whose pulls and listeners are plain
+	// comes last, together: often one cache line of a timer, whose update
+	// leaves the vtable pointer unread.
 	KIVODepLink* mPushLinks = nullptr;
 	KIVONode* mPrev = nullptr;
-	KIVONode* mNext = nullptr;
 	// The node's place in the update list as a number that grows along the
 	// list (see KIVONodeMgr): two listed nodes are ordered without a walk.
 	uint64_t mOrder = 0;
-	// The pull link being visited while this node pulls: scripts run by a
-	// source's update may delete links, and UnlinkPull steps it past them.
-	KIVODepLink* mPullCursor = nullptr;
 	// The stamp of the pass that listed the node, with its state in that
 	// pass in the low bits. A node listed by an earlier pass, or by a
 	// manager gone since, is idle: a pass ends by taking a new stamp instead
 	// of visiting its nodes again.
 	static constexpr uint64_t kStateBits = 3;
 	uint64_t mListing = 0;
+	KIVODepLink* mPullLinks = nullptr;
+	// The pull link being visited while this node pulls: scripts run by a
+	// source's update may delete links, and UnlinkPull steps it past them.
+	KIVODepLink* mPullCursor = nullptr;
+	KIVONode* mNext = nullptr;
 	// A running update holds the node as a reference would, without the
 	// canary: a last reference dropped meanwhile (a collection run by a
 	// listener) is acted on when the update is over.
@@ -194,6 +203,9 @@ private:
 	// Set once the node made a listener table; until then an update looks
 	// up no listener.
 	bool mHasListenerTable = false;
+	// The class's OnNodeUpdate is final and empty: the pass leaves the
+	// call, and with it the vtable pointer's line, out.
+	bool mSkipsNodeUpdate = false;
 };
 
 // The nested attribute-id helper of a node class T, declared as

@@ -36,23 +36,29 @@ void SineAndCosine(float radians, float& sine, float& cosine) {
 	cosine = QXAngleMath::Cosine(radians);
 }
 
-// matrix.Prepend of the shear matrix. With no shear and finite turn and
-// scale terms the product only adds zeros: each element becomes 0 + itself
-// (a -0 turns +0), as the full product makes it.
-void PrependShear(QXMetaAffine3D<float>& matrix, const float* factors) {
+bool HasNoShear(const float* factors) {
 	bool plain = true;
 	for (uint32_t i = 0; i < KIVOTransform::TOTAL_SHEAR; ++i) plain = plain && factors[i] == 0.0f;
+	return plain;
+}
+
+// matrix.Prepend of the shear matrix; true when it only added zeros. With no shear and finite turn and
+// scale terms the product only adds zeros: each element becomes 0 + itself
+// (a -0 turns +0), as the full product makes it.
+bool PrependShear(QXMetaAffine3D<float>& matrix, const float* factors) {
+	bool plain = HasNoShear(factors);
 	for (int i = QXMetaAffine3D<float>::C0_R0; i < QXMetaAffine3D<float>::C3_R0; ++i) {
 		plain = plain && std::isfinite(matrix.m[i]);
 	}
 	if (plain) {
 		for (float& element : matrix.m) element = 0.0f + element;
-		return;
+		return true;
 	}
 	QXMetaAffine3D<float> shear;
 	shear.Shear(factors[KIVOTransform::SHEAR_YX], factors[KIVOTransform::SHEAR_ZX], factors[KIVOTransform::SHEAR_XY],
 		factors[KIVOTransform::SHEAR_ZY], factors[KIVOTransform::SHEAR_XZ], factors[KIVOTransform::SHEAR_YZ]);
 	matrix.Prepend(shear);
+	return false;
 }
 
 bool IsZero(const QXMetaVec3D<float>& vec) {
@@ -145,8 +151,35 @@ void KIVOTransform::RebuildLocalToWorld() {
 	// the field itself wraps, in double: -360 reads 360 and becomes 0 next time
 	if (mRot.z >= 360.0f) {
 		mRot.z = static_cast<float>(fmod(static_cast<double>(mRot.z), 360.0));
+		ForgetBuiltBasis();
 	} else if (mRot.z < 0.0f) {
 		mRot.z = static_cast<float>(fmod(static_cast<double>(mRot.z), 360.0) + 360.0);
+		ForgetBuiltBasis();
+	}
+
+	const QXMetaAffine3D<float>* parent =
+		GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_TRANSFORM), nullptr);
+	const QXMetaAffine3D<float>* origin = parent
+		? nullptr
+		: GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_LOC), nullptr);
+	const bool placeAlone = !parent && !origin && IsZero(mPiv) && HasNoShear(mShear);
+	// A place that is not finite makes NaNs whose bits depend on the order
+	// of the sums as the compiler chose it: only the full build gives the
+	// bits it always gave.
+	const bool finitePlace = std::isfinite(mLoc.x) && std::isfinite(mLoc.y) && std::isfinite(mLoc.z);
+	if (placeAlone && finitePlace && mBasisKept) {
+		// what the full build below makes of the same turn and scale with
+		// this place: the plain shear's 0 + each element, and the inverse
+		float* const translation = &mLocalToWorldMtx.m[QXMetaAffine3D<float>::C3_R0];
+		translation[0] = 0.0f + mLoc.x;
+		translation[1] = 0.0f + mLoc.y;
+		translation[2] = 0.0f + mLoc.z;
+		if (mBasisSingular) {
+			mWorldToLocalMtx.Init(mLocalToWorldMtx);
+		} else {
+			mWorldToLocalMtx.InverseTranslationOnly(mLocalToWorldMtx);
+		}
+		return;
 	}
 
 	float turns[3][2];
@@ -156,14 +189,11 @@ void KIVOTransform::RebuildLocalToWorld() {
 	QXMetaAffine3D<float> matrix;
 	matrix.ScRoTrTurned(mScale.x, mScale.y, mScale.z, turns[0][0], turns[0][1], turns[1][0], turns[1][1], turns[2][0],
 		turns[2][1], mLoc.x, mLoc.y, mLoc.z);
-	PrependShear(matrix, mShear);
+	const bool plainShear = PrependShear(matrix, mShear);
 
-	const QXMetaAffine3D<float>* parent =
-		GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_TRANSFORM), nullptr);
 	if (parent) {
 		matrix.Append(*parent);
-	} else if (const QXMetaAffine3D<float>* origin =
-				   GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_LOC), nullptr)) {
+	} else if (origin) {
 		// only the place is inherited: the parent's turn and scale stay out
 		QXMetaVec3D<float> loc = mLoc;
 		origin->Transform(loc);
@@ -179,7 +209,10 @@ void KIVOTransform::RebuildLocalToWorld() {
 	}
 
 	mLocalToWorldMtx.Init(matrix);
-	mWorldToLocalMtx.Inverse(mLocalToWorldMtx);
+	const bool invertible = mWorldToLocalMtx.Inverse(mLocalToWorldMtx);
+	// a shear of zeros with a turn or scale that is not finite is no plain shear
+	mBasisKept = placeAlone && plainShear;
+	mBasisSingular = !invertible;
 }
 
 void KIVOTransform::BuildBillboardMatrix(QXMetaAffine3D<float>& result, const QXMetaAffine3D<float>& billboard) const {
@@ -215,7 +248,7 @@ float* KIVOTransform::FloatField(uint32_t index) {
 float* KIVOTransform::FindFloatField(KIVONode& node, uint32_t attrID) {
 	if (typeid(node) != typeid(KIVOTransform) || !KIVOTransformAttr::Check(attrID)) return nullptr;
 	const uint32_t index = attrID & ATTR_INDEX_MASK;
-	if (index >= ATTR_ROTATE_QUAT) return nullptr;
+	if (index >= ATTR_X_ROT) return nullptr;
 	return dynamic_cast<KIVOTransform&>(node).FloatField(index);
 }
 
@@ -225,6 +258,7 @@ bool KIVOTransform::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t o
 	if (index < ATTR_ROTATE_QUAT) {
 		float* const field = FloatField(index);
 		*field = attrOp.Apply<float>(*field, op, ATTR_READ_WRITE);
+		if (index >= ATTR_X_ROT && (op == KIVOAttrOp::OP_ADD || op == KIVOAttrOp::OP_SET)) ForgetBuiltBasis();
 		return true;
 	}
 	if (index == ATTR_ROTATE_QUAT) {
@@ -238,7 +272,10 @@ bool KIVOTransform::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t o
 			quat.SetEuler(mRot.x, mRot.y, mRot.z);
 		}
 		quat = attrOp.Apply<QXQuaternion>(quat, op, ATTR_FLAG_WRITE);
-		if (op != KIVOAttrOp::OP_GET) quat.GetEulerDegrees(mRot.x, mRot.y, mRot.z);
+		if (op != KIVOAttrOp::OP_GET) {
+			quat.GetEulerDegrees(mRot.x, mRot.y, mRot.z);
+			ForgetBuiltBasis();
+		}
 		return true;
 	}
 	if (index == ATTR_TRANSLATE) {
@@ -306,6 +343,7 @@ void KIVOTransform::ReadFromSerializer(KIVOLuaState& state, KIVODeserializer&) {
 	mScale.x = state.GetField<float>(-1, "mScale.mX", 1.0f);
 	mScale.y = state.GetField<float>(-1, "mScale.mY", 1.0f);
 	mRot.z = state.GetField<float>(-1, "mDegrees", 0.0f);
+	ForgetBuiltBasis();
 }
 
 void KIVOTransform::WriteToSerializer(KIVOLuaState& state, KIVOSerializer&) {
@@ -331,11 +369,19 @@ int KIVOTransform::_addPiv(lua_State* L) {
 }
 
 int KIVOTransform::_addRot(lua_State* L) {
-	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mRot.Add(v); });
+	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) {
+		QXMetaVec3D<float> rot = self.mRot;
+		rot.Add(v);
+		self.SetRot(rot);
+	});
 }
 
 int KIVOTransform::_addScl(lua_State* L) {
-	return ChangeVec(L, 0.0f, true, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mScale.Add(v); });
+	return ChangeVec(L, 0.0f, true, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) {
+		QXMetaVec3D<float> scale = self.mScale;
+		scale.Add(v);
+		self.SetScl(scale);
+	});
 }
 
 int KIVOTransform::_getLoc(lua_State* L) {
@@ -448,11 +494,11 @@ int KIVOTransform::_setPiv(lua_State* L) {
 }
 
 int KIVOTransform::_setRot(lua_State* L) {
-	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mRot = v; });
+	return ChangeVec(L, 0.0f, false, 0.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.SetRot(v); });
 }
 
 int KIVOTransform::_setScl(lua_State* L) {
-	return ChangeVec(L, 0.0f, true, 1.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.mScale = v; });
+	return ChangeVec(L, 0.0f, true, 1.0f, [](KIVOTransform& self, const QXMetaVec3D<float>& v) { self.SetScl(v); });
 }
 
 int KIVOTransform::_setShearByX(lua_State* L) {

@@ -63,19 +63,29 @@ public:
 	// Fields only: the caller schedules the node.
 	void SetLoc(const QXMetaVec3D<float>& loc) { mLoc = loc; }
 	void SetPiv(const QXMetaVec3D<float>& piv) { mPiv = piv; }
-	void SetRot(const QXMetaVec3D<float>& rot) { mRot = rot; }
-	void SetScl(const QXMetaVec3D<float>& scale) { mScale = scale; }
+	void SetRot(const QXMetaVec3D<float>& rot) {
+		mRot = rot;
+		ForgetBuiltBasis();
+	}
+	void SetScl(const QXMetaVec3D<float>& scale) {
+		mScale = scale;
+		ForgetBuiltBasis();
+	}
 	void SetShear(uint32_t factor, float value) { mShear[factor] = value; }
 
 	// The local-to-world matrix turned by the billboard about the pivot, so
 	// the pivot keeps its world place.
 	// The float field that keeps attrID of a node that is a plain
 	// KIVOTransform, for callers that add to it directly; null for any other
-	// attribute or class (subclasses may answer their attributes otherwise).
+	// attribute or class (subclasses may answer their attributes otherwise),
+	// and for the turn and scale, whose changes the rebuild must learn of.
 	static float* FindFloatField(KIVONode& node, uint32_t attrID);
 
 	void BuildBillboardMatrix(QXMetaAffine3D<float>& result, const QXMetaAffine3D<float>& billboard) const;
 	void RebuildLocalToWorld();
+	// For a subclass that changes the world matrices after a rebuild: the
+	// next rebuild makes them in full.
+	void ForgetBuiltBasis() { mBasisKept = false; }
 
 private:
 	// The field of a float attribute's index (below ATTR_ROTATE_QUAT).
@@ -115,6 +125,12 @@ private:
 	QXMetaVec3D<float> mLoc {0, 0, 0};
 	QXMetaVec3D<float> mScale {1, 1, 1};
 	QXMetaVec3D<float> mRot {0, 0, 0};
+	// Set by a rebuild made in full when nothing but the turn and scale went
+	// into it (no parent, pivot or shear); every change of the turn or scale
+	// clears it. While it holds, a rebuild only moves the translations.
+	bool mBasisKept = false;
+	// the kept basis has no inverse: world-to-local is a copy
+	bool mBasisSingular = false;
 };
 
 #endif

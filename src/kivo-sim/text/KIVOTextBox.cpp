@@ -99,6 +99,7 @@ void KIVOTextBox::OnNodeUpdate() {
 	flip.ScRoTr(1, -1, 1, 0, 0, 0, 0, mFrame.yMin + mFrame.yMax, 0);
 	mLocalToWorldMtx.Prepend(flip);
 	mWorldToLocalMtx.Inverse(mLocalToWorldMtx);
+	ForgetBuiltBasis();
 	RefreshFiling();
 }
 

@@ -282,8 +282,9 @@ TEST_F(TransformTest, DrivenTransformsLandOnTheBitsTheyAlwaysHad) {
 }
 
 // The rebuild skips the sine calls of unturned axes and the shear product
-// when there is no shear; the matrices must still be the bits of the full
-// product, with signed zeros, mirrored and infinite scales and NaN.
+// when there is no shear, and moves only the translations while the turn
+// and scale stay; the matrices must still be the bits of the full product,
+// with signed zeros, mirrored, flat and infinite scales and NaN.
 TEST_F(TransformTest, RebuildGivesTheBitsOfTheFullProduct) {
 	typedef QXMetaVec3D<float> V;
 	const float inf = std::numeric_limits<float>::infinity();
@@ -307,15 +308,22 @@ TEST_F(TransformTest, RebuildGivesTheBitsOfTheFullProduct) {
 		{V(1, 2, 3), V(0, 0, 45), V(1, nan, 1), V(0, 0, 0), zeroShear},
 		{V(nan, -inf, -0.0f), V(0, 0, 0), V(1, 1, 1), V(0, 0, 0), noShear},
 		{V(1, 2, 3), V(0, 0, -90), V(-0.0f, -0.0f, -0.0f), V(1, 1, 1), noShear},
+		{V(1, -2, 3), V(0, 0, 10), V(0, 1, 1), V(0, 0, 0), noShear},
+		{V(inf, 2, -3), V(0, 0, 10), V(2, 1, 1), V(0, 0, 0), noShear},
 	};
 	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
 		const Case& c = cases[i];
 		KIVOTransform transform;
-		transform.SetLoc(c.loc);
+		// built before at another place, and at another place and turn
+		transform.SetLoc(V(5, -7, 0.5f));
+		transform.RebuildLocalToWorld();
+		transform.SetLoc(V(c.loc.z, c.loc.x, c.loc.y));
 		transform.SetRot(c.rot);
 		transform.SetScl(c.scale);
 		transform.SetPiv(c.piv);
 		for (uint32_t f = 0; f < KIVOTransform::TOTAL_SHEAR; ++f) transform.SetShear(f, c.shear[f]);
+		transform.RebuildLocalToWorld();
+		transform.SetLoc(c.loc);
 		transform.RebuildLocalToWorld();
 
 		// the full product, on the rotation as the rebuild wrapped it
@@ -377,4 +385,43 @@ TEST_F(TransformTest, DirectAndHandledDriverChangesAgree) {
 			<< Eval("print(read(plain))") << " / " << Eval("print(read(prop))");
 	}
 	EXPECT_NE(Eval("print(read(plain))"), Eval("print(read(KIVOTransform.new()))"));
+}
+
+// A rebuild after a change of place alone only moves the translations; every
+// way a script changes the turn or the scale must bring the full build back,
+// so the matrices match those of a transform built fresh from the same fields.
+TEST_F(TransformTest, EveryChangeOfTurnOrScaleRebuildsInFull) {
+	const char* const changes[] = {
+		"t:setRot(0, 0, 30)",
+		"t:addRot(0, 0, 15)",
+		"t:setScl(2, 3)",
+		"t:addScl(0.5, 0)",
+		"t:setAttr(KIVOTransform.ATTR_Z_ROT, 45)",
+		"t:setAttr(KIVOTransform.ATTR_Y_SCL, -1)",
+		"t:moveRot(0, 0, 90, 0.05)",
+		"t:moveScl(1, 0, 0, 0.05)",
+		"t:seekRot(10, 0, 0, 0.05)",
+		"t:moveAttr(KIVOTransform.ATTR_Z_ROT, 20, 0.05)",
+		"src = KIVOScriptNode.new() src:reserveAttrs(1) src:setAttr(0, 60) t:setAttrLink(KIVOTransform.ATTR_Z_ROT, src, 0)",
+		"t:setRot(0, 0, -1e-8)",
+	};
+	for (const char* change : changes) {
+		ASSERT_EQ(mContext.Run("t = KIVOTransform.new() t:setLoc(1, 2, 0)"), 0);
+		Step(1.0f / 60.0f);
+		ASSERT_EQ(mContext.Run(std::string(change) + " t:addLoc(3, -1, 0) t:scheduleUpdate()"), 0) << change;
+		for (int i = 0; i < 6; ++i) {
+			Step(1.0f / 60.0f);
+			ASSERT_EQ(mContext.Run("t:addLoc(0.25, 0, 0) t:scheduleUpdate()"), 0);
+		}
+		Step(1.0f / 60.0f);
+		EXPECT_EQ(Eval("local f = KIVOTransform.new()\n"
+					   "f:setLoc(t:getLoc()) f:setRot(t:getRot()) f:setScl(t:getScl()) f:forceUpdate()\n"
+					   "local a = {t:modelToWorld(1, 2, 3)} local b = {f:modelToWorld(1, 2, 3)}\n"
+					   "local c = {t:worldToModel(1, 2, 3)} local d = {f:worldToModel(1, 2, 3)}\n"
+					   "local same = true\n"
+					   "for i = 1, 3 do same = same and a[i] == b[i] and c[i] == d[i] end\n"
+					   "print(same)"),
+			"true")
+			<< change;
+	}
 }
