@@ -8,6 +8,16 @@
 // rectangles of one size (64 x 64, 256 x 256, 800 x 600) at seeded places
 // with the layer's mask; both sides give the same hits (checked before the
 // timed runs). "ns per hit" compares across prop counts at one density.
+//
+// The script-facing pairs run the same worlds' queries from a Lua loop,
+// 200 a run: propListForRect (at the three sizes, and 1 x 1 rectangles
+// placed where they find nothing), propListForPoint and propForPoint (at
+// the centres of seeded props, so each finds at least one) against a bare C
+// function, reached as a userdata's method, that returns the same props kept
+// in a table as values (nothing for an empty query), and the rectangles
+// against a plain Lua bucket grid returning its hits as values. Set
+// KIVO_BENCH_ITERATIONS to run each a fixed number of times, as instruction
+// counts under callgrind need (collect RunScriptLoop only).
 
 #include "BenchEngineState.h"
 #include "kivo-core/KIVOLuaState.h"
@@ -23,11 +33,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -255,7 +268,259 @@ void QueryArgs(benchmark::internal::Benchmark* bench) {
 	}
 }
 
+
+// ---- from a script ----
+
+const int kScriptCount = 100000;
+// the query kinds of the script pairs after the three rectangle sizes
+const int kEmptyRects = 3;
+const int kPoints = 4;
+
+void RunLuaOrDie(lua_State* L, const std::string& chunk, int results) {
+	if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, results, 0) != 0) {
+		fprintf(stderr, "%s\n", lua_tostring(L, -1));
+		abort();
+	}
+}
+
+// The reference: returns the props of its last argument, a table, as values.
+int BareReturnProps(lua_State* L) {
+	const int list = lua_gettop(L);
+	if (!lua_istable(L, list)) return 0;
+	const int total = static_cast<int>(lua_objlen(L, list));
+	if (!lua_checkstack(L, total)) return luaL_error(L, "too many props");
+	for (int i = 1; i <= total; ++i) lua_rawgeti(L, list, i);
+	return total;
+}
+
+const char* const kLuaBucketGrid = R"(
+local floor, min, unpack = math.floor, math.min, unpack
+local Grid = {}
+Grid.__index = Grid
+function newBucketGrid(cells, cellSize)
+	return setmetatable({ cells = cells, size = cellSize, buckets = {}, out = {} }, Grid)
+end
+function Grid:add(prop, xMin, yMin, xMax, yMax)
+	local cells, size = self.cells, self.size
+	local key = (floor((yMin + yMax) * 0.5 / size) % cells) * cells + floor((xMin + xMax) * 0.5 / size) % cells + 1
+	local bucket = self.buckets[key]
+	if not bucket then bucket = {} self.buckets[key] = bucket end
+	bucket[#bucket + 1] = { xMin, yMin, xMax, yMax, prop }
+end
+function Grid:query(xMin, yMin, xMax, yMax)
+	local cells, size, buckets, out = self.cells, self.size, self.buckets, self.out
+	local half = size * 0.5
+	local x0 = floor((xMin - half) / size)
+	local y0 = floor((yMin - half) / size)
+	local columns = min(floor((xMax + half) / size) - x0 + 1, cells)
+	local rows = min(floor((yMax + half) / size) - y0 + 1, cells)
+	local n = 0
+	local row = y0 % cells
+	for _ = 1, rows do
+		local column = x0 % cells
+		for _ = 1, columns do
+			local bucket = buckets[row * cells + column + 1]
+			if bucket then
+				for i = 1, #bucket do
+					local e = bucket[i]
+					if e[1] <= xMax and xMin <= e[3] and e[2] <= yMax and yMin <= e[4] then
+						n = n + 1
+						out[n] = e[5]
+					end
+				end
+			end
+			column = column + 1
+			if column == cells then column = 0 end
+		end
+		row = row + 1
+		if row == cells then row = 0 end
+	end
+	return unpack(out, 1, n)
+end
+)";
+
+// Makes, once per world and query kind, the global table scriptQueries[key]
+// of records { xMin, yMin, xMax, yMax, hits, { best } } (the hits what the
+// engine's own query returns, the best prop for points only), and once the
+// bench objects: a userdata whose method returns its last argument's props,
+// and the world's plain Lua grid. Returns the hits of all the queries.
+size_t MakeScriptQueries(int count, int kind) {
+	static std::map<std::pair<int, int>, size_t> made;
+	const auto key = std::make_pair(count, kind);
+	const auto found = made.find(key);
+	if (found != made.end()) return found->second;
+	World& world = WorldOf(count);
+	lua_State* L = EngineState();
+	if (made.empty()) {
+		lua_newuserdata(L, 1);
+		lua_newtable(L);
+		lua_newtable(L);
+		lua_pushcfunction(L, BareReturnProps);
+		lua_setfield(L, -2, "query");
+		lua_setfield(L, -2, "__index");
+		lua_setmetatable(L, -2);
+		lua_setglobal(L, "bareQuery");
+		RunLuaOrDie(L, kLuaBucketGrid, 0);
+	}
+	const std::string worldName = "worlds[" + std::to_string(count) + "]";
+	static std::map<int, bool> grids;
+	if (!grids[count]) {
+		grids[count] = true;
+		RunLuaOrDie(L, "local world = " + worldName + "\n"
+			"world.grid = newBucketGrid(" + std::to_string(world.cells) + ", " + std::to_string(kCellSize) + ")\n"
+			"return function(i, xMin, yMin, xMax, yMax) world.grid:add(world.props[i], xMin, yMin, xMax, yMax) end", 1);
+		for (size_t i = 0; i < world.boxes.size(); ++i) {
+			const Rect& box = world.boxes[i];
+			lua_pushvalue(L, -1);
+			lua_pushinteger(L, static_cast<lua_Integer>(i + 1));
+			lua_pushnumber(L, box.xMin);
+			lua_pushnumber(L, box.yMin);
+			lua_pushnumber(L, box.xMax);
+			lua_pushnumber(L, box.yMax);
+			lua_call(L, 5, 0);
+		}
+		lua_pop(L, 1);
+	}
+
+	std::vector<Rect> rects;
+	if (kind < kEmptyRects) {
+		rects = Queries(world, kind);
+	} else if (kind == kEmptyRects) {
+		// 1 x 1 rectangles at seeded places that no box reaches
+		std::mt19937 random(13);
+		std::uniform_real_distribution<float> place(0.0f, world.side - 1.0f);
+		const BucketGrid grid(world);
+		std::vector<uint32_t> hits;
+		while (rects.size() < static_cast<size_t>(kQueries)) {
+			const float x = place(random);
+			const float y = place(random);
+			const Rect rect {x, y, x + 1.0f, y + 1.0f};
+			grid.Query(rect, 0xFFFFFFFF, hits);
+			if (hits.empty()) rects.push_back(rect);
+		}
+	} else {
+		// the centres of seeded props
+		std::mt19937 random(17);
+		for (int i = 0; i < kQueries; ++i) {
+			const Rect& box = world.boxes[random() % world.boxes.size()];
+			const float x = (box.xMin + box.xMax) * 0.5f;
+			const float y = (box.yMin + box.yMax) * 0.5f;
+			rects.push_back({x, y, x, y});
+		}
+	}
+	// a rectangle's hits checked against the Lua grid's; a point's best prop kept
+	const char* const query = (kind == kPoints)
+		? "q[5] = { world.partition:propListForPoint(xMin, yMin, 0) }\n"
+		  "q[6] = { world.partition:propForPoint(xMin, yMin, 0) }\n"
+		: "q[5] = { world.partition:propListForRect(xMin, yMin, xMax, yMax) }\n"
+		  "local gridHits = select('#', world.grid:query(xMin, yMin, xMax, yMax))\n"
+		  "if gridHits ~= #q[5] then error('the Lua grid finds ' .. gridHits .. ', the engine ' .. #q[5]) end\n";
+	RunLuaOrDie(L, "scriptQueries = scriptQueries or {}\n"
+		"local world, queries = " + worldName + ", {}\n"
+		"scriptQueries['" + std::to_string(count) + "/" + std::to_string(kind) + "'] = queries\n"
+		"return function(xMin, yMin, xMax, yMax)\n"
+		"  local q = { xMin, yMin, xMax, yMax }\n" + query +
+		"  queries[#queries + 1] = q\n"
+		"  return #q[5]\n"
+		"end", 1);
+	size_t hits = 0;
+	for (const Rect& rect : rects) {
+		lua_pushvalue(L, -1);
+		lua_pushnumber(L, rect.xMin);
+		lua_pushnumber(L, rect.yMin);
+		lua_pushnumber(L, rect.xMax);
+		lua_pushnumber(L, rect.yMax);
+		if (lua_pcall(L, 4, 1, 0) != 0) {
+			fprintf(stderr, "%s\n", lua_tostring(L, -1));
+			abort();
+		}
+		hits += static_cast<size_t>(lua_tointeger(L, -1));
+		lua_pop(L, 1);
+	}
+	lua_pop(L, 1);
+	if ((kind == kEmptyRects) && (hits != 0)) {
+		fprintf(stderr, "an empty query found props\n");
+		abort();
+	}
+	made[key] = hits;
+	return hits;
+}
+
+// The timed loop alone, for callgrind's --toggle-collect.
+__attribute__((noinline)) void RunScriptLoop(benchmark::State& state, lua_State* L, int loop) {
+	for (auto _ : state) {
+		lua_pushvalue(L, loop);
+		lua_call(L, 0, 0);
+	}
+}
+
+// Runs "for each query q of the kind: call" over the world of kScriptCount
+// props; "the hits" counts the props each query returns.
+void RunScriptQueries(benchmark::State& state, int kind, const char* call, bool countBest) {
+	const size_t listHits = MakeScriptQueries(kScriptCount, kind);
+	lua_State* L = EngineState();
+	RunLuaOrDie(L, "local world, queries = worlds[" + std::to_string(kScriptCount) + "], scriptQueries['"
+		+ std::to_string(kScriptCount) + "/" + std::to_string(kind) + "']\n"
+		"local partition, grid, bare = world.partition, world.grid, bareQuery\n"
+		"return function() for i = 1, #queries do local q = queries[i] " + call + " end end", 1);
+	const int loop = lua_gettop(L);
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	RunScriptLoop(state, L, loop);
+	lua_settop(L, loop - 1);
+	const size_t hits = countBest ? kQueries : listHits;
+	state.counters["hits per query"] = static_cast<double>(hits) / kQueries;
+	const double perUnit = static_cast<double>(hits ? hits : kQueries) * 1e-9;
+	state.counters[hits ? "ns per hit" : "ns per query"] =
+		benchmark::Counter(perUnit, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ScriptPropListForRect(benchmark::State& state) {
+	RunScriptQueries(state, static_cast<int>(state.range(0)), "partition:propListForRect(q[1], q[2], q[3], q[4])", false);
+}
+
+void BM_ScriptBareReturnsRectHits(benchmark::State& state) {
+	RunScriptQueries(state, static_cast<int>(state.range(0)), "bare:query(q[1], q[2], q[3], q[4], q[5])", false);
+}
+
+void BM_ScriptLuaBucketGridRect(benchmark::State& state) {
+	RunScriptQueries(state, static_cast<int>(state.range(0)), "grid:query(q[1], q[2], q[3], q[4])", false);
+}
+
+void BM_ScriptPropListForPoint(benchmark::State& state) {
+	RunScriptQueries(state, kPoints, "partition:propListForPoint(q[1], q[2], 0)", false);
+}
+
+void BM_ScriptBareReturnsPointHits(benchmark::State& state) {
+	RunScriptQueries(state, kPoints, "bare:query(q[1], q[2], 0, q[5])", false);
+}
+
+void BM_ScriptPropForPoint(benchmark::State& state) {
+	RunScriptQueries(state, kPoints, "partition:propForPoint(q[1], q[2], 0)", true);
+}
+
+void BM_ScriptBareReturnsBestProp(benchmark::State& state) {
+	RunScriptQueries(state, kPoints, "bare:query(q[1], q[2], 0, q[6])", true);
+}
+
+// KIVO_BENCH_ITERATIONS fixes the iterations, for instruction counts.
+void FixedIterations(benchmark::internal::Benchmark* bench) {
+	if (const char* iterations = getenv("KIVO_BENCH_ITERATIONS")) bench->Iterations(atoi(iterations));
+}
+
+// the query kind: 64 x 64, 256 x 256, 800 x 600, then 1 x 1 finding nothing
+void ScriptRectArgs(benchmark::internal::Benchmark* bench) {
+	for (int kind = 0; kind <= kEmptyRects; ++kind) bench->Arg(kind);
+	FixedIterations(bench);
+}
+
 } // namespace
 
 BENCHMARK(BM_PartitionRectQueries)->Apply(QueryArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainBucketGridRectQueries)->Apply(QueryArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptPropListForRect)->Apply(ScriptRectArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptBareReturnsRectHits)->Apply(ScriptRectArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptLuaBucketGridRect)->Apply(ScriptRectArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptPropListForPoint)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptBareReturnsPointHits)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptPropForPoint)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptBareReturnsBestProp)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);

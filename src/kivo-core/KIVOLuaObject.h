@@ -38,6 +38,11 @@ public:
 	// bound; false (with nil pushed) once Lua let go of the userdata, and for
 	// a singleton, which is never bound.
 	bool PushToLua(KIVOLuaState& state);
+	// The same, for many objects in a row: the current runtime's weak
+	// reference table, pushed by the caller at the index, is read in place.
+	bool PushToLua(KIVOLuaState& state, const KIVOLuaRefTable& weakTable, int weakTableIndex) {
+		return mUserdata.PushLiveValueFrom(state, weakTable, weakTableIndex) || PushToLua(state);
+	}
 	void BindToLua(KIVOLuaState& state);
 	// userdata, ref table, member table and interface table on top
 	void AttachMetatables(KIVOLuaState& state);

@@ -51,6 +51,12 @@ void KIVOLuaRefTable::PushRef(KIVOLuaState& state, int refID) {
 	lua_replace(state, -2);
 }
 
+void KIVOLuaRefTable::PushTable(KIVOLuaState& state) {
+	QX_ASSERT(this->mTableID != LUA_NOREF);
+	state.Reserve(1);
+	lua_rawgeti(state, LUA_REGISTRYINDEX, mTableID);
+}
+
 void KIVOLuaRefTable::Unref(int refID) {
 	QX_ASSERT(this->mTableID != LUA_NOREF);
 	// the state the table lives in, whichever context is selected now

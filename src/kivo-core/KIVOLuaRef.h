@@ -29,6 +29,8 @@ public:
 
 	int Ref(KIVOLuaState& state, int index);
 	void PushRef(KIVOLuaState& state, int refID);
+	// Pushes the table itself, for many reads in a row.
+	void PushTable(KIVOLuaState& state);
 	void Unref(int refID);
 
 	int ReserveRefID();
@@ -56,6 +58,16 @@ public:
 	explicit operator bool() const { return mRefID != LUA_NOREF; }
 	bool IsNil() const { return mRefID == LUA_NOREF; }
 	bool PushValue(KIVOLuaState& state);
+	// PushValue's quick case, for many values in a row: when the value lives
+	// in the table given, which the caller pushed at the index (and made
+	// room above it), pushes it; else pushes nothing and answers false.
+	bool PushLiveValueFrom(KIVOLuaState& state, const KIVOLuaRefTable& table, int tableIndex) {
+		if ((mOwner != &table) || (mRefID == LUA_NOREF)) return false;
+		lua_rawgeti(state, tableIndex, mRefID);
+		if (!lua_isnil(state, -1)) return true;
+		lua_pop(state, 1);
+		return false;
+	}
 	void Reset();
 	KIVOScopedLuaState GetSelf();
 

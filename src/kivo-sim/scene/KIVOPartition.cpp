@@ -230,6 +230,11 @@ KIVOPartitionResultBuffer& SharedBuffer() {
 
 // Sort keys from the mode and the four scales at the index; the mode.
 uint32_t BuildSortKeys(KIVOLuaState& state, KIVOPartitionResultBuffer& buffer, int index, uint32_t defaultMode) {
+	// most queries pass none of them: no need to read five absent values
+	if (state.TopIndex() < index) {
+		buffer.BuildSortKeys(defaultMode, 0.0f, 0.0f, 0.0f, 1.0f);
+		return defaultMode;
+	}
 	const uint32_t mode = state.ReadValue<uint32_t>(index, defaultMode);
 	buffer.BuildSortKeys(mode, state.ReadValue<float>(index + 1, 0.0f), state.ReadValue<float>(index + 2, 0.0f),
 		state.ReadValue<float>(index + 3, 0.0f), state.ReadValue<float>(index + 4, 1.0f));

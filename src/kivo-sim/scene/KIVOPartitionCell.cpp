@@ -63,9 +63,7 @@ void KIVOPartitionCell::Refresh(const KIVOProp& prop) {
 	mSlots[prop.mCellSlot].Copy(prop);
 }
 
-void KIVOPartitionCell::CloseUpWhenSparse() {
-	const size_t empty = mSlots.size() - mLive;
-	if (mWalks || (empty <= mLive)) return;
+void KIVOPartitionCell::CloseUp() {
 	// stable: the props keep their filing order
 	size_t kept = 0;
 	for (const Slot& slot : mSlots) {

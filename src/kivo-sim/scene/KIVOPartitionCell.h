@@ -75,7 +75,10 @@ private:
 	class Walk;
 
 	void Append(KIVOProp& prop, const Slot& slot);
-	void CloseUpWhenSparse();
+	void CloseUpWhenSparse() {
+		if (!mWalks && (mSlots.size() - mLive > mLive)) CloseUp();
+	}
+	void CloseUp();
 	// Adds, with its key, every accepted prop whose slot passes the test;
 	// the slots are read again after each addition.
 	template <typename TEST>

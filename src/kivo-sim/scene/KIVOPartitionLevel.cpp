@@ -89,10 +89,13 @@ void KIVOPartitionLevel::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOPr
 	const int height = mGrid.GetHeight();
 	const int columns = (width > 1) ? 2 : 1;
 	const int rows = (height > 1) ? 2 : 1;
+	// the corner is wrapped already: each step wraps on its own
 	for (int y = 0; y < rows; ++y) {
+		const int cellRow = (corner.y - y < 0) ? corner.y - y + height : corner.y - y;
 		for (int x = 0; x < columns; ++x) {
-			const int addr = mGrid.GetCellAddr(corner.x + x, corner.y - y + height);
-			mCells.Elem(static_cast<uint32_t>(addr)).GatherByPoint(buffer, excluded, point, mask);
+			const int cellColumn = (corner.x + x == width) ? 0 : corner.x + x;
+			const uint32_t addr = static_cast<uint32_t>(cellRow) * static_cast<uint32_t>(width) + static_cast<uint32_t>(cellColumn);
+			mCells.Elem(addr).GatherByPoint(buffer, excluded, point, mask);
 		}
 	}
 }

@@ -1,5 +1,6 @@
 #include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
 
+#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOLuaState.h"
 #include "kivo-sim/scene/KIVOProp.h"
 
@@ -12,26 +13,13 @@ void KIVOPartitionResultBuffer::Reset() {
 	mTotalResults = 0;
 }
 
-void KIVOPartitionResultBuffer::AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority,
-	const QXMetaVec3D<float>& loc, const QXBox& bounds) {
+bool KIVOPartitionResultBuffer::GrowForResult() {
 	const uint32_t index = mTotalResults;
-	if (mMainBuffer.Size() <= index) {
-		// whole blocks, at least doubling: a gather of n records copies O(n)
-		const uint32_t size = mMainBuffer.Size();
-		const uint32_t doubled = (size <= UINT32_MAX / 2) ? size * 2 : size;
-		mMainBuffer.Grow(std::max(doubled, (index + 1) / RECORD_BLOCK * RECORD_BLOCK + RECORD_BLOCK));
-		// a block that could not be had drops the hit, not the earlier ones
-		if (mMainBuffer.Size() <= index) return;
-	}
-	mTotalResults = index + 1;
-
-	KIVOPartitionResult& result = mMainBuffer.Elem(index);
-	result.mKey = key;
-	result.mProp = prop;
-	result.mSubPrimID = subPrimID;
-	result.mPriority = priority;
-	result.mLoc = loc;
-	result.mBounds = bounds;
+	// whole blocks, at least doubling: a gather of n records copies O(n)
+	const uint32_t size = mMainBuffer.Size();
+	const uint32_t doubled = (size <= UINT32_MAX / 2) ? size * 2 : size;
+	mMainBuffer.Grow(std::max(doubled, (index + 1) / RECORD_BLOCK * RECORD_BLOCK + RECORD_BLOCK));
+	return index < mMainBuffer.Size();
 }
 
 void KIVOPartitionResultBuffer::BuildSortKeys(uint32_t mode, float xScale, float yScale, float zScale, float priorityScale) {
@@ -184,8 +172,31 @@ bool KIVOPartitionResultBuffer::PushProps(KIVOLuaState& state) {
 	if (mTotalResults >= static_cast<uint32_t>(LUAI_MAXCSTACK) || !lua_checkstack(state, static_cast<int>(mTotalResults) + 1)) {
 		return false;
 	}
+	// the weak reference table read in place, left below the props: the
+	// caller returns just the props
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime || !runtime->GetWeakRefTable().IsOpen()) {
+		for (uint32_t i = 0; i < mTotalResults; ++i) {
+			state.Push(static_cast<KIVOLuaObject*>(mResults[i].mProp));
+		}
+		return true;
+	}
+	KIVOLuaRefTable& weakTable = runtime->GetWeakRefTable();
+	weakTable.PushTable(state);
+	const int weakTableIndex = state.TopIndex();
+	// Each push reads the reference to the prop's userdata, in the prop's Lua
+	// part, which its first line (asked for by the gather) says where to
+	// find: the parts are asked for from memory ahead of their pushes.
+	const uint32_t ahead = std::min(PUSH_PREFETCH_DISTANCE, mTotalResults);
+	for (uint32_t i = 0; i < ahead; ++i) __builtin_prefetch(static_cast<KIVOLuaObject*>(mResults[i].mProp));
 	for (uint32_t i = 0; i < mTotalResults; ++i) {
-		state.Push(static_cast<KIVOLuaObject*>(mResults[i].mProp));
+		if (i + ahead < mTotalResults) __builtin_prefetch(static_cast<KIVOLuaObject*>(mResults[i + ahead].mProp));
+		KIVOProp* prop = mResults[i].mProp;
+		if (prop) {
+			static_cast<KIVOLuaObject*>(prop)->PushToLua(state, weakTable, weakTableIndex);
+		} else {
+			lua_pushnil(state);
+		}
 	}
 	return true;
 }

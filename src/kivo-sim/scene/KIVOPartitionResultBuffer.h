@@ -48,8 +48,21 @@ public:
 	KIVOPartitionResultBuffer() {}
 
 	void Reset();
+	// Inline for the gathers' inner loops; growing is out of line. Whoever
+	// gathers goes on to read the props (to draw them, to push them), which
+	// lie far apart in a large scene: each is asked for from memory here.
 	void AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority, const QXMetaVec3D<float>& loc,
-		const QXBox& bounds);
+		const QXBox& bounds) {
+		__builtin_prefetch(prop);
+		if ((mTotalResults >= mMainBuffer.Size()) && !GrowForResult()) return;
+		KIVOPartitionResult& result = mMainBuffer.Elem(mTotalResults++);
+		result.mKey = key;
+		result.mProp = prop;
+		result.mSubPrimID = subPrimID;
+		result.mPriority = priority;
+		result.mLoc = loc;
+		result.mBounds = bounds;
+	}
 	// Forgets the records from the given count on.
 	void DropResultsFrom(uint32_t total) {
 		if (total < mTotalResults) mTotalResults = total;
@@ -57,7 +70,8 @@ public:
 	void BuildSortKeys(uint32_t mode, float xScale, float yScale, float zScale, float priorityScale);
 	uint32_t Sort(uint32_t mode);
 	KIVOProp* PickBest() const;
-	// False, pushing nothing, when the stack cannot take every prop.
+	// The props on top of the stack (maybe above a table of the runtime's):
+	// false, pushing nothing, when the stack cannot take every prop.
 	bool PushProps(KIVOLuaState& state);
 
 	KIVOPartitionResult* GetResultUnsafe(uint32_t index) { return &mResults[index]; }
@@ -79,7 +93,12 @@ private:
 		void Append(IsoSortList& list);
 	};
 
+	// Room for one more record; false when no block could be had, which
+	// drops the hit, not the earlier ones.
+	bool GrowForResult();
 	void IsoSort();
+	// props asked for from memory ahead of their push
+	static constexpr uint32_t PUSH_PREFETCH_DISTANCE = 8;
 	void AffirmSwapBuffer();
 
 	QXLeanArray<KIVOPartitionResult> mMainBuffer;

@@ -6,12 +6,10 @@ KIVOPartitionResultMgr::KIVOPartitionResultMgr() {
 	mBuffers.emplace_back(new KIVOPartitionResultBuffer());
 }
 
-bool KIVOPartitionResultMgr::PushDepth() {
-	if (mDepth + 1 >= mBuffers.size()) {
-		KIVOPartitionResultBuffer* buffer = new (std::nothrow) KIVOPartitionResultBuffer();
-		if (!buffer) return false;
-		mBuffers.emplace_back(buffer);
-	}
+bool KIVOPartitionResultMgr::PushNewDepth() {
+	KIVOPartitionResultBuffer* buffer = new (std::nothrow) KIVOPartitionResultBuffer();
+	if (!buffer) return false;
+	mBuffers.emplace_back(buffer);
 	++mDepth;
 	return true;
 }

@@ -23,7 +23,11 @@ public:
 	KIVOPartitionResultBuffer& GetBuffer() { return *mBuffers[mDepth]; }
 	uint32_t GetDepth() const { return mDepth; }
 	// False, staying at the depth, when no buffer can be had for the next.
-	bool PushDepth();
+	bool PushDepth() {
+		if (mDepth + 1 >= mBuffers.size()) return PushNewDepth();
+		++mDepth;
+		return true;
+	}
 	void PopDepth();
 	// Counts layer draws, so a layer sees that one ran inside its own and
 	// left its state in the device.
@@ -31,6 +35,8 @@ public:
 	uint32_t GetLayerDraws() const { return mLayerDraws; }
 
 private:
+	bool PushNewDepth();
+
 	std::vector<std::unique_ptr<KIVOPartitionResultBuffer>> mBuffers;
 	uint32_t mDepth = 0;
 	uint32_t mLayerDraws = 0;

@@ -4,7 +4,9 @@
 #include "kivo-sim/scene/PropFixtures.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-sim/scene/KIVOPartition.h"
+#include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
 #include "kivo-sim/scene/KIVOPartitionResultMgr.h"
 #include "kivo-sim/scene/KIVOProp.h"
 #include "qx-util/QXFrustum.h"
@@ -152,6 +154,33 @@ TEST_F(KIVOPartitionTest, GlobalPropsAreFoundByEveryQueryTheirMaskAdmits) {
 	EXPECT_EQ(Partition()->GatherByFrustum(buffer, nullptr, volume, 3), 0u);
 	EXPECT_EQ(Partition()->GatherByFrustum(buffer, nullptr, volume, 0), 1u);
 	EXPECT_EQ(Partition()->GatherByFrustum(buffer, Prop("everywhere"), volume, 0), 0u);
+}
+
+// Results are pushed in one run: a prop no script has seen yet is bound in
+// the middle of it, and comes back as the same userdata afterwards.
+TEST_F(KIVOPartitionTest, PushedResultsBindPropsNoScriptHasSeen) {
+	ASSERT_EQ(mContext.Run("box('first', 0, 0, 0, 1, 1, 0) box('last', 0, 0, 0, 1, 1, 0)"), 0);
+	KIVOProp* unseen = new KIVOProp();
+	KIVOPartitionResultBuffer buffer;
+	for (KIVOProp* prop : {Prop("first"), unseen, Prop("last")}) {
+		buffer.AddResult(prop, 0, KIVOProp::NO_SUBPRIM_ID, 0, QXMetaVec3D<float>(0, 0, 0), QXBox());
+	}
+	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
+	for (const char* name : {"once", "again"}) {
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		const int top = state.TopIndex();
+		ASSERT_TRUE(buffer.PushProps(state));
+		// the props on top, whatever lies below them
+		lua_createtable(state, 3, 0);
+		for (int i = 1; i <= 3; ++i) {
+			lua_pushvalue(state, -5 + i);
+			lua_rawseti(state, -2, i);
+		}
+		lua_setglobal(state, name);
+		state.RestoreTop(top);
+	}
+	EXPECT_EQ(Eval("print(names[once[1]], once[2]:getClassName(), names[once[3]], once[2] == again[2], once[1] == again[1])"),
+		"first\tKIVOProp\tlast\ttrue\ttrue");
 }
 
 TEST_F(KIVOPartitionTest, PointQueriesReachPropsOfNeighbouringCells) {
