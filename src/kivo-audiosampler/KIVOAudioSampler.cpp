@@ -90,16 +90,16 @@ void KIVOAudioSampler::PrepareBuffer(double seconds, uint32_t count) {
 	const uint64_t size = sized ? static_cast<uint64_t>(frames) * mFormat.mBytesPerFrame : 0;
 	// each slot has a queue buffer of its size beside it
 	if (!sized || size > 0x7FFFFFFF || count > kMaxRingBytes / (size * 2)) {
-		qx_fprintf(qx_stdout, "invalid arg?");
+		KIVOLogPrintf("invalid arg?");
 		return;
 	}
 
 	if (AudioCaptureQueue::NewInput(mFormat, HandleInput, this, &mQueue) != 0) {
 		mQueue = nullptr;
-		qx_fprintf(qx_stdout, "AudioQueueNewInput failed\n");
+		KIVOLogPrintf("AudioQueueNewInput failed\n");
 		return;
 	}
-	qx_fprintf(qx_stdout, "bufsize:%d\n", static_cast<int>(size));
+	KIVOLogPrintf("bufsize:%d\n", static_cast<int>(size));
 	mBufferSize = static_cast<uint32_t>(size);
 	mNumBuffers = count;
 
@@ -119,12 +119,12 @@ void KIVOAudioSampler::PrepareBuffer(double seconds, uint32_t count) {
 		}
 		AudioCaptureBuffer* buffer = nullptr;
 		if (mQueue->AllocateBuffer(mBufferSize, &buffer) != 0) {
-			qx_fprintf(qx_stdout, "AudioQueueAllocateBuffer failed\n");
+			KIVOLogPrintf("AudioQueueAllocateBuffer failed\n");
 			ReleaseQueueAndRing();
 			return;
 		}
 		if (mQueue->EnqueueBuffer(buffer) != 0) {
-			qx_fprintf(qx_stdout, "AudioQueueEnqueueBuffer failed\n");
+			KIVOLogPrintf("AudioQueueEnqueueBuffer failed\n");
 			ReleaseQueueAndRing();
 			return;
 		}
@@ -134,7 +134,7 @@ void KIVOAudioSampler::PrepareBuffer(double seconds, uint32_t count) {
 
 void KIVOAudioSampler::Start() {
 	if (!mQueue || mQueue->Start() != 0) {
-		qx_fprintf(qx_stdout, "AudioQueueStart failed\n");
+		KIVOLogPrintf("AudioQueueStart failed\n");
 		return;
 	}
 	mIsRecording.store(true, std::memory_order_release);
@@ -159,6 +159,7 @@ void KIVOAudioSampler::HandleInput(void* user, AudioCaptureQueue* queue, AudioCa
 			self->mWriteIndex = (self->mWriteIndex + 1) % self->mNumBuffers;
 		}
 	}
+	// the capture thread has no context, so no log of its own: standard output
 	if (queue->EnqueueBuffer(buffer) != 0) qx_fprintf(qx_stdout, "cannot enque buffer\n");
 }
 

@@ -10,7 +10,6 @@
 #include "platform/GLibMainContext.h"
 #include "platform/modules/PlatformModule.h"
 #include "platform/webview/WebView.h"
-#include "qx-vfs/QXLogOut.h"
 
 #include <algorithm>
 #include <vector>
@@ -156,7 +155,7 @@ void KIVOWebViewIOS::InitWebView(int x, int y, int width, int height, bool hidde
 	mWebView->SetToolBarHidden(mToolBarHidden);
 	mScalesPageToFit = true;
 	mWebView->SetMediaPlaybackRequiresAction(true);
-	QXLogOut::Print("NSLog works webview setup\n");
+	KIVOLogPrintf("NSLog works webview setup\n");
 	mWebView->SetHidden(hidden);
 }
 

@@ -95,6 +95,8 @@ if KIVOFreeTypeFontReader then
 		local new = class.new
 		function class.new()
 			local font = new()
+			-- a finalizer at teardown finds the classes gone: nothing is made
+			if not font then return end
 			font:setCache(KIVOGlyphCache.new())
 			font:setReader(KIVOFreeTypeFontReader.new())
 			return font

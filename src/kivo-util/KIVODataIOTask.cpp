@@ -72,8 +72,11 @@ void KIVODataIOTask::FinishOnMainThread() {
 	if (!runtime || !runtime->IsOpen()) return;
 	KIVOScopedLuaState state = runtime->ScopedState();
 	if (!mCallback.PushValue(state)) return;
-	if (!mData || !mData->PushToLua(state)) {
-		lua_pop(state, 1);
+	// the buffer, or nil in its place (PushToLua leaves nil when it cannot
+	// push it): the callback under it stays where it is
+	if (mData) {
+		mData->PushToLua(state);
+	} else {
 		state.Push();
 	}
 	state.Push(mResult);

@@ -754,6 +754,12 @@ Written WriteValue(lua_State* L, int index, Encoding& encoding) {
 	case LUA_TTABLE:
 		WriteTable(L, index, encoding, true);
 		return encoding.refused ? Written::NONE : Written::VALUE;
+	case LUA_TLIGHTUSERDATA:
+		// the class's JSON_NULL: a null a table can hold, where nil ends an
+		// array and leaves a member out
+		if (lua_touserdata(L, index) != nullptr) return Written::NONE;
+		encoding.text += "null";
+		return Written::VALUE;
 	default:
 		return Written::NONE;
 	}

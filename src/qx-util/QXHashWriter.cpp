@@ -9,7 +9,8 @@
 QXHashWriter::QXHashWriter() :
 	mOpen(false),
 	mTarget(nullptr),
-	mHMACKey(nullptr) {
+	mHMACKey(nullptr),
+	mCursor(0) {
 }
 
 QXHashWriter::~QXHashWriter() {
@@ -22,11 +23,11 @@ uint32_t QXHashWriter::GetCapabilities() {
 }
 
 uint32_t QXHashWriter::GetCursor() {
-	return 0;
+	return mCursor;
 }
 
 uint32_t QXHashWriter::GetLength() {
-	return 0;
+	return mCursor;
 }
 
 uint32_t QXHashWriter::GetChecksum() {
@@ -39,6 +40,7 @@ uint32_t QXHashWriter::WriteBytes(const void* buffer, uint32_t size) {
 	// only what the target took is digested
 	if (mTarget) size = mTarget->WriteBytes(buffer, size);
 	if (size > 0) UpdateDigest(buffer, size);
+	mCursor += size;
 	return size;
 }
 
@@ -47,6 +49,7 @@ bool QXHashWriter::Open(QXStream* target) {
 	ResetDigest();
 	mTarget = target;
 	mOpen = true;
+	mCursor = 0;
 	return true;
 }
 

@@ -37,6 +37,8 @@ private:
 	bool mOpen;
 	QXStream* mTarget;
 	uint8_t* mHMACKey;
+	// bytes hashed since the open: a writer's cursor and length
+	uint32_t mCursor;
 };
 
 #endif

@@ -195,3 +195,24 @@ TEST_F(KIVOAudioSamplerTest, CapturesFromTheDiskDriversInputFile) {
 }
 
 } // namespace
+
+using KIVOAudioSamplerLog = FileTest;
+
+// The sampler's messages go to the engine's log, wherever the log is kept.
+TEST_F(KIVOAudioSamplerLog, MessagesGoToTheEnginesLog) {
+	{
+		KIVOTestContext context;
+		AKUSimSetupContext();
+		AKUAudioSamplerSetupContext();
+		// no source: the queue is refused
+		EXPECT_EQ(context.RunCaptured("KIVOLogMgr.openFile('sampler.log')\n"
+									  "s = KIVOAudioSampler.new() s:setFrequency(8000) s:setNumChannels(1)\n"
+									  "s:prepareBuffer(0.05, 2)\n"),
+			"");
+		SourceSamples() = {0};
+		AudioCaptureQueue::SetTestSource(PatternSource, nullptr);
+		EXPECT_EQ(context.RunCaptured("s:prepareBuffer(0.05, 2) s:prepareBuffer(-1, 2) KIVOLogMgr.closeFile()"), "");
+		AudioCaptureQueue::SetTestSource(nullptr, nullptr);
+	}
+	EXPECT_EQ(ReadFile("sampler.log"), "AudioQueueNewInput failed\nbufsize:800\ninvalid arg?");
+}

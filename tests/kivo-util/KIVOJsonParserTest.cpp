@@ -257,6 +257,9 @@ json_t* JanssonValue(lua_State* L, int index) {
 	}
 	case LUA_TSTRING:
 		return json_string(lua_tostring(L, index));
+	case LUA_TLIGHTUSERDATA:
+		// JSON_NULL
+		return lua_touserdata(L, index) ? nullptr : json_null();
 	case LUA_TTABLE:
 		break;
 	default:
@@ -268,9 +271,9 @@ json_t* JanssonValue(lua_State* L, int index) {
 		for (int i = 1;; ++i) {
 			lua_pushinteger(L, i);
 			lua_gettable(L, index);
-			json_t* element = JanssonValue(L, -1);
+			json_t* element = lua_isnil(L, -1) ? nullptr : JanssonValue(L, -1);
 			lua_pop(L, 1);
-			if (!element || json_is_null(element)) break;
+			if (!element) break;
 			json_array_append_new(array, element);
 		}
 		return array;
@@ -367,7 +370,7 @@ private:
 			lua_pushboolean(L, Pick(2));
 			break;
 		case 5:
-			// what has no JSON form: the null marker and a function
+			// the null marker, and a function, which has no JSON form
 			if (Pick(2)) {
 				lua_pushlightuserdata(L, nullptr);
 			} else {

@@ -1,4 +1,5 @@
 #include "kivo-util/KIVOTask.h"
+#include "kivo-util/KIVODataIOTask.h"
 #include "kivo-util/KIVOTaskThread.h"
 
 #include "kivo-core/KIVOTestContext.h"
@@ -108,6 +109,26 @@ TEST(Task, ATaskLetGoUndeliveredMaySubmitAgain) {
 	ASSERT_TRUE(task.Submit(queue, std::make_shared<KIVOTaskSubscriber>()));
 	queue.RunPendingTasks();
 	EXPECT_EQ(task.Runs(), 1);
+}
+
+// A data task delivered with no buffer hands the callback nil in the
+// buffer's place; the callback itself is still what is called.
+TEST(Task, ADataTaskWithoutABufferCallsItsCallbackWithNil) {
+	KIVOTestContext context;
+	AKUUtilSetupContext();
+	KIVODataIOTask* task = new KIVODataIOTask();
+	{
+		KIVOScopedLuaState state(context.State());
+		ASSERT_TRUE(task->PushToLua(state));
+		lua_setglobal(state, "task");
+		ASSERT_EQ(luaL_dostring(state, "return function(...)\n"
+									   "  got = select('#', ...) .. ' ' .. tostring((...)) .. ' ' .. tostring(select(2, ...))\n"
+									   "end"),
+			0);
+		task->SetCallback(state, -1);
+	}
+	task->FinishOnMainThread();
+	EXPECT_EQ(context.RunCaptured("print(got)"), "2 nil false\n");
 }
 
 using TaskFiles = FileTest;

@@ -57,7 +57,9 @@ float KIVOTimer::GetTime() const {
 }
 
 float KIVOTimer::GetNormalizedTime() const {
-	return GetTime() / (mEndTime - mStartTime);
+	// from the span's start: a driver given a span that starts later still
+	// eases from 0 to 1 over it
+	return (GetTime() - mStartTime) / (mEndTime - mStartTime);
 }
 
 void KIVOTimer::SetTime(float time) {

@@ -134,8 +134,18 @@ void KIVOVertexBuffer::OnActivate() {
 	const uint32_t ringSize = mVBOs.Size();
 	if (mIsDirty) {
 		mCurrentVBO = (mCurrentVBO + 1) % ringSize;
-		qglBindBuffer(QGL_ARRAY_BUFFER, mVBOs.Data()[mCurrentVBO].mVBO);
-		qglBufferSubData(QGL_ARRAY_BUFFER, 0, static_cast<int>(mStream.GetLength()), mBytes.Data());
+		KIVOVbo& vbo = mVBOs.Data()[mCurrentVBO];
+		const uint32_t length = mStream.GetLength();
+		qglBindBuffer(QGL_ARRAY_BUFFER, vbo.mVBO);
+		// GL refuses to write past the size a buffer was made with, and the
+		// draw would read the new vertices past its end: a longer upload
+		// makes the buffer anew at its length
+		if (length > vbo.mSize) {
+			qglBufferData(QGL_ARRAY_BUFFER, static_cast<int>(length), mBytes.Data(), mHint);
+			vbo.mSize = length;
+		} else {
+			qglBufferSubData(QGL_ARRAY_BUFFER, 0, static_cast<int>(length), mBytes.Data());
+		}
 		qglBindBuffer(QGL_ARRAY_BUFFER, 0);
 		mIsDirty = false;
 	}
@@ -152,9 +162,11 @@ void KIVOVertexBuffer::OnBuildGPUObject() {
 	for (uint32_t i = 0; i < mVBOs.Size(); ++i) {
 		const uint32_t name = qglCreateBuffer();
 		mVBOs.Data()[i].mVBO = name;
+		mVBOs.Data()[i].mSize = 0;
 		if (!name) continue;
 		qglBindBuffer(QGL_ARRAY_BUFFER, name);
 		qglBufferData(QGL_ARRAY_BUFFER, static_cast<int>(mStream.GetLength()), nullptr, mHint);
+		mVBOs.Data()[i].mSize = mStream.GetLength();
 		++created;
 	}
 	qglBindBuffer(QGL_ARRAY_BUFFER, 0);

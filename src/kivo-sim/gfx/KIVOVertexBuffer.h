@@ -12,9 +12,11 @@
 
 class KIVOVertexFormat;
 
-// One GL array-buffer name of a vertex buffer's ring.
+// One GL array-buffer name of a vertex buffer's ring, and the bytes GL holds
+// for it.
 struct KIVOVbo {
 	uint32_t mVBO = 0;
+	uint32_t mSize = 0;
 };
 
 // Vertex bytes of its own, outside the device's stream: written through the

@@ -86,6 +86,8 @@ void KIVOParticleEmitter::EmitPendingSurge() {
 	mPendingSurge = 0;
 	KIVOParticleSystem* system = mSystem.Get();
 	if (!system) return;
+	// a deck's bounds callback, run as a push ends, may let go of the system
+	system->AddRef();
 	for (uint32_t i = 0; i < system->SurgeLimit(count); ++i) {
 		QXMetaVec3D<float> offset;
 		QXMetaVec3D<float> direction;
@@ -95,6 +97,7 @@ void KIVOParticleEmitter::EmitPendingSurge() {
 		// a refused push refuses the rest too
 		if (!system->PushParticle(offset.x, offset.y, direction.x, direction.y)) break;
 	}
+	system->DropRef();
 }
 
 void KIVOParticleEmitter::OnNodeUpdate() {

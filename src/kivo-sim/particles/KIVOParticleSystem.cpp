@@ -143,10 +143,12 @@ bool KIVOParticleSystem::PushParticle(float x, float y, float dx, float dy) {
 	registers[3] = dy;
 	for (uint32_t i = 4; i < mParticleSize; ++i) registers[i] = 0.0f;
 
+	BeginWalk();
 	OpenRing();
 	state->StartParticle(*this, *particle);
 	CloseRing();
 	EnqueueParticle(*particle);
+	EndWalk();
 	return true;
 }
 
@@ -158,6 +160,7 @@ void KIVOParticleSystem::OnStep(float step) {
 	KIVOParticle* particle = mHead;
 	mHead = nullptr;
 	mTail = nullptr;
+	BeginWalk();
 	OpenRing();
 	while (particle) {
 		// a run of particles in one state: all but its last keep the state
@@ -184,7 +187,24 @@ void KIVOParticleSystem::OnStep(float step) {
 		particle = next;
 	}
 	CloseRing();
+	EndWalk();
 	if (mReportSprites && mSpriteTop != 0) ScheduleUpdate();
+}
+
+void KIVOParticleSystem::EndWalk() {
+	// a walk begun by a bounds callback leaves its sprites to the fold that
+	// is running
+	if (--mWalks != 0 || mFoldingBounds || mPendingBounds.empty()) return;
+	mFoldingBounds = true;
+	// a callback may drop the last reference to the system
+	AddRef();
+	for (size_t i = 0; i < mPendingBounds.size(); ++i) {
+		const PendingBounds pending = mPendingBounds[i];
+		GrowBounds(pending.mGfxID, pending.mXLoc, pending.mYLoc, pending.mXScl, pending.mYScl, pending.mFirst);
+	}
+	mPendingBounds.clear();
+	mFoldingBounds = false;
+	DropRef();
 }
 
 void KIVOParticleSystem::OpenRing() {
@@ -200,13 +220,29 @@ AKUParticleSprite* KIVOParticleSystem::ReserveSpriteSlot() {
 }
 
 void KIVOParticleSystem::SpriteFilled(const AKUParticleSprite& sprite) {
+	const bool first = mSpriteTop == 1;
+	if (mWalks == 0) {
+		GrowBounds(sprite.mGfxID, sprite.mXLoc, sprite.mYLoc, sprite.mXScl, sprite.mYScl, first);
+		return;
+	}
+	try {
+		mPendingBounds.push_back(
+			PendingBounds {sprite.mGfxID, sprite.mXLoc, sprite.mYLoc, sprite.mXScl, sprite.mYScl, first});
+	} catch (const std::bad_alloc&) {
+		KIVOLogPrintf("KIVOParticleSystem: out of memory: a sprite is left out of the bounds\n");
+	}
+}
+
+void KIVOParticleSystem::GrowBounds(int32_t gfxID, float xLoc, float yLoc, float xScl, float yScl, bool first) {
+	// the deck may have gone while bounds waited
 	KIVODeck* deck = GetDeck();
-	QXBox box = deck->GetBounds(static_cast<uint32_t>(sprite.mGfxID), GetRemapper());
-	box.Scale(QXMetaVec3D<float>(sprite.mXScl, sprite.mYScl, 0.0f));
+	if (!deck) return;
+	QXBox box = deck->GetBounds(static_cast<uint32_t>(gfxID), GetRemapper());
+	box.Scale(QXMetaVec3D<float>(xScl, yScl, 0.0f));
 	const float reach = box.GetMaxAbsCoord() * 1.4f;
 	box.Init(-reach, reach, reach, -reach, -reach, reach);
-	box.Offset(QXMetaVec3D<float>(sprite.mXLoc, sprite.mYLoc, 0.0f));
-	if (mSpriteTop == 1) {
+	box.Offset(QXMetaVec3D<float>(xLoc, yLoc, 0.0f));
+	if (first) {
 		mParticleBounds = box;
 	} else {
 		mParticleBounds.Grow(box);

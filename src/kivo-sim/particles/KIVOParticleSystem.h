@@ -77,6 +77,20 @@ private:
 	// starts particles: a deck or ring changed in between is seen.
 	void OpenRing();
 	void CloseRing() { mOpenSlots = 0; }
+	// A deck's bounds may come from a script, which may change or drop the
+	// system: sprites pushed while particles are walked wait here, and their
+	// bounds are taken once the walk has put the lists back together.
+	struct PendingBounds {
+		int32_t mGfxID;
+		float mXLoc;
+		float mYLoc;
+		float mXScl;
+		float mYScl;
+		bool mFirst; // the first sprite since the reset: it starts the bounds
+	};
+	void BeginWalk() { ++mWalks; }
+	void EndWalk();
+	void GrowBounds(int32_t gfxID, float xLoc, float yLoc, float xScl, float yScl, bool first);
 
 	static int _capParticles(lua_State* L);
 	static int _capSprites(lua_State* L);
@@ -104,6 +118,9 @@ private:
 	KIVOParticle* mFree = nullptr;
 	std::vector<AKUParticleSprite> mSprites;
 	QXBox mParticleBounds;
+	std::vector<PendingBounds> mPendingBounds;
+	uint32_t mWalks = 0;
+	bool mFoldingBounds = false;
 };
 
 #endif

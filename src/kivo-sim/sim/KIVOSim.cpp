@@ -419,6 +419,8 @@ int KIVOSim::_openWindow(lua_State* L) {
 	const char* title = lua_tostring(L, 1);
 	const uint32_t width = state.ReadValue<uint32_t>(2, 320);
 	const uint32_t height = state.ReadValue<uint32_t>(3, 480);
+	// the frame buffer takes the window's size before the host opens it
+	if (KIVOGfxDevice* device = KIVOGfxDevice::Find()) device->SetDefaultBufferSize(width, height);
 	sim->mOpenWindowFunc(title, width, height);
 	return 0;
 }

@@ -96,6 +96,27 @@ TEST_F(EaseDriverTest, MoveAddsTheEasedShareOfEachStep) {
 	}
 }
 
+// A span that starts later eases over its own length as one from 0 does.
+TEST_F(EaseDriverTest, ASpanStartingLaterEasesOverItsLength) {
+	const struct {
+		const char* mode;
+		std::vector<float> changes;
+	} cases[] = {
+		{"NORMAL", {2.5f, 2.5f, 2.5f, 2.5f}},
+		{"CONTINUE", {2.5f, 2.5f, 2.5f, 2.5f, 2.5f, 2.5f}},
+		{"PING_PONG", {2.5f, 2.5f, 2.5f, 2.5f, -2.5f, -2.5f}},
+	};
+	for (const auto& c : cases) {
+		mContext.Run("node:setAttr(V, 0)\n"
+					 "driver = KIVOEaseDriver.new() driver:reserveLinks(1)\n"
+					 "driver:setLink(1, node, V, 10, " + Number(QXEase::LINEAR) + ") driver:setSpan(2, 4)\n"
+					 "driver:setMode(KIVOTimer." + std::string(c.mode) + ") driver:start()\n");
+		mContext.Step(0.0f);
+		EXPECT_EQ(StepChanges(std::vector<float>(c.changes.size(), 0.5f)), c.changes) << c.mode;
+		mContext.Run("driver:stop()");
+	}
+}
+
 // Drivers add changes, so a second driver, and a value a script sets in
 // between, all count. The second driver's first real step is the update
 // after the one that gives it its zero step.

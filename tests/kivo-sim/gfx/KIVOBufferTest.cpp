@@ -142,6 +142,32 @@ TEST_F(KIVOBufferTest, ARingOfBuffersTakesUploadsInTurnAndIsRebuiltAfterContextL
 	Device().ReleaseVertexFormat();
 }
 
+// A ring buffer is made at its build with the bytes written by then; a
+// longer upload later makes it anew at that length, so GL takes every byte
+// the draw will read.
+TEST_F(KIVOBufferTest, ARingBufferGrowsToTheBytesUploadedIntoIt) {
+	KIVOVertexBuffer buffer;
+	buffer.SetFormat(&KIVOVertexFormatMgr::Get()->GetFormat(KIVOVertexFormatMgr::XYZC));
+	buffer.ReserveVBOs(2);
+	buffer.ReserveBytes(96);
+	const float vertex[4] = {0.5f, 0.5f, 0, 0};
+	const uint32_t counts[] = {1, 6, 3, 6};
+	uint32_t written = 0;
+	for (uint32_t count : counts) {
+		buffer.Reset();
+		for (uint32_t i = 0; i < count; ++i) buffer.GetQXStream()->WriteBytes(vertex, sizeof(vertex));
+		buffer.Bless();
+		ASSERT_TRUE(buffer.Activate());
+		GLint size = 0;
+		glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+		buffer.Deactivate();
+		EXPECT_EQ(qglGetError(), QGL_ERROR_NONE) << count << " vertices after " << written;
+		EXPECT_GE(size, static_cast<GLint>(count * sizeof(vertex))) << count << " vertices after " << written;
+		EXPECT_EQ(buffer.GetVertexCount(), count);
+		written = count;
+	}
+}
+
 // The vertex count holds to the whole vertices of the bytes in whatever
 // format is set, so a format set after writing is taken as it is.
 TEST_F(KIVOBufferTest, AFormatSetAfterBytesWereWrittenIsTaken) {

@@ -340,3 +340,49 @@ TEST_F(ParticleSystemTest, ARunOfScriptedStatesFillsTheRingSpriteBySprite) {
 	EXPECT_FLOAT_EQ(bounds.max.x, 5.7f);
 	EXPECT_FLOAT_EQ(bounds.max.y, 0.2f);
 }
+
+// A script deck's bounds callback may rebuild the system, take its deck or
+// let go of it while particles are stepped or started: the walk ends whole
+// first, and a callback that changes nothing gives the bounds it always did.
+TEST_F(ParticleSystemTest, ABoundsCallbackMayRebuildOrDropTheSystemItBoundsSpritesOf) {
+	mContext.Run("sd = KIVOScriptDeck.new() calls = 0\n"
+				 "sd:setRectCallback(function() calls = calls + 1\n"
+				 "  local h = hook hook = nil if h then h() end return -0.5, -0.5, 0.5, 0.5 end)\n"
+				 "sys:setComputeBounds(true) sys:start()\n"
+				 "function refill() sys:setDeck(sd) sys:reserveSprites(8) sys:reserveParticles(4)\n"
+				 "  for x = 1, 4 do sys:pushParticle(x) end end\n"
+				 "refill()");
+	Step(0.0f);
+	EXPECT_EQ(Eval("print(calls)"), "4");
+	QXBox bounds;
+	ASSERT_EQ(mSystem->ComputeModelBounds(bounds), KIVOProp::BOUNDS_OK);
+	EXPECT_FLOAT_EQ(bounds.min.x, 0.3f);
+	EXPECT_FLOAT_EQ(bounds.max.x, 4.7f);
+	EXPECT_FLOAT_EQ(bounds.min.y, -0.7f);
+	EXPECT_FLOAT_EQ(bounds.max.y, 0.7f);
+
+	const struct {
+		const char* hook;
+		bool idle;
+	} cases[] = {
+		{"sys:reserveParticles(2)", true},
+		{"sys:reserveSprites(1)", false},
+		{"sys:setDeck(nil)", false},
+	};
+	for (const auto& c : cases) {
+		mContext.Run(std::string("refill() hook = function() ") + c.hook + " end");
+		Step(0.0f);
+		EXPECT_EQ(mSystem->IsIdle(), c.idle) << c.hook;
+		EXPECT_EQ(mSystem->GetSpriteTop(), 4u) << c.hook;
+		Step(0.0f);
+	}
+
+	// an emitter's pushes start particles whose init script draws: the last
+	// reference may go in the callback as the first push ends
+	mContext.Run("refill() i = S.new() i:sprite() st:setInitScript(i) sys:reserveParticles(4) sys:stop()\n"
+				 "e = KIVOParticleTimedEmitter.new() e:setSystem(sys) e:surge(3) e:start()\n"
+				 "hook = function() e:setSystem(KIVOParticleSystem.new()) sys = nil collectgarbage() end");
+	mSystem = nullptr;
+	Step(0.0f);
+	EXPECT_EQ(Eval("print(calls, sys)"), "21\tnil");
+}

@@ -1,6 +1,8 @@
 #include "SimTestContext.h"
 
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "kivo-sim/gfx/KIVOFrameBuffer.h"
+#include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "kivo-sim/sim/KIVOSim.h"
@@ -271,6 +273,29 @@ TEST(Sim, HistogramAndCounts) {
 				  "print(type(KIVOSim.getHistogram()), type(KIVOSim.getLuaObjectCount()), KIVOSim.getElapsedFrames())\n"
 				  "KIVOSim.crash() KIVOSim.openWindow('title', 10, 10) KIVOSim.enterFullscreenMode()\n"),
 		"table\tnumber\t0\n");
+}
+
+static std::string sOpenedWindow;
+
+// The screen's frame buffer takes the window's size before the host's hook
+// opens it; without a hook nothing changes.
+TEST(Sim, OpenWindowSizesTheDefaultFrameBufferThenCallsTheHook) {
+	SimTestContext context;
+	KIVOFrameBuffer* screen = KIVOGfxDevice::Get()->GetDefaultBuffer();
+	ASSERT_NE(screen, nullptr);
+	const uint32_t width = screen->GetBufferWidth();
+	context.Run("KIVOSim.openWindow('title', 200, 100)");
+	EXPECT_EQ(screen->GetBufferWidth(), width);
+
+	KIVOSim::Get()->SetOpenWindowFunc([](const char* title, uint32_t w, uint32_t h) {
+		const KIVOFrameBuffer* buffer = KIVOGfxDevice::Get()->GetDefaultBuffer();
+		sOpenedWindow = std::string(title) + " " + std::to_string(w) + "x" + std::to_string(h) + " buffer " +
+			std::to_string(buffer->GetBufferWidth()) + "x" + std::to_string(buffer->GetBufferHeight());
+	});
+	context.Run("KIVOSim.openWindow('title', 200, 100)");
+	EXPECT_EQ(sOpenedWindow, "title 200x100 buffer 200x100");
+	context.Run("KIVOSim.openWindow('again', 64, 32)");
+	EXPECT_EQ(sOpenedWindow, "again 64x32 buffer 64x32");
 }
 
 static int sPumps = 0;

@@ -117,3 +117,12 @@ eq(out, table.concat({
 -- with the platform URL back end offered, KIVOHttpTask names it
 code, out = T.run("--platform-url %s", "print(KIVOHttpTask == KIVOHttpTaskNSURL, KIVOHttpTaskNSURL ~= nil)")
 eq(out, "true\ttrue\n", "KIVOHttpTask with --platform-url")
+
+-- a finalizer that makes a font while the state closes finds the classes
+-- gone: nothing is made, and nothing fails
+code, out, err = T.run("%s", [[
+keep = newproxy(true)
+getmetatable(keep).__gc = function() print("teardown", pcall(KIVOFont.new)) end
+]])
+eq(out, "teardown\ttrue\n", "KIVOFont.new in a finalizer at teardown")
+eq(err, "", "standard error at teardown")

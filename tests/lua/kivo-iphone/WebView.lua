@@ -207,6 +207,8 @@ match(out, "\nNSLog works webview setup\n", "the set-up line")
 -- A game in a window as a user runs it, on the real clock: a movie covers
 -- it, a web view opens beside it, and the run ends with both still there.
 local both = T.makeGame(scratch .. "/both", { ["main.lua"] = [[
+-- the engine's log kept in a file: the web view's set-up line goes there
+KIVOLogMgr.openFile("both.log")
 KIVOGfxDevice.setClearColor(0, 1, 0, 1)
 KIVOMoviePlayerIOS.init("slow.ogv")
 KIVOMoviePlayerIOS.play()
@@ -232,7 +234,9 @@ status = os.execute(command)
 out, err = T.readFile(scratch .. "/both.txt"), T.readFile(scratch .. "/both-err.txt")
 eq(status, 0, "a movie and a web view in a window: exit status; standard error:\n" .. err)
 eq(err, "", "a movie and a web view in a window: standard error")
-match(out, "\npage loaded\n", "the web view beside the game loads its page")
+match("\n" .. out, "\npage loaded\n", "the web view beside the game loads its page")
+eq(out:find("NSLog works"), nil, "the set-up line is the log's, not standard output's")
+match(T.readFile(both .. "/both.log") or "", "NSLog works webview setup\n", "the set-up line in the engine's log")
 -- packed as alpha, blue, green, red
 local b, g, r = out:match("centre ff(%x%x)(%x%x)(%x%x)\n")
 eq(r ~= nil and tonumber(r, 16) > 200 and tonumber(g, 16) < 40 and tonumber(b, 16) < 40, true,

@@ -80,17 +80,22 @@ eq(h:openCRC32(12), true, "number target")
 h:write("123456789")
 eq(h:getHashHex(), "cbf43926", "hashed without a target")
 
--- cursor and length stay 0, so writeFormat stops after one value while the
--- typed writes hash everything
+-- cursor and length count the bytes hashed since the open, so writeFormat
+-- hashes every value as the typed writes do
 h:openAdler32()
 eq(h:getCursor(), 0, "cursor")
 eq(h:getLength(), 0, "length")
 eq(h:write8(1, 2, 3), 3, "typed writes report their bytes")
+eq(h:writeFormat("u8,u16", 4, 0x0605), 3, "writeFormat reports every value's bytes")
+eq(h:getCursor(), 6, "cursor after writing")
+eq(h:getLength(), 6, "length after writing")
 local typed = h:getChecksum()
 local g = KIVOHashWriter.new()
 g:openAdler32()
-g:write("\1\2\3")
-eq(typed, g:getChecksum(), "typed writes are hashed")
+g:write("\1\2\3\4\5\6")
+eq(typed, g:getChecksum(), "typed and formatted writes are hashed")
+h:openAdler32()
+eq(h:getCursor(), 0, "cursor after a new open")
 
 -- HMAC-Whirlpool (RFC 2104, B = 64): inner and outer hashes built by hand
 local function whirlpool(bytes)

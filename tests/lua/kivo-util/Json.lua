@@ -75,12 +75,14 @@ local cases = {
 	{ {}, 0, "{}" },
 	{ { [5] = "five" }, 0, "{}" },
 	{ { a = 3.0, b = 3.5, c = -0.25 }, J.JSON_SORT_KEYS, '{"a": 3, "b": 3.5, "c": -0.25}' },
-	{ { a = J.JSON_NULL, b = true }, 0, '{"b": true}' },
-	{ { 1, J.JSON_NULL, 3 }, 0, "[1]" },
+	-- JSON_NULL is written as null, in an object and in an array alike
+	{ { a = J.JSON_NULL, b = true }, J.JSON_SORT_KEYS, '{"a": null, "b": true}' },
+	{ { 1, J.JSON_NULL, 3 }, 0, "[1, null, 3]" },
+	{ { J.JSON_NULL }, 0, "[null]" },
 	{ { b = { 1 }, a = "x" }, J.JSON_SORT_KEYS + J.JSON_INDENT, '{\n    "a": "x",\n    "b": [\n        1\n    ]\n}' },
 	{ { "a\0b", "\233" }, 0, '["a"]' }, -- up to the zero byte; not UTF-8: no JSON form, the end of the array
 	{ { ["\233"] = 1, ok = 2 }, 0, '{"ok": 2}' },
-	{ { f = print, u = J.JSON_NULL, c = coroutine.create(function() end), [true] = 1 }, 0, "{}" },
+	{ { f = print, c = coroutine.create(function() end), [true] = 1 }, 0, "{}" },
 	{ { s = "\195\169" }, J.JSON_ENSURE_ASCII, '{"s": "\\u00E9"}' },
 	{ { 9007199254740992, -9223372036854775808 }, J.JSON_COMPACT, "[9007199254740992,-9223372036854775808]" },
 	-- numbers beyond a 64-bit integer stay reals; NaN and the infinities
