@@ -1,7 +1,7 @@
 return {
 	about = "JSON text to Lua tables and back.",
 	notes = {
-		"JSON null becomes nil, so an object's null member is missing and a null array element leaves a hole. Encoding writes a table with a length as an array, up to its first nil, and any other table as an object of its string keys (numeric keys dropped, an empty table as `{}`); `JSON_NULL` has no JSON form (the member is dropped, an array ends there).",
+		"JSON null becomes nil, so an object's null member is missing and a null array element leaves a hole. Encoding writes a table with a length as an array, up to its first nil, and any other table as an object of its string keys (numeric keys dropped, an empty table as `{}`); `JSON_NULL` is written as `null` (a nil still ends an array or leaves a member out).",
 	},
 	functions = {
 		decode = { "(text: string) -> value: table|nil, error: table", "the table for the JSON array or object at the start of the text (what follows it is ignored); on failure nil and { line, column, position, source, text }; nothing when the argument is no string" },
@@ -12,6 +12,6 @@ return {
 		{ "Keys (flags for `encode`)", { "JSON_SORT_KEYS", "object keys sorted" }, { "JSON_PRESERVE_ORDER", "object keys in the order they were added" } },
 		{ "Text (flags for `encode`)", { "JSON_ENSURE_ASCII", "every non-ASCII character escaped" } },
 		{ "Top level (flag for `encode`)", { "JSON_ENCODE_ANY", "accepted for any top-level value; no effect, since only tables are encoded" } },
-		{ "A value with no JSON form", { "JSON_NULL", "a value scripts can hold and compare; never written" } },
+		{ "JSON null", { "JSON_NULL", "a value scripts can hold and compare; encoded as `null` (decoding gives nil)" } },
 	},
 }
