@@ -411,3 +411,20 @@ TEST_F(ParticleSystemTest, ADistanceEmitterKeepsItsSystemThroughASurgeABoundsCal
 		mContext.Run("e:stop()");
 	}
 }
+
+// A bounds callback that pushes a particle whose start draws asks for bounds
+// again without end: each nested push takes its bounds as it ends, so the
+// script's call depth stops it with an error, as any call that recurses for
+// ever does, and the system goes on. The callback stops by itself after many
+// calls only so that a loop that never nests ends too.
+TEST_F(ParticleSystemTest, ABoundsCallbackThatPushesForEverIsStoppedByTheCallDepth) {
+	mContext.Run("sd = KIVOScriptDeck.new() calls = 0\n"
+				 "sd:setRectCallback(function() calls = calls + 1\n"
+				 "  if calls < 100000 then sys:pushParticle() end return -0.5, -0.5, 0.5, 0.5 end)\n"
+				 "i = S.new() i:sprite() st:setInitScript(i)\n"
+				 "sys:setComputeBounds(true) sys:setDeck(sd) sys:reserveSprites(8) sys:reserveParticles(8)");
+	const std::string logged = mContext.RunCaptured("print(sys:pushParticle())");
+	EXPECT_NE(logged.find("stack overflow"), std::string::npos) << logged.substr(0, 400);
+	EXPECT_LT(std::stoi(Eval("print(calls)")), 1000);
+	EXPECT_EQ(Eval("calls = 100000 print(sys:pushParticle(), calls)"), "true\t100001");
+}
