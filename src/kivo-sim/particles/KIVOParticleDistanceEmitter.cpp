@@ -41,7 +41,11 @@ void KIVOParticleDistanceEmitter::Surge(const QXMetaVec3D<float>& direction, con
 	frame.m[QXMetaAffine3D<float>::C1_R1] = direction.y;
 	frame.Append(mLocalToWorldMtx);
 
+	// a deck's bounds callback, run as a push ends, may let go of the system
+	// or give the emitter another one
 	KIVOParticleSystem* system = mSystem.Get();
+	if (!system) return;
+	system->AddRef();
 	const uint32_t count = RandomEmissionCount();
 	for (uint32_t i = 0; i < system->SurgeLimit(count); ++i) {
 		QXMetaVec3D<float> offset;
@@ -52,6 +56,7 @@ void KIVOParticleDistanceEmitter::Surge(const QXMetaVec3D<float>& direction, con
 		system->PushParticle(offset.x + mLastEmission.x - worldLoc.x, offset.y + mLastEmission.y - worldLoc.y,
 			velocity.x, velocity.y);
 	}
+	system->DropRef();
 }
 
 void KIVOParticleDistanceEmitter::OnNodeUpdate() {

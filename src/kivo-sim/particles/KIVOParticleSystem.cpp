@@ -192,18 +192,20 @@ void KIVOParticleSystem::OnStep(float step) {
 }
 
 void KIVOParticleSystem::EndWalk() {
-	// a walk begun by a bounds callback leaves its sprites to the fold that
-	// is running
-	if (--mWalks != 0 || mFoldingBounds || mPendingBounds.empty()) return;
-	mFoldingBounds = true;
+	if (--mWalks != 0 || mPendingBounds.empty()) return;
+	// The walk's own sprites, taken out: a push from a bounds callback walks
+	// and folds its sprites as it ends, nested as calls nest, so a callback
+	// that pushes for ever meets the script's call depth, not an endless loop.
+	std::vector<PendingBounds> pending;
+	pending.swap(mPendingBounds);
 	// a callback may drop the last reference to the system
 	AddRef();
-	for (size_t i = 0; i < mPendingBounds.size(); ++i) {
-		const PendingBounds pending = mPendingBounds[i];
-		GrowBounds(pending.mGfxID, pending.mXLoc, pending.mYLoc, pending.mXScl, pending.mYScl, pending.mFirst);
+	for (const PendingBounds& sprite : pending) {
+		GrowBounds(sprite.mGfxID, sprite.mXLoc, sprite.mYLoc, sprite.mXScl, sprite.mYScl, sprite.mFirst);
 	}
-	mPendingBounds.clear();
-	mFoldingBounds = false;
+	// the storage is kept for the next walk unless a nested one kept its own
+	pending.clear();
+	if (mPendingBounds.empty()) mPendingBounds.swap(pending);
 	DropRef();
 }
 

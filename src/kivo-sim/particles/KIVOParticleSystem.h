@@ -120,7 +120,6 @@ private:
 	QXBox mParticleBounds;
 	std::vector<PendingBounds> mPendingBounds;
 	uint32_t mWalks = 0;
-	bool mFoldingBounds = false;
 };
 
 #endif

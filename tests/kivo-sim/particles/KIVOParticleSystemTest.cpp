@@ -386,3 +386,45 @@ TEST_F(ParticleSystemTest, ABoundsCallbackMayRebuildOrDropTheSystemItBoundsSprit
 	Step(0.0f);
 	EXPECT_EQ(Eval("print(calls, sys)"), "21\tnil");
 }
+
+// A distance emitter's surges along a long move: a deck's bounds callback run
+// as a push ends may give the emitter another system, or no system at all (a
+// value of the wrong kind), and drop the old one; the surge under way ends on
+// the system it started with, and no later one reaches it.
+TEST_F(ParticleSystemTest, ADistanceEmitterKeepsItsSystemThroughASurgeABoundsCallbackDropsItIn) {
+	mContext.Run("sd = KIVOScriptDeck.new()\n"
+				 "sd:setRectCallback(function() calls = calls + 1\n"
+				 "  local h = hook hook = nil if h then h() end return -0.5, -0.5, 0.5, 0.5 end)\n"
+				 "i = S.new() i:sprite() st:setInitScript(i) sys:stop()");
+	mSystem = nullptr;
+	// the new system has no states: nothing starts there
+	for (const char* other : {"KIVOParticleSystem.new()", "sd"}) {
+		mContext.Run("sys = sys or KIVOParticleSystem.new() sys:reserveStates(1) sys:setState(1, st) calls = 0\n"
+					 "sys:setComputeBounds(true) sys:setDeck(sd) sys:reserveSprites(8) sys:reserveParticles(8)\n"
+					 "e = KIVOParticleDistanceEmitter.new() e:setSystem(sys) e:setEmission(2) e:setDistance(1)\n"
+					 "e:start()");
+		Step(0.0f); // measures from here
+		mContext.Run(std::string("e:setLoc(3, 0)\n"
+								 "hook = function() e:setSystem(") + other + ") sys = nil collectgarbage() end");
+		Step(0.0f);
+		EXPECT_EQ(Eval("print(calls, sys)"), "2\tnil") << other;
+		mContext.Run("e:stop()");
+	}
+}
+
+// A bounds callback that pushes a particle whose start draws asks for bounds
+// again without end: each nested push takes its bounds as it ends, so the
+// script's call depth stops it with an error, as any call that recurses for
+// ever does, and the system goes on. The callback stops by itself after many
+// calls only so that a loop that never nests ends too.
+TEST_F(ParticleSystemTest, ABoundsCallbackThatPushesForEverIsStoppedByTheCallDepth) {
+	mContext.Run("sd = KIVOScriptDeck.new() calls = 0\n"
+				 "sd:setRectCallback(function() calls = calls + 1\n"
+				 "  if calls < 100000 then sys:pushParticle() end return -0.5, -0.5, 0.5, 0.5 end)\n"
+				 "i = S.new() i:sprite() st:setInitScript(i)\n"
+				 "sys:setComputeBounds(true) sys:setDeck(sd) sys:reserveSprites(8) sys:reserveParticles(8)");
+	const std::string logged = mContext.RunCaptured("print(sys:pushParticle())");
+	EXPECT_NE(logged.find("stack overflow"), std::string::npos) << logged.substr(0, 400);
+	EXPECT_LT(std::stoi(Eval("print(calls)")), 1000);
+	EXPECT_EQ(Eval("calls = 100000 print(sys:pushParticle(), calls)"), "true\t100001");
+}
