@@ -123,26 +123,32 @@ void FixedIterations(benchmark::internal::Benchmark* bench) {
 	if (const char* iterations = getenv("KIVO_BENCH_ITERATIONS")) bench->Iterations(atoi(iterations));
 }
 
+// o:getClassName() on the object that the expression makes
+void RunMethodCalls(benchmark::State& state, const char* newObject) {
+	const std::string setup = std::string("local o = ") + newObject;
+	RunLoop(state, EngineState(), setup.c_str(), "o:getClassName()");
+}
+
 void BM_ScriptCallsEngineMethod(benchmark::State& state) {
-	RunLoop(state, EngineState(), "local o = KIVOSerializer.new()", "o:getClassName()");
+	RunMethodCalls(state, "KIVOSerializer.new()");
 }
 BENCHMARK(BM_ScriptCallsEngineMethod)->Apply(FixedIterations);
 
 // The engine method's reference: the same call on a bare userdata.
 void BM_ScriptCallsBareMethod(benchmark::State& state) {
-	RunLoop(state, EngineState(), "local o = BareObject.new()", "o:getClassName()");
+	RunMethodCalls(state, "BareObject.new()");
 }
 BENCHMARK(BM_ScriptCallsBareMethod)->Apply(FixedIterations);
 
 // What the engine method cannot shed: the lookup through its three tables,
 // then that and the self check.
 void BM_ScriptCallsBareMethodOnEngineTables(benchmark::State& state) {
-	RunLoop(state, EngineState(), "local o = BareObject.newOnEngineTables()", "o:getClassName()");
+	RunMethodCalls(state, "BareObject.newOnEngineTables()");
 }
 BENCHMARK(BM_ScriptCallsBareMethodOnEngineTables)->Apply(FixedIterations);
 
 void BM_ScriptCallsCheckedMethodOnEngineTables(benchmark::State& state) {
-	RunLoop(state, EngineState(), "local o = CheckedObject.newOnEngineTables()", "o:getClassName()");
+	RunMethodCalls(state, "CheckedObject.newOnEngineTables()");
 }
 BENCHMARK(BM_ScriptCallsCheckedMethodOnEngineTables)->Apply(FixedIterations);
 
