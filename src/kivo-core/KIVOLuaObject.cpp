@@ -162,7 +162,8 @@ void KIVOLuaObject::BindToLua(KIVOLuaState& state) {
 
 	state.Reserve(4);
 	state.PushPtrUserData(this);
-	lua_newtable(state);
+	// room for the four metamethods, so none of them moves as they go in
+	lua_createtable(state, 0, 4);
 	lua_newtable(state);
 	type->FetchInterfaceTable(state);
 	AttachMetatables(state);
@@ -174,12 +175,15 @@ void KIVOLuaObject::BindToLua(KIVOLuaState& state) {
 
 void KIVOLuaObject::AttachMetatables(KIVOLuaState& state) {
 	state.Reserve(2);
+	// __index first: the four names share one hash slot, and every method
+	// call reads __index, so it takes the slot itself and is found without
+	// following the chain (until pins or references regrow the table)
+	lua_pushvalue(state, -2);
+	lua_setfield(state, -4, "__index");
 	lua_pushcfunction(state, _collect);
 	lua_setfield(state, -4, "__gc");
 	lua_pushcfunction(state, _tostring);
 	lua_setfield(state, -4, "__tostring");
-	lua_pushvalue(state, -2);
-	lua_setfield(state, -4, "__index");
 	lua_pushvalue(state, -2);
 	lua_setfield(state, -4, "__newindex");
 	// an interface that is not a table must not become a metatable

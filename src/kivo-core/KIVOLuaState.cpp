@@ -32,17 +32,6 @@ int CallWhileContextLives(lua_State* L) {
 	return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)))(L);
 }
 
-// What an engine userdata holds: the object's address, then the address of
-// this tag. Scripts can give any userdata any environment or metatable (the
-// debug library does), but never write its bytes: a userdata of this size
-// with the tag in place was made by PushPtrUserData.
-char sEngineUserdataTag;
-
-struct EngineUserdata {
-	void* pointer;
-	const void* tag;
-};
-
 // Reads t[k] with t and k on top of the stack; run in a protected call when
 // t may have an __index metamethod that raises.
 int GetFieldProtected(lua_State* L) {
@@ -226,26 +215,10 @@ uint32_t KIVOLuaState::ReadColor32(int index, float r, float g, float b, float a
 	return ReadColor(index, r, g, b, a).ToPackedRGBA();
 }
 
-bool KIVOLuaState::IsPtrUserData(int index) const {
-	return FindEngineUserdata(index) != nullptr;
-}
-
-void* KIVOLuaState::FindEngineUserdata(int index) const {
-	// Every method call checks its self here: two library calls and no
-	// stack use. Only the userdata types give a block (no other value is
-	// converted), and a light userdata's length is 0.
-	void* block = lua_touserdata(mState, index);
-	if (!block || lua_objlen(mState, index) != sizeof(EngineUserdata)) return nullptr;
-	return static_cast<EngineUserdata*>(block)->tag == &sEngineUserdataTag ? block : nullptr;
-}
-
-void* KIVOLuaState::ReadPtrUserData(int index) const {
-	void* block = FindEngineUserdata(index);
-	return block ? static_cast<EngineUserdata*>(block)->pointer : nullptr;
-}
+char KIVOLuaState::sEngineUserdataTag;
 
 void KIVOLuaState::ForgetPtrUserData(int index) const {
-	if (void* block = FindEngineUserdata(index)) static_cast<EngineUserdata*>(block)->pointer = nullptr;
+	if (EngineUserdata* block = FindEngineUserdata(index)) block->pointer = nullptr;
 }
 
 KIVOLuaObject* KIVOLuaState::ReadLuaObject(int index) const {

@@ -76,8 +76,12 @@ public:
 
 	// Pointer held by an engine userdata at the index; null for anything else,
 	// including the userdata of other libraries (open files, C modules).
-	void* ReadPtrUserData(int index) const;
-	bool IsPtrUserData(int index) const;
+	// Inline: every method call reads its self here.
+	void* ReadPtrUserData(int index) const {
+		const EngineUserdata* block = FindEngineUserdata(index);
+		return block ? block->pointer : nullptr;
+	}
+	bool IsPtrUserData(int index) const { return FindEngineUserdata(index) != nullptr; }
 	// The engine userdata at the index holds no pointer from now on.
 	void ForgetPtrUserData(int index) const;
 	// The engine object bound to the userdata at the index, cast to T (defined
@@ -185,8 +189,24 @@ public:
 	void RegisterFunctions(const luaL_Reg* functions) const;
 
 protected:
+	// What an engine userdata holds: the object's address, then the address
+	// of sEngineUserdataTag. Scripts can give any userdata any environment or
+	// metatable (the debug library does), but never write its bytes: a
+	// userdata of this size with the tag in place was made by PushPtrUserData.
+	struct EngineUserdata {
+		void* pointer;
+		const void* tag;
+	};
+	static char sEngineUserdataTag;
+
 	// The block of the engine userdata at the index; null for any other value.
-	void* FindEngineUserdata(int index) const;
+	// Two library calls and no stack use: only the userdata types give a
+	// block (no other value is converted), and a light userdata's length is 0.
+	EngineUserdata* FindEngineUserdata(int index) const {
+		auto* block = static_cast<EngineUserdata*>(lua_touserdata(mState, index));
+		if (!block || lua_objlen(mState, index) != sizeof(EngineUserdata)) return nullptr;
+		return block->tag == &sEngineUserdataTag ? block : nullptr;
+	}
 	// The object read from an engine userdata at the index, cast to T; the
 	// cast's failure reported when verbose.
 	template <typename T>
