@@ -261,6 +261,19 @@ KIVOPartitionResultBuffer& SharedBuffer() {
 	return KIVOPartitionResultMgr::Get()->GetBuffer();
 }
 
+// The shared buffer, filled for a script: without asking for the props.
+class ScriptQueryBuffer {
+public:
+	ScriptQueryBuffer() : mBuffer(SharedBuffer()) { mBuffer.SetPrefetchProps(false); }
+	~ScriptQueryBuffer() { mBuffer.SetPrefetchProps(true); }
+	ScriptQueryBuffer(const ScriptQueryBuffer&) = delete;
+	ScriptQueryBuffer& operator=(const ScriptQueryBuffer&) = delete;
+	operator KIVOPartitionResultBuffer&() { return mBuffer; }
+
+private:
+	KIVOPartitionResultBuffer& mBuffer;
+};
+
 // Sort keys from the mode and the four scales at the index; the mode.
 uint32_t BuildSortKeys(KIVOLuaState& state, KIVOPartitionResultBuffer& buffer, int index, uint32_t defaultMode) {
 	// most queries pass none of them: no need to read five absent values
@@ -362,7 +375,8 @@ int KIVOPartition::_propForPoint(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	ScriptQueryBuffer scriptBuffer;
+	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
 	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
 	BuildSortKeys(state, buffer, 5, KIVOPartitionResultBuffer::SORT_PRIORITY_ASCENDING);
@@ -374,7 +388,8 @@ int KIVOPartition::_propForRay(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	ScriptQueryBuffer scriptBuffer;
+	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!GatherRay(state, *self, buffer)) return 0;
 	state.Push(static_cast<KIVOLuaObject*>(buffer.PickBest()));
 	return 1;
@@ -384,7 +399,8 @@ int KIVOPartition::_propListForPoint(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	ScriptQueryBuffer scriptBuffer;
+	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
 	SortResults(state, buffer, 5, KIVOPartitionResultBuffer::SORT_NONE);
 	return PushResults(L, buffer);
@@ -394,7 +410,8 @@ int KIVOPartition::_propListForRay(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	ScriptQueryBuffer scriptBuffer;
+	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!GatherRay(state, *self, buffer)) return 0;
 	SortResults(state, buffer, 8, KIVOPartitionResultBuffer::SORT_KEY_ASCENDING);
 	return PushResults(L, buffer);
@@ -408,7 +425,8 @@ int KIVOPartition::_propListForRect(lua_State* L) {
 	QXBox box;
 	box.min.Init(rect.xMin, rect.yMin, 0.0f);
 	box.max.Init(rect.xMax, rect.yMax, 0.0f);
-	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	ScriptQueryBuffer scriptBuffer;
+	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!self->GatherByBox(buffer, nullptr, box, 0xFFFFFFFF)) return 0;
 	SortResults(state, buffer, 6, KIVOPartitionResultBuffer::SORT_NONE);
 	return PushResults(L, buffer);

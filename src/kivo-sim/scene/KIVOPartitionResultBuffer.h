@@ -53,11 +53,12 @@ public:
 	void Reset();
 	// Inline for the gathers' inner loops; growing is out of line. Whoever
 	// gathers to draw goes on to read the props, which lie far apart in a
-	// large scene: each is asked for from memory here. A push reads the
-	// userdata reference given, and the prop only when there is none.
+	// large scene: each is asked for from memory here, unless the results
+	// go to a script (a push reads the userdata reference given, and the
+	// prop only when there is none).
 	void AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority, const QXMetaVec3D<float>& loc,
 		const QXBox& bounds, const KIVOLuaRefCopy& userdata = KIVOLuaRefCopy()) {
-		__builtin_prefetch(prop);
+		if (mPrefetchProps) __builtin_prefetch(prop);
 		if ((mTotalResults >= mMainBuffer.Size()) && !GrowForResult()) return;
 		KIVOPartitionResult& result = mMainBuffer.Elem(mTotalResults++);
 		result.mKey = key;
@@ -92,6 +93,10 @@ public:
 	// false, pushing nothing, when the stack cannot take every prop.
 	bool PushProps(KIVOLuaState& state);
 
+	// Off while a script's query fills the buffer: asking for props it will
+	// not read only takes memory bandwidth from the gather.
+	void SetPrefetchProps(bool prefetch) { mPrefetchProps = prefetch; }
+
 	KIVOPartitionResult* GetResultUnsafe(uint32_t index) { return &mResults[index]; }
 	uint32_t GetTotalResults() const { return mTotalResults; }
 	uint32_t GetCapacity() const { return mMainBuffer.Size(); }
@@ -121,6 +126,7 @@ private:
 	QXLeanArray<KIVOPartitionResult> mSwapBuffer;
 	KIVOPartitionResult* mResults = nullptr;
 	uint32_t mTotalResults = 0;
+	bool mPrefetchProps = true;
 	// scratch of the iso sort, kept for the next one
 	QXLeanArray<IsoSortItem> mIsoItems;
 };
