@@ -261,7 +261,8 @@ KIVOPartitionResultBuffer& SharedBuffer() {
 	return KIVOPartitionResultMgr::Get()->GetBuffer();
 }
 
-// The shared buffer, filled for a script: without asking for the props.
+// The shared buffer, filled for a script's list of props: without asking
+// for the props, which the push does not read.
 class ScriptQueryBuffer {
 public:
 	ScriptQueryBuffer() : mBuffer(SharedBuffer()) { mBuffer.SetPrefetchProps(false); }
@@ -375,8 +376,8 @@ int KIVOPartition::_propForPoint(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	ScriptQueryBuffer scriptBuffer;
-	KIVOPartitionResultBuffer& buffer = scriptBuffer;
+	// the best prop is read for its push: asking for the props helps
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
 	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
 	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
 	BuildSortKeys(state, buffer, 5, KIVOPartitionResultBuffer::SORT_PRIORITY_ASCENDING);
@@ -388,8 +389,8 @@ int KIVOPartition::_propForRay(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	ScriptQueryBuffer scriptBuffer;
-	KIVOPartitionResultBuffer& buffer = scriptBuffer;
+	// the best prop is read for its push: asking for the props helps
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
 	if (!GatherRay(state, *self, buffer)) return 0;
 	state.Push(static_cast<KIVOLuaObject*>(buffer.PickBest()));
 	return 1;
