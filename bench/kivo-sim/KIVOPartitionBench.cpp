@@ -15,7 +15,13 @@
 // the centres of seeded props, so each finds at least one) against a bare C
 // function, reached as a userdata's method, that returns the same props kept
 // in a table as values (nothing for an empty query), and the rectangles
-// against a plain Lua bucket grid returning its hits as values. Set
+// against a plain Lua bucket grid returning its hits as values (the same
+// props as the engine's, checked query by query before the timed runs). A
+// second bare function returns the same props read, in the engine's order,
+// from the table the script keeps them in (world.props, by their numbers),
+// so it reads them from memory in the engine's order too, as the engine
+// reads them from the runtime's reference table; the first reads each
+// query's props from a small table of its own. Set
 // KIVO_BENCH_ITERATIONS to run each a fixed number of times, as instruction
 // counts under callgrind need (collect RunScriptLoop only).
 
@@ -283,6 +289,62 @@ void RunLuaOrDie(lua_State* L, const std::string& chunk, int results) {
 	}
 }
 
+// Each query's hits as the props' numbers in world.props, in the engine's
+// order; a query record's seventh field names its list here.
+std::vector<std::vector<int>>& HitNumberLists() {
+	static std::vector<std::vector<int>> lists;
+	return lists;
+}
+
+// The reference in the engine's memory order: returns the props of the
+// list its last argument names, read from its upvalue, the script's table.
+int BareReturnsNumberedProps(lua_State* L) {
+	const lua_Integer list = lua_tointeger(L, lua_gettop(L));
+	if (list < 1 || static_cast<size_t>(list) > HitNumberLists().size()) return 0;
+	const std::vector<int>& numbers = HitNumberLists()[static_cast<size_t>(list - 1)];
+	const int total = static_cast<int>(numbers.size());
+	if (!lua_checkstack(L, total)) return luaL_error(L, "too many props");
+	for (int number : numbers) lua_rawgeti(L, lua_upvalueindex(1), number);
+	return total;
+}
+
+// Gives each query record of scriptQueries[key] the number of a list of
+// its hits' numbers (of its field given), in field + 2.
+void NumberHits(lua_State* L, const std::string& key, int field) {
+	RunLuaOrDie(L, "local world = worlds[" + std::to_string(kScriptCount) + "]\n"
+		"if not world.numbers then world.numbers = {} for i, prop in ipairs(world.props) do world.numbers[prop] = i end end\n"
+		"local lists = {}\n"
+		"for i, q in ipairs(scriptQueries['" + key + "']) do\n"
+		"  local list = {} for j, prop in ipairs(q[" + std::to_string(field) + "]) do list[j] = world.numbers[prop] end\n"
+		"  lists[i] = list\n"
+		"end\n"
+		"return lists", 1);
+	const int lists = lua_gettop(L);
+	std::vector<int> listNumbers;
+	for (int i = 1; i <= static_cast<int>(lua_objlen(L, lists)); ++i) {
+		lua_rawgeti(L, lists, i);
+		std::vector<int> numbers;
+		for (int j = 1; j <= static_cast<int>(lua_objlen(L, -1)); ++j) {
+			lua_rawgeti(L, -1, j);
+			numbers.push_back(static_cast<int>(lua_tointeger(L, -1)));
+			lua_pop(L, 1);
+		}
+		lua_pop(L, 1);
+		HitNumberLists().push_back(std::move(numbers));
+		listNumbers.push_back(static_cast<int>(HitNumberLists().size()));
+	}
+	lua_pop(L, 1);
+	lua_getglobal(L, "scriptQueries");
+	lua_getfield(L, -1, key.c_str());
+	for (size_t i = 0; i < listNumbers.size(); ++i) {
+		lua_rawgeti(L, -1, static_cast<int>(i + 1));
+		lua_pushinteger(L, listNumbers[i]);
+		lua_rawseti(L, -2, field + 2);
+		lua_pop(L, 1);
+	}
+	lua_pop(L, 2);
+}
+
 // The reference: returns the props of its last argument, a table, as values.
 int BareReturnProps(lua_State* L) {
 	const int list = lua_gettop(L);
@@ -362,6 +424,21 @@ size_t MakeScriptQueries(int count, int kind) {
 		lua_setglobal(L, "bareQuery");
 		RunLuaOrDie(L, kLuaBucketGrid, 0);
 	}
+	static std::map<int, bool> numberedQueries;
+	if (!numberedQueries[count]) {
+		numberedQueries[count] = true;
+		RunLuaOrDie(L, "return " + std::string("worlds[") + std::to_string(count) + "].props", 1);
+		lua_newuserdata(L, 1);
+		lua_newtable(L);
+		lua_newtable(L);
+		lua_pushvalue(L, -4);
+		lua_pushcclosure(L, BareReturnsNumberedProps, 1);
+		lua_setfield(L, -2, "query");
+		lua_setfield(L, -2, "__index");
+		lua_setmetatable(L, -2);
+		lua_setglobal(L, "bareNumberedQuery");
+		lua_pop(L, 1);
+	}
 	const std::string worldName = "worlds[" + std::to_string(count) + "]";
 	static std::map<int, bool> grids;
 	if (!grids[count]) {
@@ -413,8 +490,10 @@ size_t MakeScriptQueries(int count, int kind) {
 		? "q[5] = { world.partition:propListForPoint(xMin, yMin, 0) }\n"
 		  "q[6] = { world.partition:propForPoint(xMin, yMin, 0) }\n"
 		: "q[5] = { world.partition:propListForRect(xMin, yMin, xMax, yMax) }\n"
-		  "local gridHits = select('#', world.grid:query(xMin, yMin, xMax, yMax))\n"
-		  "if gridHits ~= #q[5] then error('the Lua grid finds ' .. gridHits .. ', the engine ' .. #q[5]) end\n";
+		  "local gridHits = { world.grid:query(xMin, yMin, xMax, yMax) }\n"
+		  "if #gridHits ~= #q[5] then error('the Lua grid finds ' .. #gridHits .. ', the engine ' .. #q[5]) end\n"
+		  "local engineHits = {} for _, prop in ipairs(q[5]) do engineHits[prop] = true end\n"
+		  "for _, prop in ipairs(gridHits) do if not engineHits[prop] then error('the Lua grid finds another prop') end end\n";
 	RunLuaOrDie(L, "scriptQueries = scriptQueries or {}\n"
 		"local world, queries = " + worldName + ", {}\n"
 		"scriptQueries['" + std::to_string(count) + "/" + std::to_string(kind) + "'] = queries\n"
@@ -442,6 +521,8 @@ size_t MakeScriptQueries(int count, int kind) {
 		fprintf(stderr, "an empty query found props\n");
 		abort();
 	}
+	const std::string queriesKey = std::to_string(count) + "/" + std::to_string(kind);
+	NumberHits(L, queriesKey, 5);
 	made[key] = hits;
 	return hits;
 }
@@ -461,7 +542,7 @@ void RunScriptQueries(benchmark::State& state, int kind, const char* call, bool 
 	lua_State* L = EngineState();
 	RunLuaOrDie(L, "local world, queries = worlds[" + std::to_string(kScriptCount) + "], scriptQueries['"
 		+ std::to_string(kScriptCount) + "/" + std::to_string(kind) + "']\n"
-		"local partition, grid, bare = world.partition, world.grid, bareQuery\n"
+		"local partition, grid, bare, bareNumbered = world.partition, world.grid, bareQuery, bareNumberedQuery\n"
 		"return function() for i = 1, #queries do local q = queries[i] " + call + " end end", 1);
 	const int loop = lua_gettop(L);
 	lua_gc(L, LUA_GCCOLLECT, 0);
@@ -482,6 +563,10 @@ void BM_ScriptBareReturnsRectHits(benchmark::State& state) {
 	RunScriptQueries(state, static_cast<int>(state.range(0)), "bare:query(q[1], q[2], q[3], q[4], q[5])", false);
 }
 
+void BM_ScriptBareReturnsNumberedRectHits(benchmark::State& state) {
+	RunScriptQueries(state, static_cast<int>(state.range(0)), "bareNumbered:query(q[1], q[2], q[3], q[4], q[7])", false);
+}
+
 void BM_ScriptLuaBucketGridRect(benchmark::State& state) {
 	RunScriptQueries(state, static_cast<int>(state.range(0)), "grid:query(q[1], q[2], q[3], q[4])", false);
 }
@@ -492,6 +577,10 @@ void BM_ScriptPropListForPoint(benchmark::State& state) {
 
 void BM_ScriptBareReturnsPointHits(benchmark::State& state) {
 	RunScriptQueries(state, kPoints, "bare:query(q[1], q[2], 0, q[5])", false);
+}
+
+void BM_ScriptBareReturnsNumberedPointHits(benchmark::State& state) {
+	RunScriptQueries(state, kPoints, "bareNumbered:query(q[1], q[2], 0, q[7])", false);
 }
 
 void BM_ScriptPropForPoint(benchmark::State& state) {
@@ -519,8 +608,10 @@ BENCHMARK(BM_PartitionRectQueries)->Apply(QueryArgs)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_PlainBucketGridRectQueries)->Apply(QueryArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptPropListForRect)->Apply(ScriptRectArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptBareReturnsRectHits)->Apply(ScriptRectArgs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptBareReturnsNumberedRectHits)->Apply(ScriptRectArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptLuaBucketGridRect)->Apply(ScriptRectArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptPropListForPoint)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptBareReturnsPointHits)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptBareReturnsNumberedPointHits)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptPropForPoint)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptBareReturnsBestProp)->Apply(FixedIterations)->Unit(benchmark::kMicrosecond);

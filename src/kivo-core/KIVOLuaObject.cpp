@@ -129,8 +129,15 @@ STLString KIVOLuaObject::ScriptClassName(KIVOLuaState& state, int index) {
 	return STLString(name, length);
 }
 
+bool KIVOLuaObject::PushUserdata(KIVOLuaState& state) {
+	const bool held = static_cast<bool>(mUserdata);
+	if (mUserdata.PushValue(state)) return true;
+	if (held && !mUserdata) OnUserdataRefChanged();
+	return false;
+}
+
 bool KIVOLuaObject::PushToLua(KIVOLuaState& state) {
-	if (mUserdata) return mUserdata.PushValue(state);
+	if (mUserdata) return PushUserdata(state);
 	// Binding again would give a second userdata to an object that the first
 	// one's collection may delete. Lua empties the weak reference before it
 	// runs the collect handler, so an object once bound counts as gone even
@@ -171,6 +178,7 @@ void KIVOLuaObject::BindToLua(KIVOLuaState& state) {
 	mUserdata.Capture(state, -1);
 	QX_ASSERT(!lua_isnil(state, -1));
 	mBound = true;
+	OnUserdataRefChanged();
 }
 
 void KIVOLuaObject::AttachMetatables(KIVOLuaState& state) {
@@ -348,7 +356,7 @@ bool KIVOLuaObject::IsAwaitingCollection(KIVOLuaState& state) {
 	// userdata's collect handler; while the state closes there is no
 	// runtime, and every userdata is collected
 	KIVOScopedLuaState scoped(state);
-	return !mUserdata.PushValue(scoped);
+	return !PushUserdata(scoped);
 }
 
 int KIVOLuaObject::_collect(lua_State* L) {

@@ -48,6 +48,8 @@ public:
 	void AttachMetatables(KIVOLuaState& state);
 	bool IsCollected() const { return mCollected; }
 	bool HasLuaBinding() const { return static_cast<bool>(mUserdata); }
+	// For a copy pushed from later: OnUserdataRefChanged says when to renew it.
+	KIVOLuaRefCopy CopyUserdataRef() const { return mUserdata.Copy(); }
 	bool IsSingletonObject();
 	// Bound, and its userdata is being collected: not reachable any more.
 	bool IsAwaitingCollection(KIVOLuaState& state);
@@ -80,6 +82,9 @@ public:
 
 protected:
 	void ForgetProxies(KIVOLuaRuntime& runtime);
+	// The userdata reference was made, or dropped once its userdata was
+	// collected (its id goes back to the table then, to be handed out again).
+	virtual void OnUserdataRefChanged() {}
 
 	static int _collect(lua_State* L);
 	static int _tostring(lua_State* L);
@@ -92,6 +97,9 @@ protected:
 	static int _setInterface(lua_State* L);
 	static int _setMembers(lua_State* L);
 	static int _unpin(lua_State* L);
+
+	// pushes the userdata; tells OnUserdataRefChanged when the push drops the reference
+	bool PushUserdata(KIVOLuaState& state);
 
 	bool mCollected = false;
 	// set on binding and never cleared: the object gets one userdata in its life

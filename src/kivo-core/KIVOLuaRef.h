@@ -45,6 +45,26 @@ private:
 	uint32_t mRefIDStackTop = 0;
 };
 
+// The table and id of a reference, copied where its value is pushed from
+// many times without reading the reference itself (a partition cell's slot
+// keeps its prop's). Whoever keeps one renews it when the reference changes:
+// the id stays the reference's own until then, so it names no other value.
+struct KIVOLuaRefCopy {
+	const KIVOLuaRefTable* mTable = nullptr;
+	int mRefID = LUA_NOREF;
+
+	// When the value lives in the table given, which the caller pushed at
+	// the index (and made room above it), pushes it; else pushes nothing and
+	// answers false.
+	bool PushLiveValueFrom(KIVOLuaState& state, const KIVOLuaRefTable& table, int tableIndex) const {
+		if ((mTable != &table) || (mRefID == LUA_NOREF)) return false;
+		lua_rawgeti(state, tableIndex, mRefID);
+		if (!lua_isnil(state, -1)) return true;
+		lua_pop(state, 1);
+		return false;
+	}
+};
+
 // A reference to a Lua value held by native code.
 class KIVOLuaRef {
 public:
@@ -61,13 +81,10 @@ public:
 	// PushValue's quick case, for many values in a row: when the value lives
 	// in the table given, which the caller pushed at the index (and made
 	// room above it), pushes it; else pushes nothing and answers false.
-	bool PushLiveValueFrom(KIVOLuaState& state, const KIVOLuaRefTable& table, int tableIndex) {
-		if ((mOwner != &table) || (mRefID == LUA_NOREF)) return false;
-		lua_rawgeti(state, tableIndex, mRefID);
-		if (!lua_isnil(state, -1)) return true;
-		lua_pop(state, 1);
-		return false;
+	bool PushLiveValueFrom(KIVOLuaState& state, const KIVOLuaRefTable& table, int tableIndex) const {
+		return Copy().PushLiveValueFrom(state, table, tableIndex);
 	}
+	KIVOLuaRefCopy Copy() const { return KIVOLuaRefCopy {mOwner, mRefID}; }
 	void Reset();
 	KIVOScopedLuaState GetSelf();
 

@@ -6,25 +6,31 @@
 #include "kivo-sim/scene/KIVOProp.h"
 #include "qx-util/QXFrustum.h"
 
+#include <algorithm>
 #include <cmath>
 
 // Marks the partition as gathering and moves the context's queries one
-// result depth deeper for the gather's time.
+// result depth deeper for the gather's time; at its end the buffer loses
+// the records of props that left meanwhile.
 class KIVOPartition::GatherScope {
 public:
-	explicit GatherScope(KIVOPartition& partition) : mPartition(partition), mResultMgr(KIVOPartitionResultMgr::Find()) {
+	GatherScope(KIVOPartition& partition, KIVOPartitionResultBuffer& buffer)
+		: mPartition(partition), mBuffer(buffer), mResultMgr(KIVOPartitionResultMgr::Find()) {
 		++mPartition.mGathers;
 		mPushed = mResultMgr && mResultMgr->PushDepth();
+		mBuffer.Reset();
 	}
 	~GatherScope() {
 		if (mPushed) mResultMgr->PopDepth();
-		--mPartition.mGathers;
+		if (!mPartition.mPropsThatLeft.empty()) mPartition.DropRecordsOfPropsThatLeft(mBuffer);
+		if (--mPartition.mGathers == 0) mPartition.ReleasePropsThatLeft();
 	}
 	GatherScope(const GatherScope&) = delete;
 	GatherScope& operator=(const GatherScope&) = delete;
 
 private:
 	KIVOPartition& mPartition;
+	KIVOPartitionResultBuffer& mBuffer;
 	KIVOPartitionResultMgr* mResultMgr;
 	bool mPushed = false;
 };
@@ -60,8 +66,31 @@ void KIVOPartition::RemoveProp(KIVOProp& prop) {
 	if (prop.mPartition != this) return;
 	if (prop.mCell) prop.mCell->Remove(prop);
 	prop.mPartition = nullptr;
+	if (mGathers) {
+		prop.AddRef();
+		mPropsThatLeft.push_back(&prop);
+	}
 	// last: the pin may have been all that kept the prop
 	UnpinObject(&prop);
+}
+
+void KIVOPartition::DropRecordsOfPropsThatLeft(KIVOPartitionResultBuffer& buffer) {
+	// sorted for the lookups: a script may have cleared a large partition
+	std::sort(mPropsThatLeft.begin(), mPropsThatLeft.end());
+	buffer.KeepResults([this](KIVOPartitionResult& result) {
+		if (!std::binary_search(mPropsThatLeft.begin(), mPropsThatLeft.end(), result.mProp)) return true;
+		if (result.mProp->mPartition != this) return false;
+		// back again: its userdata may have gone meanwhile
+		result.mUserdata = result.mProp->CopyUserdataRef();
+		return true;
+	});
+}
+
+void KIVOPartition::ReleasePropsThatLeft() {
+	// the releases may free props, whose finalizers may take more out
+	std::vector<KIVOProp*> props;
+	props.swap(mPropsThatLeft);
+	for (KIVOProp* prop : props) prop->DropRef();
 }
 
 void KIVOPartition::AssignPriority(KIVOProp& prop) {
@@ -152,49 +181,53 @@ void KIVOPartition::SetPlane(uint32_t plane) {
 
 uint32_t KIVOPartition::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
 	uint32_t mask) {
-	const GatherScope scope(*this);
-	buffer.Reset();
-	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
-		mLevels.Elem(i).GatherByPoint(buffer, excluded, point, mPlane, mask);
+	{
+		const GatherScope scope(*this, buffer);
+		for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+			mLevels.Elem(i).GatherByPoint(buffer, excluded, point, mPlane, mask);
+		}
+		mBiggies.GatherByPoint(buffer, excluded, point, mask);
+		mGlobals.GatherAll(buffer, excluded, mask);
 	}
-	mBiggies.GatherByPoint(buffer, excluded, point, mask);
-	mGlobals.GatherAll(buffer, excluded, mask);
 	return buffer.GetTotalResults();
 }
 
 uint32_t KIVOPartition::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
 	const QXMetaVec3D<float>& direction, uint32_t mask) {
-	const GatherScope scope(*this);
-	buffer.Reset();
-	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
-		mLevels.Elem(i).GatherByRay(buffer, excluded, origin, direction, mask);
+	{
+		const GatherScope scope(*this, buffer);
+		for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+			mLevels.Elem(i).GatherByRay(buffer, excluded, origin, direction, mask);
+		}
+		mBiggies.GatherByRay(buffer, excluded, origin, direction, mask);
+		mGlobals.GatherByRay(buffer, excluded, origin, direction, mask);
 	}
-	mBiggies.GatherByRay(buffer, excluded, origin, direction, mask);
-	mGlobals.GatherByRay(buffer, excluded, origin, direction, mask);
 	return buffer.GetTotalResults();
 }
 
 uint32_t KIVOPartition::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, QXBox& box, uint32_t mask) {
-	const GatherScope scope(*this);
-	buffer.Reset();
-	box.Bless();
-	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
-		mLevels.Elem(i).GatherByBox(buffer, excluded, box, mPlane, mask);
+	{
+		const GatherScope scope(*this, buffer);
+		box.Bless();
+		for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+			mLevels.Elem(i).GatherByBox(buffer, excluded, box, mPlane, mask);
+		}
+		mBiggies.GatherByBox(buffer, excluded, box, mask);
+		mGlobals.GatherAll(buffer, excluded, mask);
 	}
-	mBiggies.GatherByBox(buffer, excluded, box, mask);
-	mGlobals.GatherAll(buffer, excluded, mask);
 	return buffer.GetTotalResults();
 }
 
 uint32_t KIVOPartition::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
 	uint32_t mask) {
-	const GatherScope scope(*this);
-	buffer.Reset();
-	for (uint32_t i = 0; i < mLevels.Size(); ++i) {
-		mLevels.Elem(i).GatherByFrustum(buffer, excluded, frustum, mPlane, mask);
+	{
+		const GatherScope scope(*this, buffer);
+		for (uint32_t i = 0; i < mLevels.Size(); ++i) {
+			mLevels.Elem(i).GatherByFrustum(buffer, excluded, frustum, mPlane, mask);
+		}
+		mBiggies.GatherByFrustum(buffer, excluded, frustum, mask);
+		mGlobals.GatherAll(buffer, excluded, mask);
 	}
-	mBiggies.GatherByFrustum(buffer, excluded, frustum, mask);
-	mGlobals.GatherAll(buffer, excluded, mask);
 	return buffer.GetTotalResults();
 }
 
@@ -227,6 +260,20 @@ namespace {
 KIVOPartitionResultBuffer& SharedBuffer() {
 	return KIVOPartitionResultMgr::Get()->GetBuffer();
 }
+
+// The shared buffer, filled for a script's list of props: without asking
+// for the props, which the push does not read.
+class ScriptQueryBuffer {
+public:
+	ScriptQueryBuffer() : mBuffer(SharedBuffer()) { mBuffer.SetPrefetchProps(false); }
+	~ScriptQueryBuffer() { mBuffer.SetPrefetchProps(true); }
+	ScriptQueryBuffer(const ScriptQueryBuffer&) = delete;
+	ScriptQueryBuffer& operator=(const ScriptQueryBuffer&) = delete;
+	operator KIVOPartitionResultBuffer&() { return mBuffer; }
+
+private:
+	KIVOPartitionResultBuffer& mBuffer;
+};
 
 // Sort keys from the mode and the four scales at the index; the mode.
 uint32_t BuildSortKeys(KIVOLuaState& state, KIVOPartitionResultBuffer& buffer, int index, uint32_t defaultMode) {
@@ -329,6 +376,7 @@ int KIVOPartition::_propForPoint(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
+	// the best prop is read for its push: asking for the props helps
 	KIVOPartitionResultBuffer& buffer = SharedBuffer();
 	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
 	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
@@ -341,6 +389,7 @@ int KIVOPartition::_propForRay(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
+	// the best prop is read for its push: asking for the props helps
 	KIVOPartitionResultBuffer& buffer = SharedBuffer();
 	if (!GatherRay(state, *self, buffer)) return 0;
 	state.Push(static_cast<KIVOLuaObject*>(buffer.PickBest()));
@@ -351,7 +400,8 @@ int KIVOPartition::_propListForPoint(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	ScriptQueryBuffer scriptBuffer;
+	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
 	SortResults(state, buffer, 5, KIVOPartitionResultBuffer::SORT_NONE);
 	return PushResults(L, buffer);
@@ -361,7 +411,8 @@ int KIVOPartition::_propListForRay(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	ScriptQueryBuffer scriptBuffer;
+	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!GatherRay(state, *self, buffer)) return 0;
 	SortResults(state, buffer, 8, KIVOPartitionResultBuffer::SORT_KEY_ASCENDING);
 	return PushResults(L, buffer);
@@ -375,7 +426,8 @@ int KIVOPartition::_propListForRect(lua_State* L) {
 	QXBox box;
 	box.min.Init(rect.xMin, rect.yMin, 0.0f);
 	box.max.Init(rect.xMax, rect.yMax, 0.0f);
-	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	ScriptQueryBuffer scriptBuffer;
+	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!self->GatherByBox(buffer, nullptr, box, 0xFFFFFFFF)) return 0;
 	SortResults(state, buffer, 6, KIVOPartitionResultBuffer::SORT_NONE);
 	return PushResults(L, buffer);

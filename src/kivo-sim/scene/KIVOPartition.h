@@ -7,6 +7,7 @@
 #include "qx-util/QXLeanArray.h"
 
 #include <cstdint>
+#include <vector>
 
 class KIVOPartitionResultBuffer;
 class QXFrustum;
@@ -85,6 +86,10 @@ private:
 	void ScheduleEmpties();
 	// False, with a log line, while the partition gathers.
 	bool MayRebuild(const char* change);
+	// The records of props that left while the buffer was filled go; what
+	// stays has its prop's userdata reference as it is now.
+	void DropRecordsOfPropsThatLeft(KIVOPartitionResultBuffer& buffer);
+	void ReleasePropsThatLeft();
 
 	QXLeanArray<KIVOPartitionLevel> mLevels;
 	KIVOPartitionCell mEmpties;
@@ -94,6 +99,10 @@ private:
 	uint32_t mPlane = PLANE_XY;
 	// gathers of this partition running now, nested ones included
 	uint32_t mGathers = 0;
+	// Props a script took out while a gather ran (its tests and expansions
+	// run scripts): held, so the records naming them point at no freed
+	// prop, until the gathers are over and have dropped those records.
+	std::vector<KIVOProp*> mPropsThatLeft;
 };
 
 #endif

@@ -28,6 +28,7 @@ void KIVOPartitionCell::Slot::Copy(const KIVOProp& prop) {
 	mPriority = prop.mPriority;
 	mExpands = (prop.mFlags & KIVOProp::FLAG_EXPAND_FOR_SORT) != 0;
 	mProp = const_cast<KIVOProp*>(&prop);
+	mUserdata = prop.CopyUserdataRef();
 }
 
 void KIVOPartitionCell::Append(KIVOProp& prop, const Slot& slot) {
@@ -72,6 +73,11 @@ void KIVOPartitionCell::CloseUp() {
 		mSlots[kept++] = slot;
 	}
 	mSlots.resize(kept);
+}
+
+void KIVOPartitionCell::RefreshUserdataRef(const KIVOProp& prop) {
+	if (prop.mCell != this) return;
+	mSlots[prop.mCellSlot].mUserdata = prop.CopyUserdataRef();
 }
 
 bool KIVOPartitionCell::Holds(const KIVOProp& prop) const {
@@ -126,7 +132,8 @@ void KIVOPartitionCell::Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excl
 		const Slot& hit = mSlots[i];
 		if (hit.mProp != prop) continue;
 		if (!hit.mExpands) {
-			buffer.AddResult(prop, key, static_cast<uint32_t>(KIVOProp::NO_SUBPRIM_ID), hit.mPriority, hit.mLoc, hit.mBounds);
+			buffer.AddResult(prop, key, static_cast<uint32_t>(KIVOProp::NO_SUBPRIM_ID), hit.mPriority, hit.mLoc, hit.mBounds,
+				hit.mUserdata);
 		} else {
 			prop->PushPartitionResults(buffer, key);
 		}

@@ -1,6 +1,7 @@
 #ifndef KIVO_PARTITION_CELL_H
 #define KIVO_PARTITION_CELL_H
 
+#include "kivo-core/KIVOLuaRef.h"
 #include "qx-util/QXBox.h"
 #include "qx-util/QXMetaVec3D.h"
 
@@ -15,9 +16,10 @@ class QXFrustum;
 // The props filed in one cell of a level, or in one of a partition's lists,
 // in filing order. Each slot keeps a copy of what a query reads of its prop
 // (world bounds, mask, priority, world location, whether it expands for
-// sorting), made when the prop is filed and whenever one of them changes, so
-// a query reads the slots one after another and touches a prop only to ask
-// its own inside test or to expand it.
+// sorting, the reference to its userdata), made when the prop is filed and
+// whenever one of them changes, so a query reads the slots one after another
+// and touches a prop only to ask its own inside test or to expand it, and
+// its results are pushed to a script without reading the props.
 // A prop that leaves empties its slot; the slots close up once more of them
 // are empty than filled, never while the cell is walked.
 class KIVOPartitionCell {
@@ -33,6 +35,8 @@ public:
 	void Remove(KIVOProp& prop);
 	// What the slot copies of the prop changed while it stays here.
 	void Refresh(const KIVOProp& prop);
+	// The prop's userdata reference alone changed.
+	void RefreshUserdataRef(const KIVOProp& prop);
 	// Takes every prop out of its partition.
 	void Clear();
 	void MoveAllTo(KIVOPartitionCell& target, KIVOPartitionLevel* level);
@@ -66,6 +70,7 @@ private:
 		bool mExpands;
 		// null once the prop left
 		KIVOProp* mProp;
+		KIVOLuaRefCopy mUserdata;
 
 		void Copy(const KIVOProp& prop);
 	};

@@ -184,14 +184,12 @@ bool KIVOPartitionResultBuffer::PushProps(KIVOLuaState& state) {
 	KIVOLuaRefTable& weakTable = runtime->GetWeakRefTable();
 	weakTable.PushTable(state);
 	const int weakTableIndex = state.TopIndex();
-	// Each push reads the reference to the prop's userdata, in the prop's Lua
-	// part, which its first line (asked for by the gather) says where to
-	// find: the parts are asked for from memory ahead of their pushes.
-	const uint32_t ahead = std::min(PUSH_PREFETCH_DISTANCE, mTotalResults);
-	for (uint32_t i = 0; i < ahead; ++i) __builtin_prefetch(static_cast<KIVOLuaObject*>(mResults[i].mProp));
+	// The record's copy of the userdata reference leaves the prop unread;
+	// records without one (props not bound when filed) ask the prop.
 	for (uint32_t i = 0; i < mTotalResults; ++i) {
-		if (i + ahead < mTotalResults) __builtin_prefetch(static_cast<KIVOLuaObject*>(mResults[i + ahead].mProp));
-		KIVOProp* prop = mResults[i].mProp;
+		const KIVOPartitionResult& result = mResults[i];
+		if (result.mUserdata.PushLiveValueFrom(state, weakTable, weakTableIndex)) continue;
+		KIVOProp* prop = result.mProp;
 		if (prop) {
 			static_cast<KIVOLuaObject*>(prop)->PushToLua(state, weakTable, weakTableIndex);
 		} else {

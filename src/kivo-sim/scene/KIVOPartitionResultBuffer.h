@@ -1,6 +1,7 @@
 #ifndef KIVO_PARTITION_RESULT_BUFFER_H
 #define KIVO_PARTITION_RESULT_BUFFER_H
 
+#include "kivo-core/KIVOLuaRef.h"
 #include "qx-util/QXBox.h"
 #include "qx-util/QXLeanArray.h"
 #include "qx-util/QXMetaVec3D.h"
@@ -20,6 +21,8 @@ struct KIVOPartitionResult : public QXRadixKey32Base {
 	int32_t mPriority = 0;
 	QXMetaVec3D<float> mLoc {0, 0, 0};
 	QXBox mBounds;
+	// the prop's userdata reference as its cell slot keeps it
+	KIVOLuaRefCopy mUserdata;
 
 	KIVOPartitionResult() { mKey = 0; }
 };
@@ -49,11 +52,13 @@ public:
 
 	void Reset();
 	// Inline for the gathers' inner loops; growing is out of line. Whoever
-	// gathers goes on to read the props (to draw them, to push them), which
-	// lie far apart in a large scene: each is asked for from memory here.
+	// gathers to draw goes on to read the props, which lie far apart in a
+	// large scene: each is asked for from memory here, unless the results
+	// go to a script (a push reads the userdata reference given, and the
+	// prop only when there is none).
 	void AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority, const QXMetaVec3D<float>& loc,
-		const QXBox& bounds) {
-		__builtin_prefetch(prop);
+		const QXBox& bounds, const KIVOLuaRefCopy& userdata = KIVOLuaRefCopy()) {
+		if (mPrefetchProps) __builtin_prefetch(prop);
 		if ((mTotalResults >= mMainBuffer.Size()) && !GrowForResult()) return;
 		KIVOPartitionResult& result = mMainBuffer.Elem(mTotalResults++);
 		result.mKey = key;
@@ -62,6 +67,20 @@ public:
 		result.mPriority = priority;
 		result.mLoc = loc;
 		result.mBounds = bounds;
+		result.mUserdata = userdata;
+	}
+	// Keeps, in their order, the records the function accepts (it may
+	// change them).
+	template <typename KEEP>
+	void KeepResults(KEEP keep) {
+		uint32_t kept = 0;
+		for (uint32_t i = 0; i < mTotalResults; ++i) {
+			KIVOPartitionResult& result = mMainBuffer.Elem(i);
+			if (!keep(result)) continue;
+			if (kept != i) mMainBuffer.Elem(kept) = result;
+			++kept;
+		}
+		mTotalResults = kept;
 	}
 	// Forgets the records from the given count on.
 	void DropResultsFrom(uint32_t total) {
@@ -73,6 +92,10 @@ public:
 	// The props on top of the stack (maybe above a table of the runtime's):
 	// false, pushing nothing, when the stack cannot take every prop.
 	bool PushProps(KIVOLuaState& state);
+
+	// Off while a script's query fills the buffer: asking for props it will
+	// not read only takes memory bandwidth from the gather.
+	void SetPrefetchProps(bool prefetch) { mPrefetchProps = prefetch; }
 
 	KIVOPartitionResult* GetResultUnsafe(uint32_t index) { return &mResults[index]; }
 	uint32_t GetTotalResults() const { return mTotalResults; }
@@ -97,14 +120,13 @@ private:
 	// drops the hit, not the earlier ones.
 	bool GrowForResult();
 	void IsoSort();
-	// props asked for from memory ahead of their push
-	static constexpr uint32_t PUSH_PREFETCH_DISTANCE = 8;
 	void AffirmSwapBuffer();
 
 	QXLeanArray<KIVOPartitionResult> mMainBuffer;
 	QXLeanArray<KIVOPartitionResult> mSwapBuffer;
 	KIVOPartitionResult* mResults = nullptr;
 	uint32_t mTotalResults = 0;
+	bool mPrefetchProps = true;
 	// scratch of the iso sort, kept for the next one
 	QXLeanArray<IsoSortItem> mIsoItems;
 };

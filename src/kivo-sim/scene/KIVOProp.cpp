@@ -98,6 +98,10 @@ void KIVOProp::RefreshFiling() {
 	if (mCell) mCell->Refresh(*this);
 }
 
+void KIVOProp::OnUserdataRefChanged() {
+	if (mCell) mCell->RefreshUserdataRef(*this);
+}
+
 void KIVOProp::SetLocalVisible(bool visible) {
 	SetFlag(FLAG_LOCAL_VISIBLE, visible);
 	ScheduleUpdate();
@@ -229,7 +233,7 @@ void KIVOProp::MoveToPartition(KIVOPartition* partition) {
 
 void KIVOProp::PushPartitionResults(KIVOPartitionResultBuffer& buffer, uint32_t key) {
 	if (!(mFlags & FLAG_EXPAND_FOR_SORT) || !mGrid || !mDeck) {
-		buffer.AddResult(this, key, static_cast<uint32_t>(NO_SUBPRIM_ID), mPriority, GetWorldLoc(), mBounds);
+		buffer.AddResult(this, key, static_cast<uint32_t>(NO_SUBPRIM_ID), mPriority, GetWorldLoc(), mBounds, CopyUserdataRef());
 		return;
 	}
 	// the deck's bounds may come from a script, which may take the deck, the
@@ -260,7 +264,7 @@ void KIVOProp::PushPartitionResults(KIVOPartitionResultBuffer& buffer, uint32_t 
 			bounds.Offset(loc);
 			bounds.Transform(mLocalToWorldMtx);
 			mLocalToWorldMtx.Transform(loc);
-			buffer.AddResult(this, key, static_cast<uint32_t>(grid.GetCellAddr(coord)), mPriority, loc, bounds);
+			buffer.AddResult(this, key, static_cast<uint32_t>(grid.GetCellAddr(coord)), mPriority, loc, bounds, CopyUserdataRef());
 		}
 	}
 	if ((mCell != cell) || (mCellSlot != slot)) buffer.DropResultsFrom(before);

@@ -146,6 +146,8 @@ protected:
 	// subclass that changes the world matrix after the prop's own update
 	// tells it here.
 	void RefreshFiling();
+	// the cell's copy of the userdata reference follows it
+	void OnUserdataRefChanged() override;
 	// Loads everything but the world matrix into the device; props without
 	// a deck (text boxes) bind only their own shader and texture.
 	void LoadGfxState();

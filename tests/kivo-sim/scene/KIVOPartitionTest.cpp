@@ -578,3 +578,49 @@ TEST_F(KIVOPartitionTest, APropDroppedByItsOwnTestOrExpansionIsNotFound) {
 		EXPECT_EQ(Eval(std::string("print(count(") + c.query + "))"), c.found) << c.name;
 	}
 }
+
+// A query pushes its props from the reference ids their cells keep. A filed
+// prop whose userdata was collected (its partition kept by native code
+// alone) gave its id back, and the next userdata made takes it: the query
+// must push nil for the prop, never the id's new holder.
+TEST_F(KIVOPartitionTest, APropWhoseUserdataWasCollectedIsNotPushedAsItsIdsNextHolder) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', 0, 0, 0, 10, 10, 0)"), 0);
+	UpdateNodes();
+	KIVOPartition* partition = Partition();
+	partition->AddRef();
+	ASSERT_EQ(mContext.Run("p, a, names = nil, nil, {} collectgarbage() collectgarbage()\n"
+						   "fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end"),
+		0);
+	KIVOPartitionResultBuffer& buffer = KIVOPartitionResultMgr::Get()->GetBuffer();
+	QXBox everywhere;
+	everywhere.min.Init(-100, -100, -100);
+	everywhere.max.Init(100, 100, 100);
+	ASSERT_EQ(partition->GatherByBox(buffer, nullptr, everywhere, 0xFFFFFFFF), 1u);
+	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
+	{
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		ASSERT_TRUE(buffer.PushProps(state));
+		lua_setglobal(state, "found");
+	}
+	EXPECT_EQ(Eval("print(found)"), "nil");
+	partition->DropRef();
+}
+
+// A prop found early in a query and taken out by a later prop's test (a
+// script deck's callback) may be collected before the results are pushed,
+// and its reference id handed to a new userdata: it is not among the
+// results, and nothing freed is read.
+TEST_F(KIVOPartitionTest, APropTakenOutByALaterTestIsNotFound) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
+						   "deck = KIVOScriptDeck.new()\n"
+						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
+						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
+		0);
+	UpdateNodes();
+	ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
+	ASSERT_EQ(mContext.Run("hook = function() p:removeProp(a) names[a], a = nil, nil collectgarbage() collectgarbage()\n"
+						   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
+		0);
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
+}
