@@ -146,10 +146,10 @@ void BM_NodeGraphFan(benchmark::State& state) { SettleGraph(state, "fan"); }
 void BM_PlainGraphFan(benchmark::State& state) { SettlePlain(state, false); }
 void BM_NodeGraphChain(benchmark::State& state) { SettleGraph(state, "chain"); }
 void BM_PlainGraphChain(benchmark::State& state) { SettlePlain(state, true); }
-BENCHMARK(BM_NodeGraphFan);
-BENCHMARK(BM_PlainGraphFan);
-BENCHMARK(BM_NodeGraphChain);
-BENCHMARK(BM_PlainGraphChain);
+BENCHMARK(BM_NodeGraphFan)->Apply(FixedIterations);
+BENCHMARK(BM_PlainGraphFan)->Apply(FixedIterations);
+BENCHMARK(BM_NodeGraphChain)->Apply(FixedIterations);
+BENCHMARK(BM_PlainGraphChain)->Apply(FixedIterations);
 
 // Looping timers with spans of 5 to 15 seconds, so a few wrap in each frame.
 const char* const kTreeScript =
@@ -181,7 +181,7 @@ void BM_ActionTreeTimers(benchmark::State& state) {
 	Run(L, "for _, group in ipairs(timerGroups) do group:stop() end timerGroups = nil");
 	state.SetItemsProcessed(state.iterations() * kGroups * kTimersPerGroup);
 }
-BENCHMARK(BM_ActionTreeTimers);
+BENCHMARK(BM_ActionTreeTimers)->Apply(FixedIterations);
 
 // The plain side: the same tree of timers made one by one, each step
 // advancing a timer's time, wrapping it at the end of its span and listing
@@ -235,6 +235,6 @@ void BM_PlainTreeTimers(benchmark::State& state) {
 	}
 	state.SetItemsProcessed(state.iterations() * kGroups * kTimersPerGroup);
 }
-BENCHMARK(BM_PlainTreeTimers);
+BENCHMARK(BM_PlainTreeTimers)->Apply(FixedIterations);
 
 } // namespace

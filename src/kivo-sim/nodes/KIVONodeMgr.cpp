@@ -29,12 +29,21 @@ void KIVONodeMgr::Update() {
 	if (mWalking) return;
 	mWalking = true;
 	const uint64_t stamp = mStamp;
+	const uint64_t scheduled = stamp | KIVONode::STATE_SCHEDULED;
 	KIVONode* node = mHead;
 	while (node) {
-		mWalkNode = node;
-		mWalkNext = nullptr;
 		// the list runs through the nodes: the next one is fetched while this one updates
 		__builtin_prefetch(node->mNext);
+		// A node whose update would do nothing (a timer most often) only
+		// becomes active, as its update would leave it; no code runs, so the
+		// list holds still.
+		if (node->mListing == scheduled && node->UpdatesSilently()) {
+			node->mListing = stamp | KIVONode::STATE_ACTIVE;
+			node = node->mNext;
+			continue;
+		}
+		mWalkNode = node;
+		mWalkNext = nullptr;
 		node->ProcessUpdate(mPullWork, stamp);
 		node = mWalkNode ? mWalkNode->mNext : mWalkNext;
 	}
