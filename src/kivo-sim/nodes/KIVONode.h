@@ -89,6 +89,9 @@ public:
 		return attrOp.GetValue<T>(fallback);
 	}
 
+	// Whether any link feeds the node: without, every linked value is the fallback.
+	bool HasPullLinks() const { return mPullLinks != nullptr; }
+
 	template <typename T>
 	T GetLinkedValue(uint32_t attrID, T fallback) {
 		KIVOAttrOp attrOp;
