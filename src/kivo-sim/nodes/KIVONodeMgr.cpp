@@ -32,8 +32,10 @@ void KIVONodeMgr::Update() {
 	const uint64_t scheduled = stamp | KIVONode::STATE_SCHEDULED;
 	KIVONode* node = mHead;
 	while (node) {
-		// the list runs through the nodes: the next one is fetched while this one updates
-		__builtin_prefetch(node->mNext);
+		// The list runs through the nodes: the next one's listing is fetched
+		// while this one updates. That is the line the pass reads, a few
+		// lines past the start of a timer's or a transform's node part.
+		if (KIVONode* const next = node->mNext) __builtin_prefetch(&next->mListing);
 		// A node whose update would do nothing (a timer most often) only
 		// becomes active, as its update would leave it; no code runs, so the
 		// list holds still.
