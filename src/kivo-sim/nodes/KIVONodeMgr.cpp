@@ -39,7 +39,7 @@ void KIVONodeMgr::Update() {
 		// A node whose update would do nothing (a timer most often) only
 		// becomes active, as its update would leave it; no code runs, so the
 		// list holds still.
-		if (node->mListing == scheduled && node->UpdatesSilently()) {
+		if (node->UpdatesSilently() && node->mListing == scheduled) {
 			node->mListing = stamp | KIVONode::STATE_ACTIVE;
 			node = node->mNext;
 			continue;
