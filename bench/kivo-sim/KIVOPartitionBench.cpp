@@ -591,11 +591,6 @@ void BM_ScriptBareReturnsBestProp(benchmark::State& state) {
 	RunScriptQueries(state, kPoints, "bare:query(q[1], q[2], 0, q[6])", true);
 }
 
-// KIVO_BENCH_ITERATIONS fixes the iterations, for instruction counts.
-void FixedIterations(benchmark::internal::Benchmark* bench) {
-	if (const char* iterations = getenv("KIVO_BENCH_ITERATIONS")) bench->Iterations(atoi(iterations));
-}
-
 // the query kind: 64 x 64, 256 x 256, 800 x 600, then 1 x 1 finding nothing
 void ScriptRectArgs(benchmark::internal::Benchmark* bench) {
 	for (int kind = 0; kind <= kEmptyRects; ++kind) bench->Arg(kind);

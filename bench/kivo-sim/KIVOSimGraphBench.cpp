@@ -2,7 +2,10 @@
 // same work over structs, in the same binary, so one run gives the ratio:
 // 10,000 linked attributes settled by the node manager (a fan from one
 // source, and a chain), and 100 groups of 100 looping timers stepped by the
-// action manager (their node updates included, as in a frame).
+// action manager (their node updates included, as in a frame), against plain
+// timers of 32 bytes and against plain timers with an engine timer's
+// footprint (what the memory an engine timer spans costs by itself).
+// KIVO_BENCH_ITERATIONS fixes the iterations, for instruction counts.
 
 #include "BenchEngineState.h"
 #include "kivo-core/KIVOLuaObject.h"
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -146,10 +150,10 @@ void BM_NodeGraphFan(benchmark::State& state) { SettleGraph(state, "fan"); }
 void BM_PlainGraphFan(benchmark::State& state) { SettlePlain(state, false); }
 void BM_NodeGraphChain(benchmark::State& state) { SettleGraph(state, "chain"); }
 void BM_PlainGraphChain(benchmark::State& state) { SettlePlain(state, true); }
-BENCHMARK(BM_NodeGraphFan);
-BENCHMARK(BM_PlainGraphFan);
-BENCHMARK(BM_NodeGraphChain);
-BENCHMARK(BM_PlainGraphChain);
+BENCHMARK(BM_NodeGraphFan)->Apply(FixedIterations);
+BENCHMARK(BM_PlainGraphFan)->Apply(FixedIterations);
+BENCHMARK(BM_NodeGraphChain)->Apply(FixedIterations);
+BENCHMARK(BM_PlainGraphChain)->Apply(FixedIterations);
 
 // Looping timers with spans of 5 to 15 seconds, so a few wrap in each frame.
 const char* const kTreeScript =
@@ -181,7 +185,7 @@ void BM_ActionTreeTimers(benchmark::State& state) {
 	Run(L, "for _, group in ipairs(timerGroups) do group:stop() end timerGroups = nil");
 	state.SetItemsProcessed(state.iterations() * kGroups * kTimersPerGroup);
 }
-BENCHMARK(BM_ActionTreeTimers);
+BENCHMARK(BM_ActionTreeTimers)->Apply(FixedIterations);
 
 // The plain side: the same tree of timers made one by one, each step
 // advancing a timer's time, wrapping it at the end of its span and listing
@@ -197,26 +201,44 @@ struct PlainTimer {
 	bool changed = false;
 };
 
+// The plain timers with the engine's footprint: an object of six cache
+// lines from one block in the order made, as the node pools give them, its
+// fields on the four lines a step and the pass read of an engine timer (the
+// tree's link and flags, the pass and throttle, the time, the listing).
+struct alignas(64) WideTimer {
+	bool paused = false;
+	alignas(64) float throttle = 1.0f;
+	alignas(64) float time = 0.0f;
+	float start = 0.0f;
+	float end = 1.0f;
+	float speed = 1.0f;
+	float direction = 1.0f;
+	uint32_t loops = 0;
+	alignas(64) bool changed = false;
+	alignas(64) char rest[128] = {};
+};
+static_assert(sizeof(WideTimer) == 384, "the size of an engine timer's block");
+
+template <typename Timer>
 struct PlainGroup {
-	std::vector<std::unique_ptr<PlainTimer>> timers;
+	std::vector<Timer*> timers;
 	float throttle = 1.0f;
 };
 
-void BM_PlainTreeTimers(benchmark::State& state) {
-	std::vector<std::unique_ptr<PlainGroup>> groups;
-	for (int g = 0; g < kGroups; ++g) {
-		groups.push_back(std::make_unique<PlainGroup>());
-		for (int i = 0; i < kTimersPerGroup; ++i) {
-			groups.back()->timers.push_back(std::make_unique<PlainTimer>());
-			groups.back()->timers.back()->end =
-				5.0f + static_cast<float>(((g + 1) * kTimersPerGroup + i + 1) % 100) / 10.0f;
-		}
-	}
-	std::vector<PlainTimer*> changed;
+float PlainTimerEnd(int g, int i) {
+	return 5.0f + static_cast<float>(((g + 1) * kTimersPerGroup + i + 1) % 100) / 10.0f;
+}
+
+template <typename Timer>
+void StepPlainTree(benchmark::State& state, std::vector<PlainGroup<Timer>>& groups) {
+	std::vector<Timer*> changed;
 	for (auto _ : state) {
 		for (auto& group : groups) {
-			const float step = kStep * group->throttle;
-			for (auto& timer : group->timers) {
+			const float step = kStep * group.throttle;
+			for (Timer* timer : group.timers) {
+				if constexpr (std::is_same_v<Timer, WideTimer>) {
+					if (timer->paused) continue;
+				}
 				timer->time += step * timer->throttle * timer->speed * timer->direction;
 				const float length = timer->end - timer->start;
 				if (timer->time >= timer->end) {
@@ -225,16 +247,43 @@ void BM_PlainTreeTimers(benchmark::State& state) {
 				}
 				if (!timer->changed) {
 					timer->changed = true;
-					changed.push_back(timer.get());
+					changed.push_back(timer);
 				}
 			}
 		}
-		for (PlainTimer* timer : changed) timer->changed = false;
+		for (Timer* timer : changed) timer->changed = false;
 		benchmark::DoNotOptimize(changed.data());
 		changed.clear();
 	}
 	state.SetItemsProcessed(state.iterations() * kGroups * kTimersPerGroup);
 }
-BENCHMARK(BM_PlainTreeTimers);
+
+void BM_PlainTreeTimers(benchmark::State& state) {
+	std::vector<std::unique_ptr<PlainTimer>> owned;
+	std::vector<PlainGroup<PlainTimer>> groups(kGroups);
+	for (int g = 0; g < kGroups; ++g) {
+		for (int i = 0; i < kTimersPerGroup; ++i) {
+			owned.push_back(std::make_unique<PlainTimer>());
+			owned.back()->end = PlainTimerEnd(g, i);
+			groups[g].timers.push_back(owned.back().get());
+		}
+	}
+	StepPlainTree(state, groups);
+}
+BENCHMARK(BM_PlainTreeTimers)->Apply(FixedIterations);
+
+void BM_PlainTreeWideTimers(benchmark::State& state) {
+	std::vector<WideTimer> owned(kGroups * kTimersPerGroup);
+	std::vector<PlainGroup<WideTimer>> groups(kGroups);
+	for (int g = 0; g < kGroups; ++g) {
+		for (int i = 0; i < kTimersPerGroup; ++i) {
+			WideTimer& timer = owned[g * kTimersPerGroup + i];
+			timer.end = PlainTimerEnd(g, i);
+			groups[g].timers.push_back(&timer);
+		}
+	}
+	StepPlainTree(state, groups);
+}
+BENCHMARK(BM_PlainTreeWideTimers)->Apply(FixedIterations);
 
 } // namespace

@@ -51,11 +51,6 @@ float QXEase::Blend(uint32_t curve, float a, float b, float t) {
 	return BlendShaped(curve, a, b, t, (curve == FLAT) ? 0.0f : Shape(curve, t));
 }
 
-float QXEase::BlendShaped(uint32_t curve, float a, float b, float t, float shape) {
-	if (curve == FLAT) return (t < 1.0f) ? a : b;
-	return a + ((b - a) * shape);
-}
-
 float QXEase::BlendWeighted(uint32_t curve, float a, float b, float t, float weight) {
 	return a + (ShapeWeighted(curve, t, weight) * (b - a));
 }

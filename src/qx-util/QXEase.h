@@ -29,7 +29,11 @@ public:
 	// FLAT jumps from a to b at t = 1; every other curve moves by its shape.
 	static float Blend(uint32_t curve, float a, float b, float t);
 	// Blend with the curve's shape at t already known (several blends sharing one t).
-	static float BlendShaped(uint32_t curve, float a, float b, float t, float shape);
+	// Inline: a driver's step makes two for every link.
+	static float BlendShaped(uint32_t curve, float a, float b, float t, float shape) {
+		if (curve == FLAT) return (t < 1.0f) ? a : b;
+		return a + ((b - a) * shape);
+	}
 	// No jump for FLAT here: its weighted shape applies like any other.
 	static float BlendWeighted(uint32_t curve, float a, float b, float t, float weight);
 };

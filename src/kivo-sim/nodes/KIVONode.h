@@ -89,6 +89,9 @@ public:
 		return attrOp.GetValue<T>(fallback);
 	}
 
+	// Whether any link feeds the node: without, every linked value is the fallback.
+	bool HasPullLinks() const { return mPullLinks != nullptr; }
+
 	template <typename T>
 	T GetLinkedValue(uint32_t attrID, T fallback) {
 		KIVOAttrOp attrOp;
@@ -159,6 +162,9 @@ private:
 	// Lists this node's idle sources, and theirs, ahead of it as active nodes.
 	void ActivateSources(KIVONodeMgr& nodeMgr);
 	void FixUpdateOrder(KIVONode& srcNode);
+	// An update would pull nothing, call no listener and run no code of
+	// the class: it only moves the node from scheduled to active.
+	bool UpdatesSilently() const { return mSkipsNodeUpdate && !mHasListenerTable && !mPullLinks; }
 	// The state of the node in the pass of the given stamp: idle unless
 	// that pass listed it.
 	uint32_t StateIn(uint64_t stamp) const {

@@ -29,12 +29,23 @@ void KIVONodeMgr::Update() {
 	if (mWalking) return;
 	mWalking = true;
 	const uint64_t stamp = mStamp;
+	const uint64_t scheduled = stamp | KIVONode::STATE_SCHEDULED;
 	KIVONode* node = mHead;
 	while (node) {
+		// The list runs through the nodes: the next one's listing is fetched
+		// while this one updates. That is the line the pass reads, a few
+		// lines past the start of a timer's or a transform's node part.
+		if (KIVONode* const next = node->mNext) __builtin_prefetch(&next->mListing);
+		// A node whose update would do nothing (a timer most often) only
+		// becomes active, as its update would leave it; no code runs, so the
+		// list holds still.
+		if (node->UpdatesSilently() && node->mListing == scheduled) {
+			node->mListing = stamp | KIVONode::STATE_ACTIVE;
+			node = node->mNext;
+			continue;
+		}
 		mWalkNode = node;
 		mWalkNext = nullptr;
-		// the list runs through the nodes: the next one is fetched while this one updates
-		__builtin_prefetch(node->mNext);
 		node->ProcessUpdate(mPullWork, stamp);
 		node = mWalkNode ? mWalkNode->mNext : mWalkNext;
 	}

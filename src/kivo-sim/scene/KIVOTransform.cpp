@@ -157,9 +157,11 @@ void KIVOTransform::RebuildLocalToWorld() {
 		ForgetBuiltBasis();
 	}
 
+	// most transforms have neither parent nor origin: no link to look through
+	const bool pulls = HasPullLinks();
 	const QXMetaAffine3D<float>* parent =
-		GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_TRANSFORM), nullptr);
-	const QXMetaAffine3D<float>* origin = parent
+		pulls ? GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_TRANSFORM), nullptr) : nullptr;
+	const QXMetaAffine3D<float>* origin = parent || !pulls
 		? nullptr
 		: GetLinkedValue<QXMetaAffine3D<float>*>(KIVOTransformAttr::Pack(INHERIT_LOC), nullptr);
 	const bool placeAlone = !parent && !origin && IsZero(mPiv) && HasNoShear(mShear);

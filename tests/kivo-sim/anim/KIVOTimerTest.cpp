@@ -305,3 +305,42 @@ TEST_F(TimerTest, KeyFrameListenersMayChangeTheCurve) {
 		Journal();
 	}
 }
+
+// A timer's node update does nothing unless it has listeners or pulls, so
+// the pass passes it by; what a script gives it after its step, or an
+// earlier node's listener gives it during the pass, is seen in its turn.
+TEST(TimerNodePass, ATimerGivenWorkAfterItsStepUpdatesInItsPlace) {
+	const struct {
+		const char* name;
+		// run after the timer's step, before the pass, and by a's update listener
+		const char* afterStep;
+		const char* duringA;
+		const char* expected;
+	} cases[] = {
+		{"no listener", "", "", "a b\n"},
+		{"listener set after the step", "t:setListener(U, log('t'))", "", "a t b\n"},
+		{"listener set by an earlier node's update", "",
+			"t:setListener(U, log('t'))", "a t b\n"},
+		{"stopped and collected by an earlier node's update", "",
+			"t:stop() t = nil collectgarbage('collect')", "a b\n"},
+	};
+	for (const auto& testCase : cases) {
+		GraphTestContext context;
+		KIVOTimer::RegisterLuaType();
+		context.Run(
+			"order = {}\n"
+			"function log(name) return function() order[#order + 1] = name end end\n"
+			"U = TestAttrNode.EVENT_UPDATE\n"
+			"a, b = TestAttrNode.new(), TestAttrNode.new()\n"
+			"b:setListener(U, log('b'))\n"
+			"t = KIVOTimer.new() t:setSpan(10) t:setMode(KIVOTimer.LOOP) t:start()\n");
+		context.Step(0.0f);
+		context.Run(std::string("a:setListener(U, function() order[#order + 1] = 'a' ") +
+			testCase.duringA + " end)\n a:scheduleUpdate()");
+		// a is listed before the timer steps, b after
+		KIVOActionMgr::Get()->Update(0.5f);
+		context.Run(std::string(testCase.afterStep) + "\nb:scheduleUpdate()");
+		KIVONodeMgr::Get()->Update();
+		EXPECT_EQ(context.RunCaptured("print(table.concat(order, ' '))"), testCase.expected) << testCase.name;
+	}
+}
