@@ -22,8 +22,8 @@ public:
 	}
 	~GatherScope() {
 		if (mPushed) mResultMgr->PopDepth();
-		if (!mPartition.mPropsThatLeft.empty()) mPartition.DropRecordsOfPropsThatLeft(mBuffer);
-		if (--mPartition.mGathers == 0) mPartition.ReleasePropsThatLeft();
+		if (!mPartition.mPropsToRecheck.empty()) mPartition.RecheckRecords(mBuffer);
+		if (--mPartition.mGathers == 0) mPartition.ReleasePropsToRecheck();
 	}
 	GatherScope(const GatherScope&) = delete;
 	GatherScope& operator=(const GatherScope&) = delete;
@@ -68,28 +68,34 @@ void KIVOPartition::RemoveProp(KIVOProp& prop) {
 	prop.mPartition = nullptr;
 	if (mGathers) {
 		prop.AddRef();
-		mPropsThatLeft.push_back(&prop);
+		mPropsToRecheck.push_back(&prop);
 	}
 	// last: the pin may have been all that kept the prop
 	UnpinObject(&prop);
 }
 
-void KIVOPartition::DropRecordsOfPropsThatLeft(KIVOPartitionResultBuffer& buffer) {
+void KIVOPartition::NoteUserdataRefChanged(KIVOProp& prop) {
+	if (!mGathers || (prop.mPartition != this)) return;
+	prop.AddRef();
+	mPropsToRecheck.push_back(&prop);
+}
+
+void KIVOPartition::RecheckRecords(KIVOPartitionResultBuffer& buffer) {
 	// sorted for the lookups: a script may have cleared a large partition
-	std::sort(mPropsThatLeft.begin(), mPropsThatLeft.end());
+	std::sort(mPropsToRecheck.begin(), mPropsToRecheck.end());
 	buffer.KeepResults([this](KIVOPartitionResult& result) {
-		if (!std::binary_search(mPropsThatLeft.begin(), mPropsThatLeft.end(), result.mProp)) return true;
+		if (!std::binary_search(mPropsToRecheck.begin(), mPropsToRecheck.end(), result.mProp)) return true;
 		if (result.mProp->mPartition != this) return false;
-		// back again: its userdata may have gone meanwhile
+		// still or again here: its userdata may have gone meanwhile
 		result.mUserdata = result.mProp->CopyUserdataRef();
 		return true;
 	});
 }
 
-void KIVOPartition::ReleasePropsThatLeft() {
+void KIVOPartition::ReleasePropsToRecheck() {
 	// the releases may free props, whose finalizers may take more out
 	std::vector<KIVOProp*> props;
-	props.swap(mPropsThatLeft);
+	props.swap(mPropsToRecheck);
 	for (KIVOProp* prop : props) prop->DropRef();
 }
 

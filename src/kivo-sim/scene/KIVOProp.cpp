@@ -100,6 +100,7 @@ void KIVOProp::RefreshFiling() {
 
 void KIVOProp::OnUserdataRefChanged() {
 	if (mCell) mCell->RefreshUserdataRef(*this);
+	if (mPartition) mPartition->NoteUserdataRefChanged(*this);
 }
 
 void KIVOProp::SetLocalVisible(bool visible) {

@@ -624,3 +624,22 @@ TEST_F(KIVOPartitionTest, APropTakenOutByALaterTestIsNotFound) {
 	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
 	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
 }
+
+// A script may drop the partition's hold on a filed prop's userdata from its
+// reference table. Collected during a later prop's test, the prop gives its
+// reference id back and a new userdata takes it: the records made before
+// must not push that new holder.
+TEST_F(KIVOPartitionTest, APropCollectedWhileFiledDuringAQueryIsNotPushedAsItsIdsNextHolder) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
+						   "deck = KIVOScriptDeck.new()\n"
+						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
+						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
+		0);
+	UpdateNodes();
+	ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
+	ASSERT_EQ(mContext.Run("hook = function() p:getRefTable()[a] = nil names[a], a = nil, nil collectgarbage() collectgarbage()\n"
+						   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
+		0);
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "nil,scripted");
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "nil,scripted");
+}
