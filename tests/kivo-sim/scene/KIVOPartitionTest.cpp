@@ -643,3 +643,41 @@ TEST_F(KIVOPartitionTest, APropCollectedWhileFiledDuringAQueryIsNotPushedAsItsId
 	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "nil,scripted");
 	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "nil,scripted");
 }
+
+// Scripts run by a query take props out, move them to another partition,
+// put them back, drop the partition's hold on them, collect and make
+// userdata, and query again, at random: no query pushes a userdata made
+// meanwhile (a prop's reused reference id), and nothing freed is read.
+TEST_F(KIVOPartitionTest, ScriptsChangingThePartitionDuringQueriesAtRandomGetNoForeignResults) {
+	ASSERT_EQ(mContext.Run(
+		"p:reserveLevels(2) p:setLevel(1, 8, 8, 8) p:setLevel(2, 64, 4, 4)\n"
+		"q = KIVOPartition.new()\n"
+		"math.randomseed(1)\n"
+		"freshset = setmetatable({}, {__mode = 'k'})\n"
+		"all = {}\n"
+		"for i = 1, 60 do local b = box('b' .. i, -10 + i % 5, -10, 0, 10, 10 - i % 7, 0) all[i] = b end\n"
+		"deck = KIVOScriptDeck.new()\n"
+		"deck:setRectCallback(function()\n"
+		"  for k = 1, 3 do\n"
+		"    local r = math.random(1, 9) local i = math.random(1, #all) local o = all[i]\n"
+		"    if r == 1 and o then p:removeProp(o) elseif r == 2 and o then p:insertProp(o)\n"
+		"    elseif r == 3 and o then q:insertProp(o) elseif r == 4 and o then p:getRefTable()[o] = nil all[i] = nil names[o] = nil\n"
+		"    elseif r == 5 then collectgarbage() elseif r == 6 then local f = KIVOProp.new() f:setBounds(-1,-1,0,1,1,0) p:insertProp(f) names[f] = 'f' all[#all + 1] = f\n"
+		"    elseif r == 7 then local t = {p:propListForRect(-20, -20, 20, 20)} elseif r == 8 and o then all[i] = nil names[o] = nil p:removeProp(o)\n"
+		"    else collectgarbage('step', 5) for n = 1, 3 do freshset[KIVOProp.new()] = true end end\n"
+		"  end\n"
+		"  return -4, -4, 4, 4 end)\n"
+		"for i = 1, 6 do local s = KIVOProp.new() s:setDeck(deck) p:insertProp(s) names[s] = 's' all[#all + 1] = s end\n"
+		"function check(...)\n"
+		"  for i = 1, select('#', ...) do local o = select(i, ...)\n"
+		"    if o ~= nil and (freshset[o] or type(o) ~= 'userdata') then error('foreign result ' .. tostring(o)) end end\n"
+		"end\n"),
+		0);
+	for (int round = 0; round < 40; ++round) {
+		UpdateNodes();
+		ASSERT_EQ(mContext.Run("check(p:propListForPoint(0, 0, 0)) check(p:propListForRect(-20, -20, 20, 20)) "
+							   "check(p:propListForRay(-50, 0, 0, 1, 0, 0)) check(p:propForPoint(0, 0, 0)) "
+							   "collectgarbage('step', 10) for i = 1, 5 do freshset[KIVOProp.new()] = true end"),
+			0) << round;
+	}
+}
