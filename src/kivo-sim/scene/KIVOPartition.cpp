@@ -66,16 +66,18 @@ void KIVOPartition::RemoveProp(KIVOProp& prop) {
 	if (prop.mPartition != this) return;
 	if (prop.mCell) prop.mCell->Remove(prop);
 	prop.mPartition = nullptr;
-	if (mGathers) {
-		prop.AddRef();
-		mPropsToRecheck.push_back(&prop);
-	}
+	if (mGathers) HoldForRecheck(prop);
 	// last: the pin may have been all that kept the prop
 	UnpinObject(&prop);
 }
 
-void KIVOPartition::NoteUserdataRefChanged(KIVOProp& prop) {
-	if (!mGathers || (prop.mPartition != this)) return;
+bool KIVOPartition::HoldWhileGathering(KIVOProp& prop) {
+	if (!mGathers || (prop.mPartition != this)) return false;
+	HoldForRecheck(prop);
+	return true;
+}
+
+void KIVOPartition::HoldForRecheck(KIVOProp& prop) {
 	prop.AddRef();
 	mPropsToRecheck.push_back(&prop);
 }
@@ -85,7 +87,8 @@ void KIVOPartition::RecheckRecords(KIVOPartitionResultBuffer& buffer) {
 	std::sort(mPropsToRecheck.begin(), mPropsToRecheck.end());
 	buffer.KeepResults([this](KIVOPartitionResult& result) {
 		if (!std::binary_search(mPropsToRecheck.begin(), mPropsToRecheck.end(), result.mProp)) return true;
-		if (result.mProp->mPartition != this) return false;
+		// a collected prop goes when the gathers end
+		if ((result.mProp->mPartition != this) || result.mProp->IsCollected()) return false;
 		// still or again here: its userdata may have gone meanwhile
 		result.mUserdata = result.mProp->CopyUserdataRef();
 		return true;

@@ -628,7 +628,7 @@ TEST_F(KIVOPartitionTest, APropTakenOutByALaterTestIsNotFound) {
 // A script may drop the partition's hold on a filed prop's userdata from its
 // reference table. Collected during a later prop's test, the prop gives its
 // reference id back and a new userdata takes it: the records made before
-// must not push that new holder.
+// must not push that new holder (they go, as the prop's userdata did).
 TEST_F(KIVOPartitionTest, APropCollectedWhileFiledDuringAQueryIsNotPushedAsItsIdsNextHolder) {
 	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
 						   "deck = KIVOScriptDeck.new()\n"
@@ -640,7 +640,8 @@ TEST_F(KIVOPartitionTest, APropCollectedWhileFiledDuringAQueryIsNotPushedAsItsId
 	ASSERT_EQ(mContext.Run("hook = function() p:getRefTable()[a] = nil names[a], a = nil, nil collectgarbage() collectgarbage()\n"
 						   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
 		0);
-	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "nil,scripted");
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
+	// still filed, and found as any prop whose userdata is gone
 	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "nil,scripted");
 }
 
@@ -659,7 +660,7 @@ TEST_F(KIVOPartitionTest, ScriptsChangingThePartitionDuringQueriesAtRandomGetNoF
 		"deck = KIVOScriptDeck.new()\n"
 		"deck:setRectCallback(function()\n"
 		"  for k = 1, 3 do\n"
-		"    local r = math.random(1, 9) local i = math.random(1, #all) local o = all[i]\n"
+		"    local r = math.random(1, 9) local i = math.random(1, 80) local o = all[i]\n"
 		"    if r == 1 and o then p:removeProp(o) elseif r == 2 and o then p:insertProp(o)\n"
 		"    elseif r == 3 and o then q:insertProp(o) elseif r == 4 and o then p:getRefTable()[o] = nil all[i] = nil names[o] = nil\n"
 		"    elseif r == 5 then collectgarbage() elseif r == 6 then local f = KIVOProp.new() f:setBounds(-1,-1,0,1,1,0) p:insertProp(f) names[f] = 'f' all[#all + 1] = f\n"
@@ -680,4 +681,49 @@ TEST_F(KIVOPartitionTest, ScriptsChangingThePartitionDuringQueriesAtRandomGetNoF
 							   "collectgarbage('step', 10) for i = 1, 5 do freshset[KIVOProp.new()] = true end"),
 			0) << round;
 	}
+}
+
+// A script's unpin takes the partition's own hold on a filed prop; collected
+// during a later prop's test, the prop has nothing left to keep it: the
+// records made of it before must go with it, and nothing freed is read.
+TEST_F(KIVOPartitionTest, APropFreedWhileFiledDuringAQueryIsNotFound) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
+						   "deck = KIVOScriptDeck.new()\n"
+						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
+						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
+		0);
+	UpdateNodes();
+	ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
+	ASSERT_EQ(mContext.Run("hook = function() p:unpin(a) names[a], a = nil, nil collectgarbage() collectgarbage()\n"
+						   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
+		0);
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
+}
+
+// As above, but the prop gave its reference id back before the query (read
+// between its userdata's collection and its collect handler, which runs as
+// the query's scripts finish the cycle): it has no change to report then,
+// and must still outlive the records made of it.
+TEST_F(KIVOPartitionTest, APropFreedWhileFiledDuringAQueryAfterItsIdWentBackIsNotFound) {
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
+						   "deck = KIVOScriptDeck.new()\n"
+						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
+						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
+		0);
+	UpdateNodes();
+	ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
+	// the props made after it are finalized first, a few at each step
+	ASSERT_EQ(mContext.Run("collectgarbage() collectgarbage('stop')\n"
+						   "finalized = false a:setFinalizer(function() finalized = true end)\n"
+						   "p:unpin(a) seen = setmetatable({a}, {__mode = 'v'}) names[a], a = nil, nil\n"
+						   "for i = 1, 2000 do KIVOProp.new() end\n"
+						   "repeat collectgarbage('step', 0) until seen[1] == nil\n"
+						   "before = finalized found = list(p:propListForPoint(0, 0, 0))\n"
+						   "hook = function() collectgarbage() collectgarbage() end\n"
+						   "collectgarbage('restart')"),
+		0);
+	ASSERT_EQ(Eval("print(before, found)"), "false\tnil,scripted");
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
+	EXPECT_EQ(Eval("print(finalized, list(p:propListForPoint(0, 0, 0)))"), "true\tscripted");
 }
