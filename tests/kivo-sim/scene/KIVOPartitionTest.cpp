@@ -58,6 +58,17 @@ protected:
 	}
 
 	KIVOPartition* Partition() { return GlobalObject<KIVOPartition>("p"); }
+	// The prop a, then a prop whose script deck's bounds call the global hook
+	// once, found in this order at the origin.
+	void FileAAndAScriptedProp() {
+		ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
+							   "deck = KIVOScriptDeck.new()\n"
+							   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
+							   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
+			0);
+		UpdateNodes();
+		ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
+	}
 	KIVOProp* Prop(const char* name) { return GlobalObject<KIVOProp>(name); }
 	// A view of the square from -50 to 50: grids in it expand for sorting.
 	void ViewTheSquareAround0() {
@@ -611,13 +622,8 @@ TEST_F(KIVOPartitionTest, APropWhoseUserdataWasCollectedIsNotPushedAsItsIdsNextH
 // and its reference id handed to a new userdata: it is not among the
 // results, and nothing freed is read.
 TEST_F(KIVOPartitionTest, APropTakenOutByALaterTestIsNotFound) {
-	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
-						   "deck = KIVOScriptDeck.new()\n"
-						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
-						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
-		0);
-	UpdateNodes();
-	ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
+	FileAAndAScriptedProp();
+	if (HasFatalFailure()) return;
 	ASSERT_EQ(mContext.Run("hook = function() p:removeProp(a) names[a], a = nil, nil collectgarbage() collectgarbage()\n"
 						   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
 		0);
@@ -625,24 +631,31 @@ TEST_F(KIVOPartitionTest, APropTakenOutByALaterTestIsNotFound) {
 	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
 }
 
-// A script may drop the partition's hold on a filed prop's userdata from its
-// reference table. Collected during a later prop's test, the prop gives its
-// reference id back and a new userdata takes it: the records made before
-// must not push that new holder (they go, as the prop's userdata did).
-TEST_F(KIVOPartitionTest, APropCollectedWhileFiledDuringAQueryIsNotPushedAsItsIdsNextHolder) {
-	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
-						   "deck = KIVOScriptDeck.new()\n"
-						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
-						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
-		0);
-	UpdateNodes();
-	ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
-	ASSERT_EQ(mContext.Run("hook = function() p:getRefTable()[a] = nil names[a], a = nil, nil collectgarbage() collectgarbage()\n"
-						   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
-		0);
-	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
-	// still filed, and found as any prop whose userdata is gone
-	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "nil,scripted");
+// A script may undo the partition's hold on a filed prop: drop it from the
+// reference table (the userdata goes, the prop stays filed) or unpin it (the
+// prop goes too). Collected during a later prop's test, the prop gives its
+// reference id back and a new userdata takes it: the records made before go,
+// never pushing that new holder nor reading a freed prop.
+TEST_F(KIVOPartitionTest, APropCollectedWhileFiledDuringAQueryIsNotFound) {
+	const struct {
+		const char* letGo;
+		const char* foundAfter;
+	} cases[] = {
+		{"p:getRefTable()[a] = nil", "nil,scripted"},
+		{"p:unpin(a)", "scripted"},
+	};
+	for (const auto& c : cases) {
+		ASSERT_EQ(mContext.Run("p = KIVOPartition.new()"), 0);
+		FileAAndAScriptedProp();
+		if (HasFatalFailure()) return;
+		ASSERT_EQ(mContext.Run(std::string("hook = function() ") + c.letGo +
+							   " names[a], a = nil, nil collectgarbage() collectgarbage()\n"
+							   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
+			0);
+		EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted") << c.letGo;
+		// still filed once its userdata alone went, found as any such prop
+		EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), c.foundAfter) << c.letGo;
+	}
 }
 
 // Scripts run by a query take props out, move them to another partition,
@@ -653,7 +666,7 @@ TEST_F(KIVOPartitionTest, ScriptsChangingThePartitionDuringQueriesAtRandomGetNoF
 	ASSERT_EQ(mContext.Run(
 		"p:reserveLevels(2) p:setLevel(1, 8, 8, 8) p:setLevel(2, 64, 4, 4)\n"
 		"q = KIVOPartition.new()\n"
-		"math.randomseed(1)\n"
+		"math.randomseed(4)\n"
 		"freshset = setmetatable({}, {__mode = 'k'})\n"
 		"all = {}\n"
 		"for i = 1, 60 do local b = box('b' .. i, -10 + i % 5, -10, 0, 10, 10 - i % 7, 0) all[i] = b end\n"
@@ -686,33 +699,14 @@ TEST_F(KIVOPartitionTest, ScriptsChangingThePartitionDuringQueriesAtRandomGetNoF
 // A script's unpin takes the partition's own hold on a filed prop; collected
 // during a later prop's test, the prop has nothing left to keep it: the
 // records made of it before must go with it, and nothing freed is read.
-TEST_F(KIVOPartitionTest, APropFreedWhileFiledDuringAQueryIsNotFound) {
-	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
-						   "deck = KIVOScriptDeck.new()\n"
-						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
-						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
-		0);
-	UpdateNodes();
-	ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
-	ASSERT_EQ(mContext.Run("hook = function() p:unpin(a) names[a], a = nil, nil collectgarbage() collectgarbage()\n"
-						   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
-		0);
-	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
-	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
-}
-
-// As above, but the prop gave its reference id back before the query (read
+// A prop unpinned and collected during a query, as above, that gave its
+// reference id back before the query (read
 // between its userdata's collection and its collect handler, which runs as
 // the query's scripts finish the cycle): it has no change to report then,
 // and must still outlive the records made of it.
 TEST_F(KIVOPartitionTest, APropFreedWhileFiledDuringAQueryAfterItsIdWentBackIsNotFound) {
-	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
-						   "deck = KIVOScriptDeck.new()\n"
-						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
-						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
-		0);
-	UpdateNodes();
-	ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
+	FileAAndAScriptedProp();
+	if (HasFatalFailure()) return;
 	// the props made after it are finalized first, a few at each step
 	ASSERT_EQ(mContext.Run("collectgarbage() collectgarbage('stop')\n"
 						   "finalized = false a:setFinalizer(function() finalized = true end)\n"
