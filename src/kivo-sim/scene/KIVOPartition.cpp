@@ -22,8 +22,8 @@ public:
 	}
 	~GatherScope() {
 		if (mPushed) mResultMgr->PopDepth();
-		if (!mPartition.mPropsThatLeft.empty()) mPartition.DropRecordsOfPropsThatLeft(mBuffer);
-		if (--mPartition.mGathers == 0) mPartition.ReleasePropsThatLeft();
+		if (!mPartition.mPropsToRecheck.empty()) mPartition.RecheckRecords(mBuffer);
+		if (--mPartition.mGathers == 0) mPartition.ReleasePropsToRecheck();
 	}
 	GatherScope(const GatherScope&) = delete;
 	GatherScope& operator=(const GatherScope&) = delete;
@@ -66,30 +66,39 @@ void KIVOPartition::RemoveProp(KIVOProp& prop) {
 	if (prop.mPartition != this) return;
 	if (prop.mCell) prop.mCell->Remove(prop);
 	prop.mPartition = nullptr;
-	if (mGathers) {
-		prop.AddRef();
-		mPropsThatLeft.push_back(&prop);
-	}
+	if (mGathers) HoldForRecheck(prop);
 	// last: the pin may have been all that kept the prop
 	UnpinObject(&prop);
 }
 
-void KIVOPartition::DropRecordsOfPropsThatLeft(KIVOPartitionResultBuffer& buffer) {
+bool KIVOPartition::HoldWhileGathering(KIVOProp& prop) {
+	if (!mGathers || (prop.mPartition != this)) return false;
+	HoldForRecheck(prop);
+	return true;
+}
+
+void KIVOPartition::HoldForRecheck(KIVOProp& prop) {
+	prop.AddRef();
+	mPropsToRecheck.push_back(&prop);
+}
+
+void KIVOPartition::RecheckRecords(KIVOPartitionResultBuffer& buffer) {
 	// sorted for the lookups: a script may have cleared a large partition
-	std::sort(mPropsThatLeft.begin(), mPropsThatLeft.end());
+	std::sort(mPropsToRecheck.begin(), mPropsToRecheck.end());
 	buffer.KeepResults([this](KIVOPartitionResult& result) {
-		if (!std::binary_search(mPropsThatLeft.begin(), mPropsThatLeft.end(), result.mProp)) return true;
-		if (result.mProp->mPartition != this) return false;
-		// back again: its userdata may have gone meanwhile
+		if (!std::binary_search(mPropsToRecheck.begin(), mPropsToRecheck.end(), result.mProp)) return true;
+		// a collected prop goes when the gathers end
+		if ((result.mProp->mPartition != this) || result.mProp->IsCollected()) return false;
+		// still or again here: its userdata may have gone meanwhile
 		result.mUserdata = result.mProp->CopyUserdataRef();
 		return true;
 	});
 }
 
-void KIVOPartition::ReleasePropsThatLeft() {
+void KIVOPartition::ReleasePropsToRecheck() {
 	// the releases may free props, whose finalizers may take more out
 	std::vector<KIVOProp*> props;
-	props.swap(mPropsThatLeft);
+	props.swap(mPropsToRecheck);
 	for (KIVOProp* prop : props) prop->DropRef();
 }
 

@@ -35,6 +35,11 @@ public:
 
 	void InsertProp(KIVOProp& prop);
 	void RemoveProp(KIVOProp& prop);
+	// For a filed prop whose userdata reference was made or dropped, or
+	// whose userdata was collected, while the partition gathers: held until
+	// the gathers end, when their records of it renew their copy of the
+	// reference or, once the prop was collected, go. False when not held.
+	bool HoldWhileGathering(KIVOProp& prop);
 	void RefileProp(KIVOProp& prop, uint32_t status);
 	void AssignPriority(KIVOProp& prop);
 	void Clear();
@@ -87,9 +92,10 @@ private:
 	// False, with a log line, while the partition gathers.
 	bool MayRebuild(const char* change);
 	// The records of props that left while the buffer was filled go; what
-	// stays has its prop's userdata reference as it is now.
-	void DropRecordsOfPropsThatLeft(KIVOPartitionResultBuffer& buffer);
-	void ReleasePropsThatLeft();
+	// stays of the props to recheck has their userdata reference as it is now.
+	void RecheckRecords(KIVOPartitionResultBuffer& buffer);
+	void ReleasePropsToRecheck();
+	void HoldForRecheck(KIVOProp& prop);
 
 	QXLeanArray<KIVOPartitionLevel> mLevels;
 	KIVOPartitionCell mEmpties;
@@ -100,9 +106,11 @@ private:
 	// gathers of this partition running now, nested ones included
 	uint32_t mGathers = 0;
 	// Props a script took out while a gather ran (its tests and expansions
-	// run scripts): held, so the records naming them point at no freed
-	// prop, until the gathers are over and have dropped those records.
-	std::vector<KIVOProp*> mPropsThatLeft;
+	// run scripts), or whose userdata reference changed or was collected
+	// then (the id may be handed to another userdata): held, so the records
+	// naming them point at no freed prop, until the gathers are over and
+	// have dropped or renewed those records.
+	std::vector<KIVOProp*> mPropsToRecheck;
 };
 
 #endif

@@ -100,6 +100,12 @@ void KIVOProp::RefreshFiling() {
 
 void KIVOProp::OnUserdataRefChanged() {
 	if (mCell) mCell->RefreshUserdataRef(*this);
+	if (mPartition) mPartition->HoldWhileGathering(*this);
+}
+
+void KIVOProp::OnRefDropped(uint32_t refCount) {
+	if ((refCount == 0) && IsCollected() && mPartition && mPartition->HoldWhileGathering(*this)) return;
+	KIVONode::OnRefDropped(refCount);
 }
 
 void KIVOProp::SetLocalVisible(bool visible) {

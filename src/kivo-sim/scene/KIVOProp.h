@@ -148,6 +148,9 @@ protected:
 	void RefreshFiling();
 	// the cell's copy of the userdata reference follows it
 	void OnUserdataRefChanged() override;
+	// Collected while a gather of our partition runs: its records of us go
+	// before we do.
+	void OnRefDropped(uint32_t refCount) override;
 	// Loads everything but the world matrix into the device; props without
 	// a deck (text boxes) bind only their own shader and texture.
 	void LoadGfxState();

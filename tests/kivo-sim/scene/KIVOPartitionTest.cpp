@@ -58,6 +58,17 @@ protected:
 	}
 
 	KIVOPartition* Partition() { return GlobalObject<KIVOPartition>("p"); }
+	// The prop a, then a prop whose script deck's bounds call the global hook
+	// once, found in this order at the origin.
+	void FileAAndAScriptedProp() {
+		ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
+							   "deck = KIVOScriptDeck.new()\n"
+							   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
+							   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
+			0);
+		UpdateNodes();
+		ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
+	}
 	KIVOProp* Prop(const char* name) { return GlobalObject<KIVOProp>(name); }
 	// A view of the square from -50 to 50: grids in it expand for sorting.
 	void ViewTheSquareAround0() {
@@ -611,16 +622,102 @@ TEST_F(KIVOPartitionTest, APropWhoseUserdataWasCollectedIsNotPushedAsItsIdsNextH
 // and its reference id handed to a new userdata: it is not among the
 // results, and nothing freed is read.
 TEST_F(KIVOPartitionTest, APropTakenOutByALaterTestIsNotFound) {
-	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 64, 4, 4) box('a', -10, -10, 0, 10, 10, 0)\n"
-						   "deck = KIVOScriptDeck.new()\n"
-						   "deck:setRectCallback(function() local h = hook hook = nil if h then h() end return -4, -4, 4, 4 end)\n"
-						   "scripted = KIVOProp.new() scripted:setDeck(deck) p:insertProp(scripted) names[scripted] = 'scripted'\n"),
-		0);
-	UpdateNodes();
-	ASSERT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "a,scripted");
+	FileAAndAScriptedProp();
+	if (HasFatalFailure()) return;
 	ASSERT_EQ(mContext.Run("hook = function() p:removeProp(a) names[a], a = nil, nil collectgarbage() collectgarbage()\n"
 						   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
 		0);
 	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
 	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
+}
+
+// A script may undo the partition's hold on a filed prop: drop it from the
+// reference table (the userdata goes, the prop stays filed) or unpin it (the
+// prop goes too). Collected during a later prop's test, the prop gives its
+// reference id back and a new userdata takes it: the records made before go,
+// never pushing that new holder nor reading a freed prop.
+TEST_F(KIVOPartitionTest, APropCollectedWhileFiledDuringAQueryIsNotFound) {
+	const struct {
+		const char* letGo;
+		const char* foundAfter;
+	} cases[] = {
+		{"p:getRefTable()[a] = nil", "nil,scripted"},
+		{"p:unpin(a)", "scripted"},
+	};
+	for (const auto& c : cases) {
+		ASSERT_EQ(mContext.Run("p = KIVOPartition.new()"), 0);
+		FileAAndAScriptedProp();
+		if (HasFatalFailure()) return;
+		ASSERT_EQ(mContext.Run(std::string("hook = function() ") + c.letGo +
+							   " names[a], a = nil, nil collectgarbage() collectgarbage()\n"
+							   "  fresh = {} for i = 1, 8 do fresh[i] = KIVOProp.new() end end"),
+			0);
+		EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted") << c.letGo;
+		// still filed once its userdata alone went, found as any such prop
+		EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), c.foundAfter) << c.letGo;
+	}
+}
+
+// Scripts run by a query take props out, move them to another partition,
+// put them back, drop the partition's hold on them, collect and make
+// userdata, and query again, at random: no query pushes a userdata made
+// meanwhile (a prop's reused reference id), and nothing freed is read.
+TEST_F(KIVOPartitionTest, ScriptsChangingThePartitionDuringQueriesAtRandomGetNoForeignResults) {
+	ASSERT_EQ(mContext.Run(
+		"p:reserveLevels(2) p:setLevel(1, 8, 8, 8) p:setLevel(2, 64, 4, 4)\n"
+		"q = KIVOPartition.new()\n"
+		"math.randomseed(4)\n"
+		"freshset = setmetatable({}, {__mode = 'k'})\n"
+		"all = {}\n"
+		"for i = 1, 60 do local b = box('b' .. i, -10 + i % 5, -10, 0, 10, 10 - i % 7, 0) all[i] = b end\n"
+		"deck = KIVOScriptDeck.new()\n"
+		"deck:setRectCallback(function()\n"
+		"  for k = 1, 3 do\n"
+		"    local r = math.random(1, 9) local i = math.random(1, 80) local o = all[i]\n"
+		"    if r == 1 and o then p:removeProp(o) elseif r == 2 and o then p:insertProp(o)\n"
+		"    elseif r == 3 and o then q:insertProp(o) elseif r == 4 and o then p:getRefTable()[o] = nil all[i] = nil names[o] = nil\n"
+		"    elseif r == 5 then collectgarbage() elseif r == 6 then local f = KIVOProp.new() f:setBounds(-1,-1,0,1,1,0) p:insertProp(f) names[f] = 'f' all[#all + 1] = f\n"
+		"    elseif r == 7 then local t = {p:propListForRect(-20, -20, 20, 20)} elseif r == 8 and o then all[i] = nil names[o] = nil p:removeProp(o)\n"
+		"    else collectgarbage('step', 5) for n = 1, 3 do freshset[KIVOProp.new()] = true end end\n"
+		"  end\n"
+		"  return -4, -4, 4, 4 end)\n"
+		"for i = 1, 6 do local s = KIVOProp.new() s:setDeck(deck) p:insertProp(s) names[s] = 's' all[#all + 1] = s end\n"
+		"function check(...)\n"
+		"  for i = 1, select('#', ...) do local o = select(i, ...)\n"
+		"    if o ~= nil and (freshset[o] or type(o) ~= 'userdata') then error('foreign result ' .. tostring(o)) end end\n"
+		"end\n"),
+		0);
+	for (int round = 0; round < 40; ++round) {
+		UpdateNodes();
+		ASSERT_EQ(mContext.Run("check(p:propListForPoint(0, 0, 0)) check(p:propListForRect(-20, -20, 20, 20)) "
+							   "check(p:propListForRay(-50, 0, 0, 1, 0, 0)) check(p:propForPoint(0, 0, 0)) "
+							   "collectgarbage('step', 10) for i = 1, 5 do freshset[KIVOProp.new()] = true end"),
+			0) << round;
+	}
+}
+
+// A script's unpin takes the partition's own hold on a filed prop; collected
+// during a later prop's test, the prop has nothing left to keep it: the
+// records made of it before must go with it, and nothing freed is read.
+// A prop unpinned and collected during a query, as above, that gave its
+// reference id back before the query (read
+// between its userdata's collection and its collect handler, which runs as
+// the query's scripts finish the cycle): it has no change to report then,
+// and must still outlive the records made of it.
+TEST_F(KIVOPartitionTest, APropFreedWhileFiledDuringAQueryAfterItsIdWentBackIsNotFound) {
+	FileAAndAScriptedProp();
+	if (HasFatalFailure()) return;
+	// the props made after it are finalized first, a few at each step
+	ASSERT_EQ(mContext.Run("collectgarbage() collectgarbage('stop')\n"
+						   "finalized = false a:setFinalizer(function() finalized = true end)\n"
+						   "p:unpin(a) seen = setmetatable({a}, {__mode = 'v'}) names[a], a = nil, nil\n"
+						   "for i = 1, 2000 do KIVOProp.new() end\n"
+						   "repeat collectgarbage('step', 0) until seen[1] == nil\n"
+						   "before = finalized found = list(p:propListForPoint(0, 0, 0))\n"
+						   "hook = function() collectgarbage() collectgarbage() end\n"
+						   "collectgarbage('restart')"),
+		0);
+	ASSERT_EQ(Eval("print(before, found)"), "false\tnil,scripted");
+	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
+	EXPECT_EQ(Eval("print(finalized, list(p:propListForPoint(0, 0, 0)))"), "true\tscripted");
 }
