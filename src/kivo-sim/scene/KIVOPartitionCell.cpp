@@ -116,52 +116,64 @@ void KIVOPartitionCell::ScheduleAll() {
 	}
 }
 
-template <typename TEST>
+template <bool TEST_RUNS_SCRIPTS, typename TEST>
 void KIVOPartitionCell::Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask, TEST test) {
+	if (mSlots.empty()) return;
 	const Walk walk(*this);
-	for (size_t i = 0; i < mSlots.size(); ++i) {
-		const Slot& slot = mSlots[i];
+	// Only scripts (a test's, an expansion's) move the slots: until one runs
+	// they are walked from locals.
+	const Slot* slots = mSlots.data();
+	size_t count = mSlots.size();
+	for (size_t i = 0; i < count; ++i) {
+		const Slot& slot = slots[i];
 		// an empty slot has mask 0, and no prop for a mask of 0 to accept
 		if (((mask != 0) && !(slot.mMask & mask)) || !slot.mProp || (slot.mProp == excluded)) continue;
 		uint32_t key = 0;
 		KIVOProp* prop = slot.mProp;
-		if (!test(slot, key)) continue;
-		// the test may have run scripts that moved the slots or took the prop
-		// out, which may have freed it: it is not read again, and one filed
-		// here again comes up at its new slot
-		const Slot& hit = mSlots[i];
-		if (hit.mProp != prop) continue;
+		const bool passed = test(slot, key);
+		if (TEST_RUNS_SCRIPTS) {
+			// the test may have run scripts that moved the slots or took the
+			// prop out, which may have freed it: it is not read again, and one
+			// filed here again comes up at its new slot
+			slots = mSlots.data();
+			count = mSlots.size();
+			if ((i >= count) || (slots[i].mProp != prop)) continue;
+		}
+		if (!passed) continue;
+		const Slot& hit = slots[i];
 		if (!hit.mExpands) {
 			buffer.AddResult(prop, key, static_cast<uint32_t>(KIVOProp::NO_SUBPRIM_ID), hit.mPriority, hit.mLoc, hit.mBounds,
 				hit.mUserdata);
 		} else {
 			prop->PushPartitionResults(buffer, key);
+			slots = mSlots.data();
+			count = mSlots.size();
 		}
 	}
 }
 
 void KIVOPartitionCell::GatherAll(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask) {
-	Gather(buffer, excluded, mask, [](const Slot&, uint32_t&) { return true; });
+	Gather<false>(buffer, excluded, mask, [](const Slot&, uint32_t&) { return true; });
 }
 
 void KIVOPartitionCell::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
 	uint32_t mask) {
-	Gather(buffer, excluded, mask,
+	Gather<true>(buffer, excluded, mask,
 		[&point](const Slot& slot, uint32_t&) { return slot.mBounds.Contains(point) && slot.mProp->Inside(point, 0.0f); });
 }
 
 void KIVOPartitionCell::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t mask) {
-	Gather(buffer, excluded, mask, [&box](const Slot& slot, uint32_t&) { return slot.mBounds.Overlap(box); });
+	Gather<false>(buffer, excluded, mask, [&box](const Slot& slot, uint32_t&) { return slot.mBounds.Overlap(box); });
 }
 
 void KIVOPartitionCell::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
 	uint32_t mask) {
-	Gather(buffer, excluded, mask, [&frustum](const Slot& slot, uint32_t&) { return !frustum.CullsBox(slot.mBounds); });
+	Gather<false>(buffer, excluded, mask, [&frustum](const Slot& slot, uint32_t&) { return !frustum.CullsBox(slot.mBounds); });
 }
 
 void KIVOPartitionCell::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
 	const QXMetaVec3D<float>& direction, uint32_t mask) {
-	Gather(buffer, excluded, mask, [&origin, &direction](const Slot& slot, uint32_t& key) {
+	Gather<false>(buffer, excluded, mask, [&origin, &direction](const Slot& slot, uint32_t& key) {
 		float entry = 0.0f;
 		if (QXIntersection::RayHitsBox(slot.mBounds, origin, direction, entry) != 0) return false;
 		key = QXFloat::FloatToIntKey(entry);

@@ -85,8 +85,9 @@ private:
 	}
 	void CloseUp();
 	// Adds, with its key, every accepted prop whose slot passes the test;
-	// the slots are read again after each addition.
-	template <typename TEST>
+	// the slots are read again after whatever may have run scripts (a test
+	// that runs them says so, an expansion).
+	template <bool TEST_RUNS_SCRIPTS, typename TEST>
 	void Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask, TEST test);
 
 	std::vector<Slot> mSlots;
