@@ -7,20 +7,6 @@
 #include "qx-util/QXFrustum.h"
 #include "qx-util/QXIntersection.h"
 
-class KIVOPartitionCell::Walk {
-public:
-	explicit Walk(KIVOPartitionCell& cell) : mCell(cell) { ++mCell.mWalks; }
-	~Walk() {
-		--mCell.mWalks;
-		mCell.CloseUpWhenSparse();
-	}
-	Walk(const Walk&) = delete;
-	Walk& operator=(const Walk&) = delete;
-
-private:
-	KIVOPartitionCell& mCell;
-};
-
 void KIVOPartitionCell::Slot::Copy(const KIVOProp& prop) {
 	mBounds = prop.mBounds;
 	mLoc = prop.GetWorldLoc();
@@ -116,40 +102,8 @@ void KIVOPartitionCell::ScheduleAll() {
 	}
 }
 
-template <bool TEST_RUNS_SCRIPTS, typename TEST>
-void KIVOPartitionCell::Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask, TEST test) {
-	if (mSlots.empty()) return;
-	const Walk walk(*this);
-	// Only scripts (a test's, an expansion's) move the slots: until one runs
-	// they are walked from locals.
-	const Slot* slots = mSlots.data();
-	size_t count = mSlots.size();
-	for (size_t i = 0; i < count; ++i) {
-		const Slot& slot = slots[i];
-		// an empty slot has mask 0, and no prop for a mask of 0 to accept
-		if (((mask != 0) && !(slot.mMask & mask)) || !slot.mProp || (slot.mProp == excluded)) continue;
-		uint32_t key = 0;
-		KIVOProp* prop = slot.mProp;
-		const bool passed = test(slot, key);
-		if (TEST_RUNS_SCRIPTS) {
-			// the test may have run scripts that moved the slots or took the
-			// prop out, which may have freed it: it is not read again, and one
-			// filed here again comes up at its new slot
-			slots = mSlots.data();
-			count = mSlots.size();
-			if ((i >= count) || (slots[i].mProp != prop)) continue;
-		}
-		if (!passed) continue;
-		const Slot& hit = slots[i];
-		if (!hit.mExpands) {
-			buffer.AddResult(prop, key, static_cast<uint32_t>(KIVOProp::NO_SUBPRIM_ID), hit.mPriority, hit.mLoc, hit.mBounds,
-				hit.mUserdata);
-		} else {
-			prop->PushPartitionResults(buffer, key);
-			slots = mSlots.data();
-			count = mSlots.size();
-		}
-	}
+void KIVOPartitionCell::Expand(KIVOPartitionResultBuffer& buffer, KIVOProp& prop, uint32_t key) {
+	prop.PushPartitionResults(buffer, key);
 }
 
 void KIVOPartitionCell::GatherAll(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask) {
@@ -160,10 +114,6 @@ void KIVOPartitionCell::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOPro
 	uint32_t mask) {
 	Gather<true>(buffer, excluded, mask,
 		[&point](const Slot& slot, uint32_t&) { return slot.mBounds.Contains(point) && slot.mProp->Inside(point, 0.0f); });
-}
-
-void KIVOPartitionCell::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t mask) {
-	Gather<false>(buffer, excluded, mask, [&box](const Slot& slot, uint32_t&) { return slot.mBounds.Overlap(box); });
 }
 
 void KIVOPartitionCell::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,

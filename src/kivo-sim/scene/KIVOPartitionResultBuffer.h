@@ -16,8 +16,10 @@ class KIVOProp;
 // there.
 struct KIVOPartitionResult : public QXRadixKey32Base {
 	KIVOProp* mProp = nullptr;
-	// 0xFFFFFFFF for the whole prop, else the grid cell address it stands for.
-	uint32_t mSubPrimID = 0xFFFFFFFF;
+	static constexpr uint32_t WHOLE_PROP = 0xFFFFFFFF;
+
+	// WHOLE_PROP, else the grid cell address it stands for.
+	uint32_t mSubPrimID = WHOLE_PROP;
 	int32_t mPriority = 0;
 	QXMetaVec3D<float> mLoc {0, 0, 0};
 	QXBox mBounds;
