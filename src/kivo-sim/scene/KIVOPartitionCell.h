@@ -116,24 +116,28 @@ private:
 			if (((mask != 0) && !(slot.mMask & mask)) || !slot.mProp || (slot.mProp == excluded)) continue;
 			uint32_t key = 0;
 			KIVOProp* prop = slot.mProp;
-			const bool passed = test(slot, key);
 			if (TEST_RUNS_SCRIPTS) {
+				const bool passed = test(slot, key);
 				// the test may have run scripts that moved the slots or took the
 				// prop out, which may have freed it: it is not read again, and
 				// one filed here again comes up at its new slot
-				slots = mSlots.data();
-				count = mSlots.size();
-				if ((i >= count) || (slots[i].mProp != prop)) continue;
+				Reread(slots, count);
+				if (!passed || (slots[i].mProp != prop)) continue;
+			} else if (!test(slot, key)) {
+				continue;
 			}
-			if (!passed) continue;
 			if (!slots[i].mExpands) {
 				AddSlot(buffer, slots[i], key);
 			} else {
 				Expand(buffer, *prop, key);
-				slots = mSlots.data();
-				count = mSlots.size();
+				Reread(slots, count);
 			}
 		}
+	}
+	// The slots may have grown (never shrunk) while the walk ran scripts.
+	void Reread(const Slot*& slots, size_t& count) const {
+		slots = mSlots.data();
+		count = mSlots.size();
 	}
 	// The slot's record; the prop's own, for one that expands (which may
 	// run scripts).
