@@ -102,6 +102,10 @@ void KIVOPartitionCell::ScheduleAll() {
 	}
 }
 
+__attribute__((noinline)) void KIVOPartitionCell::AddSlotOutOfLine(KIVOPartitionResultBuffer& buffer, const Slot& slot, uint32_t key) {
+	AddSlot(buffer, slot, key);
+}
+
 void KIVOPartitionCell::Expand(KIVOPartitionResultBuffer& buffer, KIVOProp& prop, uint32_t key) {
 	prop.PushPartitionResults(buffer, key);
 }

@@ -127,7 +127,13 @@ private:
 				continue;
 			}
 			if (!slots[i].mExpands) {
-				AddSlot(buffer, slots[i], key);
+				// out of line after a test that calls out: inline, it crowds
+				// the registers the loop keeps across that call
+				if (TEST_RUNS_SCRIPTS) {
+					AddSlotOutOfLine(buffer, slots[i], key);
+				} else {
+					AddSlot(buffer, slots[i], key);
+				}
 			} else {
 				Expand(buffer, *prop, key);
 				Reread(slots, count);
@@ -144,6 +150,7 @@ private:
 	__attribute__((always_inline)) static void AddSlot(KIVOPartitionResultBuffer& buffer, const Slot& slot, uint32_t key) {
 		buffer.AddResult(slot.mProp, key, KIVOPartitionResult::WHOLE_PROP, slot.mPriority, slot.mLoc, slot.mBounds, slot.mUserdata);
 	}
+	static void AddSlotOutOfLine(KIVOPartitionResultBuffer& buffer, const Slot& slot, uint32_t key);
 	static void Expand(KIVOPartitionResultBuffer& buffer, KIVOProp& prop, uint32_t key);
 
 	std::vector<Slot> mSlots;
