@@ -270,12 +270,26 @@ KIVOPartitionResultBuffer& SharedBuffer() {
 	return KIVOPartitionResultMgr::Get()->GetBuffer();
 }
 
+// The sort mode a query's arguments ask for at the index.
+uint32_t ReadSortMode(KIVOLuaState& state, int index, uint32_t defaultMode) {
+	// most queries pass none: no need to read an absent value
+	if (state.TopIndex() < index) return defaultMode;
+	return state.ReadValue<uint32_t>(index, defaultMode);
+}
+
 // The shared buffer, filled for a script's list of props: without asking
-// for the props, which the push does not read.
+// for the props, which the push does not read, and with no more in each
+// record than the sort the script asks for reads.
 class ScriptQueryBuffer {
 public:
-	ScriptQueryBuffer() : mBuffer(SharedBuffer()) { mBuffer.SetPrefetchProps(false); }
-	~ScriptQueryBuffer() { mBuffer.SetPrefetchProps(true); }
+	ScriptQueryBuffer(KIVOLuaState& state, int sortIndex, uint32_t defaultMode) : mBuffer(SharedBuffer()) {
+		mBuffer.SetPrefetchProps(false);
+		mBuffer.SetSortFields(KIVOPartitionResultBuffer::SortReadsFields(ReadSortMode(state, sortIndex, defaultMode)));
+	}
+	~ScriptQueryBuffer() {
+		mBuffer.SetPrefetchProps(true);
+		mBuffer.SetSortFields(true);
+	}
 	ScriptQueryBuffer(const ScriptQueryBuffer&) = delete;
 	ScriptQueryBuffer& operator=(const ScriptQueryBuffer&) = delete;
 	operator KIVOPartitionResultBuffer&() { return mBuffer; }
@@ -291,7 +305,7 @@ uint32_t BuildSortKeys(KIVOLuaState& state, KIVOPartitionResultBuffer& buffer, i
 		buffer.BuildSortKeys(defaultMode, 0.0f, 0.0f, 0.0f, 1.0f);
 		return defaultMode;
 	}
-	const uint32_t mode = state.ReadValue<uint32_t>(index, defaultMode);
+	const uint32_t mode = ReadSortMode(state, index, defaultMode);
 	buffer.BuildSortKeys(mode, state.ReadValue<float>(index + 1, 0.0f), state.ReadValue<float>(index + 2, 0.0f),
 		state.ReadValue<float>(index + 3, 0.0f), state.ReadValue<float>(index + 4, 1.0f));
 	return mode;
@@ -409,7 +423,7 @@ int KIVOPartition::_propListForPoint(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	ScriptQueryBuffer scriptBuffer;
+	ScriptQueryBuffer scriptBuffer(state, 5, KIVOPartitionResultBuffer::SORT_NONE);
 	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
 	SortResults(state, buffer, 5, KIVOPartitionResultBuffer::SORT_NONE);
@@ -420,7 +434,7 @@ int KIVOPartition::_propListForRay(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	ScriptQueryBuffer scriptBuffer;
+	ScriptQueryBuffer scriptBuffer(state, 8, KIVOPartitionResultBuffer::SORT_KEY_ASCENDING);
 	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!GatherRay(state, *self, buffer)) return 0;
 	SortResults(state, buffer, 8, KIVOPartitionResultBuffer::SORT_KEY_ASCENDING);
@@ -435,7 +449,7 @@ int KIVOPartition::_propListForRect(lua_State* L) {
 	QXBox box;
 	box.min.Init(rect.xMin, rect.yMin, 0.0f);
 	box.max.Init(rect.xMax, rect.yMax, 0.0f);
-	ScriptQueryBuffer scriptBuffer;
+	ScriptQueryBuffer scriptBuffer(state, 6, KIVOPartitionResultBuffer::SORT_NONE);
 	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!self->GatherByBox(buffer, nullptr, box, 0xFFFFFFFF)) return 0;
 	SortResults(state, buffer, 6, KIVOPartitionResultBuffer::SORT_NONE);

@@ -7,20 +7,6 @@
 #include "qx-util/QXFrustum.h"
 #include "qx-util/QXIntersection.h"
 
-class KIVOPartitionCell::Walk {
-public:
-	explicit Walk(KIVOPartitionCell& cell) : mCell(cell) { ++mCell.mWalks; }
-	~Walk() {
-		--mCell.mWalks;
-		mCell.CloseUpWhenSparse();
-	}
-	Walk(const Walk&) = delete;
-	Walk& operator=(const Walk&) = delete;
-
-private:
-	KIVOPartitionCell& mCell;
-};
-
 void KIVOPartitionCell::Slot::Copy(const KIVOProp& prop) {
 	mBounds = prop.mBounds;
 	mLoc = prop.GetWorldLoc();
@@ -116,52 +102,32 @@ void KIVOPartitionCell::ScheduleAll() {
 	}
 }
 
-template <typename TEST>
-void KIVOPartitionCell::Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask, TEST test) {
-	const Walk walk(*this);
-	for (size_t i = 0; i < mSlots.size(); ++i) {
-		const Slot& slot = mSlots[i];
-		// an empty slot has mask 0, and no prop for a mask of 0 to accept
-		if (((mask != 0) && !(slot.mMask & mask)) || !slot.mProp || (slot.mProp == excluded)) continue;
-		uint32_t key = 0;
-		KIVOProp* prop = slot.mProp;
-		if (!test(slot, key)) continue;
-		// the test may have run scripts that moved the slots or took the prop
-		// out, which may have freed it: it is not read again, and one filed
-		// here again comes up at its new slot
-		const Slot& hit = mSlots[i];
-		if (hit.mProp != prop) continue;
-		if (!hit.mExpands) {
-			buffer.AddResult(prop, key, static_cast<uint32_t>(KIVOProp::NO_SUBPRIM_ID), hit.mPriority, hit.mLoc, hit.mBounds,
-				hit.mUserdata);
-		} else {
-			prop->PushPartitionResults(buffer, key);
-		}
-	}
+__attribute__((noinline)) void KIVOPartitionCell::AddSlotOutOfLine(KIVOPartitionResultBuffer& buffer, const Slot& slot, uint32_t key) {
+	AddSlot(buffer, slot, key);
+}
+
+void KIVOPartitionCell::Expand(KIVOPartitionResultBuffer& buffer, KIVOProp& prop, uint32_t key) {
+	prop.PushPartitionResults(buffer, key);
 }
 
 void KIVOPartitionCell::GatherAll(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask) {
-	Gather(buffer, excluded, mask, [](const Slot&, uint32_t&) { return true; });
+	Gather<false>(buffer, excluded, mask, [](const Slot&, uint32_t&) { return true; });
 }
 
 void KIVOPartitionCell::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
 	uint32_t mask) {
-	Gather(buffer, excluded, mask,
+	Gather<true>(buffer, excluded, mask,
 		[&point](const Slot& slot, uint32_t&) { return slot.mBounds.Contains(point) && slot.mProp->Inside(point, 0.0f); });
-}
-
-void KIVOPartitionCell::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t mask) {
-	Gather(buffer, excluded, mask, [&box](const Slot& slot, uint32_t&) { return slot.mBounds.Overlap(box); });
 }
 
 void KIVOPartitionCell::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
 	uint32_t mask) {
-	Gather(buffer, excluded, mask, [&frustum](const Slot& slot, uint32_t&) { return !frustum.CullsBox(slot.mBounds); });
+	Gather<false>(buffer, excluded, mask, [&frustum](const Slot& slot, uint32_t&) { return !frustum.CullsBox(slot.mBounds); });
 }
 
 void KIVOPartitionCell::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
 	const QXMetaVec3D<float>& direction, uint32_t mask) {
-	Gather(buffer, excluded, mask, [&origin, &direction](const Slot& slot, uint32_t& key) {
+	Gather<false>(buffer, excluded, mask, [&origin, &direction](const Slot& slot, uint32_t& key) {
 		float entry = 0.0f;
 		if (QXIntersection::RayHitsBox(slot.mBounds, origin, direction, entry) != 0) return false;
 		key = QXFloat::FloatToIntKey(entry);

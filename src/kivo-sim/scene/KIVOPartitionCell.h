@@ -2,6 +2,7 @@
 #define KIVO_PARTITION_CELL_H
 
 #include "kivo-core/KIVOLuaRef.h"
+#include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
 #include "qx-util/QXBox.h"
 #include "qx-util/QXMetaVec3D.h"
 
@@ -9,7 +10,6 @@
 #include <vector>
 
 class KIVOPartitionLevel;
-class KIVOPartitionResultBuffer;
 class KIVOProp;
 class QXFrustum;
 
@@ -44,7 +44,10 @@ public:
 
 	void GatherAll(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask);
 	void GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point, uint32_t mask);
-	void GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t mask);
+	// Inline: a level's rectangle walk runs each cell's loop in its own.
+	void GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t mask) {
+		Gather<false>(buffer, excluded, mask, [&box](const Slot& slot, uint32_t&) { return slot.mBounds.Overlap(box); });
+	}
 	void GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum, uint32_t mask);
 	void GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
 		const QXMetaVec3D<float>& direction, uint32_t mask);
@@ -77,7 +80,19 @@ private:
 
 	// Keeps the slots in place while the cell is walked: the props a walk
 	// calls may file, move or drop props here.
-	class Walk;
+	class Walk {
+	public:
+		explicit Walk(KIVOPartitionCell& cell) : mCell(cell) { ++mCell.mWalks; }
+		~Walk() {
+			--mCell.mWalks;
+			mCell.CloseUpWhenSparse();
+		}
+		Walk(const Walk&) = delete;
+		Walk& operator=(const Walk&) = delete;
+
+	private:
+		KIVOPartitionCell& mCell;
+	};
 
 	void Append(KIVOProp& prop, const Slot& slot);
 	void CloseUpWhenSparse() {
@@ -85,9 +100,58 @@ private:
 	}
 	void CloseUp();
 	// Adds, with its key, every accepted prop whose slot passes the test;
-	// the slots are read again after each addition.
-	template <typename TEST>
-	void Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask, TEST test);
+	// the slots are read again after whatever may have run scripts (a test
+	// that runs them says so, an expansion).
+	template <bool TEST_RUNS_SCRIPTS, typename TEST>
+	__attribute__((always_inline)) void Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask, TEST test) {
+		if (mSlots.empty()) return;
+		const Walk walk(*this);
+		// Only scripts (a test's, an expansion's) move the slots: until one
+		// runs they are walked from locals.
+		const Slot* slots = mSlots.data();
+		size_t count = mSlots.size();
+		for (size_t i = 0; i < count; ++i) {
+			const Slot& slot = slots[i];
+			// an empty slot has mask 0, and no prop for a mask of 0 to accept
+			if (((mask != 0) && !(slot.mMask & mask)) || !slot.mProp || (slot.mProp == excluded)) continue;
+			uint32_t key = 0;
+			KIVOProp* prop = slot.mProp;
+			if (TEST_RUNS_SCRIPTS) {
+				const bool passed = test(slot, key);
+				// the test may have run scripts that moved the slots or took the
+				// prop out, which may have freed it: it is not read again, and
+				// one filed here again comes up at its new slot
+				Reread(slots, count);
+				if (!passed || (slots[i].mProp != prop)) continue;
+			} else if (!test(slot, key)) {
+				continue;
+			}
+			if (!slots[i].mExpands) {
+				// out of line after a test that calls out: inline, it crowds
+				// the registers the loop keeps across that call
+				if (TEST_RUNS_SCRIPTS) {
+					AddSlotOutOfLine(buffer, slots[i], key);
+				} else {
+					AddSlot(buffer, slots[i], key);
+				}
+			} else {
+				Expand(buffer, *prop, key);
+				Reread(slots, count);
+			}
+		}
+	}
+	// The slots may have grown (never shrunk) while the walk ran scripts.
+	void Reread(const Slot*& slots, size_t& count) const {
+		slots = mSlots.data();
+		count = mSlots.size();
+	}
+	// The slot's record; the prop's own, for one that expands (which may
+	// run scripts).
+	__attribute__((always_inline)) static void AddSlot(KIVOPartitionResultBuffer& buffer, const Slot& slot, uint32_t key) {
+		buffer.AddResult(slot.mProp, key, KIVOPartitionResult::WHOLE_PROP, slot.mPriority, slot.mLoc, slot.mBounds, slot.mUserdata);
+	}
+	static void AddSlotOutOfLine(KIVOPartitionResultBuffer& buffer, const Slot& slot, uint32_t key);
+	static void Expand(KIVOPartitionResultBuffer& buffer, KIVOProp& prop, uint32_t key);
 
 	std::vector<Slot> mSlots;
 	uint32_t mLive = 0;

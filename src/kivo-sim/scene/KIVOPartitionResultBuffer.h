@@ -16,8 +16,10 @@ class KIVOProp;
 // there.
 struct KIVOPartitionResult : public QXRadixKey32Base {
 	KIVOProp* mProp = nullptr;
-	// 0xFFFFFFFF for the whole prop, else the grid cell address it stands for.
-	uint32_t mSubPrimID = 0xFFFFFFFF;
+	static constexpr uint32_t WHOLE_PROP = 0xFFFFFFFF;
+
+	// WHOLE_PROP, else the grid cell address it stands for.
+	uint32_t mSubPrimID = WHOLE_PROP;
 	int32_t mPriority = 0;
 	QXMetaVec3D<float> mLoc {0, 0, 0};
 	QXBox mBounds;
@@ -51,12 +53,13 @@ public:
 	KIVOPartitionResultBuffer() {}
 
 	void Reset();
-	// Inline for the gathers' inner loops; growing is out of line. Whoever
+	// Inline for the gathers' inner loops (forced: the compiler leaves it
+	// out of line otherwise); growing is out of line. Whoever
 	// gathers to draw goes on to read the props, which lie far apart in a
 	// large scene: each is asked for from memory here, unless the results
 	// go to a script (a push reads the userdata reference given, and the
 	// prop only when there is none).
-	void AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority, const QXMetaVec3D<float>& loc,
+	__attribute__((always_inline)) void AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority, const QXMetaVec3D<float>& loc,
 		const QXBox& bounds, const KIVOLuaRefCopy& userdata = KIVOLuaRefCopy()) {
 		if (mPrefetchProps) __builtin_prefetch(prop);
 		if ((mTotalResults >= mMainBuffer.Size()) && !GrowForResult()) return;
@@ -64,10 +67,11 @@ public:
 		result.mKey = key;
 		result.mProp = prop;
 		result.mSubPrimID = subPrimID;
+		result.mUserdata = userdata;
+		if (!mSortFields) return;
 		result.mPriority = priority;
 		result.mLoc = loc;
 		result.mBounds = bounds;
-		result.mUserdata = userdata;
 	}
 	// Keeps, in their order, the records the function accepts (it may
 	// change them).
@@ -96,6 +100,15 @@ public:
 	// Off while a script's query fills the buffer: asking for props it will
 	// not read only takes memory bandwidth from the gather.
 	void SetPrefetchProps(bool prefetch) { mPrefetchProps = prefetch; }
+	// Off while a query fills the buffer for a sort that reads no priority,
+	// location or bounds (none, or by the gather's keys): the records then
+	// carry the key, the prop and its userdata reference alone.
+	void SetSortFields(bool sortFields) { mSortFields = sortFields; }
+	// Whether sorting by the mode reads a record's priority, location or bounds.
+	static bool SortReadsFields(uint32_t mode) {
+		const uint32_t key = mode & SORT_MODE_MASK;
+		return (key != SORT_NONE) && (key != SORT_KEY_ASCENDING);
+	}
 
 	KIVOPartitionResult* GetResultUnsafe(uint32_t index) { return &mResults[index]; }
 	uint32_t GetTotalResults() const { return mTotalResults; }
@@ -127,6 +140,7 @@ private:
 	KIVOPartitionResult* mResults = nullptr;
 	uint32_t mTotalResults = 0;
 	bool mPrefetchProps = true;
+	bool mSortFields = true;
 	// scratch of the iso sort, kept for the next one
 	QXLeanArray<IsoSortItem> mIsoItems;
 };

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -720,4 +721,28 @@ TEST_F(KIVOPartitionTest, APropFreedWhileFiledDuringAQueryAfterItsIdWentBackIsNo
 	ASSERT_EQ(Eval("print(before, found)"), "false\tnil,scripted");
 	EXPECT_EQ(Eval("print(list(p:propListForPoint(0, 0, 0)))"), "scripted");
 	EXPECT_EQ(Eval("print(finalized, list(p:propListForPoint(0, 0, 0)))"), "true\tscripted");
+}
+
+TEST_F(KIVOPartitionTest, ScriptListsSortByWhatTheModeReadsAfterUnsortedQueries) {
+	// filed a, b, c; priorities b < c < a; x locations c < a < b
+	ASSERT_EQ(mContext.Run("p:reserveLevels(1) p:setLevel(1, 100, 1, 1)\n"
+						   "box('a', -30, -30, 0, 30, 30, 0):setPriority(5) a:setLoc(10, 0)\n"
+						   "box('b', -30, -30, 0, 30, 30, 0):setPriority(1) b:setLoc(20, 0)\n"
+						   "box('c', -30, -30, 0, 30, 30, 0):setPriority(3) c:setLoc(-5, 0)\n"),
+		0);
+	UpdateNodes();
+	// an unsorted query first: its records need nothing a sort reads
+	const std::pair<const char*, const char*> cases[] = {
+		{"", "a,b,c"},
+		{", KIVOLayer.SORT_PRIORITY_ASCENDING", "b,c,a"},
+		{", KIVOLayer.SORT_PRIORITY_DESCENDING", "a,c,b"},
+		{", KIVOLayer.SORT_X_ASCENDING", "c,a,b"},
+		{", KIVOLayer.SORT_X_DESCENDING", "b,a,c"},
+		{", KIVOLayer.SORT_VECTOR_ASCENDING, 0, 0, 0, -1", "a,c,b"},
+		{", KIVOLayer.SORT_NONE", "a,b,c"},
+	};
+	for (const auto& [sort, expected] : cases) {
+		EXPECT_EQ(Eval(std::string("print(list(p:propListForRect(-50, -50, 50, 50") + sort + ")))"), expected) << sort;
+		EXPECT_EQ(Eval(std::string("print(list(p:propListForPoint(1, 1, 0") + sort + ")))"), expected) << sort;
+	}
 }
