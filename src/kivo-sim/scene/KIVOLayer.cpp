@@ -255,6 +255,9 @@ void KIVOLayer::DrawProps(const DrawState& drawState) {
 	// props call) fills the next depth's buffer, not the one walked here
 	if (!resultMgr->PushDepth()) return;
 	mDrawing = true;
+	// A prop's draw may run scripts that take later props out and let them
+	// be collected: each is held until the walks are over.
+	for (uint32_t i = 0; i < total; ++i) buffer.GetResultUnsafe(i)->mProp->AddRef();
 
 	const QXColorVec baseColor = GetFinalColor();
 	device->SetBaseColor(baseColor);
@@ -280,6 +283,7 @@ void KIVOLayer::DrawProps(const DrawState& drawState) {
 
 	mDrawing = false;
 	resultMgr->PopDepth();
+	for (uint32_t i = 0; i < total; ++i) buffer.GetResultUnsafe(i)->mProp->DropRef();
 }
 
 void KIVOLayer::Render() {

@@ -270,6 +270,16 @@ KIVOPartitionResultBuffer& SharedBuffer() {
 	return KIVOPartitionResultMgr::Get()->GetBuffer();
 }
 
+// The props of the results, or a script error, as unpack raises, when there
+// are more than a Lua stack can take.
+int PushResults(lua_State* L, KIVOPartitionResultBuffer& buffer) {
+	KIVOLuaState state(L);
+	if (!buffer.PushProps(state)) {
+		return luaL_error(L, "too many results to push (%d)", static_cast<int>(buffer.GetTotalResults()));
+	}
+	return static_cast<int>(buffer.GetTotalResults());
+}
+
 // The sort mode a query's arguments ask for at the index.
 uint32_t ReadSortMode(KIVOLuaState& state, int index, uint32_t defaultMode) {
 	// most queries pass none: no need to read an absent value
@@ -286,15 +296,23 @@ public:
 		mBuffer.SetPrefetchProps(false);
 		mBuffer.SetSortFields(KIVOPartitionResultBuffer::SortReadsFields(ReadSortMode(state, sortIndex, defaultMode)));
 	}
-	~ScriptQueryBuffer() {
-		mBuffer.SetPrefetchProps(true);
-		mBuffer.SetSortFields(true);
-	}
+	~ScriptQueryBuffer() { Restore(); }
 	ScriptQueryBuffer(const ScriptQueryBuffer&) = delete;
 	ScriptQueryBuffer& operator=(const ScriptQueryBuffer&) = delete;
 	operator KIVOPartitionResultBuffer&() { return mBuffer; }
+	// The push may raise, which skips the destructor: the buffer is made
+	// whole first, or the next pick or draw sorts lean records.
+	int Push(lua_State* L) {
+		Restore();
+		return PushResults(L, mBuffer);
+	}
 
 private:
+	void Restore() {
+		mBuffer.SetPrefetchProps(true);
+		mBuffer.SetSortFields(true);
+	}
+
 	KIVOPartitionResultBuffer& mBuffer;
 };
 
@@ -327,15 +345,6 @@ int ChangeMembership(lua_State* L, void (KIVOPartition::*change)(KIVOProp&)) {
 	return 0;
 }
 
-// The props of the results, or a script error, as unpack raises, when there
-// are more than a Lua stack can take.
-int PushResults(lua_State* L, KIVOPartitionResultBuffer& buffer) {
-	KIVOLuaState state(L);
-	if (!buffer.PushProps(state)) {
-		return luaL_error(L, "too many results to push (%d)", static_cast<int>(buffer.GetTotalResults()));
-	}
-	return static_cast<int>(buffer.GetTotalResults());
-}
 
 // The ray of a ray query, its direction normalized; a direction of length
 // 0 (or not a number) points nowhere and finds nothing.
@@ -427,7 +436,7 @@ int KIVOPartition::_propListForPoint(lua_State* L) {
 	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
 	SortResults(state, buffer, 5, KIVOPartitionResultBuffer::SORT_NONE);
-	return PushResults(L, buffer);
+	return scriptBuffer.Push(L);
 }
 
 int KIVOPartition::_propListForRay(lua_State* L) {
@@ -438,7 +447,7 @@ int KIVOPartition::_propListForRay(lua_State* L) {
 	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!GatherRay(state, *self, buffer)) return 0;
 	SortResults(state, buffer, 8, KIVOPartitionResultBuffer::SORT_KEY_ASCENDING);
-	return PushResults(L, buffer);
+	return scriptBuffer.Push(L);
 }
 
 int KIVOPartition::_propListForRect(lua_State* L) {
@@ -453,5 +462,5 @@ int KIVOPartition::_propListForRect(lua_State* L) {
 	KIVOPartitionResultBuffer& buffer = scriptBuffer;
 	if (!self->GatherByBox(buffer, nullptr, box, 0xFFFFFFFF)) return 0;
 	SortResults(state, buffer, 6, KIVOPartitionResultBuffer::SORT_NONE);
-	return PushResults(L, buffer);
+	return scriptBuffer.Push(L);
 }

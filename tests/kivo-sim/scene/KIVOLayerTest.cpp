@@ -289,6 +289,22 @@ TEST_F(KIVOLayerDrawTest, AQueryWhileALayerDrawsFillsItsOwnBuffer) {
 	EXPECT_EQ(&resultMgr->GetBuffer(), &outer);
 }
 
+TEST_F(KIVOLayerDrawTest, APropTakenOutAndCollectedByAnEarlierOnesDrawIsNotReadFreed) {
+	// the scripted prop draws first; its draw takes the boxed one out and
+	// lets go of it
+	ASSERT_EQ(Run("deck = KIVOScriptDeck.new() deck:setRect(-4, -4, 4, 4)\n"
+				  "deck:setDrawCallback(function()\n"
+				  "  if victim then layer:removeProp(victim) victim = nil collectgarbage() collectgarbage() end\n"
+				  "end)\n"
+				  "first = KIVOProp.new() first:setDeck(deck) layer:insertProp(first) first:setPriority(1)\n"
+				  "victim = box(layer, -14.5, -4.5, 0, -6.5, 4.5, 0) victim:setPriority(3)\n"),
+		0);
+	RenderFrame();
+	RenderFrame();
+	EXPECT_EQ(Lit(17, 12, 17, 19), 0) << "the taken out prop's outline";
+	EXPECT_GT(Lit(26, 10, 38, 22), 0) << "the scripted prop's outline";
+}
+
 // Conversions and settings without drawing.
 class KIVOLayerTest : public SceneTest {
 protected:

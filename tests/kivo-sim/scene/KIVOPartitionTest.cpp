@@ -344,13 +344,16 @@ TEST_F(KIVOPartitionTest, DegenerateLevelsAreNeverChosenNorVisited) {
 }
 
 TEST_F(KIVOPartitionTest, AQueryWithMoreResultsThanTheStackTakesRaises) {
-	ASSERT_EQ(mContext.Run("for i = 1, 9000 do local prop = KIVOProp.new() prop:setBounds(0, 0, 0, 1, 1, 0) p:insertProp(prop) end"), 0);
+	ASSERT_EQ(mContext.Run("for i = 1, 9000 do local prop = KIVOProp.new() prop:setBounds(0, 0, 0, 1, 1, 0) p:insertProp(prop) last = prop end"), 0);
 	UpdateNodes();
 	EXPECT_EQ(Eval("print(pcall(p.propListForRect, p, 0, 0, 1, 1))"), "false\ttoo many results to push (9000)");
 	EXPECT_EQ(Eval("print(pcall(function() return select('#', p:propListForPoint(0.5, 0.5, 0)) end))"),
 		"false\ttest:1: too many results to push (9000)");
-	// picking takes one
-	EXPECT_EQ(Eval("print(p:propForPoint(0.5, 0.5, 0) ~= nil)"), "true");
+	// picking takes one, the best by priority: the raise left no lean
+	// records behind for the pick to sort by
+	ASSERT_EQ(mContext.Run("last:setPriority(100000)"), 0);
+	UpdateNodes();
+	EXPECT_EQ(Eval("print(p:propForPoint(0.5, 0.5, 0) == last)"), "true");
 }
 
 TEST_F(KIVOPartitionTest, ClearingFreesPropsItHeldLast) {
