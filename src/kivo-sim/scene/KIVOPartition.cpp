@@ -345,7 +345,6 @@ int ChangeMembership(lua_State* L, void (KIVOPartition::*change)(KIVOProp&)) {
 	return 0;
 }
 
-
 // The ray of a ray query, its direction normalized; a direction of length
 // 0 (or not a number) points nowhere and finds nothing.
 uint32_t GatherRay(KIVOLuaState& state, KIVOPartition& partition, KIVOPartitionResultBuffer& buffer) {
