@@ -267,6 +267,13 @@ local function madeInCpp(class)
 	local info = type(new) == "function" and debug.getinfo(new, "Su")
 	return info and info.what == "C" and info.nups == 1
 end
+-- A class whose objects only the engine makes keeps the factory's tables but
+-- a `new` that refuses: a C function without that upvalue.
+local function refusesNew(class)
+	local new = rawget(class.table, "new")
+	local info = type(new) == "function" and debug.getinfo(new, "Su")
+	return info and info.what == "C" and info.nups == 0
+end
 local function derivedFrom(class)
 	if madeInCpp(class) then return nil end
 	local shared = {}
@@ -830,6 +837,8 @@ line("(what each entry says lives in `docs/reference-notes/<Class>.lua`); a test
 line("or while an entry's arguments disagree with what the class's binding checks.")
 line()
 line("Factory classes make objects with `Class.new()` and are extended in Lua with `Class.extend(\"Name\", function(interface, class, superInterface, superClass) ... end)`;")
+line("classes made by the engine work the same, but scripts get their objects from the engine (a sensor from its")
+line("device, a task from the call that starts it) and their `new` is refused;")
 line("singletons are used through the class table (`Class.function(...)`). Methods are called on an object")
 line("(`prop:setLoc(10, 20)`), class functions on the class (`KIVOSim.getStep()`).")
 line()
@@ -859,7 +868,9 @@ for _, class in ipairs(classes) do
 	local classNotes = notesOf(class.name)
 	line("## " .. class.name)
 	line()
-	local facts = { class.factory and "Factory class" or "Singleton" }
+	local facts = { not class.factory and "Singleton"
+		or refusesNew(class) and "Made by the engine (its objects come from the engine; `new` logs an error and returns nothing)"
+		or "Factory class" }
 	if #class.bases > 0 then
 		local bases = {}
 		for _, base in ipairs(class.bases) do bases[#bases + 1] = link(base.name) end
