@@ -34,12 +34,15 @@ endfunction()
 # A binary marked SUITE_PROCESSES, whose tests do not depend on running alone,
 # runs each suite in one process instead: under the sanitizers a process start
 # costs far more than most tests. Suites listed after ISOLATED (tests of
-# process-wide first-time set-up) keep one process per test.
+# process-wide first-time set-up) keep one process per test. The tests of the
+# suites listed after THREADS, which run work on more than one thread, carry
+# the label "threads", so the ThreadSanitizer build runs them with
+# `ctest -L threads`.
 # Test code is compiled without optimisation: its large test bodies halve the
 # sanitizer build's compile time that way, and the engine code under test keeps
 # the build's own level.
 function(kivo_test name)
-  cmake_parse_arguments(ARG "SUITE_PROCESSES" "" "DEPS;ISOLATED" ${ARGN})
+  cmake_parse_arguments(ARG "SUITE_PROCESSES" "" "DEPS;ISOLATED;THREADS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -61,9 +64,10 @@ function(kivo_test name)
   if(ARG_SUITE_PROCESSES)
     set(suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
     string(REPLACE ";" "|" isolated "${ARG_ISOLATED}")
+    string(REPLACE ";" "|" threads "${ARG_THREADS}")
     add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites} -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
-        -D ISOLATED=${isolated}
+        -D ISOLATED=${isolated} -D THREADS=${threads}
         -P ${PROJECT_SOURCE_DIR}/cmake/KivoSuiteTests.cmake
       BYPRODUCTS ${suites} VERBATIM)
     set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
@@ -71,5 +75,16 @@ function(kivo_test name)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
     return()
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
+    TEST_LIST ${name}_TESTS)
+  if(ARG_THREADS)
+    # read after the discovered tests, whose names are known only once built
+    string(REPLACE ";" "|" threads "${ARG_THREADS}")
+    set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels} "foreach(test IN LISTS [=[${name}_TESTS]=])\n"
+      "  if(test MATCHES [=[^(${threads})\\.]=])\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES LABELS threads)\n"
+      "  endif()\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+  endif()
 endfunction()

@@ -24,8 +24,8 @@ export LP_NUM_THREADS=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Only the utility and capture tests, the audio kit's, the file system's and
-# the core's are built here; the filter takes the tests that run work on more
-# than one thread.
+# the core's are built here; the label "threads" marks the tests that run
+# work on more than one thread (the THREADS suites of their test folders).
 # This build compiles each file on its own, not in unity batches, so a file
 # that builds only beside its neighbours shows; the library sources it does
 # not build are compiled on their own without output.
@@ -34,5 +34,4 @@ tsanTargets=(kivo-util-tests kivo-audiosampler-tests platform-audio-tests qx-vfs
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_TSAN=ON -DKIVO_UNITY=OFF
 cmake --build "$tsan" -j "$jobs" --target "${tsanTargets[@]}"
 python3 scripts/compile-alone.py "$tsan" "$jobs" "${tsanTargets[@]}"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" \
-  -R '^(Task|TaskFiles|Thread|LazyMutex|DataBuffer|DataBufferFiles|DataBufferStream|AudioDevice|KIVOAudioSamplerTest|VfsHandleThreads|LogMgrThreads)\.'
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -L threads

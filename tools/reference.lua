@@ -3,10 +3,13 @@
 --
 --   kivo tools/reference.lua docs/reference.md           writes the file
 --   kivo tools/reference.lua --check docs/reference.md   exits 1 when it differs
+--   kivo tools/reference.lua --draft [CLASS ...]         drafts missing entries
 --
--- Options: --notes DIR reads the notes from DIR (default: reference-notes/
--- beside this file); --allow-unfilled lets --check pass while entries lack
--- their form; --signatures prints each function's checked signature.
+-- Options: --notes DIR reads the notes from DIR (default: docs/reference-notes/);
+-- --allow-unfilled lets --check pass while entries lack their form;
+-- --signatures prints each function's checked signature; --worksheets DIR
+-- with --draft writes DIR/<Class>.txt, each drafted function's binding
+-- source beside its draft.
 --
 -- A class is a global table with `getClassName`. Factory classes (made with
 -- `new`) have an interface table of methods; singletons keep their functions
@@ -19,7 +22,7 @@
 -- attribute numbers) is written.
 --
 -- What each entry says comes from the notes, one file per class
--- (reference-notes/<Class>.lua; reference-notes/object.lua for the methods
+-- (docs/reference-notes/<Class>.lua; docs/reference-notes/object.lua for the methods
 -- every object has):
 --
 --   return {
@@ -35,7 +38,7 @@
 --   }
 --
 -- Functions several classes have from a C++ base that is no script class
--- (node, stream, deck) are written once in reference-notes/shared/<name>.lua
+-- (node, stream, deck) are written once in docs/reference-notes/shared/<name>.lua
 -- and taken in with `functions = include("node", { own entries })`, where
 -- `local include = ...` opens the file.
 --
@@ -50,29 +53,41 @@
 -- without its line (the drafting leaves `{ form, TODO }`) is unfilled: it is
 -- listed by name only and fails --check unless --allow-unfilled is given.
 
-local options, outPath = {}, nil
+local options, positional = {}, {}
 do
 	local i = 1
 	while arg[i] do
 		local option = arg[i]
-		if option == "--check" or option == "--allow-unfilled" or option == "--signatures" or option == "--probe" then
+		if option == "--check" or option == "--allow-unfilled" or option == "--signatures" or option == "--probe"
+			or option == "--draft" then
 			options[option:sub(3)] = true
-		elseif option == "--notes" then
+		elseif option == "--notes" or option == "--worksheets" then
 			i = i + 1
-			options.notes = arg[i]
+			options[option:sub(3)] = arg[i]
 		else
-			outPath = option
+			positional[#positional + 1] = option
 		end
 		i = i + 1
 	end
 end
-if not outPath and not options.signatures then
+-- (with --draft, the classes to draft for: none names all)
+local outPath = not options.draft and positional[1]
+if not outPath and not options.signatures and not options.draft then
 	io.stderr:write("usage: kivo tools/reference.lua [--check] [--allow-unfilled] [--notes DIR] docs/reference.md\n"
-		.. "       kivo tools/reference.lua --signatures\n")
+		.. "       kivo tools/reference.lua --signatures\n"
+		.. "       kivo tools/reference.lua --draft [--notes DIR] [--worksheets DIR] [CLASS ...]\n")
 	os.exit(2)
 end
 local here = arg[0]:match("^(.*)/[^/]*$") or "."
-local notesFolder = options.notes or here .. "/reference-notes"
+
+-- The letters a binding's signature check tests (any other, "." or "*", lets
+-- the argument be), each with the types a form may name for it; a draft
+-- writes the first.
+local signatureLetters = {
+	B = { "boolean" }, C = { "thread" }, F = { "function" }, L = { "lightuserdata" },
+	N = { "number", "integer" }, S = { "string" }, T = { "table" }, U = { "userdata", "object" },
+}
+local notesFolder = options.notes or here .. "/../docs/reference-notes"
 
 -- the runner running this script: the lowest index of arg
 local lowest = 0
@@ -96,6 +111,20 @@ if not rawget(_G, "KIVOHttpTaskNSURL") then
 	for i = 1, #arg do again[#again + 1] = quote(arg[i]) end
 	local status = os.execute(runnerCommand(table.concat(again, " ")))
 	os.exit(math.floor(status / 256))
+end
+
+-- A file's bytes, or nil when it does not open; and a file written whole.
+local function readAll(path)
+	local file = io.open(path, "rb")
+	if not file then return nil end
+	local text = file:read("*a")
+	file:close()
+	return text
+end
+local function writeAll(path, text)
+	local file = assert(io.open(path, "wb"))
+	file:write(text)
+	file:close()
 end
 
 local function sortedKeys(set)
@@ -182,9 +211,8 @@ for _, class in ipairs(classes) do
 end
 table.sort(classes, function(a, b) return a.name < b.name end)
 
--- The C++ classes' bases as the headers under src/ declare them.
-local declaredBases = {}
-local function readHeaders(folder)
+-- The files under a folder and its subfolders, in name order, each given to visit(path).
+local function walk(folder, visit)
 	local names = {}
 	for name in lfs.dir(folder) do
 		if name ~= "." and name ~= ".." then names[#names + 1] = name end
@@ -193,21 +221,28 @@ local function readHeaders(folder)
 	for _, name in ipairs(names) do
 		local path = folder .. "/" .. name
 		if lfs.attributes(path, "mode") == "directory" then
-			readHeaders(path)
-		elseif name:match("%.h$") then
-			for text in io.lines(path) do
-				local className, bases = text:match("^class%s+([%w_]+)%s*:%s*([^{]*)")
-				if className then
-					declaredBases[className] = {}
-					for base in bases:gsub("virtual%s+", ""):gmatch("public%s+([%w_]+)") do
-						table.insert(declaredBases[className], base)
-					end
-				end
-			end
+			walk(path, visit)
+		else
+			visit(path)
 		end
 	end
 end
-readHeaders(here .. "/../src")
+local sourceFolder = here .. "/../src"
+
+-- The C++ classes' bases as the headers under src/ declare them.
+local declaredBases = {}
+walk(sourceFolder, function(path)
+	if not path:match("%.h$") then return end
+	for text in io.lines(path) do
+		local className, bases = text:match("^class%s+([%w_]+)%s*:%s*([^{]*)")
+		if className then
+			declaredBases[className] = {}
+			for base in bases:gsub("virtual%s+", ""):gmatch("public%s+([%w_]+)") do
+				table.insert(declaredBases[className], base)
+			end
+		end
+	end
+end)
 
 -- A class derived in Lua starts from copies of its base's tables, so the two
 -- share method functions, which classes made in C++ never do (each gets
@@ -231,6 +266,13 @@ local function madeInCpp(class)
 	local new = rawget(class.table, "new")
 	local info = type(new) == "function" and debug.getinfo(new, "Su")
 	return info and info.what == "C" and info.nups == 1
+end
+-- A class whose objects only the engine makes keeps the factory's tables but
+-- a `new` that refuses: a C function without that upvalue.
+local function refusesNew(class)
+	local new = rawget(class.table, "new")
+	local info = type(new) == "function" and debug.getinfo(new, "Su")
+	return info and info.what == "C" and info.nups == 0
 end
 local function derivedFrom(class)
 	if madeInCpp(class) then return nil end
@@ -348,9 +390,7 @@ do
 			complete = true
 		end
 	end
-	local printedFile = io.open(printed, "rb")
-	local output = printedFile and printedFile:read("*a") or ""
-	if printedFile then printedFile:close() end
+	local output = readAll(printed) or ""
 	os.remove(recorded)
 	os.remove(printed)
 	if not complete then
@@ -407,14 +447,208 @@ for name in lfs.dir(notesFolder) do
 end
 local function notesOf(section) return notes[section] or {} end
 
+-- Drafting (`--draft`): for each listed function that its section's notes
+-- lack (entries taken in with `include` count as there), the entry
+-- `name = { "(arguments) -> returns", TODO },` from its binding: the
+-- arguments from the checked signature and from what the body reads
+-- (ReadValue, GetLuaObject, GetVec3D, ... with their stack index and
+-- fallback), the returns from its largest `return N`. Names, types the body
+-- does not show and the line on what the function does are left to the
+-- writer. A section without a notes file gets one; a file with a plain or
+-- included `functions` table gets the drafts at its top; for any other the
+-- drafts are printed, to be copied in.
+if options.draft then
+	local wanted = {}
+	for _, name in ipairs(positional) do wanted[name] = true end
+	local root = here .. "/.."
+
+	-- each script name's registrations, { owner, function, path }: the owner
+	-- is the C++ class of the registering function the entry sits in
+	local files, registered = {}, {}
+	walk(sourceFolder, function(path)
+		if not (path:match("%.cpp$") or path:match("%.h$")) then return end
+		local text = assert(readAll(path))
+		files[path] = text
+		local owner
+		for textLine in text:gmatch("[^\n]*") do
+			owner = textLine:match("^%s*void%s+([%w_]+)::[%w_]+%s*%(") or textLine:match("^%s*int%s+([%w_]+)::[%w_]+%s*%(")
+				or textLine:match("^%s*static void%s+([%w_]+)::[%w_]+%s*%(") or owner
+			for name, cppFunction in textLine:gmatch('{%s*"([%w_]+)"%s*,%s*&?([%w_:<>]+)%s*}') do
+				registered[name] = registered[name] or {}
+				table.insert(registered[name], { owner = owner, cppFunction = cppFunction, path = path })
+			end
+		end
+	end)
+
+	-- a binding's definition (in its file or the header or source beside
+	-- it), braces matched, and where it was found
+	local function bindingSource(path, cppFunction)
+		local name = cppFunction:match("([%w_]+)[^:]*$"):match("^[^<]+")
+		local start = "%f[%w_]" .. name .. "%s*%(lua_State%s*%*%s*[%w_]*%)%s*{"
+		for _, candidate in ipairs({ path, (path:gsub("%.cpp$", ".h")), (path:gsub("%.h$", ".cpp")) }) do
+			local text = files[candidate]
+			local from = 1
+			while text do
+				local first, last = text:find(start, from)
+				if not first then break end
+				local lineStart = first
+				while lineStart > 1 and text:sub(lineStart - 1, lineStart - 1) ~= "\n" do lineStart = lineStart - 1 end
+				if not text:sub(lineStart, first - 1):find(";", 1, true) then
+					local depth = 0
+					for i = last, #text do
+						local c = text:sub(i, i)
+						if c == "{" then
+							depth = depth + 1
+						elseif c == "}" then
+							depth = depth - 1
+							if depth == 0 then return text:sub(lineStart, i), candidate end
+						end
+					end
+				end
+				from = last + 1
+			end
+		end
+		return nil, path
+	end
+
+	local numberTypes = {}
+	for typeName in ("float double int int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t size_t "
+		.. "lua_Number lua_Integer u32 s32 float_t"):gmatch("%S+") do
+		numberTypes[typeName] = true
+	end
+	local function draftDefault(text)
+		text = ({ nullptr = "nil" })[text] or text
+		if text:match("^self%->m[%w_]+$") then return "unchanged" end
+		if text:match("^%-?[%d.]+f?$") then text = text:gsub("f$", ""):gsub("%.0*$", "") end
+		return text
+	end
+
+	-- stack index -> { name, type, default }
+	local function draftArguments(source, checked, method)
+		local first = method and 2 or 1
+		local found = {}
+		local function put(index, kind, default, name)
+			index = tonumber(index)
+			if index < first or found[index] then return end
+			found[index] = { name or "a" .. (index - first + 1), kind, default }
+		end
+		for i = 1, #checked do
+			local letter = checked:sub(i, i)
+			put(first + i - 1, signatureLetters[letter] and signatureLetters[letter][1] or "any")
+		end
+		if not source then return found end
+		for cppType, index, default in source:gmatch("ReadValue<%s*([%w_:%s%*]-)%s*>%(%s*(%d+)%s*,%s*([^;()]*)%)") do
+			local kind = numberTypes[cppType] and "number" or cppType == "bool" and "boolean"
+				or cppType:find("char", 1, true) and "string" or "any"
+			put(index, kind, draftDefault(default:match("^(.-)%s*$")))
+		end
+		for className, index in source:gmatch("GetLuaObject<%s*([%w_]+)%s*>%(%s*(%d+)") do put(index, className, "nil") end
+		for index in source:gmatch("GetVec3D<[%w_]+>%(%s*(%d+)%s*%)") do
+			for offset, axis in ipairs({ "x", "y", "z" }) do put(index + offset - 1, "number", "0", axis) end
+		end
+		for index in source:gmatch("GetRect<[%w_]+>%(%s*(%d+)%s*%)") do
+			for offset, part in ipairs({ "xMin", "yMin", "xMax", "yMax" }) do put(index + offset - 1, "number", "0", part) end
+		end
+		for index, defaultText in source:gmatch("ReadColor%w*%(%s*(%d+)%s*,([^)]*)%)") do
+			local defaults = {}
+			for default in (defaultText .. ","):gmatch("%s*([^,]-)%s*,") do defaults[#defaults + 1] = default:gsub("f$", "") end
+			for offset, part in ipairs({ "r", "g", "b", "a" }) do put(index + offset - 1, "number", defaults[offset] or "0", part) end
+		end
+		for kind, index in source:gmatch("lua_to(%a+)%(%s*[%w_]+%s*,%s*(%d+)%)") do
+			if kind == "string" or kind == "number" or kind == "boolean" then put(index, kind) end
+		end
+		for _, reader in ipairs({ "HasTypeAt", "lua_type", "IsType" }) do
+			for index, luaType in source:gmatch(reader .. "%(%s*[%w_]*%s*,?%s*(%d+)%s*%)?%s*[=!]?=?%s*,?%s*LUA_T([%w_]+)") do
+				luaType = luaType:lower()
+				put(index, luaType == "lightuserdata" and "userdata" or luaType, "nil")
+			end
+		end
+		return found
+	end
+
+	local function draftReturns(source)
+		if not source then return "?" end
+		local count = 0
+		for n in source:gmatch("return%s+(%d+)%s*;") do count = math.max(count, tonumber(n)) end
+		if count == 0 then return "nothing" end
+		local returns = {}
+		for i = 1, count do returns[i] = "r" .. i .. ": ?" end
+		return table.concat(returns, ", ")
+	end
+
+	local function draftForm(found)
+		local indices, parts = sortedKeys(found), {}
+		for _, index in ipairs(indices) do
+			local argument = found[index]
+			parts[#parts + 1] = argument[1] .. ": " .. argument[2] .. (argument[3] and " = " .. argument[3] or "")
+		end
+		return "(" .. table.concat(parts, ", ") .. ")"
+	end
+
+	local drafts, sections = {}, {}
+	for _, entry in ipairs(listed) do
+		local known = notesOf(entry.section).functions
+		if (not next(wanted) or wanted[entry.section]) and not (known and known[entry.name]) then
+			local candidates = registered[entry.name] or {}
+			local chosen = candidates[1]
+			for _, candidate in ipairs(candidates) do
+				if candidate.owner == entry.section then chosen = candidate break end
+			end
+			local source, path
+			if chosen then source, path = bindingSource(chosen.path, chosen.cppFunction) end
+			local checked = checkedArguments(entry)
+			local form = draftForm(draftArguments(source, checked, entry.method)) .. " -> " .. draftReturns(source)
+			if not drafts[entry.section] then
+				drafts[entry.section] = {}
+				sections[#sections + 1] = entry.section
+			end
+			table.insert(drafts[entry.section], { name = entry.name, source = source, path = path, checked = checked,
+				text = entry.name .. " = { " .. string.format("%q", form) .. ", TODO }," })
+		end
+	end
+
+	if options.worksheets then lfs.mkdir(options.worksheets) end
+	for _, section in ipairs(sections) do
+		local entries = drafts[section]
+		if options.worksheets then
+			local sheet = {}
+			for _, draft in ipairs(entries) do
+				local where = draft.path and draft.path:gsub("^" .. root:gsub("%p", "%%%0") .. "/", "") or "?"
+				sheet[#sheet + 1] = string.format("==== %s.%s  checked '%s'  %s\n%s\n%s\n\n", section, draft.name,
+					draft.checked, where, draft.text, draft.source or "(source not found)")
+			end
+			writeAll(options.worksheets .. "/" .. section .. ".txt", table.concat(sheet))
+		end
+		local lines = {}
+		for _, draft in ipairs(entries) do lines[#lines + 1] = "\t\t" .. draft.text .. "\n" end
+		local path = notesFolder .. "/" .. section .. ".lua"
+		local existing = readAll(path)
+		if not existing then
+			writeAll(path, "local TODO\n\nreturn {\n\tfunctions = {\n" .. table.concat(lines) .. "\t},\n}\n")
+		else
+			-- the first line that opens the functions table, plain or through include
+			local opening = existing:match("^()\tfunctions = {\n") or existing:match("\n()\tfunctions = {\n")
+				or existing:match("\n()\tfunctions = include%([^\n]*{\n")
+			if opening then
+				local lineEnd = existing:find("\n", opening, true)
+				existing = existing:sub(1, lineEnd) .. table.concat(lines) .. existing:sub(lineEnd + 1)
+				if not existing:match("^local TODO\n") then existing = "local TODO\n\n" .. existing end
+				writeAll(path, existing)
+			else
+				io.write("-- ", section, "\n", table.concat(lines))
+			end
+		end
+	end
+	os.exit(0)
+end
+
 local problems, unfilled = {}, {}
 local function problem(text) problems[#problems + 1] = text end
 
--- Types a form may name, and the signature letter each one passes.
-local letterOfType = {
-	number = "N", integer = "N", string = "S", boolean = "B", table = "T", ["function"] = "F",
-	thread = "C", userdata = "U", object = "U", lightuserdata = "L",
-}
+local letterOfType = {}
+for letter, typeNames in pairs(signatureLetters) do
+	for _, typeName in ipairs(typeNames) do letterOfType[typeName] = letter end
+end
 local otherTypes = { any = true, ["nil"] = true }
 local function checkType(where, text)
 	local letters = {}
@@ -482,15 +716,12 @@ local function parseForm(where, form)
 	return arguments
 end
 
--- the letters the signature check tests; any other (".", "*") lets the argument be
-local checkedLetters = { B = true, C = true, F = true, L = true, N = true, S = true, T = true, U = true }
-
 -- the form's first arguments against the checked signature
 local function checkForm(where, arguments, checked)
 	for position = 1, #checked do
 		local letter = checked:sub(position, position)
 		local argument = arguments[position]
-		if checkedLetters[letter] then
+		if signatureLetters[letter] then
 			if not argument or argument.optional then
 				problem(where .. ": the binding checks argument " .. position .. " (" .. letter
 					.. "), so the form needs it, required (checked: " .. checked .. ")")
@@ -602,10 +833,12 @@ line("# Script reference")
 line()
 line("Every class a script can use, as the `kivo` runner's context registers it. This file is generated:")
 line("after changing a class, run `build/test/src/kivo-cli/kivo tools/reference.lua docs/reference.md`")
-line("(what each entry says lives in `tools/reference-notes/<Class>.lua`); a test fails while it is stale")
+line("(what each entry says lives in `docs/reference-notes/<Class>.lua`); a test fails while it is stale")
 line("or while an entry's arguments disagree with what the class's binding checks.")
 line()
 line("Factory classes make objects with `Class.new()` and are extended in Lua with `Class.extend(\"Name\", function(interface, class, superInterface, superClass) ... end)`;")
+line("classes made by the engine work the same, but scripts get their objects from the engine (a sensor from its")
+line("device, a task from the call that starts it) and their `new` is refused;")
 line("singletons are used through the class table (`Class.function(...)`). Methods are called on an object")
 line("(`prop:setLoc(10, 20)`), class functions on the class (`KIVOSim.getStep()`).")
 line()
@@ -635,7 +868,9 @@ for _, class in ipairs(classes) do
 	local classNotes = notesOf(class.name)
 	line("## " .. class.name)
 	line()
-	local facts = { class.factory and "Factory class" or "Singleton" }
+	local facts = { not class.factory and "Singleton"
+		or refusesNew(class) and "Made by the engine (its objects come from the engine; `new` logs an error and returns nothing)"
+		or "Factory class" }
 	if #class.bases > 0 then
 		local bases = {}
 		for _, base in ipairs(class.bases) do bases[#bases + 1] = link(base.name) end
@@ -673,16 +908,11 @@ if #unfilled > 0 then
 	if options.check and not options["allow-unfilled"] then failed = true end
 end
 if options.check then
-	local file = io.open(outPath, "rb")
-	local old = file and file:read("*a")
-	if file then file:close() end
-	if old ~= text then
+	if readAll(outPath) ~= text then
 		io.stderr:write(outPath .. " is stale: run `kivo tools/reference.lua " .. outPath .. "` and commit it\n")
 		failed = true
 	end
 elseif #problems == 0 then
-	local file = assert(io.open(outPath, "wb"))
-	file:write(text)
-	file:close()
+	writeAll(outPath, text)
 end
 os.exit(failed and 1 or 0)

@@ -100,3 +100,23 @@ end
 -- without --allow-unfilled, entries lacking their form fail the check
 T.expectMatch(err, "entries have no form or group yet", "unfilled entries")
 os.remove(stale)
+
+-- Drafting: only what the notes lack is drafted, entries a file takes in
+-- with `include` counting as there; a class named on the command line gets
+-- its drafts at the top of its functions table, a class not named nothing.
+do
+	local notes = os.tmpname()
+	os.remove(notes)
+	assert(os.execute("cp -r " .. root .. "/docs/reference-notes " .. notes) == 0)
+	local prop2D = T.readFile(notes .. "/KIVOProp2D.lua")
+	T.writeFile(notes .. "/KIVOProp2D.lua", (prop2D:gsub("\n\t\tgetRect = [^\n]*", "", 1)))
+	local wheel = T.readFile(notes .. "/KIVOWheelSensor.lua")
+	T.writeFile(notes .. "/KIVOWheelSensor.lua", (wheel:gsub("\n\t\tgetValue = [^\n]*", "", 1)))
+	code, _, err = T.run("--platform-url " .. tool .. " --draft --notes " .. notes .. " KIVOProp2D")
+	T.expectEqual(code, 0, "drafting (" .. err .. ")")
+	T.expectEqual(T.readFile(notes .. "/KIVOProp2D.lua"), "local TODO\n\n" .. prop2D:gsub("\n\t\tgetRect = [^\n]*",
+		'\n\t\tgetRect = { "() -> r1: ?, r2: ?, r3: ?, r4: ?", TODO },', 1), "a draft in a file that includes")
+	T.expectEqual(T.readFile(notes .. "/KIVOWheelSensor.lua"), wheel:gsub("\n\t\tgetValue = [^\n]*", "", 1),
+		"a class not named")
+	os.execute("rm -rf " .. notes)
+end

@@ -1,7 +1,7 @@
 return {
 	about = "Touches (fingers, the left mouse button) reported to one callback.",
 	notes = {
-		"touches are numbered by slot, counted from 0 (at most 16 at once); a slot is reused once its touch has ended. x and y are window pixels from the top left: `KIVOLayer:wndToWorld` turns them into world coordinates.",
+		"touches are numbered by slot, counted from 0 (at most 16 at once); a slot is reused once its touch has ended. `down`, `isDown` and `up` answer nothing (nil, not false) for a slot of 16 or more and, without a slot, once no touch is left: test them with `if sensor:isDown() then`, not against false. x and y are window pixels from the top left: `KIVOLayer:wndToWorld` turns them into world coordinates.",
 	},
 	functions = {
 		down = { "(touch: number = nil) -> down: boolean", "whether the touch in the slot (0-based; nil: the first active one) began in this step" },

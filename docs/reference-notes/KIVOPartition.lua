@@ -3,7 +3,7 @@ local sorted = "sortMode: number = KIVOLayer.SORT_NONE, xScale: number = 0, ySca
 return {
 	about = "The spatial index of a layer's props, answering point, ray and rectangle picks.",
 	notes = {
-		"queries see props where the last update left them: a prop moved in this step is found at its new place only after `prop:forceUpdate()`. The list queries return the props as separate values (`local a, b = partition:propListForRect(...)`, or `{ partition:propListForRect(...) }` for a table), nothing when none is found.",
+		"queries see props where the last update left them: a prop moved in this step is found at its new place only after `prop:forceUpdate()`. The list queries return the props as separate values (`local a, b = partition:propListForRect(...)`, or `{ partition:propListForRect(...) }` for a table), nothing when none is found. A list query raises an error past about 8,000 props, more than Lua can return at once: query a smaller area.",
 	},
 	functions = {
 		clear = { "() -> nothing", "takes every prop out" },

@@ -3,6 +3,8 @@ local include = ...
 return {
 	about = "The simulation loop: steps, pauses, frame counts and the garbage collector policy.",
 	notes = {
+		"the first update runs two steps: one of no time, then one as long as the time since the simulation began (start-up included).",
+		"once the first update has run, Lua's `collectgarbage` is replaced: it prints a warning, collects nothing and returns nothing (`collectgarbage(\"count\")` included); use `forceGC`, `setGCStep`, `setGCActive` and `getMemoryUsage().lua`.",
 		"the time a step covers is the difference of `KIVOSim.getElapsedTime()` between two steps: `getStep()` is the fixed step the loop is set to (1/60 by default), while the host's loop steps once per frame whatever the frame took.",
 		"`setBoostThreshold`, `setCpuBudget`, `setLongDelayThreshold`, `setStepMultiplier` and every loop flag but `SIM_LOOP_RESET_CLOCK` are kept for scripts that set them; the loop does not act on them. The setters called without their argument set the default, which for `setGCActive` is false: `setGCActive()` turns the collector's per-step work off.",
 	},
@@ -22,7 +24,7 @@ return {
 		getListener = { "(eventID: number) -> listener: function", "the function called for the event (EVENT_ constants), or nil" },
 		getLoopFlags = { "() -> flags: number", "the loop flags (SIM_LOOP_ constants added up)" },
 		getLuaObjectCount = { "() -> count: number", "the number of engine objects scripts can reach" },
-		getMemoryUsage = { "(unit: string = nil) -> usage: table", "memory in use, in bytes or in the unit (\"KB\" or \"MB\"): fields lua, texture, total (the two added) and, where the system tells, _sys_vs and _sys_rss" },
+		getMemoryUsage = { "(unit: string = nil) -> usage: table", "memory in use, in bytes or in the unit its first letter names (\"KB\" or \"MB\"; any other, \"GB\" too, gives bytes): fields lua, texture, total (the two added) and, where the system tells, _sys_vs and _sys_rss" },
 		getPerformance = { "() -> fps: number", "the frame rate, averaged over the last frames" },
 		getStep = { "() -> seconds: number", "the fixed step the loop is set to (1/60 by default), not the time the last step covered" },
 		openWindow = { "(title: string, width: number, height: number) -> nothing", "asks the host to open its window of width x height pixels (nothing where the host has no window to open)" },

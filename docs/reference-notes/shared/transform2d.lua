@@ -23,7 +23,7 @@ return {
 	seekScl = { "(x: number = 1, y: number = 1, " .. ease .. ") -> driver: KIVOEaseDriver", "moves the scale to the goal" .. eased },
 	setLoc = { "(x: number = 0, y: number = 0) -> nothing", "the location, relative to the parent (world units without one)" },
 	setPiv = { "(x: number = 0, y: number = 0) -> nothing", "the pivot: the model point placed at the location, about which it turns and scales" },
-	setRot = { "(degrees: number = 0) -> nothing", "the rotation about z" },
+	setRot = { "(degrees: number = 0) -> nothing", "the rotation about z; `getRot` stays the 3D one, so the angle is its third value (`select(3, p:getRot())`)" },
 	setScl = { "(x: number = 0, y: number = x) -> nothing", "the scale; y follows x when left out" },
 	worldToModel = { "(x: number = 0, y: number = 0) -> x: number, y: number", "a world point in model space (as of the last update)" },
 }

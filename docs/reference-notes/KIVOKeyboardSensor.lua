@@ -1,7 +1,7 @@
 return {
 	about = "The state of every key of one keyboard.",
 	notes = {
-		"keys are asked for by code: a key that types a character has that character's code, letters in lower case (`keyIsDown(\"a\")` or 97, never `\"A\"`; `\" \"` or 32 for the space bar), shift, control and alt (either side) are SHIFT, CONTROL and ALT, and any other key is 256 plus its USB usage id (the arrows: 335 right, 336 left, 337 down, 338 up; `kivo --help` says more). A string asks for each of its characters and answers one boolean per character: `local a, d = keyboard:keyIsDown(\"ad\")`.",
+		"keys are asked for by code: a key that types a character has the code of the character it types without shift (`keyIsDown(\"a\")` or 97, never `\"A\"`; `\"1\"`, never `\"!\"`, for the key of 1 and !; `\" \"` or 32 for the space bar), shift, control and alt (either side) are SHIFT, CONTROL and ALT, and any other key is 256 plus its USB usage id (the arrows: 335 right, 336 left, 337 down, 338 up; `kivo --help` says more). A string asks for each of its characters and answers one boolean per character: `local a, d = keyboard:keyIsDown(\"ad\")`.",
 	},
 	functions = {
 		keyDown = { "(keys: string|number) -> down: boolean, ...: boolean", "whether each key went down in this step" },
