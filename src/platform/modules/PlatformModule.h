@@ -8,7 +8,9 @@
 // GTK and WebKit, movies' GStreamer, location's GeoClue, HTTP's libcurl and
 // its TLS libraries) are modules of
 // their own, loaded when a game first uses one: a game that uses none starts
-// without them. Each module hands over one table of entry points.
+// without them. Each module hands over one table of entry points, which the
+// engine takes from the accessor beside it (platform/curl/PlatformCurl.h and
+// the like).
 
 // A module as the build made it: its size and SHA-256 (lowercase hex).
 struct PlatformModuleDigest {
