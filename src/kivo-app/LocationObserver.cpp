@@ -1,6 +1,6 @@
 #include "kivo-app/LocationObserver.h"
 
-#include "platform/modules/PlatformModule.h"
+#include "platform/location/PlatformLocation.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,7 +15,7 @@ double Radians(double degrees) {
 
 void LocationObserver::Start(const char* desktopId) {
 	if (!mSource) {
-		const LocationModule* module = LoadPlatformModule("location", "KivoLocationModule", KivoLocationModule);
+		const LocationModule* module = PlatformLocation();
 		if (!module) {
 			fprintf(stderr, "kivo: no location service: the location layer is not available\n");
 			return;

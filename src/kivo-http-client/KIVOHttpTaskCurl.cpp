@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOStream.h"
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
-#include "platform/url/PlatformCurl.h"
+#include "platform/curl/PlatformCurl.h"
 #include "qx-util/QXFileStream.h"
 #include "qx-util/QXFileTools.h"
 #include "qx-vfs/QXLogOut.h"

@@ -1,7 +1,7 @@
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
 
 #include "kivo-http-client/KIVOHttpTaskCurl.h"
-#include "platform/url/PlatformCurl.h"
+#include "platform/curl/PlatformCurl.h"
 #include "qx-vfs/QXLogOut.h"
 
 #include <algorithm>

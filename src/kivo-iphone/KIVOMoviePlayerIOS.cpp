@@ -7,8 +7,8 @@
 #include "kivo-sim/gfx/KIVOImageTexture.h"
 #include "kivo-sim/scene/KIVODraw.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/modules/PlatformModule.h"
 #include "platform/movie/MoviePlayback.h"
+#include "platform/movie/PlatformMovie.h"
 #include "qx-gfx/qgl.h"
 #include "qx-vfs/QXLogOut.h"
 #include "qx-util/QXSystemClock.h"
@@ -43,7 +43,7 @@ void KIVOMoviePlayerIOS::FillClassTable(KIVOLuaState& state) {
 
 void KIVOMoviePlayerIOS::Init(const char* url) {
 	Close();
-	const MovieModule* module = LoadPlatformModule("movie", "KivoMovieModule", KivoMovieModule);
+	const MovieModule* module = PlatformMovie();
 	if (!module) {
 		QXLogOut::Print("%s: %s is not played: there is no movie player\n", TypeName(), url);
 		return;

@@ -8,7 +8,7 @@
 #include "kivo-iphone/KIVOAppIOS.h"
 #include "kivo-iphone/KIVOBrowserIOS.h"
 #include "platform/GLibMainContext.h"
-#include "platform/modules/PlatformModule.h"
+#include "platform/webview/PlatformWebView.h"
 #include "platform/webview/WebView.h"
 
 #include <algorithm>
@@ -24,10 +24,6 @@ std::vector<KIVOWebViewIOS*>& LiveInstances() {
 
 // set once a web view has been made: GTK runs, through the module
 const WebViewModule* gGtk = nullptr;
-
-const WebViewModule* LoadWebViewModule() {
-	return LoadPlatformModule("webview", "KivoWebViewModule", KivoWebViewModule);
-}
 
 const AKUIosApplication* Application() {
 	KIVOAppIOS* app = KIVOAppIOS::Find();
@@ -124,7 +120,7 @@ void KIVOWebViewIOS::FillInterfaceTable(KIVOLuaState& state) {
 void KIVOWebViewIOS::InitWebView(int x, int y, int width, int height, bool hidden) {
 	TakeDownWebView();
 	const AKUIosApplication* application = Application();
-	const WebViewModule* module = application && application->windowed ? LoadWebViewModule() : nullptr;
+	const WebViewModule* module = application && application->windowed ? PlatformWebView() : nullptr;
 	if (!module || !module->startGtk()) {
 		static bool told = false;
 		// in a window, only the layer can be missing: its reason and where it was looked for are on standard error

@@ -1,6 +1,6 @@
 #include "platform/url/PlatformURLConnection.h"
 
-#include "platform/url/PlatformCurl.h"
+#include "platform/curl/PlatformCurl.h"
 #include "platform/url/PlatformURLLoader.h"
 #include "platform/url/PlatformURLRequest.h"
 

@@ -1,6 +1,6 @@
 #include "platform/url/PlatformURLRequest.h"
 
-#include "platform/url/PlatformCurl.h"
+#include "platform/curl/PlatformCurl.h"
 
 #include <strings.h>
 

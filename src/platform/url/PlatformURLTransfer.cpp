@@ -1,6 +1,6 @@
 #include "platform/url/PlatformURLTransfer.h"
 
-#include "platform/url/PlatformCurl.h"
+#include "platform/curl/PlatformCurl.h"
 #include "platform/url/PlatformURLRequest.h"
 
 #include <climits>
