@@ -212,16 +212,16 @@ void KIVOParticleProgram::Decode(const uint8_t* bytecode, uint32_t count) {
 		if (reads[i] && !gathered) mReads.push_back({static_cast<uint8_t>(i), rowOf[i]});
 		if (writes[i]) mWrites.push_back({static_cast<uint8_t>(i), rowOf[i]});
 	}
-	mRows.assign(static_cast<size_t>(nextRow) * LANES, 0.0f);
+	mRowStarts.assign(static_cast<size_t>(nextRow) * LANES, 0.0f);
 	for (const std::pair<uint32_t, float>& constant : constants) {
-		float* row = &mRows[static_cast<size_t>(constant.first) * LANES];
+		float* row = &mRowStarts[static_cast<size_t>(constant.first) * LANES];
 		std::fill(row, row + LANES, constant.second);
 	}
 	// sprite registers the script never writes keep their start values: set
 	// once here, not at every sprite
 	mStartRows.clear();
 	for (uint32_t r = 0; r < Bytecode::SPRITE_REGISTERS; ++r) {
-		float* row = &mRows[static_cast<size_t>(ROW_SPRITE + r) * LANES];
+		float* row = &mRowStarts[static_cast<size_t>(ROW_SPRITE + r) * LANES];
 		std::fill(row, row + LANES, SPRITE_START[r]);
 		const bool place = r == Bytecode::SPRITE_X_LOC || r == Bytecode::SPRITE_Y_LOC;
 		if (spriteWrites[r] && !place) mStartRows.push_back(ROW_SPRITE + r);
@@ -231,7 +231,14 @@ void KIVOParticleProgram::Decode(const uint8_t* bytecode, uint32_t count) {
 	mSpriteReadFirst = spriteReadFirst;
 	mWidth = draws ? 1 : LANES;
 	mEarlySprites = earlySprites;
-	mEarly.assign(static_cast<size_t>(mWidth) * earlySprites, AKUParticleSprite {});
+	++mDecodes;
+}
+
+void KIVOParticleProgram::Refit(Batch& batch) const {
+	batch.mRows = mRowStarts;
+	batch.mEarly.assign(static_cast<size_t>(mWidth) * mEarlySprites, AKUParticleSprite {});
+	batch.mProgram = this;
+	batch.mDecodes = mDecodes;
 }
 
 namespace {
@@ -280,13 +287,14 @@ inline void FillSprite(const KIVOParticleProgram& program, AKUParticleSprite& sp
 
 } // namespace
 
-void KIVOParticleProgram::RunBatch(uint32_t lanes, KIVOParticleSink& system) {
-	// a sink's callback may run this script for a particle of its own: in
-	// the first lane, which has been used by then
+void KIVOParticleProgram::RunBatch(Batch& batch, uint32_t lanes, KIVOParticleSink& system) const {
+	// a sink's callback may run this script again for a particle of its
+	// own, in a batch of its caller's: should that be this one, in the first
+	// lane, which has been used by then
 	const uint32_t n = lanes;
 	if (n == 0) return;
-	float* const rows = mRows.data();
-	float* const* const particles = mParticles;
+	float* const rows = batch.mRows.data();
+	float* const* const particles = batch.mParticles;
 	for (const RegisterRow& read : mReads) {
 		float* row = Row(rows, read.mRow);
 		for (uint32_t i = 0; i < n; ++i) row[i] = particles[i][read.mRegister];
@@ -377,7 +385,7 @@ void KIVOParticleProgram::RunBatch(uint32_t lanes, KIVOParticleSink& system) {
 				break;
 			case Bytecode::SPRITE: {
 				const uint32_t count = mEarlySprites;
-				for (uint32_t i = 0; i < n; ++i) FillSprite(*this, mEarly[(i * count) + early], rows, i);
+				for (uint32_t i = 0; i < n; ++i) FillSprite(*this, batch.mEarly[(i * count) + early], rows, i);
 				++early;
 				StartSprites(*this, rows, n);
 				break;
@@ -422,13 +430,13 @@ void KIVOParticleProgram::RunBatch(uint32_t lanes, KIVOParticleSink& system) {
 	}
 	if (run) {
 		for (uint32_t i = 0; i < n; ++i) {
-			for (uint32_t k = 0; k < count; ++k) *run++ = mEarly[(i * count) + k];
+			for (uint32_t k = 0; k < count; ++k) *run++ = batch.mEarly[(i * count) + k];
 			FillSprite(*this, *run++, rows, i);
 		}
 		return;
 	}
 	for (uint32_t i = 0; i < n; ++i) {
-		for (uint32_t k = 0; k < count; ++k) system.PushSprite(mEarly[(i * count) + k]);
+		for (uint32_t k = 0; k < count; ++k) system.PushSprite(batch.mEarly[(i * count) + k]);
 		AKUParticleSprite* sprite = system.ReserveSprite();
 		if (!sprite) continue;
 		FillSprite(*this, *sprite, rows, i);

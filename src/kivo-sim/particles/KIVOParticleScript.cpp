@@ -99,26 +99,32 @@ const uint8_t* KIVOParticleScript::Compile() {
 	return GetBytecode();
 }
 
-void KIVOParticleScript::Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1) {
+void KIVOParticleScript::Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1,
+	KIVOParticleProgram::Batch& batch) {
 	if (!particle.mData) return;
-	KIVOParticleProgram* program = Prepare(system);
+	const KIVOParticleProgram* program = Prepare(system, batch);
 	if (!program) return;
-	program->AddParticle(0, particle.mData, t0, t1);
-	program->RunBatch(1, system);
+	program->AddParticle(batch, 0, particle.mData, t0, t1);
+	program->RunBatch(batch, 1, system);
 }
 
-KIVOParticleProgram* KIVOParticleScript::Prepare(const KIVOParticleSink& system) {
+const KIVOParticleProgram* KIVOParticleScript::Prepare(const KIVOParticleSink& system,
+	KIVOParticleProgram::Batch& batch) {
 	if (mProgram.IsEmpty()) return nullptr;
 	const uint32_t size = system.GetParticleSize();
 	const uint32_t count = size < Bytecode::MAX_PARTICLE_REGISTERS ? size : Bytecode::MAX_PARTICLE_REGISTERS;
-	if (count >= mProgram.GetRegistersUsed()) return &mProgram;
-	// registers past the particle's are settled when decoding, once for
-	// each register count met
-	if (mNarrowProgram.IsEmpty() || mNarrowCount != count) {
-		mNarrowProgram.Decode(mBytecode.GetBytes(), count);
-		mNarrowCount = count;
+	KIVOParticleProgram* program = &mProgram;
+	if (count < mProgram.GetRegistersUsed()) {
+		// registers past the particle's are settled when decoding, once for
+		// each register count met
+		if (mNarrowProgram.IsEmpty() || mNarrowCount != count) {
+			mNarrowProgram.Decode(mBytecode.GetBytes(), count);
+			mNarrowCount = count;
+		}
+		program = &mNarrowProgram;
 	}
-	return &mNarrowProgram;
+	program->Fit(batch);
+	return program;
 }
 
 void KIVOParticleScript::FillClassTable(KIVOLuaState& state) {

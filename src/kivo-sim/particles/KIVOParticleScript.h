@@ -42,14 +42,16 @@ public:
 	const uint8_t* GetBytecode() const { return mBytecode.GetBytes(); }
 	size_t GetInstructionCount() const { return mInstructions.size(); }
 
-	// Runs the bytecode on one particle; t0 and t1 are its age over its term
-	// before and after the step. Sprites go to the system.
-	void Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1);
+	// Runs the bytecode on one particle, in the caller's batch; t0 and t1
+	// are its age over its term before and after the step. Sprites go to
+	// the system.
+	void Execute(KIVOParticleSink& system, KIVOParticle& particle, float t0, float t1,
+		KIVOParticleProgram::Batch& batch);
 	// Execute split for a run of particles of one system: the program for
-	// its register count, settled once (null when there is none), which
-	// then gathers and runs the batches. Nothing else runs this script
-	// while a batch is gathered.
-	KIVOParticleProgram* Prepare(const KIVOParticleSink& system);
+	// its register count, settled once (null when there is none), with the
+	// caller's batch fitted to it; the program then gathers and runs the
+	// batches in it.
+	const KIVOParticleProgram* Prepare(const KIVOParticleSink& system, KIVOParticleProgram::Batch& batch);
 
 private:
 	static int _packConst(lua_State* L);

@@ -53,24 +53,53 @@ protected:
 	SimTestContext mContext;
 };
 
-} // namespace
-
-TEST(ParticleScript, AddCompilesToTenBytesAndTheEndAndAddsEachRun) {
-	Script script;
+// x = x + 1
+void PushAddOneToX(Script& script) {
 	Bytecode::Instruction& add = Push(script, Bytecode::ADD);
 	Reg(add, 0, 0);
 	Reg(add, 1, 0);
 	Const(add, 2, 1.0f);
+}
+
+} // namespace
+
+TEST(ParticleScript, AddCompilesToTenBytesAndTheEndAndAddsEachRun) {
+	Script script;
+	PushAddOneToX(script);
 	ASSERT_NE(script.Compile(), nullptr);
 	EXPECT_EQ(script.GetBytecodeSize(), 11u);
 	EXPECT_EQ(script.GetBytecode()[10], 0);
 
 	RecordingParticleSink sink(4);
 	sink.Registers()[0] = 5.0f;
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 7.0f);
 	EXPECT_TRUE(sink.mSprites.empty());
+}
+
+// The lanes a batch is gathered in are its caller's: another caller running
+// the same script meanwhile, in a batch of its own, leaves them as they were.
+TEST(ParticleScript, BatchesOfTwoCallersOfOneScriptKeepApart) {
+	Script script;
+	PushAddOneToX(script);
+	ASSERT_NE(script.Compile(), nullptr);
+
+	RecordingParticleSink first(4);
+	RecordingParticleSink second(4);
+	RecordingParticleSink other(4);
+	first.Registers()[0] = 10.0f;
+	second.Registers()[0] = 20.0f;
+	other.Registers()[0] = 30.0f;
+	const KIVOParticleProgram* program = script.Prepare(first, first.mBatch);
+	ASSERT_NE(program, nullptr);
+	program->AddParticle(first.mBatch, 0, first.Registers(), 0.0f, 0.0f);
+	program->AddParticle(first.mBatch, 1, second.Registers(), 0.0f, 0.0f);
+	script.Execute(other, other.mParticle, 0.0f, 0.0f, other.mBatch);
+	program->RunBatch(first.mBatch, 2, first);
+	EXPECT_EQ(first.Registers()[0], 11.0f);
+	EXPECT_EQ(second.Registers()[0], 21.0f);
+	EXPECT_EQ(other.Registers()[0], 31.0f);
 }
 
 TEST(ParticleScript, AnEmptyScriptIsTheEndByteAndChangesNothing) {
@@ -79,7 +108,7 @@ TEST(ParticleScript, AnEmptyScriptIsTheEndByteAndChangesNothing) {
 	EXPECT_EQ(script.GetBytecodeSize(), 1u);
 	RecordingParticleSink sink(4);
 	sink.Registers()[2] = 3.0f;
-	script.Execute(sink, sink.mParticle, 0.0f, 1.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 1.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[2], 3.0f);
 	EXPECT_TRUE(sink.mSprites.empty());
 }
@@ -92,7 +121,7 @@ TEST(ParticleScript, InstructionsAppendedAfterCompilingNeverRun) {
 	Const(set, 1, 9.0f);
 	script.Compile();
 	RecordingParticleSink sink(4);
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 0.0f);
 }
 
@@ -143,7 +172,7 @@ TEST(ParticleScript, ACompileThatMakesABadBufferLeavesNoScript) {
 
 	RecordingParticleSink sink(4);
 	sink.Registers()[0] = 2.0f;
-	shortAdd.Execute(sink, sink.mParticle, 0.0f, 1.0f);
+	shortAdd.Execute(sink, sink.mParticle, 0.0f, 1.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 2.0f);
 }
 
@@ -164,7 +193,7 @@ TEST(ParticleScript, RegistersPastTheParticleReadZeroAndTakeNoWrite) {
 
 	RecordingParticleSink sink(6);
 	sink.Registers()[4] = 3.0f;
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[5], 1.0f);
 	EXPECT_EQ(sink.Registers()[4], 0.0f);
 	EXPECT_TRUE(sink.GuardsIntact());
@@ -189,9 +218,9 @@ TEST(ParticleScript, OneScriptServesParticlesOfEveryRegisterCountInTurn) {
 	RecordingParticleSink one(1);
 	one.Registers()[0] = 9.0f;
 	for (int run = 1; run <= 3; ++run) {
-		script.Execute(wide, wide.mParticle, 0.0f, 0.0f);
-		script.Execute(narrow, narrow.mParticle, 0.0f, 0.0f);
-		script.Execute(one, one.mParticle, 0.0f, 0.0f);
+		script.Execute(wide, wide.mParticle, 0.0f, 0.0f, wide.mBatch);
+		script.Execute(narrow, narrow.mParticle, 0.0f, 0.0f, narrow.mBatch);
+		script.Execute(one, one.mParticle, 0.0f, 0.0f, one.mBatch);
 		EXPECT_EQ(wide.Registers()[5], static_cast<float>(run));
 		EXPECT_EQ(wide.Registers()[0], static_cast<float>(run));
 		EXPECT_EQ(narrow.Registers()[0], 0.0f);
@@ -221,7 +250,7 @@ TEST_F(ParticleScriptLua, SpriteRegistersPastTheElevenAreSettledAtCompile) {
 	RecordingParticleSink sink(4);
 	sink.Registers()[0] = 2.0f;
 	sink.Registers()[1] = 3.0f;
-	script->Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script->Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	ASSERT_EQ(sink.mSprites.size(), 1u);
 	EXPECT_EQ(sink.mSprites[0].mXLoc, 2.0f);
 	EXPECT_EQ(sink.mSprites[0].mYLoc, 0.0f);
@@ -254,7 +283,7 @@ TEST_F(ParticleScriptLua, BuilderMethodsReadPackedNumbersOnly) {
 	RecordingParticleSink sink(6);
 	sink.Registers()[0] = 4.0f;
 	sink.Registers()[4] = 1.0f;
-	script->Execute(sink, sink.mParticle, 0.25f, 0.5f);
+	script->Execute(sink, sink.mParticle, 0.25f, 0.5f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 0.0f);
 	EXPECT_EQ(sink.Registers()[4], 2.0f);
 	EXPECT_EQ(sink.Registers()[5], 0.5f);
@@ -284,7 +313,7 @@ TEST(ParticleScript, SpritesCarryPremultipliedColourAndGlowTakesAlpha) {
 	ASSERT_NE(script.Compile(), nullptr);
 
 	RecordingParticleSink sink(4);
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	ASSERT_EQ(sink.mSprites.size(), 2u);
 	const AKUParticleSprite& first = sink.mSprites[0];
 	EXPECT_EQ(first.mRed, 0.5f);
@@ -361,7 +390,7 @@ TEST(ParticleScript, InstructionsComputeAsTheirTableSays) {
 		for (uint32_t i = 1; format[i]; ++i) Const(in, i, operands[i - 1]);
 		ASSERT_NE(script.Compile(), nullptr) << test.what;
 		RecordingParticleSink sink(4);
-		script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+		script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 		EXPECT_FLOAT_EQ(sink.Registers()[0], test.expected) << test.what;
 	}
 }
@@ -389,7 +418,7 @@ TEST(ParticleScript, VectorInstructionsStoreOnlyIntoBothDestinations) {
 	sink.Registers()[1] = 9.0f;
 	sink.Registers()[4] = 9.0f;
 	srand(7);
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 0.0f);
 	EXPECT_EQ(sink.Registers()[1], 0.0f);
 	EXPECT_NEAR(std::hypot(sink.Registers()[2], sink.Registers()[3]), 2.0f, 1e-5f);
@@ -411,7 +440,7 @@ TEST(ParticleScript, EaseUsesTheNormalisedAgeAndEaseDeltaTheStepOfIt) {
 	ASSERT_NE(script.Compile(), nullptr);
 	RecordingParticleSink sink(4);
 	sink.Registers()[1] = 1.0f;
-	script.Execute(sink, sink.mParticle, 0.25f, 0.5f);
+	script.Execute(sink, sink.mParticle, 0.25f, 0.5f, sink.mBatch);
 	EXPECT_FLOAT_EQ(sink.Registers()[0], 5.0f);
 	EXPECT_FLOAT_EQ(sink.Registers()[1], 3.5f);
 }
