@@ -2,8 +2,8 @@
 #define KIVO_PROP_H
 
 #include "kivo-sim/gfx/KIVOBlendMode.h"
+#include "kivo-sim/gfx/KIVORenderable.h"
 #include "kivo-sim/scene/KIVOColor.h"
-#include "kivo-sim/scene/KIVORenderable.h"
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "qx-util/QXBox.h"
 #include "qx-util/QXMetaRect.h"
