@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --test
+# no include points up between the libraries or between kivo-sim's folders
+python3 scripts/check-includes.py
 
 build=build/test
 jobs=$(nproc)

@@ -6,7 +6,6 @@
 #include "kivo-sim/gfx/KIVOShader.h"
 #include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
-#include "kivo-sim/scene/KIVOTransform.h"
 
 #include <vector>
 
@@ -23,6 +22,8 @@ void FlipBox(QXBox& box, uint32_t index) {
 // Decks let go by a release in progress, waiting for its loop.
 std::vector<KIVODeck*> sDecksToRelease;
 bool sReleasingDecks = false;
+
+KIVODeck::TransformReader sTransformReader = nullptr;
 
 } // namespace
 
@@ -121,10 +122,11 @@ void KIVODeck::FillInterfaceTable(KIVOLuaState& state) {
 }
 
 const QXMetaAffine3D<float>* KIVODeck::TransformFromLua(KIVOLuaState& state, int index) {
-	KIVOTransform* transform = state.GetLuaObject<KIVOTransform>(index, true);
-	if (!transform) return nullptr;
-	transform->ForceUpdate();
-	return &transform->GetLocalToWorld();
+	return sTransformReader ? sTransformReader(state, index) : nullptr;
+}
+
+void KIVODeck::SetTransformReader(TransformReader reader) {
+	sTransformReader = reader;
 }
 
 int KIVODeck::_setBoundsDeck(lua_State* L) {

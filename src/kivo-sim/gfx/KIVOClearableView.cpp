@@ -2,9 +2,15 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
-#include "kivo-sim/scene/KIVOColor.h"
+#include "kivo-sim/nodes/KIVONode.h"
 #include "qx-gfx/qgl.h"
 #include "qx-util/QXPackedColor.h"
+
+namespace {
+
+KIVOClearableView::ColorNodeHooks sColorNodes;
+
+} // namespace
 
 KIVOClearableView::KIVOClearableView() : mClearFlags(QGL_CLEAR_COLOR_BUFFER_BIT) {
 	SimpleRTTI<KIVOLuaObject>(this);
@@ -23,13 +29,19 @@ void KIVOClearableView::FillInterfaceTable(KIVOLuaState& state) {
 	state.RegisterFunctions(methods);
 }
 
-void KIVOClearableView::SetClearColorNode(KIVOColor* node) {
+void KIVOClearableView::SetColorNodeHooks(const ColorNodeHooks& hooks) {
+	sColorNodes = hooks;
+}
+
+void KIVOClearableView::SetClearColorNode(KIVONode* node) {
 	mClearColorNode.Set(*this, node);
 }
 
 void KIVOClearableView::ClearBuffers() {
 	if (mClearFlags & QGL_CLEAR_COLOR_BUFFER_BIT) {
-		const QXColorVec color = mClearColorNode ? mClearColorNode->GetFinalColor() : QXPackedColor::ToColorVec(mClearColor);
+		// a colour node is set only once its class has set the hooks
+		const QXColorVec color =
+			mClearColorNode ? sColorNodes.mFinalColor(*mClearColorNode) : QXPackedColor::ToColorVec(mClearColor);
 		qglClearColor(color.r, color.g, color.b, color.a);
 	}
 	if (mClearFlags) {
@@ -43,7 +55,7 @@ int KIVOClearableView::_setClearColor(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOClearableView* self = KIVOLogMgr::LuaSetup<KIVOClearableView>(state, "U");
 	if (!self) return 0;
-	if (KIVOColor* node = state.GetLuaObject<KIVOColor>(2, true)) {
+	if (KIVONode* node = sColorNodes.mRead ? sColorNodes.mRead(state, 2) : nullptr) {
 		self->SetClearColorNode(node);
 		self->mClearFlags |= QGL_CLEAR_COLOR_BUFFER_BIT;
 		return 0;

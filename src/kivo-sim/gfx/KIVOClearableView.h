@@ -3,10 +3,11 @@
 
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
+#include "qx-util/QXColorVec.h"
 
 #include <cstdint>
 
-class KIVOColor;
+class KIVONode;
 
 // Clears the bound target: colour from a packed colour or a colour node's
 // final colour, and depth when asked. Frame buffers and layers share it.
@@ -17,8 +18,19 @@ public:
 
 	void FillInterfaceTable(KIVOLuaState& state) override;
 
+	// Colour nodes are a class above the graphics, which sets these when it
+	// registers: a colour node read from a script (null, logged as any
+	// object of another class is, for one that is not), and a colour node's
+	// final colour.
+	struct ColorNodeHooks {
+		KIVONode* (*mRead)(KIVOLuaState& state, int index) = nullptr;
+		QXColorVec (*mFinalColor)(KIVONode& node) = nullptr;
+	};
+	static void SetColorNodeHooks(const ColorNodeHooks& hooks);
+
 	void ClearBuffers();
-	void SetClearColorNode(KIVOColor* node);
+	// A colour node, or null.
+	void SetClearColorNode(KIVONode* node);
 	void SetClearColor(uint32_t packed) { mClearColor = packed; }
 	void SetClearFlags(uint32_t flags) { mClearFlags = flags; }
 	uint32_t GetClearFlags() const { return mClearFlags; }
@@ -30,7 +42,7 @@ protected:
 
 	uint32_t mClearFlags;
 	uint32_t mClearColor = 0;
-	KIVOLuaSharedPtr<KIVOColor> mClearColorNode;
+	KIVOLuaSharedPtr<KIVONode> mClearColorNode;
 };
 
 #endif

@@ -6,7 +6,7 @@
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVORenderTable.h"
-#include "kivo-sim/scene/KIVORenderable.h"
+#include "kivo-sim/gfx/KIVORenderable.h"
 #include "qx-gfx/qgl.h"
 #include "qx-vfs/qx_functions.h"
 

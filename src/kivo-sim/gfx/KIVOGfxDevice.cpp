@@ -677,8 +677,8 @@ void KIVOGfxDevice::RefreshViewVolume() {
 	mViewVolume.Init(inverse);
 }
 
-void KIVOGfxDevice::ApplySkeleton(KIVOTransformList* transforms) {
-	if (mShader) mShader->UpdateWorldMatrixArray(transforms);
+void KIVOGfxDevice::ApplySkeleton(const KIVOMatrixList* matrices) {
+	if (mShader) mShader->UpdateWorldMatrixArray(matrices);
 }
 
 void KIVOGfxDevice::SetUVStageRange(uint32_t input, uint32_t output) {

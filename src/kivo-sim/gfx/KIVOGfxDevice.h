@@ -25,7 +25,7 @@ class KIVOGfxState;
 class KIVOMultiTexture;
 class KIVOShader;
 class KIVOTextureBase;
-class KIVOTransformList;
+class KIVOMatrixList;
 class KIVOVertexFormat;
 
 // One GL object waiting for deletion.
@@ -236,7 +236,7 @@ public:
 	const QXFrustum& GetViewVolume() const { return mViewVolume; }
 	void SetBillboardMatrix(const QXMetaMatrix4x4<float>& matrix) { mBillboardMatrix.Init(matrix); }
 	const QXMetaMatrix4x4<float>& GetBillboardMatrix() const { return mBillboardMatrix; }
-	void ApplySkeleton(KIVOTransformList* transforms);
+	void ApplySkeleton(const KIVOMatrixList* matrices);
 
 	void SetUVStageRange(uint32_t input, uint32_t output);
 	void LoadUVTransform(const QXMetaMatrix4x4<float>& transform);

@@ -3,16 +3,20 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaState.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
-#include "kivo-sim/scene/KIVORenderMgr.h"
 
 namespace {
 
+KIVOGfxResource::RenderCounterHook sRenderCounter = nullptr;
+
 uint32_t RenderCounter() {
-	KIVORenderMgr* renderMgr = KIVORenderMgr::Find();
-	return renderMgr ? renderMgr->GetRenderCounter() : 0;
+	return sRenderCounter ? sRenderCounter() : 0;
 }
 
 } // namespace
+
+void KIVOGfxResource::SetRenderCounter(RenderCounterHook hook) {
+	sRenderCounter = hook;
+}
 
 KIVOGfxResource::KIVOGfxResource() {
 	SimpleRTTI<KIVOGfxState>(this);

@@ -3,8 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
-#include "kivo-sim/scene/KIVOTransform.h"
-#include "kivo-sim/scene/KIVOTransformList.h"
+#include "kivo-sim/gfx/KIVOMatrixList.h"
 #include "qx-gfx/qgl.h"
 #include "qx-util/QXColorVec.h"
 #include "qx-util/QXSaturate.h"
@@ -135,24 +134,25 @@ void KIVOShaderUniform::SetValue(const QXMetaAffine3D<float>& affine) {
 	SetBuffer(values, kMatrixFloats);
 }
 
-void KIVOShaderUniform::SetMatrixArray(KIVOTransformList* transforms) {
+void KIVOShaderUniform::SetMatrixArray(const KIVOMatrixList* matrices) {
 	if (mType == UNIFORM_WORLD_MATRIX_ARRAY_COUNT) {
-		SetValue(static_cast<int32_t>(transforms ? QXSaturate<int32_t>(transforms->Size()) : 0));
+		SetValue(static_cast<int32_t>(matrices ? QXSaturate<int32_t>(matrices->GetMatrixCount()) : 0));
 		return;
 	}
 	if (mType != UNIFORM_WORLD_MATRIX_ARRAY) return;
 	mIsDirty = true;
-	if (!transforms) {
+	if (!matrices) {
 		mBuffer.clear();
 		return;
 	}
 	const uint32_t declared = mInt > 0 ? static_cast<uint32_t>(mInt) : 0;
-	const uint32_t count = declared < transforms->Size() ? declared : transforms->Size();
+	const uint32_t slots = matrices->GetMatrixCount();
+	const uint32_t count = declared < slots ? declared : slots;
 	// never shrinks here; matrices of empty slots keep what they held
 	if (mBuffer.size() < count * kMatrixFloats) mBuffer.resize(count * kMatrixFloats, 0.0f);
 	for (uint32_t i = 0; i < count; ++i) {
-		if (const KIVOTransform* transform = transforms->GetTransform(i)) {
-			WriteAffine(transform->GetLocalToWorld(), &mBuffer[i * kMatrixFloats]);
+		if (const QXMetaAffine3D<float>* matrix = matrices->GetMatrix(i)) {
+			WriteAffine(*matrix, &mBuffer[i * kMatrixFloats]);
 		}
 	}
 }
@@ -329,13 +329,13 @@ void KIVOShader::UpdatePipelineTransforms(const QXMetaMatrix4x4<float>& world, c
 	}
 }
 
-void KIVOShader::UpdateWorldMatrixArray(KIVOTransformList* transforms) {
+void KIVOShader::UpdateWorldMatrixArray(const KIVOMatrixList* matrices) {
 	for (KIVOShaderUniform& uniform : mUniforms) {
 		if (uniform.mType != KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY_COUNT &&
 			uniform.mType != KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY) {
 			continue;
 		}
-		uniform.SetMatrixArray(transforms);
+		uniform.SetMatrixArray(matrices);
 		if (mProgram) uniform.Bind();
 	}
 }
@@ -368,11 +368,13 @@ bool KIVOShader::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) 
 					if (const QXMetaAffine3D<float>* affine = attrOp.GetValue<QXMetaAffine3D<float>*>(nullptr)) uniform.SetValue(*affine);
 					break;
 				case KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY:
-					if (KIVOTransformList* transforms = attrOp.GetValue<KIVOTransformList*>(nullptr)) uniform.SetMatrixArray(transforms);
+					if (const KIVOMatrixList* matrices = attrOp.GetValue<const KIVOMatrixList*>(nullptr)) {
+						uniform.SetMatrixArray(matrices);
+					}
 					break;
 				case KIVOShaderUniform::UNIFORM_WORLD_MATRIX_ARRAY_COUNT:
 					// a value that is no list counts 0
-					uniform.SetMatrixArray(attrOp.GetValue<KIVOTransformList*>(nullptr));
+					uniform.SetMatrixArray(attrOp.GetValue<const KIVOMatrixList*>(nullptr));
 					break;
 				default:
 					break;

@@ -11,7 +11,7 @@
 #include <map>
 #include <vector>
 
-class KIVOTransformList;
+class KIVOMatrixList;
 
 // One uniform of a shader: its name, GL location, type and the value waiting
 // to be sent. Values are sent only when they changed since the last send.
@@ -47,7 +47,7 @@ public:
 	// A matrix palette takes one world matrix per slot of the list, up to its
 	// declared count; its count uniform the list's size. No list empties a
 	// palette and counts 0.
-	void SetMatrixArray(KIVOTransformList* transforms);
+	void SetMatrixArray(const KIVOMatrixList* matrices);
 	void Clear();
 
 	float GetFloat() const { return mFloat; }
@@ -118,7 +118,7 @@ public:
 	virtual void UpdatePenColor(float r, float g, float b, float a);
 	virtual void UpdatePipelineTransforms(const QXMetaMatrix4x4<float>& world, const QXMetaMatrix4x4<float>& view,
 		const QXMetaMatrix4x4<float>& projection);
-	virtual void UpdateWorldMatrixArray(KIVOTransformList* transforms);
+	virtual void UpdateWorldMatrixArray(const KIVOMatrixList* matrices);
 
 	uint32_t GetProgram() const { return mProgram; }
 	uint32_t GetUniformCount() const { return static_cast<uint32_t>(mUniforms.size()); }

@@ -53,11 +53,13 @@ void KIVOParticleState::SetTerm(float minimum, float maximum) {
 void KIVOParticleState::SetInitScript(KIVOParticleScript* script) {
 	if (script) script->Compile();
 	mInit.Set(*this, script);
+	mInitBatch.Forget();
 }
 
 void KIVOParticleState::SetRenderScript(KIVOParticleScript* script) {
 	if (script) script->Compile();
 	mRender.Set(*this, script);
+	mRenderBatch.Forget();
 }
 
 void KIVOParticleState::SetPlugin(KIVOParticlePlugin* plugin) {
@@ -75,7 +77,7 @@ bool KIVOParticleState::PluginFits(const KIVOParticleSink& system) const {
 }
 
 void KIVOParticleState::StartParticle(KIVOParticleSink& system, KIVOParticle& particle) {
-	if (mInit) mInit->Execute(system, particle, 0.0f, 0.0f);
+	if (mInit) mInit->Execute(system, particle, 0.0f, 0.0f, mInitBatch);
 	// a plugin reading more registers than the particle has would reach
 	// into the next particle's
 	if (mPlugin && particle.mData && PluginFits(system)) mPlugin->InitParticle(particle.mData, particle.mData + 4);
@@ -121,7 +123,7 @@ void KIVOParticleState::RenderPlugin(KIVOParticleSink& system, KIVOParticle& par
 
 // Inline in both loops: a call a particle costs as much as its move.
 inline bool KIVOParticleState::Advance(KIVOParticleSink& system, KIVOParticle& particle, float step, float damping,
-	KIVOParticleScript::Program* render, uint32_t width, uint32_t& lanes) {
+	const KIVOParticleProgram* render, uint32_t width, uint32_t& lanes) {
 	float* registers = particle.mData;
 	if (!registers) return false;
 
@@ -145,9 +147,9 @@ inline bool KIVOParticleState::Advance(KIVOParticleSink& system, KIVOParticle& p
 	registers[3] = dy;
 
 	if (render) {
-		KIVOParticleScript::AddParticle(*render, lanes++, registers, t0, t1);
+		render->AddParticle(mRenderBatch, lanes++, registers, t0, t1);
 		if (lanes == width) {
-			KIVOParticleScript::RunBatch(*render, lanes, system);
+			render->RunBatch(mRenderBatch, lanes, system);
 			lanes = 0;
 		}
 	}
@@ -168,7 +170,7 @@ void KIVOParticleState::Finish(KIVOParticleSink& system, KIVOParticle& particle)
 
 void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& particle, float step) {
 	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
-	KIVOParticleScript::Program* render = mRender ? mRender->Prepare(system) : nullptr;
+	const KIVOParticleProgram* render = mRender ? mRender->Prepare(system, mRenderBatch) : nullptr;
 	uint32_t lanes = 0;
 	if (Advance(system, particle, step, damping, render, 1, lanes)) Finish(system, particle);
 }
@@ -176,7 +178,7 @@ void KIVOParticleState::StepParticle(KIVOParticleSink& system, KIVOParticle& par
 KIVOParticle* KIVOParticleState::StepParticles(KIVOParticleSink& system, KIVOParticle& first, float step,
 	KIVOParticle*& before) {
 	const float damping = QXFloat::Clamp(1.0f - (mDamping * step), 0.0f, 1.0f);
-	KIVOParticleScript::Program* render = mRender ? mRender->Prepare(system) : nullptr;
+	const KIVOParticleProgram* render = mRender ? mRender->Prepare(system, mRenderBatch) : nullptr;
 	// the render script runs over batches of the run's particles; the
 	// plugin draws after it particle by particle
 	const uint32_t width = (render && !mPlugin) ? render->mWidth : 1;
@@ -190,7 +192,7 @@ KIVOParticle* KIVOParticleState::StepParticles(KIVOParticleSink& system, KIVOPar
 		// the batch is done before a particle moves on: the next state's
 		// scripts and draws come after this one's
 		if (last && render) {
-			KIVOParticleScript::RunBatch(*render, lanes, system);
+			render->RunBatch(mRenderBatch, lanes, system);
 			lanes = 0;
 		}
 		if (over) {

@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-sim/particles/KIVOParticle.h"
+#include "kivo-sim/particles/KIVOParticleProgram.h"
 #include "kivo-sim/particles/KIVOParticleScript.h"
 
 #include <vector>
@@ -62,7 +63,7 @@ private:
 	// particle joins the render program's batch of `lanes` so far, run once
 	// `width` are in, and the plugin draws it. Whether its term is over.
 	bool Advance(KIVOParticleSink& system, KIVOParticle& particle, float step, float damping,
-		KIVOParticleScript::Program* render, uint32_t width, uint32_t& lanes);
+		const KIVOParticleProgram* render, uint32_t width, uint32_t& lanes);
 	// Moves on or ends a particle whose term is over. May drop this state's
 	// last reference.
 	void Finish(KIVOParticleSink& system, KIVOParticle& particle);
@@ -88,6 +89,9 @@ private:
 	float mDamping = 0.0f;
 	KIVOLuaSharedPtr<KIVOParticleScript> mInit;
 	KIVOLuaSharedPtr<KIVOParticleScript> mRender;
+	// the lanes each script runs its batches in
+	KIVOParticleProgram::Batch mInitBatch;
+	KIVOParticleProgram::Batch mRenderBatch;
 	KIVOLuaSharedPtr<KIVOParticlePlugin> mPlugin;
 	KIVOLuaSharedPtr<KIVOParticleState> mNext;
 };

@@ -189,53 +189,56 @@ void KIVOPartition::SetPlane(uint32_t plane) {
 }
 
 uint32_t KIVOPartition::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
-	uint32_t mask) {
+	uint32_t mask, KIVOPartitionFill fill) {
 	{
 		const GatherScope scope(*this, buffer);
 		for (uint32_t i = 0; i < mLevels.Size(); ++i) {
-			mLevels.Elem(i).GatherByPoint(buffer, excluded, point, mPlane, mask);
+			mLevels.Elem(i).GatherByPoint(buffer, fill, excluded, point, mPlane, mask);
 		}
-		mBiggies.GatherByPoint(buffer, excluded, point, mask);
-		mGlobals.GatherAll(buffer, excluded, mask);
+		mBiggies.GatherByPoint(buffer, fill, excluded, point, mask);
+		mGlobals.GatherAll(buffer, fill, excluded, mask);
 	}
 	return buffer.GetTotalResults();
 }
 
 uint32_t KIVOPartition::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
-	const QXMetaVec3D<float>& direction, uint32_t mask) {
+	const QXMetaVec3D<float>& direction, uint32_t mask, KIVOPartitionFill fill) {
 	{
 		const GatherScope scope(*this, buffer);
 		for (uint32_t i = 0; i < mLevels.Size(); ++i) {
-			mLevels.Elem(i).GatherByRay(buffer, excluded, origin, direction, mask);
+			mLevels.Elem(i).GatherByRay(buffer, fill, excluded, origin, direction, mask);
 		}
-		mBiggies.GatherByRay(buffer, excluded, origin, direction, mask);
-		mGlobals.GatherByRay(buffer, excluded, origin, direction, mask);
+		mBiggies.GatherByRay(buffer, fill, excluded, origin, direction, mask);
+		mGlobals.GatherByRay(buffer, fill, excluded, origin, direction, mask);
 	}
 	return buffer.GetTotalResults();
 }
 
-uint32_t KIVOPartition::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, QXBox& box, uint32_t mask) {
+uint32_t KIVOPartition::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, QXBox& box, uint32_t mask,
+	KIVOPartitionFill fill) {
 	{
 		const GatherScope scope(*this, buffer);
 		box.Bless();
 		for (uint32_t i = 0; i < mLevels.Size(); ++i) {
-			mLevels.Elem(i).GatherByBox(buffer, excluded, box, mPlane, mask);
+			mLevels.Elem(i).GatherByBox(buffer, fill, excluded, box, mPlane, mask);
 		}
-		mBiggies.GatherByBox(buffer, excluded, box, mask);
-		mGlobals.GatherAll(buffer, excluded, mask);
+		WithPartitionFill(fill, [&](auto constant) {
+			mBiggies.GatherByBox<decltype(constant)::value>(buffer, excluded, box, mask);
+		});
+		mGlobals.GatherAll(buffer, fill, excluded, mask);
 	}
 	return buffer.GetTotalResults();
 }
 
 uint32_t KIVOPartition::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
-	uint32_t mask) {
+	uint32_t mask, KIVOPartitionFill fill) {
 	{
 		const GatherScope scope(*this, buffer);
 		for (uint32_t i = 0; i < mLevels.Size(); ++i) {
-			mLevels.Elem(i).GatherByFrustum(buffer, excluded, frustum, mPlane, mask);
+			mLevels.Elem(i).GatherByFrustum(buffer, fill, excluded, frustum, mPlane, mask);
 		}
-		mBiggies.GatherByFrustum(buffer, excluded, frustum, mask);
-		mGlobals.GatherAll(buffer, excluded, mask);
+		mBiggies.GatherByFrustum(buffer, fill, excluded, frustum, mask);
+		mGlobals.GatherAll(buffer, fill, excluded, mask);
 	}
 	return buffer.GetTotalResults();
 }
@@ -287,34 +290,10 @@ uint32_t ReadSortMode(KIVOLuaState& state, int index, uint32_t defaultMode) {
 	return state.ReadValue<uint32_t>(index, defaultMode);
 }
 
-// The shared buffer, filled for a script's list of props: without asking
-// for the props, which the push does not read, and with no more in each
-// record than the sort the script asks for reads.
-class ScriptQueryBuffer {
-public:
-	ScriptQueryBuffer(KIVOLuaState& state, int sortIndex, uint32_t defaultMode) : mBuffer(SharedBuffer()) {
-		mBuffer.SetPrefetchProps(false);
-		mBuffer.SetSortFields(KIVOPartitionResultBuffer::SortReadsFields(ReadSortMode(state, sortIndex, defaultMode)));
-	}
-	~ScriptQueryBuffer() { Restore(); }
-	ScriptQueryBuffer(const ScriptQueryBuffer&) = delete;
-	ScriptQueryBuffer& operator=(const ScriptQueryBuffer&) = delete;
-	operator KIVOPartitionResultBuffer&() { return mBuffer; }
-	// The push may raise, which skips the destructor: the buffer is made
-	// whole first, or the next pick or draw sorts lean records.
-	int Push(lua_State* L) {
-		Restore();
-		return PushResults(L, mBuffer);
-	}
-
-private:
-	void Restore() {
-		mBuffer.SetPrefetchProps(true);
-		mBuffer.SetSortFields(true);
-	}
-
-	KIVOPartitionResultBuffer& mBuffer;
-};
+// The fill of a script's list query, from the sort mode at the index.
+KIVOPartitionFill ScriptFill(KIVOLuaState& state, int sortIndex, uint32_t defaultMode) {
+	return KIVOPartitionResultBuffer::ScriptFill(ReadSortMode(state, sortIndex, defaultMode));
+}
 
 // Sort keys from the mode and the four scales at the index; the mode.
 uint32_t BuildSortKeys(KIVOLuaState& state, KIVOPartitionResultBuffer& buffer, int index, uint32_t defaultMode) {
@@ -347,13 +326,14 @@ int ChangeMembership(lua_State* L, void (KIVOPartition::*change)(KIVOProp&)) {
 
 // The ray of a ray query, its direction normalized; a direction of length
 // 0 (or not a number) points nowhere and finds nothing.
-uint32_t GatherRay(KIVOLuaState& state, KIVOPartition& partition, KIVOPartitionResultBuffer& buffer) {
+uint32_t GatherRay(KIVOLuaState& state, KIVOPartition& partition, KIVOPartitionResultBuffer& buffer,
+	KIVOPartitionFill fill) {
 	const QXMetaVec3D<float> origin = state.GetVec3D<float>(2);
 	QXMetaVec3D<float> direction = state.GetVec3D<float>(5);
 	const float length = direction.Length();
 	if (!(length > 0.0f) || !std::isfinite(length)) return 0;
 	direction.Scale(1.0f / length);
-	return partition.GatherByRay(buffer, nullptr, origin, direction, 0xFFFFFFFF);
+	return partition.GatherByRay(buffer, nullptr, origin, direction, 0xFFFFFFFF, fill);
 }
 
 } // namespace
@@ -422,7 +402,7 @@ int KIVOPartition::_propForRay(lua_State* L) {
 	if (!self) return 0;
 	// the best prop is read for its push: asking for the props helps
 	KIVOPartitionResultBuffer& buffer = SharedBuffer();
-	if (!GatherRay(state, *self, buffer)) return 0;
+	if (!GatherRay(state, *self, buffer, KIVOPartitionFill::WHOLE)) return 0;
 	state.Push(static_cast<KIVOLuaObject*>(buffer.PickBest()));
 	return 1;
 }
@@ -431,22 +411,21 @@ int KIVOPartition::_propListForPoint(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	ScriptQueryBuffer scriptBuffer(state, 5, KIVOPartitionResultBuffer::SORT_NONE);
-	KIVOPartitionResultBuffer& buffer = scriptBuffer;
-	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF)) return 0;
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	const KIVOPartitionFill fill = ScriptFill(state, 5, KIVOPartitionResultBuffer::SORT_NONE);
+	if (!self->GatherByPoint(buffer, nullptr, state.GetVec3D<float>(2), 0xFFFFFFFF, fill)) return 0;
 	SortResults(state, buffer, 5, KIVOPartitionResultBuffer::SORT_NONE);
-	return scriptBuffer.Push(L);
+	return PushResults(L, buffer);
 }
 
 int KIVOPartition::_propListForRay(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOPartition* self = KIVOLogMgr::LuaSetup<KIVOPartition>(state, "UNN");
 	if (!self) return 0;
-	ScriptQueryBuffer scriptBuffer(state, 8, KIVOPartitionResultBuffer::SORT_KEY_ASCENDING);
-	KIVOPartitionResultBuffer& buffer = scriptBuffer;
-	if (!GatherRay(state, *self, buffer)) return 0;
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	if (!GatherRay(state, *self, buffer, ScriptFill(state, 8, KIVOPartitionResultBuffer::SORT_KEY_ASCENDING))) return 0;
 	SortResults(state, buffer, 8, KIVOPartitionResultBuffer::SORT_KEY_ASCENDING);
-	return scriptBuffer.Push(L);
+	return PushResults(L, buffer);
 }
 
 int KIVOPartition::_propListForRect(lua_State* L) {
@@ -457,9 +436,9 @@ int KIVOPartition::_propListForRect(lua_State* L) {
 	QXBox box;
 	box.min.Init(rect.xMin, rect.yMin, 0.0f);
 	box.max.Init(rect.xMax, rect.yMax, 0.0f);
-	ScriptQueryBuffer scriptBuffer(state, 6, KIVOPartitionResultBuffer::SORT_NONE);
-	KIVOPartitionResultBuffer& buffer = scriptBuffer;
-	if (!self->GatherByBox(buffer, nullptr, box, 0xFFFFFFFF)) return 0;
+	KIVOPartitionResultBuffer& buffer = SharedBuffer();
+	const KIVOPartitionFill fill = ScriptFill(state, 6, KIVOPartitionResultBuffer::SORT_NONE);
+	if (!self->GatherByBox(buffer, nullptr, box, 0xFFFFFFFF, fill)) return 0;
 	SortResults(state, buffer, 6, KIVOPartitionResultBuffer::SORT_NONE);
-	return scriptBuffer.Push(L);
+	return PushResults(L, buffer);
 }

@@ -62,15 +62,18 @@ public:
 	uint32_t GetTotalLevels() const { return mLevels.Size(); }
 	const KIVOPartitionLevel& GetLevel(uint32_t index) const { return mLevels.Elem(index); }
 
-	uint32_t GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point, uint32_t mask);
+	// Each gather fills the buffer given, each record as the fill asks; the
+	// scripts it calls (a script deck's bounds) run one result depth deeper,
+	// so their own queries fill another buffer.
+	uint32_t GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
+		uint32_t mask, KIVOPartitionFill fill = KIVOPartitionFill::WHOLE);
 	uint32_t GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
-		const QXMetaVec3D<float>& direction, uint32_t mask);
-	// Each gather fills the buffer given; the scripts it calls (a script
-	// deck's bounds) run one result depth deeper, so their own queries fill
-	// another buffer.
+		const QXMetaVec3D<float>& direction, uint32_t mask, KIVOPartitionFill fill = KIVOPartitionFill::WHOLE);
 	// Blesses the caller's box first.
-	uint32_t GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, QXBox& box, uint32_t mask);
-	uint32_t GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum, uint32_t mask);
+	uint32_t GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, QXBox& box, uint32_t mask,
+		KIVOPartitionFill fill = KIVOPartitionFill::WHOLE);
+	uint32_t GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
+		uint32_t mask, KIVOPartitionFill fill = KIVOPartitionFill::WHOLE);
 
 private:
 	class GatherScope;

@@ -102,35 +102,43 @@ void KIVOPartitionCell::ScheduleAll() {
 	}
 }
 
-__attribute__((noinline)) void KIVOPartitionCell::AddSlotOutOfLine(KIVOPartitionResultBuffer& buffer, const Slot& slot, uint32_t key) {
-	AddSlot(buffer, slot, key);
+void KIVOPartitionCell::Expand(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp& prop, uint32_t key) {
+	prop.PushPartitionResults(buffer, fill, key);
 }
 
-void KIVOPartitionCell::Expand(KIVOPartitionResultBuffer& buffer, KIVOProp& prop, uint32_t key) {
-	prop.PushPartitionResults(buffer, key);
-}
-
-void KIVOPartitionCell::GatherAll(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask) {
-	Gather<false>(buffer, excluded, mask, [](const Slot&, uint32_t&) { return true; });
-}
-
-void KIVOPartitionCell::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
+void KIVOPartitionCell::GatherAll(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
 	uint32_t mask) {
-	Gather<true>(buffer, excluded, mask,
-		[&point](const Slot& slot, uint32_t&) { return slot.mBounds.Contains(point) && slot.mProp->Inside(point, 0.0f); });
+	WithPartitionFill(fill, [&](auto constant) {
+		Gather<false, decltype(constant)::value>(buffer, excluded, mask, [](const Slot&, uint32_t&) { return true; });
+	});
 }
 
-void KIVOPartitionCell::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
-	uint32_t mask) {
-	Gather<false>(buffer, excluded, mask, [&frustum](const Slot& slot, uint32_t&) { return !frustum.CullsBox(slot.mBounds); });
+void KIVOPartitionCell::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+	const QXMetaVec3D<float>& point, uint32_t mask) {
+	WithPartitionFill(fill, [&](auto constant) {
+		Gather<true, decltype(constant)::value>(buffer, excluded, mask, [&point](const Slot& slot, uint32_t&) {
+			return slot.mBounds.Contains(point) && slot.mProp->Inside(point, 0.0f);
+		});
+	});
 }
 
-void KIVOPartitionCell::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
-	const QXMetaVec3D<float>& direction, uint32_t mask) {
-	Gather<false>(buffer, excluded, mask, [&origin, &direction](const Slot& slot, uint32_t& key) {
-		float entry = 0.0f;
-		if (QXIntersection::RayHitsBox(slot.mBounds, origin, direction, entry) != 0) return false;
-		key = QXFloat::FloatToIntKey(entry);
-		return true;
+void KIVOPartitionCell::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+	const QXFrustum& frustum, uint32_t mask) {
+	WithPartitionFill(fill, [&](auto constant) {
+		Gather<false, decltype(constant)::value>(buffer, excluded, mask,
+			[&frustum](const Slot& slot, uint32_t&) { return !frustum.CullsBox(slot.mBounds); });
+	});
+}
+
+void KIVOPartitionCell::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+	const QXMetaVec3D<float>& origin, const QXMetaVec3D<float>& direction, uint32_t mask) {
+	WithPartitionFill(fill, [&](auto constant) {
+		Gather<false, decltype(constant)::value>(buffer, excluded, mask,
+			[&origin, &direction](const Slot& slot, uint32_t& key) {
+				float entry = 0.0f;
+				if (QXIntersection::RayHitsBox(slot.mBounds, origin, direction, entry) != 0) return false;
+				key = QXFloat::FloatToIntKey(entry);
+				return true;
+			});
 	});
 }

@@ -42,15 +42,20 @@ public:
 	void MoveAllTo(KIVOPartitionCell& target, KIVOPartitionLevel* level);
 	void ScheduleAll();
 
-	void GatherAll(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask);
-	void GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point, uint32_t mask);
+	// Each gather adds its records filled as the fill asks.
+	void GatherAll(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded, uint32_t mask);
+	void GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+		const QXMetaVec3D<float>& point, uint32_t mask);
 	// Inline: a level's rectangle walk runs each cell's loop in its own.
+	template <KIVOPartitionFill FILL>
 	void GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t mask) {
-		Gather<false>(buffer, excluded, mask, [&box](const Slot& slot, uint32_t&) { return slot.mBounds.Overlap(box); });
+		Gather<false, FILL>(buffer, excluded, mask,
+			[&box](const Slot& slot, uint32_t&) { return slot.mBounds.Overlap(box); });
 	}
-	void GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum, uint32_t mask);
-	void GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
-		const QXMetaVec3D<float>& direction, uint32_t mask);
+	void GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+		const QXFrustum& frustum, uint32_t mask);
+	void GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+		const QXMetaVec3D<float>& origin, const QXMetaVec3D<float>& direction, uint32_t mask);
 
 	uint32_t Count() const { return mLive; }
 	// Asks the memory for the slots ahead of a walk (a cell's few props fill
@@ -102,8 +107,9 @@ private:
 	// Adds, with its key, every accepted prop whose slot passes the test;
 	// the slots are read again after whatever may have run scripts (a test
 	// that runs them says so, an expansion).
-	template <bool TEST_RUNS_SCRIPTS, typename TEST>
-	__attribute__((always_inline)) void Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask, TEST test) {
+	template <bool TEST_RUNS_SCRIPTS, KIVOPartitionFill FILL, typename TEST>
+	__attribute__((always_inline)) void Gather(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, uint32_t mask,
+		TEST test) {
 		if (mSlots.empty()) return;
 		const Walk walk(*this);
 		// Only scripts (a test's, an expansion's) move the slots: until one
@@ -130,12 +136,12 @@ private:
 				// out of line after a test that calls out: inline, it crowds
 				// the registers the loop keeps across that call
 				if (TEST_RUNS_SCRIPTS) {
-					AddSlotOutOfLine(buffer, slots[i], key);
+					AddSlotOutOfLine<FILL>(buffer, slots[i], key);
 				} else {
-					AddSlot(buffer, slots[i], key);
+					AddSlot<FILL>(buffer, slots[i], key);
 				}
 			} else {
-				Expand(buffer, *prop, key);
+				Expand(buffer, FILL, *prop, key);
 				Reread(slots, count);
 			}
 		}
@@ -147,11 +153,18 @@ private:
 	}
 	// The slot's record; the prop's own, for one that expands (which may
 	// run scripts).
-	__attribute__((always_inline)) static void AddSlot(KIVOPartitionResultBuffer& buffer, const Slot& slot, uint32_t key) {
-		buffer.AddResult(slot.mProp, key, KIVOPartitionResult::WHOLE_PROP, slot.mPriority, slot.mLoc, slot.mBounds, slot.mUserdata);
+	template <KIVOPartitionFill FILL>
+	__attribute__((always_inline)) static void AddSlot(KIVOPartitionResultBuffer& buffer, const Slot& slot,
+		uint32_t key) {
+		buffer.AddResult<FILL>(slot.mProp, key, KIVOPartitionResult::WHOLE_PROP, slot.mPriority, slot.mLoc, slot.mBounds,
+			slot.mUserdata);
 	}
-	static void AddSlotOutOfLine(KIVOPartitionResultBuffer& buffer, const Slot& slot, uint32_t key);
-	static void Expand(KIVOPartitionResultBuffer& buffer, KIVOProp& prop, uint32_t key);
+	template <KIVOPartitionFill FILL>
+	__attribute__((noinline)) static void AddSlotOutOfLine(KIVOPartitionResultBuffer& buffer, const Slot& slot,
+		uint32_t key) {
+		AddSlot<FILL>(buffer, slot, key);
+	}
+	static void Expand(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp& prop, uint32_t key);
 
 	std::vector<Slot> mSlots;
 	uint32_t mLive = 0;

@@ -74,8 +74,8 @@ void KIVOPartitionLevel::FileProp(KIVOProp& prop, uint32_t plane) {
 	CellForProp(prop, plane).Insert(prop);
 }
 
-void KIVOPartitionLevel::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point,
-	uint32_t plane, uint32_t mask) {
+void KIVOPartitionLevel::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+	const QXMetaVec3D<float>& point, uint32_t plane, uint32_t mask) {
 	if (!IsSet()) return;
 	float column;
 	float row;
@@ -95,15 +95,15 @@ void KIVOPartitionLevel::GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOPr
 		for (int x = 0; x < columns; ++x) {
 			const int cellColumn = (corner.x + x == width) ? 0 : corner.x + x;
 			const uint32_t addr = static_cast<uint32_t>(cellRow) * static_cast<uint32_t>(width) + static_cast<uint32_t>(cellColumn);
-			mCells.Elem(addr).GatherByPoint(buffer, excluded, point, mask);
+			mCells.Elem(addr).GatherByPoint(buffer, fill, excluded, point, mask);
 		}
 	}
 }
 
-void KIVOPartitionLevel::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
-	const QXMetaVec3D<float>& direction, uint32_t mask) {
+void KIVOPartitionLevel::GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+	const QXMetaVec3D<float>& origin, const QXMetaVec3D<float>& direction, uint32_t mask) {
 	for (uint32_t i = 0; i < mCells.Size(); ++i) {
-		mCells.Elem(i).GatherByRay(buffer, excluded, origin, direction, mask);
+		mCells.Elem(i).GatherByRay(buffer, fill, excluded, origin, direction, mask);
 	}
 }
 
@@ -140,13 +140,17 @@ void KIVOPartitionLevel::VisitCellsInRect(const QXMetaRect<float>& rect, VISIT v
 	}
 }
 
-void KIVOPartitionLevel::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t plane,
-	uint32_t mask) {
-	VisitCellsInRect(box.GetRect(plane), [&](KIVOPartitionCell& cell) { cell.GatherByBox(buffer, excluded, box, mask); });
+void KIVOPartitionLevel::GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+	const QXBox& box, uint32_t plane, uint32_t mask) {
+	WithPartitionFill(fill, [&](auto constant) {
+		VisitCellsInRect(box.GetRect(plane), [&](KIVOPartitionCell& cell) {
+			cell.GatherByBox<decltype(constant)::value>(buffer, excluded, box, mask);
+		});
+	});
 }
 
-void KIVOPartitionLevel::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum,
-	uint32_t plane, uint32_t mask) {
+void KIVOPartitionLevel::GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+	const QXFrustum& frustum, uint32_t plane, uint32_t mask) {
 	VisitCellsInRect(frustum.bounds.GetRect(plane),
-		[&](KIVOPartitionCell& cell) { cell.GatherByFrustum(buffer, excluded, frustum, mask); });
+		[&](KIVOPartitionCell& cell) { cell.GatherByFrustum(buffer, fill, excluded, frustum, mask); });
 }

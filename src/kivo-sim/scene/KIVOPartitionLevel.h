@@ -29,13 +29,14 @@ public:
 	KIVOPartitionCell& CellForProp(const KIVOProp& prop, uint32_t plane);
 	void FileProp(KIVOProp& prop, uint32_t plane);
 
-	void GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& point, uint32_t plane,
-		uint32_t mask);
-	void GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXMetaVec3D<float>& origin,
-		const QXMetaVec3D<float>& direction, uint32_t mask);
-	void GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t plane, uint32_t mask);
-	void GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXFrustum& frustum, uint32_t plane,
-		uint32_t mask);
+	void GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+		const QXMetaVec3D<float>& point, uint32_t plane, uint32_t mask);
+	void GatherByRay(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+		const QXMetaVec3D<float>& origin, const QXMetaVec3D<float>& direction, uint32_t mask);
+	void GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded, const QXBox& box,
+		uint32_t plane, uint32_t mask);
+	void GatherByFrustum(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
+		const QXFrustum& frustum, uint32_t plane, uint32_t mask);
 
 	// Unset levels (cell size 0) are never chosen nor visited.
 	bool IsSet() const { return mCellSize > 0.0f; }

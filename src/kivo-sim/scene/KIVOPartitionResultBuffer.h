@@ -8,6 +8,7 @@
 #include "qx-util/RadixSort32.h"
 
 #include <cstdint>
+#include <type_traits>
 
 class KIVOLuaState;
 class KIVOProp;
@@ -28,6 +29,41 @@ struct KIVOPartitionResult : public QXRadixKey32Base {
 
 	KIVOPartitionResult() { mKey = 0; }
 };
+
+// What a gather writes into each record. It is the gather's own, passed down
+// to every record it adds and kept nowhere: a query that raises midway
+// leaves nothing behind for the next one to undo.
+enum class KIVOPartitionFill : uint8_t {
+	// Whatever a sort may read. Whoever gathers to draw goes on to read the
+	// props, which lie far apart in a large scene: each is asked for from
+	// memory as it is added.
+	WHOLE,
+	// For a script's list: as whole, without asking for the props, which
+	// the push does not read (it reads the userdata reference given, and the
+	// prop only when there is none).
+	SCRIPT,
+	// For a script's list whose sort reads no priority, location or bounds
+	// (none, or by the gather's keys): the key, the prop and its userdata
+	// reference alone.
+	KEYS,
+};
+
+// Calls the function with the fill as a constant of its type (a
+// std::integral_constant): the gathers' inner loops then hold no test of it.
+template <typename FUNCTION>
+__attribute__((always_inline)) inline void WithPartitionFill(KIVOPartitionFill fill, FUNCTION function) {
+	switch (fill) {
+		case KIVOPartitionFill::WHOLE:
+			function(std::integral_constant<KIVOPartitionFill, KIVOPartitionFill::WHOLE>());
+			break;
+		case KIVOPartitionFill::SCRIPT:
+			function(std::integral_constant<KIVOPartitionFill, KIVOPartitionFill::SCRIPT>());
+			break;
+		case KIVOPartitionFill::KEYS:
+			function(std::integral_constant<KIVOPartitionFill, KIVOPartitionFill::KEYS>());
+			break;
+	}
+}
 
 // The hits of one query: keyed by a sort mode, ordered, picked from or
 // pushed to a script. Its arrays only grow, in whole blocks of records and
@@ -54,24 +90,29 @@ public:
 
 	void Reset();
 	// Inline for the gathers' inner loops (forced: the compiler leaves it
-	// out of line otherwise); growing is out of line. Whoever
-	// gathers to draw goes on to read the props, which lie far apart in a
-	// large scene: each is asked for from memory here, unless the results
-	// go to a script (a push reads the userdata reference given, and the
-	// prop only when there is none).
-	__attribute__((always_inline)) void AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority, const QXMetaVec3D<float>& loc,
-		const QXBox& bounds, const KIVOLuaRefCopy& userdata = KIVOLuaRefCopy()) {
-		if (mPrefetchProps) __builtin_prefetch(prop);
+	// out of line otherwise); growing is out of line. The fill is the
+	// gather's, handed down by its caller.
+	template <KIVOPartitionFill FILL>
+	__attribute__((always_inline)) void AddResult(KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority,
+		const QXMetaVec3D<float>& loc, const QXBox& bounds, const KIVOLuaRefCopy& userdata = KIVOLuaRefCopy()) {
+		if (FILL == KIVOPartitionFill::WHOLE) __builtin_prefetch(prop);
 		if ((mTotalResults >= mMainBuffer.Size()) && !GrowForResult()) return;
 		KIVOPartitionResult& result = mMainBuffer.Elem(mTotalResults++);
 		result.mKey = key;
 		result.mProp = prop;
 		result.mSubPrimID = subPrimID;
 		result.mUserdata = userdata;
-		if (!mSortFields) return;
+		if (FILL == KIVOPartitionFill::KEYS) return;
 		result.mPriority = priority;
 		result.mLoc = loc;
 		result.mBounds = bounds;
+	}
+	// The same for a fill known only as the gather runs.
+	void AddResult(KIVOPartitionFill fill, KIVOProp* prop, uint32_t key, uint32_t subPrimID, int32_t priority,
+		const QXMetaVec3D<float>& loc, const QXBox& bounds, const KIVOLuaRefCopy& userdata = KIVOLuaRefCopy()) {
+		WithPartitionFill(fill, [&](auto constant) {
+			AddResult<decltype(constant)::value>(prop, key, subPrimID, priority, loc, bounds, userdata);
+		});
 	}
 	// Keeps, in their order, the records the function accepts (it may
 	// change them).
@@ -97,13 +138,10 @@ public:
 	// false, pushing nothing, when the stack cannot take every prop.
 	bool PushProps(KIVOLuaState& state);
 
-	// Off while a script's query fills the buffer: asking for props it will
-	// not read only takes memory bandwidth from the gather.
-	void SetPrefetchProps(bool prefetch) { mPrefetchProps = prefetch; }
-	// Off while a query fills the buffer for a sort that reads no priority,
-	// location or bounds (none, or by the gather's keys): the records then
-	// carry the key, the prop and its userdata reference alone.
-	void SetSortFields(bool sortFields) { mSortFields = sortFields; }
+	// The fill of a script's list query sorted by the mode.
+	static KIVOPartitionFill ScriptFill(uint32_t mode) {
+		return SortReadsFields(mode) ? KIVOPartitionFill::SCRIPT : KIVOPartitionFill::KEYS;
+	}
 	// Whether sorting by the mode reads a record's priority, location or bounds.
 	static bool SortReadsFields(uint32_t mode) {
 		const uint32_t key = mode & SORT_MODE_MASK;
@@ -139,8 +177,6 @@ private:
 	QXLeanArray<KIVOPartitionResult> mSwapBuffer;
 	KIVOPartitionResult* mResults = nullptr;
 	uint32_t mTotalResults = 0;
-	bool mPrefetchProps = true;
-	bool mSortFields = true;
 	// scratch of the iso sort, kept for the next one
 	QXLeanArray<IsoSortItem> mIsoItems;
 };

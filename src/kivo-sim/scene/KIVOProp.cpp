@@ -237,9 +237,10 @@ void KIVOProp::MoveToPartition(KIVOPartition* partition) {
 	}
 }
 
-void KIVOProp::PushPartitionResults(KIVOPartitionResultBuffer& buffer, uint32_t key) {
+void KIVOProp::PushPartitionResults(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, uint32_t key) {
 	if (!(mFlags & FLAG_EXPAND_FOR_SORT) || !mGrid || !mDeck) {
-		buffer.AddResult(this, key, static_cast<uint32_t>(NO_SUBPRIM_ID), mPriority, GetWorldLoc(), mBounds, CopyUserdataRef());
+		buffer.AddResult(fill, this, key, static_cast<uint32_t>(NO_SUBPRIM_ID), mPriority, GetWorldLoc(), mBounds,
+			CopyUserdataRef());
 		return;
 	}
 	// the deck's bounds may come from a script, which may take the deck, the
@@ -270,7 +271,8 @@ void KIVOProp::PushPartitionResults(KIVOPartitionResultBuffer& buffer, uint32_t 
 			bounds.Offset(loc);
 			bounds.Transform(mLocalToWorldMtx);
 			mLocalToWorldMtx.Transform(loc);
-			buffer.AddResult(this, key, static_cast<uint32_t>(grid.GetCellAddr(coord)), mPriority, loc, bounds, CopyUserdataRef());
+			buffer.AddResult(fill, this, key, static_cast<uint32_t>(grid.GetCellAddr(coord)), mPriority, loc, bounds,
+				CopyUserdataRef());
 		}
 	}
 	if ((mCell != cell) || (mCellSlot != slot)) buffer.DropResultsFrom(before);

@@ -2,8 +2,8 @@
 #define KIVO_PROP_H
 
 #include "kivo-sim/gfx/KIVOBlendMode.h"
+#include "kivo-sim/gfx/KIVORenderable.h"
 #include "kivo-sim/scene/KIVOColor.h"
-#include "kivo-sim/scene/KIVORenderable.h"
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "qx-util/QXBox.h"
 #include "qx-util/QXMetaRect.h"
@@ -23,6 +23,7 @@ class KIVOPartition;
 class KIVOPartitionCell;
 class KIVOPartitionLevel;
 class KIVOPartitionResultBuffer;
+enum class KIVOPartitionFill : uint8_t;
 
 // The drawable node of the scene: a transform with a colour that a render
 // table or a layer draws. It draws one deck item chosen by its index, or the
@@ -132,8 +133,8 @@ public:
 	KIVOPartition* GetPartition() { return mPartition; }
 	const KIVOPartitionLevel* GetLevel() const { return mLevel; }
 	// One result for the prop, or one per visible, non-empty cell of its
-	// grid when it expands for sorting.
-	void PushPartitionResults(KIVOPartitionResultBuffer& buffer, uint32_t key);
+	// grid when it expands for sorting; filled as the gather's fill asks.
+	void PushPartitionResults(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, uint32_t key);
 	// The level cell holding the prop and that cell grown by half a cell on
 	// each side; false, zeroing the rects given, when no level holds it.
 	bool GetCellDebugRects(QXMetaRect<float>* cellRect, QXMetaRect<float>* paddedRect);

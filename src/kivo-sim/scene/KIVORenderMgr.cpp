@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/gfx/KIVOGfxResource.h"
 #include "kivo-sim/gfx/KIVORenderTable.h"
 
 namespace {
@@ -12,10 +13,16 @@ void RenderFrameBuffer(KIVOLuaObject& object) {
 	if (KIVOFrameBuffer* frameBuffer = static_cast<RTTIBase&>(object).AsType<KIVOFrameBuffer>()) frameBuffer->RenderFrame();
 }
 
+uint32_t CurrentRenderCounter() {
+	KIVORenderMgr* renderMgr = KIVORenderMgr::Find();
+	return renderMgr ? renderMgr->GetRenderCounter() : 0;
+}
+
 } // namespace
 
 KIVORenderMgr::KIVORenderMgr() {
 	SimpleRTTI<KIVOLuaObject>(this);
+	KIVOGfxResource::SetRenderCounter(CurrentRenderCounter);
 }
 
 KIVOLuaClass* KIVORenderMgr::GetLuaClass() {

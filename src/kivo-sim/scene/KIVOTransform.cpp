@@ -3,6 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/anim/KIVOEaseDriver.h"
+#include "kivo-sim/decks/KIVODeck.h"
 #include "qx-util/QXAngleMath.h"
 #include "qx-util/QXEase.h"
 #include "qx-util/QXQuaternion.h"
@@ -141,6 +142,16 @@ KIVOLuaClass* KIVOTransform::GetLuaClass() {
 
 void KIVOTransform::RegisterLuaType() {
 	KIVOLuaFactoryClass<KIVOTransform>::Get()->FinishRegistration();
+	// the layers below reach transforms through these
+	KIVOEaseDriver::SetFloatFieldFinder(FindFloatField);
+	KIVODeck::SetTransformReader(LocalToWorldFromLua);
+}
+
+const QXMetaAffine3D<float>* KIVOTransform::LocalToWorldFromLua(KIVOLuaState& state, int index) {
+	KIVOTransform* transform = state.GetLuaObject<KIVOTransform>(index, true);
+	if (!transform) return nullptr;
+	transform->ForceUpdate();
+	return &transform->GetLocalToWorld();
 }
 
 void KIVOTransform::OnNodeUpdate() {

@@ -80,6 +80,9 @@ public:
 	// attribute or class (subclasses may answer their attributes otherwise),
 	// and for the turn and scale, whose changes the rebuild must learn of.
 	static float* FindFloatField(KIVONode& node, uint32_t attrID);
+	// The local-to-world matrix of the transform at the position, brought up
+	// to date first; null without one (an object of another class is logged).
+	static const QXMetaAffine3D<float>* LocalToWorldFromLua(KIVOLuaState& state, int index);
 
 	void BuildBillboardMatrix(QXMetaAffine3D<float>& result, const QXMetaAffine3D<float>& billboard) const;
 	void RebuildLocalToWorld();

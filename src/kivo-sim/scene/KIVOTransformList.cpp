@@ -31,6 +31,11 @@ KIVOTransform* KIVOTransformList::GetTransform(uint32_t index) const {
 	return index < mTransforms.Size() ? mTransforms[index] : nullptr;
 }
 
+const QXMetaAffine3D<float>* KIVOTransformList::GetMatrix(uint32_t index) const {
+	const KIVOTransform* transform = GetTransform(index);
+	return transform ? &transform->GetLocalToWorld() : nullptr;
+}
+
 void KIVOTransformList::ReserveTransforms(uint32_t count, bool makeTransforms) {
 	if (count > kMaxSlots) {
 		KIVOLogPrintf("%s: cannot reserve %u slots\n", TypeName(), count);

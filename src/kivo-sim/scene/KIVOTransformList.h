@@ -1,6 +1,7 @@
 #ifndef KIVO_TRANSFORM_LIST_H
 #define KIVO_TRANSFORM_LIST_H
 
+#include "kivo-sim/gfx/KIVOMatrixList.h"
 #include "kivo-sim/nodes/KIVONode.h"
 #include "qx-util/QXLeanArray.h"
 
@@ -11,7 +12,7 @@ class KIVOTransform;
 // Slots of transforms whose world matrices users read when they need them
 // (a shader's matrix palette). Every filled slot pins its transform once,
 // so a transform in two slots stays held until both let it go.
-class KIVOTransformList : public virtual KIVONode {
+class KIVOTransformList : public virtual KIVONode, public KIVOMatrixList {
 public:
 	// Far more than a matrix palette holds, and few enough to allocate.
 	static const uint32_t kMaxSlots = 1u << 20;
@@ -29,6 +30,9 @@ public:
 	// Null for an empty slot or an index past the slots.
 	KIVOTransform* GetTransform(uint32_t index) const;
 	uint32_t Size() const { return mTransforms.Size(); }
+	// The slots' world matrices, for a shader's palette.
+	uint32_t GetMatrixCount() const override { return Size(); }
+	const QXMetaAffine3D<float>* GetMatrix(uint32_t index) const override;
 	// count empty slots in place of the old ones (whose pins go), each with a
 	// new transform when asked. A count past kMaxSlots is logged and ignored.
 	void ReserveTransforms(uint32_t count, bool makeTransforms);

@@ -1,5 +1,7 @@
 #include "ParticleTestFixtures.h"
 
+#include "kivo-sim/particles/KIVOParticleBytecode.h"
+#include "kivo-sim/particles/KIVOParticleProgram.h"
 #include "kivo-sim/particles/KIVOParticleScript.h"
 #include "kivo-sim/sim/SimTestContext.h"
 
@@ -13,6 +15,8 @@
 namespace {
 
 using Script = KIVOParticleScript;
+using Bytecode = KIVOParticleBytecode;
+using Program = KIVOParticleProgram;
 
 uint32_t Bits(float value) {
 	uint32_t bits;
@@ -21,22 +25,22 @@ uint32_t Bits(float value) {
 }
 
 // An instruction as the builder methods make it from packed operands.
-void Operand(Script::Instruction& instruction, uint32_t index, uint8_t type, uint32_t value) {
+void Operand(Bytecode::Instruction& instruction, uint32_t index, uint8_t type, uint32_t value) {
 	instruction.mTypes[index] = type;
 	instruction.mParams[index] = value;
 	const char letter = instruction.mFormat[index];
 	if (letter == 'R') instruction.mSize += 2;
-	if (letter == 'V') instruction.mSize += type == Script::PARAM_TYPE_CONST ? 5 : 2;
+	if (letter == 'V') instruction.mSize += type == Bytecode::PARAM_TYPE_CONST ? 5 : 2;
 	if (letter == 'I') instruction.mSize += 4;
 }
 
-Script::Instruction& Push(Script& script, uint8_t opcode) {
-	return script.PushInstruction(opcode, Script::OpcodeFormat(opcode));
+Bytecode::Instruction& Push(Script& script, uint8_t opcode) {
+	return script.PushInstruction(opcode, Bytecode::OpcodeFormat(opcode));
 }
 
-void Reg(Script::Instruction& in, uint32_t i, uint32_t reg) { Operand(in, i, Script::PARAM_TYPE_PARTICLE_REG, reg); }
-void Spr(Script::Instruction& in, uint32_t i, uint32_t reg) { Operand(in, i, Script::PARAM_TYPE_SPRITE_REG, reg); }
-void Const(Script::Instruction& in, uint32_t i, float v) { Operand(in, i, Script::PARAM_TYPE_CONST, Bits(v)); }
+void Reg(Bytecode::Instruction& in, uint32_t i, uint32_t reg) { Operand(in, i, Bytecode::PARAM_TYPE_PARTICLE_REG, reg); }
+void Spr(Bytecode::Instruction& in, uint32_t i, uint32_t reg) { Operand(in, i, Bytecode::PARAM_TYPE_SPRITE_REG, reg); }
+void Const(Bytecode::Instruction& in, uint32_t i, float v) { Operand(in, i, Bytecode::PARAM_TYPE_CONST, Bits(v)); }
 
 // The script context: builder methods and class functions from Lua.
 class ParticleScriptLua : public ::testing::Test {
@@ -49,24 +53,53 @@ protected:
 	SimTestContext mContext;
 };
 
+// x = x + 1
+void PushAddOneToX(Script& script) {
+	Bytecode::Instruction& add = Push(script, Bytecode::ADD);
+	Reg(add, 0, 0);
+	Reg(add, 1, 0);
+	Const(add, 2, 1.0f);
+}
+
 } // namespace
 
 TEST(ParticleScript, AddCompilesToTenBytesAndTheEndAndAddsEachRun) {
 	Script script;
-	Script::Instruction& add = Push(script, Script::ADD);
-	Reg(add, 0, 0);
-	Reg(add, 1, 0);
-	Const(add, 2, 1.0f);
+	PushAddOneToX(script);
 	ASSERT_NE(script.Compile(), nullptr);
 	EXPECT_EQ(script.GetBytecodeSize(), 11u);
 	EXPECT_EQ(script.GetBytecode()[10], 0);
 
 	RecordingParticleSink sink(4);
 	sink.Registers()[0] = 5.0f;
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 7.0f);
 	EXPECT_TRUE(sink.mSprites.empty());
+}
+
+// The lanes a batch is gathered in are its caller's: another caller running
+// the same script meanwhile, in a batch of its own, leaves them as they were.
+TEST(ParticleScript, BatchesOfTwoCallersOfOneScriptKeepApart) {
+	Script script;
+	PushAddOneToX(script);
+	ASSERT_NE(script.Compile(), nullptr);
+
+	RecordingParticleSink first(4);
+	RecordingParticleSink second(4);
+	RecordingParticleSink other(4);
+	first.Registers()[0] = 10.0f;
+	second.Registers()[0] = 20.0f;
+	other.Registers()[0] = 30.0f;
+	const KIVOParticleProgram* program = script.Prepare(first, first.mBatch);
+	ASSERT_NE(program, nullptr);
+	program->AddParticle(first.mBatch, 0, first.Registers(), 0.0f, 0.0f);
+	program->AddParticle(first.mBatch, 1, second.Registers(), 0.0f, 0.0f);
+	script.Execute(other, other.mParticle, 0.0f, 0.0f, other.mBatch);
+	program->RunBatch(first.mBatch, 2, first);
+	EXPECT_EQ(first.Registers()[0], 11.0f);
+	EXPECT_EQ(second.Registers()[0], 21.0f);
+	EXPECT_EQ(other.Registers()[0], 31.0f);
 }
 
 TEST(ParticleScript, AnEmptyScriptIsTheEndByteAndChangesNothing) {
@@ -75,7 +108,7 @@ TEST(ParticleScript, AnEmptyScriptIsTheEndByteAndChangesNothing) {
 	EXPECT_EQ(script.GetBytecodeSize(), 1u);
 	RecordingParticleSink sink(4);
 	sink.Registers()[2] = 3.0f;
-	script.Execute(sink, sink.mParticle, 0.0f, 1.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 1.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[2], 3.0f);
 	EXPECT_TRUE(sink.mSprites.empty());
 }
@@ -83,12 +116,12 @@ TEST(ParticleScript, AnEmptyScriptIsTheEndByteAndChangesNothing) {
 TEST(ParticleScript, InstructionsAppendedAfterCompilingNeverRun) {
 	Script script;
 	script.Compile();
-	Script::Instruction& set = Push(script, Script::SET);
+	Bytecode::Instruction& set = Push(script, Bytecode::SET);
 	Reg(set, 0, 0);
 	Const(set, 1, 9.0f);
 	script.Compile();
 	RecordingParticleSink sink(4);
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 0.0f);
 }
 
@@ -117,7 +150,7 @@ TEST(ParticleScript, HandMadeBuffersAreRefusedBeforeRunning) {
 		{"ease without its mode", {6, 2, 0, 2, 0, 2, 1, 0}, false},
 	};
 	for (const Case& test : cases) {
-		EXPECT_EQ(Script::VerifyBytecode(test.bytes.data(), test.bytes.size()), test.valid) << test.what;
+		EXPECT_EQ(Bytecode::Verify(test.bytes.data(), test.bytes.size()), test.valid) << test.what;
 	}
 }
 
@@ -128,39 +161,39 @@ TEST(ParticleScript, ACompileThatMakesABadBufferLeavesNoScript) {
 	EXPECT_EQ(unknown.Compile(), nullptr);
 
 	Script shortAdd;
-	Reg(shortAdd.PushInstruction(Script::ADD, "R"), 0, 0);
+	Reg(shortAdd.PushInstruction(Bytecode::ADD, "R"), 0, 0);
 	EXPECT_EQ(shortAdd.Compile(), nullptr);
 	EXPECT_TRUE(shortAdd.IsCompiled());
 
 	// an instruction whose declared size is not what it writes
 	Script lying;
-	Push(lying, Script::TIME).mSize = 9;
+	Push(lying, Bytecode::TIME).mSize = 9;
 	EXPECT_EQ(lying.Compile(), nullptr);
 
 	RecordingParticleSink sink(4);
 	sink.Registers()[0] = 2.0f;
-	shortAdd.Execute(sink, sink.mParticle, 0.0f, 1.0f);
+	shortAdd.Execute(sink, sink.mParticle, 0.0f, 1.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 2.0f);
 }
 
 TEST(ParticleScript, RegistersPastTheParticleReadZeroAndTakeNoWrite) {
 	// a particle of 6 registers inside guard values
 	Script script;
-	Script::Instruction& set = Push(script, Script::SET);
+	Bytecode::Instruction& set = Push(script, Bytecode::SET);
 	Reg(set, 0, 255);
 	Const(set, 1, 7.0f);
-	Script::Instruction& add = Push(script, Script::ADD);
+	Bytecode::Instruction& add = Push(script, Bytecode::ADD);
 	Reg(add, 0, 5);
 	Reg(add, 1, 255);
 	Const(add, 2, 1.0f);
-	Script::Instruction& fromSixth = Push(script, Script::SET);
+	Bytecode::Instruction& fromSixth = Push(script, Bytecode::SET);
 	Reg(fromSixth, 0, 4);
 	Reg(fromSixth, 1, 6);
 	ASSERT_NE(script.Compile(), nullptr);
 
 	RecordingParticleSink sink(6);
 	sink.Registers()[4] = 3.0f;
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[5], 1.0f);
 	EXPECT_EQ(sink.Registers()[4], 0.0f);
 	EXPECT_TRUE(sink.GuardsIntact());
@@ -170,14 +203,14 @@ TEST(ParticleScript, RegistersPastTheParticleReadZeroAndTakeNoWrite) {
 // each count is served as its own, whichever ran before.
 TEST(ParticleScript, OneScriptServesParticlesOfEveryRegisterCountInTurn) {
 	Script script;
-	Script::Instruction& add = Push(script, Script::ADD);
+	Bytecode::Instruction& add = Push(script, Bytecode::ADD);
 	Reg(add, 0, 5);
 	Reg(add, 1, 5);
 	Const(add, 2, 1.0f);
-	Script::Instruction& copy = Push(script, Script::SET);
+	Bytecode::Instruction& copy = Push(script, Bytecode::SET);
 	Reg(copy, 0, 0);
 	Reg(copy, 1, 5);
-	Push(script, Script::SPRITE);
+	Push(script, Bytecode::SPRITE);
 	ASSERT_NE(script.Compile(), nullptr);
 
 	RecordingParticleSink wide(6);
@@ -185,9 +218,9 @@ TEST(ParticleScript, OneScriptServesParticlesOfEveryRegisterCountInTurn) {
 	RecordingParticleSink one(1);
 	one.Registers()[0] = 9.0f;
 	for (int run = 1; run <= 3; ++run) {
-		script.Execute(wide, wide.mParticle, 0.0f, 0.0f);
-		script.Execute(narrow, narrow.mParticle, 0.0f, 0.0f);
-		script.Execute(one, one.mParticle, 0.0f, 0.0f);
+		script.Execute(wide, wide.mParticle, 0.0f, 0.0f, wide.mBatch);
+		script.Execute(narrow, narrow.mParticle, 0.0f, 0.0f, narrow.mBatch);
+		script.Execute(one, one.mParticle, 0.0f, 0.0f, one.mBatch);
 		EXPECT_EQ(wide.Registers()[5], static_cast<float>(run));
 		EXPECT_EQ(wide.Registers()[0], static_cast<float>(run));
 		EXPECT_EQ(narrow.Registers()[0], 0.0f);
@@ -217,7 +250,7 @@ TEST_F(ParticleScriptLua, SpriteRegistersPastTheElevenAreSettledAtCompile) {
 	RecordingParticleSink sink(4);
 	sink.Registers()[0] = 2.0f;
 	sink.Registers()[1] = 3.0f;
-	script->Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script->Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	ASSERT_EQ(sink.mSprites.size(), 1u);
 	EXPECT_EQ(sink.mSprites[0].mXLoc, 2.0f);
 	EXPECT_EQ(sink.mSprites[0].mYLoc, 0.0f);
@@ -250,7 +283,7 @@ TEST_F(ParticleScriptLua, BuilderMethodsReadPackedNumbersOnly) {
 	RecordingParticleSink sink(6);
 	sink.Registers()[0] = 4.0f;
 	sink.Registers()[4] = 1.0f;
-	script->Execute(sink, sink.mParticle, 0.25f, 0.5f);
+	script->Execute(sink, sink.mParticle, 0.25f, 0.5f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 0.0f);
 	EXPECT_EQ(sink.Registers()[4], 2.0f);
 	EXPECT_EQ(sink.Registers()[5], 0.5f);
@@ -259,28 +292,28 @@ TEST_F(ParticleScriptLua, BuilderMethodsReadPackedNumbersOnly) {
 
 TEST(ParticleScript, SpritesCarryPremultipliedColourAndGlowTakesAlpha) {
 	Script script;
-	Push(script, Script::SPRITE);
+	Push(script, Bytecode::SPRITE);
 	const float values[] = {1.0f, 0.5f, 0.0f, 0.5f, 1.0f};
-	const uint32_t registers[] = {Script::SPRITE_RED, Script::SPRITE_GREEN, Script::SPRITE_BLUE,
-		Script::SPRITE_OPACITY, Script::SPRITE_GLOW};
+	const uint32_t registers[] = {Bytecode::SPRITE_RED, Bytecode::SPRITE_GREEN, Bytecode::SPRITE_BLUE,
+		Bytecode::SPRITE_OPACITY, Bytecode::SPRITE_GLOW};
 	for (int i = 0; i < 5; ++i) {
-		Script::Instruction& set = Push(script, Script::SET);
+		Bytecode::Instruction& set = Push(script, Bytecode::SET);
 		Spr(set, 0, registers[i]);
 		Const(set, 1, values[i]);
 	}
-	Script::Instruction& index = Push(script, Script::SET);
-	Spr(index, 0, Script::SPRITE_IDX);
+	Bytecode::Instruction& index = Push(script, Bytecode::SET);
+	Spr(index, 0, Bytecode::SPRITE_IDX);
 	Const(index, 1, 3.9f);
 	// a second sprite from x as the script left it
-	Script::Instruction& move = Push(script, Script::ADD);
+	Bytecode::Instruction& move = Push(script, Bytecode::ADD);
 	Reg(move, 0, 0);
 	Reg(move, 1, 0);
 	Const(move, 2, 10.0f);
-	Push(script, Script::SPRITE);
+	Push(script, Bytecode::SPRITE);
 	ASSERT_NE(script.Compile(), nullptr);
 
 	RecordingParticleSink sink(4);
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	ASSERT_EQ(sink.mSprites.size(), 2u);
 	const AKUParticleSprite& first = sink.mSprites[0];
 	EXPECT_EQ(first.mRed, 0.5f);
@@ -322,7 +355,7 @@ TEST(ParticleScript, CycleAndWrapKeepOrdinaryValuesAndEndOnEveryInput) {
 		{false, 1000.25f, 0.0f, 1.0f, 0.25f},
 	};
 	for (const Case& test : cases) {
-		const float result = test.cycle ? Script::Cycle(test.a, test.b, test.c) : Script::Wrap(test.a, test.b, test.c);
+		const float result = test.cycle ? Program::Cycle(test.a, test.b, test.c) : Program::Wrap(test.a, test.b, test.c);
 		EXPECT_TRUE(std::isfinite(result)) << test.a;
 		if (test.a != -huge) EXPECT_EQ(result, test.expected) << (test.cycle ? "cycle " : "wrap ") << test.a;
 		else {
@@ -340,43 +373,43 @@ TEST(ParticleScript, InstructionsComputeAsTheirTableSays) {
 		float expected;
 	};
 	const Case cases[] = {
-		{"sub", Script::SUB, 5.0f, 2.0f, 0.0f, 3.0f},
-		{"mul", Script::MUL, 5.0f, 2.0f, 0.0f, 10.0f},
-		{"div", Script::DIV, 5.0f, 2.0f, 0.0f, 2.5f},
-		{"vecAngle (1, 0)", Script::VEC_ANGLE, 1.0f, 0.0f, 0.0f, 90.0f},
-		{"vecAngle (0, 1)", Script::VEC_ANGLE, 0.0f, 1.0f, 0.0f, 0.0f},
-		{"cos 0", Script::COS, 0.0f, 0.0f, 0.0f, 1.0f},
-		{"rand 2..2", Script::RAND, 2.0f, 2.0f, 0.0f, 2.0f},
+		{"sub", Bytecode::SUB, 5.0f, 2.0f, 0.0f, 3.0f},
+		{"mul", Bytecode::MUL, 5.0f, 2.0f, 0.0f, 10.0f},
+		{"div", Bytecode::DIV, 5.0f, 2.0f, 0.0f, 2.5f},
+		{"vecAngle (1, 0)", Bytecode::VEC_ANGLE, 1.0f, 0.0f, 0.0f, 90.0f},
+		{"vecAngle (0, 1)", Bytecode::VEC_ANGLE, 0.0f, 1.0f, 0.0f, 0.0f},
+		{"cos 0", Bytecode::COS, 0.0f, 0.0f, 0.0f, 1.0f},
+		{"rand 2..2", Bytecode::RAND, 2.0f, 2.0f, 0.0f, 2.0f},
 	};
 	for (const Case& test : cases) {
 		Script script;
-		Script::Instruction& in = Push(script, test.opcode);
+		Bytecode::Instruction& in = Push(script, test.opcode);
 		Reg(in, 0, 0);
-		const char* format = Script::OpcodeFormat(test.opcode);
+		const char* format = Bytecode::OpcodeFormat(test.opcode);
 		const float operands[] = {test.a, test.b, test.c};
 		for (uint32_t i = 1; format[i]; ++i) Const(in, i, operands[i - 1]);
 		ASSERT_NE(script.Compile(), nullptr) << test.what;
 		RecordingParticleSink sink(4);
-		script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+		script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 		EXPECT_FLOAT_EQ(sink.Registers()[0], test.expected) << test.what;
 	}
 }
 
 TEST(ParticleScript, VectorInstructionsStoreOnlyIntoBothDestinations) {
 	Script script;
-	Script::Instruction& norm = Push(script, Script::NORM);
+	Bytecode::Instruction& norm = Push(script, Bytecode::NORM);
 	Reg(norm, 0, 0);
 	Reg(norm, 1, 1);
 	Const(norm, 2, 0.0f);
 	Const(norm, 3, 0.0f);
-	Script::Instruction& randVec = Push(script, Script::RAND_VEC);
+	Bytecode::Instruction& randVec = Push(script, Bytecode::RAND_VEC);
 	Reg(randVec, 0, 2);
 	Reg(randVec, 1, 3);
 	Const(randVec, 2, 2.0f);
 	Const(randVec, 3, 2.0f);
-	Script::Instruction& angle = Push(script, Script::ANGLE_VEC);
+	Bytecode::Instruction& angle = Push(script, Bytecode::ANGLE_VEC);
 	Reg(angle, 0, 4);
-	Operand(angle, 1, Script::PARAM_TYPE_CONST, 0); // no destination: nothing stored
+	Operand(angle, 1, Bytecode::PARAM_TYPE_CONST, 0); // no destination: nothing stored
 	Const(angle, 2, 90.0f);
 	ASSERT_NE(script.Compile(), nullptr);
 
@@ -385,7 +418,7 @@ TEST(ParticleScript, VectorInstructionsStoreOnlyIntoBothDestinations) {
 	sink.Registers()[1] = 9.0f;
 	sink.Registers()[4] = 9.0f;
 	srand(7);
-	script.Execute(sink, sink.mParticle, 0.0f, 0.0f);
+	script.Execute(sink, sink.mParticle, 0.0f, 0.0f, sink.mBatch);
 	EXPECT_EQ(sink.Registers()[0], 0.0f);
 	EXPECT_EQ(sink.Registers()[1], 0.0f);
 	EXPECT_NEAR(std::hypot(sink.Registers()[2], sink.Registers()[3]), 2.0f, 1e-5f);
@@ -394,12 +427,12 @@ TEST(ParticleScript, VectorInstructionsStoreOnlyIntoBothDestinations) {
 
 TEST(ParticleScript, EaseUsesTheNormalisedAgeAndEaseDeltaTheStepOfIt) {
 	Script script;
-	Script::Instruction& ease = Push(script, Script::EASE);
+	Bytecode::Instruction& ease = Push(script, Bytecode::EASE);
 	Reg(ease, 0, 0);
 	Const(ease, 1, 0.0f);
 	Const(ease, 2, 10.0f);
 	Operand(ease, 3, 0, 3); // linear
-	Script::Instruction& delta = Push(script, Script::EASE_DELTA);
+	Bytecode::Instruction& delta = Push(script, Bytecode::EASE_DELTA);
 	Reg(delta, 0, 1);
 	Const(delta, 1, 0.0f);
 	Const(delta, 2, 10.0f);
@@ -407,7 +440,7 @@ TEST(ParticleScript, EaseUsesTheNormalisedAgeAndEaseDeltaTheStepOfIt) {
 	ASSERT_NE(script.Compile(), nullptr);
 	RecordingParticleSink sink(4);
 	sink.Registers()[1] = 1.0f;
-	script.Execute(sink, sink.mParticle, 0.25f, 0.5f);
+	script.Execute(sink, sink.mParticle, 0.25f, 0.5f, sink.mBatch);
 	EXPECT_FLOAT_EQ(sink.Registers()[0], 5.0f);
 	EXPECT_FLOAT_EQ(sink.Registers()[1], 3.5f);
 }

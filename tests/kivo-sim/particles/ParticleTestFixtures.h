@@ -2,12 +2,14 @@
 #define PARTICLE_TEST_FIXTURES_H
 
 #include "kivo-sim/particles/KIVOParticle.h"
+#include "kivo-sim/particles/KIVOParticleProgram.h"
 
 #include <cstdint>
 #include <vector>
 
 // Stands for the particle system: particles of a fixed register count, laid
-// out in one array with guard values around them, and the sprites pushed.
+// out in one array with guard values around them, the sprites pushed, and
+// the batch its scripts run in.
 class RecordingParticleSink : public KIVOParticleSink {
 public:
 	static constexpr float GUARD = -12345.0f;
@@ -30,6 +32,7 @@ public:
 	std::vector<float> mStorage;
 	KIVOParticle mParticle;
 	std::vector<AKUParticleSprite> mSprites;
+	KIVOParticleProgram::Batch mBatch;
 };
 
 #endif

@@ -26,11 +26,13 @@ QXBox Box(float xMin, float xMax, float yMin = 0, float yMax = 1, float zMin = 0
 	return box;
 }
 
-void Gather(KIVOPartitionResultBuffer& buffer, const std::vector<Hit>& hits) {
+void Gather(KIVOPartitionResultBuffer& buffer, const std::vector<Hit>& hits,
+	KIVOPartitionFill fill = KIVOPartitionFill::WHOLE) {
 	buffer.Reset();
 	uintptr_t number = 1;
 	for (const Hit& hit : hits) {
-		buffer.AddResult(PropNumber(number++), hit.key, 0xFFFFFFFF, hit.priority, QXMetaVec3D<float>(hit.x, -hit.x, 0), hit.bounds);
+		buffer.AddResult(fill, PropNumber(number++), hit.key, 0xFFFFFFFF, hit.priority,
+			QXMetaVec3D<float>(hit.x, -hit.x, 0), hit.bounds);
 	}
 }
 
@@ -76,6 +78,35 @@ TEST(PartitionResultBuffer, SortModesOrderStablyByTheirKeys) {
 		Gather(buffer, c.hits);
 		EXPECT_EQ(Order(buffer, c.mode, c.xScale, c.yScale), c.expected) << c.name;
 	}
+}
+
+TEST(PartitionResultBuffer, EachGatherFillsItsRecordsAsItsOwnFillAsks) {
+	// one buffer, records reused: a gather of keys alone between two others
+	// leaves nothing that changes how the next fills
+	struct Case {
+		const char* name;
+		KIVOPartitionFill fill;
+		int32_t priority;
+		int32_t expected;
+	} cases[] = {
+		{"whole", KIVOPartitionFill::WHOLE, 5, 5},
+		{"keys alone leave the fields unwritten", KIVOPartitionFill::KEYS, 9, 5},
+		{"whole after keys", KIVOPartitionFill::WHOLE, 7, 7},
+		{"for a script's sort", KIVOPartitionFill::SCRIPT, 8, 8},
+	};
+	KIVOPartitionResultBuffer buffer;
+	for (const Case& c : cases) {
+		Gather(buffer, {{c.priority, 2.0f, 30, Box(1, 2)}}, c.fill);
+		buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
+		const KIVOPartitionResult& result = *buffer.GetResultUnsafe(0);
+		EXPECT_EQ(result.mKey, 30u) << c.name;
+		EXPECT_EQ(NumberOf(result.mProp), 1u) << c.name;
+		EXPECT_EQ(result.mPriority, c.expected) << c.name;
+	}
+	EXPECT_EQ(KIVOPartitionResultBuffer::ScriptFill(KIVOPartitionResultBuffer::SORT_NONE), KIVOPartitionFill::KEYS);
+	EXPECT_EQ(KIVOPartitionResultBuffer::ScriptFill(0x80000002), KIVOPartitionFill::KEYS);
+	EXPECT_EQ(KIVOPartitionResultBuffer::ScriptFill(KIVOPartitionResultBuffer::SORT_Y_ASCENDING),
+		KIVOPartitionFill::SCRIPT);
 }
 
 TEST(PartitionResultBuffer, PriorityKeysSpanTheWholeRange) {

@@ -175,7 +175,7 @@ TEST_F(KIVOPartitionTest, PushedResultsBindPropsNoScriptHasSeen) {
 	KIVOProp* unseen = new KIVOProp();
 	KIVOPartitionResultBuffer buffer;
 	for (KIVOProp* prop : {Prop("first"), unseen, Prop("last")}) {
-		buffer.AddResult(prop, 0, KIVOProp::NO_SUBPRIM_ID, 0, QXMetaVec3D<float>(0, 0, 0), QXBox());
+		buffer.AddResult(KIVOPartitionFill::WHOLE, prop, 0, KIVOProp::NO_SUBPRIM_ID, 0, QXMetaVec3D<float>(0, 0, 0), QXBox());
 	}
 	buffer.Sort(KIVOPartitionResultBuffer::SORT_NONE);
 	for (const char* name : {"once", "again"}) {
@@ -526,7 +526,7 @@ TEST_F(KIVOPartitionTest, RecordsFollowWhatChangedInFiledProps) {
 	own.Reset();
 	for (uint32_t i = 0; i < total; ++i) {
 		KIVOProp* prop = buffer.GetResultUnsafe(i)->mProp;
-		if ((i == 0) || (prop != buffer.GetResultUnsafe(i - 1)->mProp)) prop->PushPartitionResults(own, 0);
+		if ((i == 0) || (prop != buffer.GetResultUnsafe(i - 1)->mProp)) prop->PushPartitionResults(own, KIVOPartitionFill::WHOLE, 0);
 	}
 	own.Sort(KIVOPartitionResultBuffer::SORT_NONE);
 	ASSERT_EQ(own.GetTotalResults(), total);

@@ -1,0 +1,47 @@
+-- scripts/check-includes.py fails on an include that points up, between the
+-- libraries or between kivo-sim's folders, and names it; the tree as it
+-- stands passes.
+local T = require "KivoScriptTest"
+
+local scratch = io.popen("pwd"):read("*l")
+local repo = arg[0]:match("^(.*)/tests/lua/[^/]*/[^/]*$")
+local check = "python3 " .. repo .. "/scripts/check-includes.py"
+
+local function tree(root, files)
+	for path, text in pairs(files) do
+		os.execute("mkdir -p '" .. root .. "/" .. path:match("^(.*)/[^/]*$") .. "'")
+		T.writeFile(root .. "/" .. path, text)
+	end
+end
+
+local function checked(root)
+	local output = io.popen(check .. " '" .. root .. "' 2>&1; echo \"status $?\""):read("*a")
+	return output, tonumber(output:match("status (%d+)"))
+end
+
+local downward = {
+	["src/kivo-sim/scene/Draw.cpp"] = '#include "kivo-sim/gfx/Device.h"\n#include "qx-util/Vec.h"\n#include <vector>\n',
+	["src/kivo-sim/sim/Setup.cpp"] = '#include "kivo-sim/particles/System.h"\n#include "kivo-sim/scene/Prop.h"\n',
+	["src/kivo-util/Task.cpp"] = '#include "kivo-sim/sim/Sim.h"\n#include "kivo-core/Lua.h"\n',
+	["src/kivo-cli/main.cpp"] = '#include "kivo-app/App.h"\n#include "platform/egl/Egl.h"\n',
+}
+tree(scratch .. "/down", downward)
+local output, status = checked(scratch .. "/down")
+T.expectEqual(status, 0, "includes that point down pass: " .. output)
+
+local upward = {
+	["src/kivo-sim/gfx/Shader.cpp"] = '#include "kivo-sim/scene/Transform.h"\n',
+	["src/kivo-sim/nodes/Node.cpp"] = '  #  include "kivo-sim/anim/Ease.h"\n',
+	["src/qx-util/Stream.h"] = '#include <kivo-core/Lua.h>\n',
+	["src/kivo-sim/scene/Fine.cpp"] = '#include "kivo-sim/decks/Grid.h"\n',
+}
+tree(scratch .. "/up", upward)
+output, status = checked(scratch .. "/up")
+T.expectEqual(status, 1, "includes that point up fail")
+T.expectMatch(output, "gfx/Shader%.cpp:1: kivo%-sim/scene/Transform%.h", "a graphics file including the scene")
+T.expectMatch(output, "nodes/Node%.cpp:1: kivo%-sim/anim/Ease%.h", "a node including animation, spaced")
+T.expectMatch(output, "qx%-util/Stream%.h:1: kivo%-core/Lua%.h", "a library including one above it")
+T.expectEqual(output:find("Fine.cpp", 1, true), nil, "the scene including decks is no fault")
+
+output, status = checked(repo)
+T.expectEqual(status, 0, "the tree as it stands: " .. output)
