@@ -1,7 +1,7 @@
 return {
 	about = "A grid space with one tile value per cell, with flip and hide flags.",
 	notes = {
-		"a tile value is a deck item number (1-based, 0 for an empty cell) plus flags (`KIVOGridSpace.TILE_X_FLIP`, `TILE_Y_FLIP`, `TILE_HIDE`). `setSize` and the init methods clear every cell to 0, and a new grid has no cells: size it before setting tiles. Cells outside the grid read 0 and ignore writes (no wrapping).",
+		"a tile value is a deck item number (1-based, 0 for an empty cell) plus flags (`KIVOGridSpace.TILE_X_FLIP`, `TILE_Y_FLIP`, `TILE_HIDE`). `setSize` and the init methods clear every cell to 0, and a new grid has no cells: size it before setting tiles. A grid holds at most 16777216 cells (4096 x 4096): a larger size is refused with a log line and changes nothing. Cells outside the grid read 0 and ignore writes (no wrapping).",
 	},
 	functions = {
 		clearTileFlags = { "(x: number, y: number, mask: number) -> nothing", "clears the mask's bits in the cell's value" },

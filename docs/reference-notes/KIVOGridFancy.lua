@@ -13,7 +13,7 @@ return {
 		getScale = { "(x: number, y: number) -> scale: number", "the cell's scale" },
 		setAlpha = { "(x: number, y: number, alpha: number) -> nothing", "sets the cell's alpha" },
 		setColor = { "(x: number, y: number, color: number) -> nothing", "sets the cell's palette number (0: white)" },
-		setPalette = { "(index: number, r: number, g: number, b: number, a: number = 1) -> nothing", "sets palette colour index (0 to 1 per component), growing the palette with white entries; a negative index is ignored" },
+		setPalette = { "(index: number, r: number, g: number, b: number, a: number = 1) -> nothing", "sets palette colour index (0 to 1 per component), growing the palette with white entries (at most 65536, so index up to 65535; past that it is logged and ignored); a negative index is ignored" },
 		setRowAlpha = { "(row: number, ...: number) -> nothing", "sets the alphas of the row's cells from column 1 on" },
 		setRowColor = { "(row: number, ...: number) -> nothing", "sets the palette numbers of the row's cells from column 1 on" },
 		setRowScale = { "(row: number, ...: number) -> nothing", "sets the scales of the row's cells from column 1 on" },

@@ -21,7 +21,7 @@ return {
 		getFormat = { "() -> colorFormat: number", "the colour format (COLOR_FMT_ constants)" },
 		getRGBA = { "(x: integer, y: integer) -> r: number, g: number, b: number, a: number", "the pixel's colour, 0 to 1 each" },
 		getSize = { "() -> width: integer, height: integer", "the size in pixels (0, 0 while empty)" },
-		init = { "(width: integer, height: integer, colorFormat: number = KIVOImage.COLOR_FMT_RGBA_8888) -> nothing", "a blank truecolour picture, all 0 (logs and stays empty when too large)" },
+		init = { "(width: integer, height: integer, colorFormat: number = KIVOImage.COLOR_FMT_RGBA_8888) -> nothing", "a blank truecolour picture, all 0; a side past 32768 or more than 268435456 pixels (the pixel budget) is refused with a log line and changes nothing (logs and stays empty when memory runs short)" },
 		load = { "(fileName: string, transform: number = 0) -> nothing", "reads a PNG or JPEG file; transform is a sum of the load flags (empty when the file does not read)" },
 		loadFromBuffer = { "(buffer: KIVODataBuffer, transform: number = 0) -> nothing", "reads a PNG or JPEG from the data buffer's bytes; transform as for `load`" },
 		padToPow2 = { "() -> image: KIVOImage", "a copy on a canvas grown to powers of two, the picture top-left and the rest 0" },

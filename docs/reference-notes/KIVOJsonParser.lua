@@ -5,7 +5,7 @@ return {
 	},
 	functions = {
 		decode = { "(text: string) -> value: table|nil, error: table", "the table for the JSON array or object at the start of the text (what follows it is ignored); on failure nil and { line, column, position, source, text }; nothing when the argument is no string" },
-		encode = { "(value: table, flags: number = 0) -> text: string", "the JSON text of the table, written as the flags ask (added together, e.g. `JSON_INDENT + JSON_SORT_KEYS`); nothing when the argument is no table" },
+		encode = { "(value: table, flags: number = 0) -> text: string|nil, reason: string", "the JSON text of the table, written as the flags ask (added together, e.g. `JSON_INDENT + JSON_SORT_KEYS`), strings and keys whole (a zero byte as `\\u0000`); nil and the reason when a string or key is not UTF-8, a number is NaN or infinite, a table is inside itself or tables nest deeper than 2048; nothing when the argument is no table" },
 	},
 	values = {
 		{ "Layout (flags for `encode`)", { "JSON_INDENT", "a line per value, indented by four spaces" }, { "JSON_COMPACT", "no spaces after `,` and `:`" } },

@@ -1,50 +1,104 @@
 #include "kivo-core/KIVOLuaFileLib.h"
 
+#include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/QXVfsHandle.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 // ---- a host stream over a virtual file handle
 
+// The virtual file under a host stream, and its cursor while that is known
+// (-1 when not): the host stream asks for it at every tell, which would
+// otherwise cost two seeks of the file below.
+struct Cookie {
+	QXVfsHandle* file;
+	int64_t position;
+};
+
 ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
-	QXVfsHandle* file = static_cast<QXVfsHandle*>(cookie);
-	const size_t count = qx_fread(buffer, 1, size, file);
-	if (count == 0 && qx_ferror(file)) return -1;
+	Cookie& state = *static_cast<Cookie*>(cookie);
+	const size_t count = qx_fread(buffer, 1, size, state.file);
+	if (count == 0 && qx_ferror(state.file)) {
+		state.position = -1;
+		return -1;
+	}
+	if (state.position >= 0) state.position += static_cast<int64_t>(count);
 	return static_cast<ssize_t>(count);
 }
 
 ssize_t CookieWrite(void* cookie, const char* buffer, size_t size) {
+	Cookie& state = *static_cast<Cookie*>(cookie);
+	// appends land at the end, wherever the cursor was
+	state.position = -1;
 	// a short count tells the host stream about the error
-	return static_cast<ssize_t>(qx_fwrite(buffer, 1, size, static_cast<QXVfsHandle*>(cookie)));
+	return static_cast<ssize_t>(qx_fwrite(buffer, 1, size, state.file));
 }
 
 int CookieSeek(void* cookie, off64_t* offset, int whence) {
-	QXVfsHandle* file = static_cast<QXVfsHandle*>(cookie);
+	Cookie& state = *static_cast<Cookie*>(cookie);
+	// a tell; past 32 bits the file below refuses it, as it does here
+	if (whence == SEEK_CUR && *offset == 0 && state.position >= 0 && state.position <= INT32_MAX) {
+		*offset = state.position;
+		return 0;
+	}
+	state.position = -1;
 	// virtual files seek with 32-bit offsets
 	if (*offset < INT32_MIN || *offset > INT32_MAX) {
 		errno = EINVAL;
 		return -1;
 	}
 	errno = 0;
-	if (qx_fseek(file, static_cast<int32_t>(*offset), whence) != 0) {
+	if (qx_fseek(state.file, static_cast<int32_t>(*offset), whence) != 0) {
 		// archive entries refuse a cursor past their end without saying why
 		if (errno == 0) errno = EINVAL;
 		return -1;
 	}
-	const long position = qx_ftell(file);
+	const long position = whence == SEEK_SET ? static_cast<long>(*offset) : qx_ftell(state.file);
 	if (position < 0) return -1;
 	*offset = position;
+	state.position = position;
 	return 0;
 }
 
 int CookieClose(void* cookie) {
-	return qx_fclose(static_cast<QXVfsHandle*>(cookie)) == 0 ? 0 : EOF;
+	Cookie* state = static_cast<Cookie*>(cookie);
+	const int result = qx_fclose(state->file) == 0 ? 0 : EOF;
+	delete state;
+	return result;
+}
+
+// A host stream over the handle, which it owns from here on; null with
+// errno set (the handle closed) when none can be made.
+FILE* StreamOver(QXVfsHandle* handle, const char* cookieMode) {
+	// The stream made here buffers for the script, and Lua's flush and
+	// setvbuf act on that buffer alone: a second buffer below it would keep
+	// a flushed save's bytes from the file until the close.
+	qx_setvbuf(handle, nullptr, _IONBF, 0);
+	Cookie* cookie = new Cookie {handle, 0};
+	// the file below starts at 0 but in append mode, which writes at its end
+	if (cookieMode[0] == 'a') cookie->position = -1;
+	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
+	FILE* file = fopencookie(cookie, cookieMode, functions);
+	if (!file) {
+		const int error = errno;
+		qx_fclose(handle);
+		delete cookie;
+		errno = error;
+	}
+	return file;
 }
 
 // Stock Lua hands the mode to the host's fopen, which needs only the first
@@ -113,12 +167,52 @@ int CallOriginal(lua_State* L) {
 	return lua_gettop(L);
 }
 
+// A named pipe of the host, outside every mount, opened without waiting
+// for its other end: a writer waiting on it is met, and with none a read
+// finds the end rather than the game waiting. Reads and writes then wait
+// for the other end as on any pipe, through a host stream of its own (a
+// read takes what the pipe holds, where the virtual file's would wait for
+// a whole buffer). Null (errno set) when the path is no such pipe or it
+// cannot be opened, as a pipe with no reader for a writer.
+FILE* OpenPipe(const char* path, const char* mode, bool& isPipe) {
+	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
+	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
+	struct stat info;
+	isPipe = stat(absolute.c_str(), &info) == 0 && S_ISFIFO(info.st_mode) && !fileSystem.FindMountForPath(absolute);
+	if (!isPipe) return nullptr;
+	char cookieMode[3];
+	CookieMode(mode, cookieMode);
+	const int access = cookieMode[1] == '+' ? O_RDWR : cookieMode[0] == 'r' ? O_RDONLY : O_WRONLY;
+	const int descriptor = open(absolute.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+	if (descriptor < 0) return nullptr;
+	FILE* host = nullptr;
+	const int flags = fcntl(descriptor, F_GETFL);
+	if (flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0) host = fdopen(descriptor, cookieMode);
+	if (!host) {
+		const int error = errno;
+		close(descriptor);
+		errno = error;
+	}
+	return host;
+}
+
+// What io opens for a script: the virtual file, or a host pipe.
+FILE* OpenForScript(const char* filename, const char* mode) {
+	if (!IsValidMode(mode)) {
+		errno = EINVAL;
+		return nullptr;
+	}
+	bool isPipe = false;
+	FILE* pipe = OpenPipe(filename, mode, isPipe);
+	return isPipe ? pipe : KIVOLuaFileLib::OpenFile(filename, mode);
+}
+
 // Opens the file named at the argument into a new file userdata, which
 // replaces the name; raises the argument error stock Lua raises.
 void OpenFileArgument(lua_State* L, int argument, const char* mode) {
 	const char* filename = luaL_checkstring(L, argument);
 	FILE** file = NewFile(L);
-	*file = KIVOLuaFileLib::OpenFile(filename, mode);
+	*file = OpenForScript(filename, mode);
 	if (!*file) {
 		lua_pushfstring(L, "%s: %s", filename, strerror(errno));
 		luaL_argerror(L, argument, lua_tostring(L, -1));
@@ -130,19 +224,43 @@ int io_open(lua_State* L) {
 	const char* filename = luaL_checkstring(L, 1);
 	const char* mode = luaL_optstring(L, 2, "r");
 	FILE** file = NewFile(L);
-	*file = KIVOLuaFileLib::OpenFile(filename, mode);
+	*file = OpenForScript(filename, mode);
 	return *file ? 1 : PushResult(L, false, filename);
 }
 
-// The iterator of io.lines over a named file: the file's own lines iterator,
-// closing the file at its end as stock Lua does.
+// The next line without its end of line, pushed; false at the end, with an
+// empty string pushed. A zero byte ends what a read of a block takes, as
+// in stock Lua's reader, whose results these are.
+bool PushLine(lua_State* L, FILE* file) {
+	luaL_Buffer line;
+	luaL_buffinit(L, &line);
+	while (true) {
+		char* block = luaL_prepbuffer(&line);
+		if (!fgets(block, LUAL_BUFFERSIZE, file)) {
+			luaL_pushresult(&line);
+			return lua_objlen(L, -1) > 0;
+		}
+		const size_t length = strlen(block);
+		if (length > 0 && block[length - 1] == '\n') {
+			luaL_addsize(&line, length - 1);
+			luaL_pushresult(&line);
+			return true;
+		}
+		luaL_addsize(&line, length);
+	}
+}
+
+// The iterator of io.lines over a named file: reads as the file's own lines
+// iterator does, with no call of it per line, and closes the file at its end
+// as stock Lua does.
 int io_readline(lua_State* L) {
+	FILE* file = *static_cast<FILE**>(lua_touserdata(L, lua_upvalueindex(1)));
+	if (!file) return luaL_error(L, "file is already closed");
+	const bool read = PushLine(L, file);
+	if (ferror(file)) return luaL_error(L, "%s", strerror(errno));
+	if (read) return 1;
 	lua_settop(L, 0);
 	lua_pushvalue(L, lua_upvalueindex(1));
-	lua_call(L, 0, 1);
-	if (!lua_isnil(L, -1)) return 1;
-	lua_settop(L, 0);
-	lua_pushvalue(L, lua_upvalueindex(2));
 	lua_getfield(L, 1, "close");
 	lua_insert(L, 1);
 	lua_call(L, 1, 0);
@@ -153,12 +271,50 @@ int io_lines(lua_State* L) {
 	if (lua_isnoneornil(L, 1)) return CallOriginal(L);
 	OpenFileArgument(L, 1, "r");
 	lua_settop(L, 1);
-	lua_getfield(L, 1, "lines");
-	lua_pushvalue(L, 1);
-	lua_call(L, 1, 1);
-	lua_pushvalue(L, 1);
-	lua_pushcclosure(L, io_readline, 2);
+	lua_pushcclosure(L, io_readline, 1);
 	return 1;
+}
+
+// Moves the read cursor of a read-only stream to the offset (from the start
+// or the cursor) when that lies in its buffer, as the host does for its own
+// files but not for ours, where every seek drops the buffer and asks the
+// file below. False, with nothing changed, when it does not lie there or
+// the stream is not simply reading: the stock seek then runs.
+bool SeekInReadBuffer(FILE* file, int whence, long offset, long& position) {
+	// a stream that also writes (a seek between reads and writes is its
+	// switch), an end seen or an error (which the stock seek clears) and
+	// ungetc's own buffer in use are left to the stock seek
+	if (__fwritable(file) || feof(file) || ferror(file)) return false;
+	if (file->_IO_read_base != file->_IO_buf_base || file->_IO_read_ptr < file->_IO_read_base ||
+		file->_IO_read_ptr > file->_IO_read_end) {
+		return false;
+	}
+	const long cursor = ftell(file);
+	if (cursor < 0) return false;
+	const long behind = file->_IO_read_ptr - file->_IO_read_base;
+	const long ahead = file->_IO_read_end - file->_IO_read_ptr;
+	if (whence == SEEK_CUR && (offset < -behind || offset > ahead)) return false;
+	const long target = whence == SEEK_CUR ? cursor + offset : offset;
+	if (target < cursor - behind || target > cursor + ahead) return false;
+	file->_IO_read_ptr += target - cursor;
+	position = target;
+	return true;
+}
+
+// f:seek: a tell reads the position, and a seek inside the read buffer
+// moves within it; any other seek is stock Lua's own.
+int f_seek(lua_State* L) {
+	static const char* const kOrigins[] = {"set", "cur", "end", nullptr};
+	FILE* file = *static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+	if (!file) return luaL_error(L, "attempt to use a closed file");
+	const int origin = luaL_checkoption(L, 2, "cur", kOrigins);
+	const long offset = luaL_optlong(L, 3, 0);
+	long position;
+	if (origin != 2 && SeekInReadBuffer(file, origin == 0 ? SEEK_SET : SEEK_CUR, offset, position)) {
+		lua_pushinteger(L, position);
+		return 1;
+	}
+	return CallOriginal(L);
 }
 
 int io_input(lua_State* L) {
@@ -317,18 +473,7 @@ FILE* KIVOLuaFileLib::OpenFile(const char* path, const char* mode) {
 		errno = EROFS;
 		return nullptr;
 	}
-	// The stream made here buffers for the script, and Lua's flush and
-	// setvbuf act on that buffer alone: a second buffer below it would keep
-	// a flushed save's bytes from the file until the close.
-	qx_setvbuf(handle, nullptr, _IONBF, 0);
-	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
-	FILE* file = fopencookie(handle, cookieMode, functions);
-	if (!file) {
-		const int error = errno;
-		qx_fclose(handle);
-		errno = error;
-	}
-	return file;
+	return StreamOver(handle, cookieMode);
 }
 
 int KIVOLuaFileLib::LoadFile(lua_State* L, const char* filename) {
@@ -383,6 +528,15 @@ void KIVOLuaFileLib::Install(lua_State* L) {
 	Replace(L, "io", "input", io_input, ioEnvironment);
 	Replace(L, "io", "output", io_output, ioEnvironment);
 	Replace(L, "os", "remove", os_remove, ioEnvironment);
+	// the files' own methods, in their metatable
+	luaL_getmetatable(L, LUA_FILEHANDLE);
+	if (lua_istable(L, -1)) {
+		lua_pushvalue(L, ioEnvironment);
+		lua_getfield(L, -2, "seek");
+		lua_pushcclosure(L, f_seek, 2);
+		lua_setfield(L, -2, "seek");
+	}
+	lua_pop(L, 1);
 	Replace(L, "os", "rename", os_rename, ioEnvironment);
 	Replace(L, "_G", "loadfile", luaB_loadfile, ioEnvironment);
 	Replace(L, "_G", "dofile", luaB_dofile, ioEnvironment);

@@ -184,6 +184,7 @@ int KIVOStream::WriteValues(lua_State* L) {
 	uint32_t total = 0;
 	const int top = state.TopIndex();
 	for (int index = 2; self->mStream && index <= top; ++index) {
+		if (!self->TakesWhole(sizeof(T))) break;
 		const T value = state.ReadValue<T>(index, 0);
 		const uint32_t written = self->mStream->WriteBytes(&value, sizeof(T));
 		total += written;
@@ -218,14 +219,14 @@ int KIVOStream::WriteFormat(KIVOLuaState& state, const char* format, size_t leng
 		const FormatKind kind = NextFormatToken(format, length, position, exhausted);
 		if (kind == FormatKind::NONE) break;
 		const uint32_t before = mStream->GetCursor();
-		const uint32_t size = WithFormatType(kind, [&](auto type) {
+		const bool whole = WithFormatType(kind, [&](auto type) {
 			using T = decltype(type);
+			if (!TakesWhole(sizeof(T))) return false;
 			mStream->Write<T>(state.ReadValue<T>(index, 0));
-			return static_cast<uint32_t>(sizeof(T));
+			return mStream->GetCursor() - before == sizeof(T);
 		});
-		const uint32_t advance = mStream->GetCursor() - before;
-		total += advance;
-		if (advance != size) break;
+		total += mStream->GetCursor() - before;
+		if (!whole) break;
 	}
 	state.Push(total);
 	return 1;

@@ -33,6 +33,12 @@ public:
 	// it could not be had.
 	static bool PushWholeStream(KIVOLuaState& state, QXMemStream& stream);
 
+protected:
+	// Whether a typed value of size bytes goes in whole at the cursor. A
+	// stream of fixed room says no where the value would be cut, and the
+	// value writers then write none of it.
+	virtual bool TakesWhole(uint32_t) { return true; }
+
 private:
 	// The value of one format token, or nil when it could not be read whole;
 	// the bytes obtained.

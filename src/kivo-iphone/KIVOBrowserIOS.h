@@ -21,9 +21,10 @@ public:
 
 	// the text escaped for a URL, as canOpenURL and openURL make it
 	static STLString EscapeURL(const char* text);
-	// url, then "?" (or "&" when it has a query), then key=value pairs in
-	// the dictionary's order, each value escaped strictly
-	static STLString URLWithParams(const char* url, const KIVOLibValue& parameters);
+	// url, then "?" (or "&" when it has a query), then key=value pairs of
+	// the table at the index in its own order, each value escaped strictly:
+	// strings (UTF-8) and numbers; other pairs are left out
+	static STLString URLWithParams(const char* url, lua_State* L, int index);
 	// Hands the URL on; false, logged, when it is refused or cannot open.
 	static bool OpenURL(const char* url);
 

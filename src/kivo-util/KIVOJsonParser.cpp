@@ -154,16 +154,22 @@ struct Encoding {
 	// an object member's text, from its key to the end of its value
 	struct Member {
 		size_t begin;
-		size_t keyEnd;
 		size_t end;
 		// the key's bytes in keys, for sorting
 		size_t key;
 		size_t keyLength;
 	};
 
+	// Refuses the whole text, for the reason scripts are given.
+	void Refuse(const char* why) {
+		if (!refused) reason = why;
+		refused = true;
+	}
+
 	size_t flags;
 	bool embed;
 	bool refused = false;
+	const char* reason = nullptr;
 	int depth = 0;
 	const void* path[KIVOJsonParser::MAX_DEPTH];
 	std::string text;
@@ -508,13 +514,13 @@ void WriteEscape(std::string& text, uint32_t unit) {
 	text.append(escape, 6);
 }
 
-// A string up to its first zero byte, quoted and escaped; false (nothing
+// The whole string, zero bytes included, quoted and escaped; false (nothing
 // written) where it is not UTF-8.
-[[gnu::noinline]] bool WriteString(const char* string, Encoding& encoding) {
+[[gnu::noinline]] bool WriteString(const char* string, size_t length, Encoding& encoding) {
 	std::string& text = encoding.text;
 	const size_t mark = text.size();
 	const auto* p = reinterpret_cast<const unsigned char*>(string);
-	const auto* end = p + strlen(string);
+	const auto* end = p + length;
 	text += '"';
 	const unsigned char* run = p;
 	while (p < end) {
@@ -565,7 +571,10 @@ void WriteEscape(std::string& text, uint32_t unit) {
 // has neither a plus sign nor leading zeros.
 [[gnu::noinline]] bool WriteNumber(lua_Number number, Encoding& encoding) {
 	// infinities and NaN have no JSON form
-	if (!std::isfinite(number)) return false;
+	if (!std::isfinite(number)) {
+		encoding.Refuse("a number is not finite");
+		return false;
+	}
 	char buffer[64];
 	double whole;
 	if (std::modf(number, &whole) == 0.0 && whole >= -9223372036854775808.0 && whole < 9223372036854775808.0) {
@@ -598,9 +607,15 @@ void WriteEscape(std::string& text, uint32_t unit) {
 bool EnterTable(lua_State* L, int index, Encoding& encoding) {
 	const void* table = lua_topointer(L, index);
 	for (int i = 0; i < encoding.depth; ++i) {
-		if (encoding.path[i] == table) return false;
+		if (encoding.path[i] == table) {
+			encoding.Refuse("a table is inside itself");
+			return false;
+		}
 	}
-	if (encoding.depth >= KIVOJsonParser::MAX_DEPTH || !lua_checkstack(L, 3)) return false;
+	if (encoding.depth >= KIVOJsonParser::MAX_DEPTH || !lua_checkstack(L, 3)) {
+		encoding.Refuse("tables nest too deep");
+		return false;
+	}
 	encoding.path[encoding.depth++] = table;
 	return true;
 }
@@ -628,35 +643,14 @@ void WriteArray(lua_State* L, int index, Encoding& encoding, bool brackets) {
 	if (brackets) text += ']';
 }
 
-// An object's members in their final order: the first place of each key,
-// the last value written under it, sorted by key when the flags say.
-[[gnu::noinline]] void ReorderMembers(Encoding& encoding, size_t first, size_t begin, bool sort, bool repeats) {
+// An object's members sorted by their keys' bytes.
+[[gnu::noinline]] void SortMembers(Encoding& encoding, size_t first, size_t begin) {
 	std::vector<Encoding::Member>& members = encoding.members;
 	const auto from = members.begin() + static_cast<std::ptrdiff_t>(first);
-	const std::string& text = encoding.text;
-	const auto keyText = [&text](const Encoding::Member& member) {
-		return std::string_view(text).substr(member.begin, member.keyEnd - member.begin);
-	};
-	if (repeats) {
-		auto kept = from;
-		for (auto member = from; member != members.end(); ++member) {
-			auto same = std::find_if(from, kept, [&](const Encoding::Member& other) { return keyText(other) == keyText(*member); });
-			if (same == kept) {
-				*kept++ = *member;
-			} else {
-				same->begin = member->begin;
-				same->keyEnd = member->keyEnd;
-				same->end = member->end;
-			}
-		}
-		members.erase(kept, members.end());
-	}
-	if (sort) {
-		const std::string& keys = encoding.keys;
-		std::stable_sort(from, members.end(), [&keys](const Encoding::Member& a, const Encoding::Member& b) {
-			return std::string_view(keys).substr(a.key, a.keyLength) < std::string_view(keys).substr(b.key, b.keyLength);
-		});
-	}
+	const std::string& keys = encoding.keys;
+	std::stable_sort(from, members.end(), [&keys](const Encoding::Member& a, const Encoding::Member& b) {
+		return std::string_view(keys).substr(a.key, a.keyLength) < std::string_view(keys).substr(b.key, b.keyLength);
+	});
 	std::string& scratch = encoding.scratch;
 	scratch.clear();
 	const int depth = encoding.depth - 1;
@@ -670,8 +664,8 @@ void WriteArray(lua_State* L, int index, Encoding& encoding, bool brackets) {
 	encoding.text.replace(begin, std::string::npos, scratch);
 }
 
-// Members of string keys whose values have a JSON form and whose keys
-// (up to a zero byte) are UTF-8, in the table's own order.
+// Members of string keys whose values have a JSON form, in the table's own
+// order; a key that is not UTF-8 refuses the text.
 void WriteObject(lua_State* L, int index, Encoding& encoding, bool braces) {
 	std::string& text = encoding.text;
 	const int depth = encoding.depth - 1;
@@ -681,9 +675,6 @@ void WriteObject(lua_State* L, int index, Encoding& encoding, bool braces) {
 	const size_t begin = text.size();
 	const size_t first = encoding.members.size();
 	const size_t keys = encoding.keys.size();
-	// keys cut short by a zero byte may meet others: jansson keeps the
-	// first place and the last value
-	bool repeats = false;
 	lua_pushnil(L);
 	while (lua_next(L, index)) {
 		if (lua_type(L, -2) == LUA_TSTRING) {
@@ -694,19 +685,19 @@ void WriteObject(lua_State* L, int index, Encoding& encoding, bool braces) {
 			const size_t memberBegin = text.size();
 			size_t length;
 			const char* key = lua_tolstring(L, -2, &length);
-			const bool keyWritten = WriteString(key, encoding);
-			const size_t keyEnd = text.size();
+			const bool keyWritten = WriteString(key, length, encoding);
 			if (keyWritten) text += separator;
 			// the value is walked even under a key that is not UTF-8: a
-			// table inside itself or a metamethod's error there still counts
-			const bool written = WriteValue(L, lua_gettop(L), encoding) == Written::VALUE && keyWritten;
+			// metamethod's error there still reaches the caller
+			const bool valueWritten = WriteValue(L, lua_gettop(L), encoding) == Written::VALUE;
+			// a member without a JSON form is left out whatever its key
+			if (valueWritten && !keyWritten) encoding.Refuse("a key is not UTF-8");
+			const bool written = valueWritten && keyWritten;
 			if (!written) {
 				text.resize(mark);
 			} else {
-				const size_t keyLength = strlen(key);
-				repeats = repeats || keyLength != length;
-				encoding.members.push_back({memberBegin, keyEnd, text.size(), encoding.keys.size(), sort ? keyLength : 0});
-				if (sort) encoding.keys.append(key, keyLength);
+				encoding.members.push_back({memberBegin, text.size(), encoding.keys.size(), sort ? length : 0});
+				if (sort) encoding.keys.append(key, length);
 			}
 		}
 		lua_pop(L, 1);
@@ -717,7 +708,7 @@ void WriteObject(lua_State* L, int index, Encoding& encoding, bool braces) {
 	}
 	if (!encoding.refused && encoding.members.size() > first) {
 		// the members' own text moved, what stands between them written anew
-		if (sort || repeats) ReorderMembers(encoding, first, begin, sort, repeats);
+		if (sort) SortMembers(encoding, first, begin);
 		WriteIndent(encoding, depth, false);
 	}
 	encoding.members.resize(first);
@@ -748,9 +739,13 @@ Written WriteValue(lua_State* L, int index, Encoding& encoding) {
 		return Written::VALUE;
 	case LUA_TNUMBER:
 		return WriteNumber(lua_tonumber(L, index), encoding) ? Written::VALUE : Written::NONE;
-	case LUA_TSTRING:
-		// up to the first zero byte; none where it is not UTF-8
-		return WriteString(lua_tostring(L, index), encoding) ? Written::VALUE : Written::NONE;
+	case LUA_TSTRING: {
+		size_t length;
+		const char* string = lua_tolstring(L, index, &length);
+		if (WriteString(string, length, encoding)) return Written::VALUE;
+		encoding.Refuse("a string is not UTF-8");
+		return Written::NONE;
+	}
 	case LUA_TTABLE:
 		WriteTable(L, index, encoding, true);
 		return encoding.refused ? Written::NONE : Written::VALUE;
@@ -850,8 +845,9 @@ bool KIVOJsonParser::PushJson(KIVOLuaState& state, json_t* value) {
 	return false;
 }
 
-bool KIVOJsonParser::EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status) {
+bool KIVOJsonParser::EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status, const char** reason) {
 	status = 0;
+	if (reason) *reason = lua_type(L, index) != LUA_TTABLE ? "the value is not a table" : "tables nest too deep";
 	if (lua_type(L, index) != LUA_TTABLE || !lua_checkstack(L, 3)) return false;
 	if (index < 0) index = lua_gettop(L) + 1 + index;
 	Encoding encoding(flags);
@@ -859,6 +855,7 @@ bool KIVOJsonParser::EncodeTable(lua_State* L, int index, size_t flags, std::str
 	lua_pushlightuserdata(L, &encoding);
 	lua_pushvalue(L, index);
 	status = lua_pcall(L, 2, 0, 0);
+	if (reason) *reason = encoding.reason;
 	if (status != 0 || encoding.refused) return false;
 	text.swap(encoding.text);
 	return true;
@@ -938,9 +935,10 @@ int KIVOJsonParser::Encode(lua_State* L, int index, size_t flags) {
 	lua_pushcfunction(L, ProtectedPushText);
 	int status;
 	bool encoded;
+	const char* reason = nullptr;
 	{
 		std::string text;
-		encoded = EncodeTable(L, index, flags, text, status);
+		encoded = EncodeTable(L, index, flags, text, status, &reason);
 		if (encoded) {
 			lua_pushlightuserdata(L, &text);
 			status = lua_pcall(L, 1, 1, 0);
@@ -949,6 +947,9 @@ int KIVOJsonParser::Encode(lua_State* L, int index, size_t flags) {
 	// an error of the script's own metamethods, or a memory error, is
 	// passed on with nothing of ours left to let go
 	if (status != 0) return lua_error(L);
-	if (!encoded) lua_pop(L, 1);
-	return encoded ? 1 : 0;
+	if (encoded) return 1;
+	lua_pop(L, 1);
+	lua_pushnil(L);
+	lua_pushstring(L, reason);
+	return 2;
 }

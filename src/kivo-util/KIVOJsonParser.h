@@ -30,14 +30,16 @@ public:
 	// made (a script's __gc, memory) is raised again once ours is let go.
 	static int Decode(lua_State* L, const char* text, size_t length);
 	// The JSON text of the table at the index, as jansson's dump with the
-	// flags writes it: arrays and objects no deeper than MAX_DEPTH and no
-	// table inside itself; false when refused. When an __index metamethod
-	// raises an error, status is its Lua status and the error value is on
-	// top of the stack.
-	static bool EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status);
-	// What encode returns for the table at the index: its text, or nothing
-	// when refused. An error raised on the way (a metamethod's, memory) is
-	// raised again once ours is let go.
+	// flags writes it, strings whole (a zero byte as \u0000); false when
+	// refused, with the reason: a table inside itself or deeper than
+	// MAX_DEPTH, a string or key that is not UTF-8, a number that is not
+	// finite. When an __index metamethod raises an error, status is its Lua
+	// status and the error value is on top of the stack.
+	static bool EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status,
+		const char** reason = nullptr);
+	// What encode returns for the table at the index: its text, or nil and
+	// the reason when refused. An error raised on the way (a metamethod's,
+	// memory) is raised again once ours is let go.
 	static int Encode(lua_State* L, int index, size_t flags);
 
 private:

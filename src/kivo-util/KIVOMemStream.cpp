@@ -36,6 +36,10 @@ void KIVOMemStream::FillInterfaceTable(KIVOLuaState& state) {
 }
 
 bool KIVOMemStream::Open(uint32_t reserve, uint32_t chunkSize) {
+	if (reserve > kMaxReserve) {
+		KIVOLogPrintf("%s: cannot reserve %u bytes\n", TypeName(), reserve);
+		return false;
+	}
 	Close();
 	if (chunkSize == 0) return false;
 	mMemStream.SetChunkSize(chunkSize);

@@ -19,8 +19,12 @@ public:
 	void FillInterfaceTable(KIVOLuaState& state) override;
 	static void RegisterLuaType();
 
+	// A head start for writing, not a size: writes grow the stream past it.
+	static constexpr uint32_t kMaxReserve = 1u << 26;
+
 	// Closes first (the contents go), then opens; false for a chunk size of 0,
-	// which leaves the stream closed.
+	// which leaves the stream closed, and for a reserve past kMaxReserve,
+	// which changes nothing (logged).
 	bool Open(uint32_t reserve, uint32_t chunkSize);
 	void Close();
 

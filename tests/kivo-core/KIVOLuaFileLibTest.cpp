@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLuaFileLib.h"
 #include "kivo-core/KIVOLuaRuntime.h"
+#include "qx-util/FileFixtures.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"
 #include "qx-vfs/qx_functions.h"
@@ -83,6 +84,62 @@ TEST_F(LuaFiles, FileMethodsBehaveAsStockLuas) {
 		"for l in g:lines() do lines[#lines + 1] = l end\n"
 		"assert(table.concat(lines, '|') == 'one|two||three')\n"
 		"assert(io.type(g) == 'file') g:close()\n");
+}
+
+TEST_F(LuaFiles, TellsAndSeeksInsideTheBufferKeepIt) {
+	std::string digits;
+	for (int i = 0; i < 2000; ++i) digits += "0123456789";
+	const std::string path = mDir.Write("digits.txt", digits);
+	mDir.Write("update.txt", "0123456789");
+	const std::string dir = mDir.Path();
+	Check(
+		"local f = assert(io.open('" + path + "'))\n"
+		"assert(f:read(4) == '0123' and f:seek() == 4 and f:seek('cur') == 4)\n"
+		"assert(f:seek('cur', -2) == 2 and f:read(3) == '234')\n"
+		"assert(f:seek('set', 1) == 1 and f:read(2) == '12')\n"
+		// past the buffer, and from the end: the stock seek
+		"assert(f:seek('cur', 9000) == 9003 and f:read(2) == '34')\n"
+		"assert(f:seek('set', 20) == 20 and f:read(1) == '0')\n"
+		"assert(f:seek('end') == 20000 and f:read(1) == nil)\n"
+		// at the end, a tell forgets the end as the stock seek does: bytes
+		// added since then are read
+		"local add = assert(io.open('" + path + "', 'a')) add:write('abc') add:close()\n"
+		"assert(f:seek('cur') == 20000 and f:read('*a') == 'abc')\n"
+		"assert(f:seek('cur', -20004) == nil and f:seek() == 20003)\n"
+		"f:close()\n"
+		// a number read gives back the character after it
+		"f = assert(io.open('/game/data/numbers.txt'))\n"
+		"assert(f:read('*n') == 1.5 and f:seek() == 3 and f:read(4) == ' 2e3')\n"
+		"f:close()\n"
+		// a seek between reading and writing a file open for both
+		"local g = assert(io.open('" + dir + "update.txt', 'r+'))\n"
+		"assert(g:read(2) == '01' and g:seek('cur') == 2 and g:write('XY'))\n"
+		"assert(g:seek('set', 0) == 0 and g:read('*a') == '01XY456789')\n"
+		"g:close()\n");
+
+	// reading four bytes and asking where it is, over and over, reads the
+	// file a buffer at a time
+	const uint64_t before = ProcessIoCounter("syscr:");
+	ASSERT_GT(before, 0u);
+	Check(
+		"local f = assert(io.open('" + path + "'))\n"
+		"for i = 1, 4000 do assert(f:read(4) and f:seek('cur') == 4 * i) end\n"
+		"f:close()\n");
+	EXPECT_LT(ProcessIoCounter("syscr:") - before, 100u);
+}
+
+TEST_F(LuaFiles, IoLinesCallsNothingMorePerLine) {
+	std::string lines;
+	for (int i = 0; i < 100; ++i) lines += "line " + std::to_string(i) + "\n";
+	const std::string path = mDir.Write("lines.txt", lines);
+	Check(
+		"local calls, count = 0, 0\n"
+		"local nextLine = io.lines('" + path + "')\n"
+		"debug.sethook(function() calls = calls + 1 end, 'c')\n"
+		"for line in nextLine do count = count + 1 end\n"
+		"debug.sethook()\n"
+		// the iterator once a line, then the close at the end
+		"assert(count == 100 and calls < 110, calls)\n");
 }
 
 TEST_F(LuaFiles, IoLinesAndDefaultFilesOpenArchiveFiles) {

@@ -239,8 +239,10 @@ TEST(JsonParser, ItsOwnBuffersFailingToGrowIsAMemoryError) {
 namespace {
 
 // jansson's own text for a Lua value: the value converted into jansson's
-// tree after the mapping scripts rely on, then dumped by jansson.
-json_t* JanssonValue(lua_State* L, int index) {
+// tree after the mapping scripts rely on, then dumped by jansson. Strings
+// and keys go in whole; one that jansson refuses, or a number that is not
+// finite, refuses the whole value.
+json_t* JanssonValue(lua_State* L, int index, bool& refused) {
 	switch (lua_type(L, index)) {
 	case LUA_TNIL:
 		return json_null();
@@ -249,14 +251,22 @@ json_t* JanssonValue(lua_State* L, int index) {
 	case LUA_TNUMBER: {
 		const double number = lua_tonumber(L, index);
 		double whole;
-		if (!std::isfinite(number)) return nullptr;
+		if (!std::isfinite(number)) {
+			refused = true;
+			return nullptr;
+		}
 		if (std::modf(number, &whole) == 0.0 && whole >= -9223372036854775808.0 && whole < 9223372036854775808.0) {
 			return json_integer(static_cast<json_int_t>(whole));
 		}
 		return json_real(number);
 	}
-	case LUA_TSTRING:
-		return json_string(lua_tostring(L, index));
+	case LUA_TSTRING: {
+		size_t length;
+		const char* text = lua_tolstring(L, index, &length);
+		json_t* string = json_stringn(text, length);
+		refused = refused || !string;
+		return string;
+	}
 	case LUA_TLIGHTUSERDATA:
 		// JSON_NULL
 		return lua_touserdata(L, index) ? nullptr : json_null();
@@ -271,7 +281,7 @@ json_t* JanssonValue(lua_State* L, int index) {
 		for (int i = 1;; ++i) {
 			lua_pushinteger(L, i);
 			lua_gettable(L, index);
-			json_t* element = lua_isnil(L, -1) ? nullptr : JanssonValue(L, -1);
+			json_t* element = lua_isnil(L, -1) ? nullptr : JanssonValue(L, -1, refused);
 			lua_pop(L, 1);
 			if (!element) break;
 			json_array_append_new(array, element);
@@ -281,16 +291,19 @@ json_t* JanssonValue(lua_State* L, int index) {
 	json_t* object = json_object();
 	lua_pushnil(L);
 	while (lua_next(L, index)) {
-		json_t* member = lua_type(L, -2) == LUA_TSTRING ? JanssonValue(L, -1) : nullptr;
-		if (member) json_object_set_new(object, lua_tostring(L, -2), member);
+		json_t* member = lua_type(L, -2) == LUA_TSTRING ? JanssonValue(L, -1, refused) : nullptr;
+		size_t length;
+		const char* key = member ? lua_tolstring(L, -2, &length) : nullptr;
+		if (key && json_object_setn_new(object, key, length, member) != 0) refused = true;
 		lua_pop(L, 1);
 	}
 	return object;
 }
 
 std::string JanssonText(lua_State* L, int index, size_t flags) {
-	json_t* value = JanssonValue(L, index);
-	char* text = json_dumps(value, flags);
+	bool refused = false;
+	json_t* value = JanssonValue(L, index, refused);
+	char* text = refused ? nullptr : json_dumps(value, flags);
 	json_decref(value);
 	std::string dumped = text ? text : "(none)";
 	free(text);
@@ -298,7 +311,7 @@ std::string JanssonText(lua_State* L, int index, size_t flags) {
 }
 
 // Random tables of every kind of value the encoder meets: strings that need
-// escapes, that are not UTF-8 or hold a zero byte (keys that then meet),
+// escapes, that are not UTF-8 or hold a zero byte (keys too),
 // numbers whole and not, finite and not, arrays with holes and objects
 // with keys of every type.
 class RandomTables {
@@ -428,7 +441,7 @@ TEST(JsonParser, EncodedTextIsJanssonsText) {
 		for (const size_t flags : ENCODE_FLAGS) {
 			std::string text;
 			int status = -1;
-			ASSERT_TRUE(KIVOJsonParser::EncodeTable(L, index, flags, text, status)) << value;
+			if (!KIVOJsonParser::EncodeTable(L, index, flags, text, status)) text = "(none)";
 			EXPECT_EQ(status, 0);
 			ASSERT_EQ(text, JanssonText(L, index, flags)) << "value " << value << ", flags " << flags;
 		}

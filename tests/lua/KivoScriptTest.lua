@@ -39,13 +39,14 @@ function KivoScriptTest.run(commandLine, scriptText)
 	return KivoScriptTest.runIn(nil, commandLine, scriptText)
 end
 
--- KivoScriptTest.run, from the folder `from` (nil: this one).
-function KivoScriptTest.runIn(from, commandLine, scriptText)
+-- KivoScriptTest.run, from the folder `from` (nil: this one), under the
+-- wrapper command `prefix` (nil: none).
+function KivoScriptTest.runIn(from, commandLine, scriptText, prefix)
 	local scriptPath = os.tmpname()
 	local outPath = os.tmpname()
 	local errPath = os.tmpname()
 	writeAll(scriptPath, scriptText or "")
-	local command = string.format("%s %s >%s 2>%s", KivoScriptTest.kivo,
+	local command = string.format("%s %s %s >%s 2>%s", prefix or "", KivoScriptTest.kivo,
 		string.format(commandLine, scriptPath), outPath, errPath)
 	if from then command = "cd '" .. from .. "' && " .. command end
 	local status = os.execute(command)
@@ -55,6 +56,15 @@ function KivoScriptTest.runIn(from, commandLine, scriptText)
 	os.remove(errPath)
 	-- os.execute gives the wait status: the exit code sits above the low byte
 	return math.floor(status / 256), out, err, scriptPath
+end
+
+-- KivoScriptTest.run, killed after a number of seconds (status 137) and, in
+-- the sanitizer build, ended once it holds more than a number of megabytes:
+-- for calls that must stay small and quick, which would otherwise hold up
+-- the machine.
+function KivoScriptTest.runWithin(seconds, megabytes, commandLine, scriptText)
+	return KivoScriptTest.runIn(nil, commandLine, scriptText, string.format(
+		"ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=%d\" timeout -s KILL %d", megabytes, seconds))
 end
 
 -- Under `<prefix>` (a wrapper command, or nil), starts `kivo <arguments>`

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,18 @@ private:
 inline bool HostExists(const std::string& path) {
 	struct stat info;
 	return stat(path.c_str(), &info) == 0;
+}
+
+// A counter of this process's file reads and writes in /proc/self/io, by
+// its name there ("rchar:" bytes read, "syscr:" read calls); 0 when absent.
+inline uint64_t ProcessIoCounter(const std::string& name) {
+	std::ifstream io("/proc/self/io");
+	std::string key;
+	uint64_t value = 0;
+	while (io >> key >> value) {
+		if (key == name) return value;
+	}
+	return 0;
 }
 
 inline std::string ReadHostFile(const std::string& path) {

@@ -61,6 +61,12 @@ void KIVOGrid::FillInterfaceTable(KIVOLuaState& state) {
 	state.RegisterFunctions(methods);
 }
 
+bool KIVOGrid::AcceptsSize(int width, int height) const {
+	if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height <= kMaxCells) return true;
+	KIVOLogPrintf("%s: cannot hold %d x %d cells\n", TypeName(), width, height);
+	return false;
+}
+
 void KIVOGrid::OnSizeChanged() {
 	SizeCellArray<uint32_t>(mTiles, 0);
 }

@@ -16,6 +16,10 @@ class QXStream;
 // and write nothing.
 class KIVOGrid : public KIVOGridSpace {
 public:
+	// 4096 x 4096 tiles: a larger map than a game holds at once, and few
+	// enough cells that sizing one takes no more than a moment.
+	static constexpr int64_t kMaxCells = 1 << 24;
+
 	KIVOGrid();
 	~KIVOGrid() override;
 
@@ -48,6 +52,8 @@ public:
 	virtual void Draw(KIVODeck& deck, KIVODeckRemapper* remapper, const KIVOCellCoord& c0, const KIVOCellCoord& c1);
 
 protected:
+	// More than kMaxCells cells are refused, with a message.
+	bool AcceptsSize(int width, int height) const override;
 	// A per-cell array of the grid's size, filled with the value; empty when
 	// the grid has no cells, too many, or they cannot be had (logged).
 	template <typename T>

@@ -80,7 +80,7 @@ void KIVOGridFancy::SetPaletteColor(uint32_t index, const QXColorVec& color) {
 	const uint64_t needed = static_cast<uint64_t>(index) + 1;
 	if (needed > mPalette.Size()) {
 		QXLeanArray<QXColorVec> grown;
-		if ((needed > UINT32_MAX) || !grown.Init(static_cast<uint32_t>(needed))) {
+		if ((needed > kMaxPaletteSize) || !grown.Init(static_cast<uint32_t>(needed))) {
 			KIVOLogPrintf("%s: cannot grow the palette to %llu colours\n", TypeName(),
 				static_cast<unsigned long long>(needed));
 			return;

@@ -8,6 +8,10 @@
 // tint and size each tile as it is drawn. Palette entry 0 stands for white.
 class KIVOGridFancy : public KIVOGrid {
 public:
+	// Far more colours than a grid is tinted with, and a palette that is
+	// quick to grow.
+	static constexpr uint32_t kMaxPaletteSize = 1u << 16;
+
 	KIVOGridFancy();
 	~KIVOGridFancy() override;
 
@@ -33,7 +37,8 @@ public:
 	// White past the palette's end.
 	QXColorVec GetPaletteColor(uint32_t index) const;
 	// Grows the palette with white entries to reach the index first; an index
-	// the palette cannot grow to changes nothing (logged).
+	// at kMaxPaletteSize or past it, or one the palette cannot grow to,
+	// changes nothing (logged).
 	void SetPaletteColor(uint32_t index, const QXColorVec& color);
 	uint32_t GetPaletteSize() const { return mPalette.Size(); }
 

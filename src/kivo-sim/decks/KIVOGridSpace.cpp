@@ -394,6 +394,7 @@ void KIVOGridSpace::WriteGridFields(KIVOLuaState& state) const {
 
 void KIVOGridSpace::InitLayout(uint32_t shape, int width, int height, float cellWidth, float cellHeight, float xOff,
 	float yOff, float tileWidth, float tileHeight) {
+	if (!AcceptsSize(width, height)) return;
 	mShape = shape;
 	mWidth = width;
 	mHeight = height;
@@ -582,7 +583,7 @@ void KIVOGridSpace::SetSizeFromLua(KIVOLuaState& state, bool tilesFillUnit) {
 int KIVOGridSpace::_setSize(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOGridSpace* self = KIVOLogMgr::LuaSetup<KIVOGridSpace>(state, "UNN");
-	if (!self) return 0;
+	if (!self || !self->AcceptsSize(ScriptSize(state, 2), ScriptSize(state, 3))) return 0;
 	self->SetSizeFromLua(state, false);
 	self->OnSizeChanged();
 	return 0;

@@ -142,7 +142,11 @@ protected:
 	// The elements a per-cell array needs: 0 without cells, and, with a
 	// message, for more cells than an int counts.
 	uint32_t CellArraySize() const;
-	// Stores the layout of an init method, then announces the new size.
+	// Whether width x height cells may replace the layout; a grid space
+	// holds nothing per cell, so any size does.
+	virtual bool AcceptsSize(int, int) const { return true; }
+	// Stores the layout of an init method, then announces the new size;
+	// nothing changes for a size that is not accepted.
 	void InitLayout(uint32_t shape, int width, int height, float cellWidth, float cellHeight, float xOff, float yOff,
 		float tileWidth, float tileHeight);
 	static int InitGrid(lua_State* L, uint32_t shape);

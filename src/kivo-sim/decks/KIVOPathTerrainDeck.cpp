@@ -37,6 +37,10 @@ void KIVOPathTerrainDeck::FillInterfaceTable(KIVOLuaState& state) {
 }
 
 bool KIVOPathTerrainDeck::Reserve(uint32_t deckSize, uint32_t vectorSize) {
+	if (deckSize > kMaxTerrains || static_cast<uint64_t>(deckSize) * vectorSize > kMaxValues) {
+		KIVOLogPrintf("%s: cannot reserve %u terrains of %u values\n", TypeName(), deckSize, vectorSize);
+		return false;
+	}
 	mMasks.Clear();
 	mVectors.Clear();
 	mDeckSize = 0;

@@ -12,6 +12,11 @@
 // price steps with. Plain data; draws nothing.
 class KIVOPathTerrainDeck : public KIVOLuaObject {
 public:
+	// Far more terrain kinds and values than a map's searches tell apart,
+	// and arrays quick to make.
+	static constexpr uint32_t kMaxTerrains = 1u << 20;
+	static constexpr uint64_t kMaxValues = 1u << 24;
+
 	KIVOPathTerrainDeck();
 	~KIVOPathTerrainDeck() override;
 
@@ -20,8 +25,9 @@ public:
 	void FillInterfaceTable(KIVOLuaState& state) override;
 	static void RegisterLuaType();
 
-	// Every mask all ones, every vector all zeros. Sizes whose arrays cannot
-	// be held are refused, with a message, and leave the deck empty.
+	// Every mask all ones, every vector all zeros. More than kMaxTerrains
+	// terrains or kMaxValues values in all are refused, with a message, and
+	// change nothing; sizes whose arrays cannot be had leave the deck empty.
 	bool Reserve(uint32_t deckSize, uint32_t vectorSize);
 
 	// index is 1-based, 1 to the deck size: callers keep to it

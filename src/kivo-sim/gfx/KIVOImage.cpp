@@ -850,13 +850,17 @@ uint64_t KIVOImage::GetPixelBudget() {
 	return sPixelBudget;
 }
 
+bool KIVOImage::SizeFits(uint32_t width, uint32_t height) {
+	if (width > QGL_LARGEST_TEXTURE_SIDE || height > QGL_LARGEST_TEXTURE_SIDE) return false;
+	return static_cast<uint64_t>(width) * height <= sPixelBudget;
+}
+
 bool KIVOImage::DecodeFits(uint32_t width, uint32_t height, uint32_t colorFmt, uint32_t pixelFmt, uint32_t transform) {
 	if (transform & POW_TWO) {
 		width = NextPow2(width);
 		height = NextPow2(height);
 	}
-	if (width > QGL_LARGEST_TEXTURE_SIDE || height > QGL_LARGEST_TEXTURE_SIDE) return false;
-	if (static_cast<uint64_t>(width) * height > sPixelBudget) return false;
+	if (!SizeFits(width, height)) return false;
 	const uint64_t rowBytes = RowBytes(width, colorFmt, pixelFmt);
 	return rowBytes <= MAX_BYTES && rowBytes * height <= MAX_BYTES;
 }
@@ -1009,6 +1013,12 @@ int KIVOImage::_init(lua_State* L) {
 	const uint32_t width = state.ReadValue<uint32_t>(2, 0);
 	const uint32_t height = state.ReadValue<uint32_t>(3, 0);
 	const uint32_t colorFmt = state.ReadValue<uint32_t>(4, QXPackedColor::RGBA_8888);
+	// refused before anything changes: a picture this large would take
+	// gigabytes and minutes to clear
+	if (NamesAFormat(colorFmt, ZKPixel::TRUECOLOR) && !SizeFits(width, height)) {
+		KIVOLogPrintf("KIVOImage: no picture of %u x %u: it is too large\n", width, height);
+		return 0;
+	}
 	if (self->InitBlank(width, height, colorFmt, ZKPixel::TRUECOLOR)) return 0;
 	if (!NamesAFormat(colorFmt, ZKPixel::TRUECOLOR)) {
 		KIVOLogPrintf("KIVOImage: no picture in colour format %u: there is no such format\n", colorFmt);

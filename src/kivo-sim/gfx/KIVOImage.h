@@ -104,13 +104,15 @@ public:
 	bool WritePNG(QXStream& stream) const;
 	bool WritePNG(const char* filename) const;
 
-	// Pictures a file declares are refused before anything is allocated when
-	// a side (after POW_TWO) is past what any GL device takes as a texture or
-	// they hold more pixels than this budget: a file of a few bytes can
-	// declare gigabytes. The host may set another budget.
+	// Pictures a file declares, and blank ones a script asks for, are refused
+	// before anything is allocated when a side (after POW_TWO) is past what
+	// any GL device takes as a texture or they hold more pixels than this
+	// budget: a file of a few bytes, or one call, can ask for gigabytes. The
+	// host may set another budget.
 	static constexpr uint64_t DEFAULT_PIXEL_BUDGET = 16384ull * 16384ull;
 	static void SetPixelBudget(uint64_t pixels);
 	static uint64_t GetPixelBudget();
+	static bool SizeFits(uint32_t width, uint32_t height);
 
 	// For the decoders: the colour format QUANTIZE makes of a decoded one,
 	// and an image of a file's size, raised to powers of two by POW_TWO.

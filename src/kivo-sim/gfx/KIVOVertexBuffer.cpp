@@ -61,6 +61,13 @@ void KIVOVertexBuffer::ReserveBytes(uint32_t size) {
 	LoadCPUSide();
 }
 
+bool KIVOVertexBuffer::TakesWhole(uint32_t size) {
+	// half a value would be a vertex attribute of garbage: writes stop at
+	// the last value that fits, as the reserved room says
+	const uint64_t cursor = mStream.GetCursor();
+	return cursor + size <= mBytes.Size();
+}
+
 void KIVOVertexBuffer::ReserveVBOs(uint32_t count) {
 	if (count > MAX_VBOS) count = MAX_VBOS;
 	// The GL buffers of a built ring are made at its build: a ring of
@@ -252,6 +259,6 @@ int KIVOVertexBuffer::_writeColor32(lua_State* L) {
 	KIVOVertexBuffer* self = KIVOLogMgr::LuaSetup<KIVOVertexBuffer>(state, "U");
 	if (!self) return 0;
 	const uint32_t color = state.ReadColor32(2, 1, 1, 1, 1);
-	self->mStream.WriteBytes(&color, sizeof(color));
+	if (self->TakesWhole(sizeof(color))) self->mStream.WriteBytes(&color, sizeof(color));
 	return 0;
 }

@@ -72,6 +72,9 @@ public:
 	uint32_t GetCurrentRingIndex() const { return mCurrentVBO; }
 	uint32_t GetRingName(uint32_t index) const { return index < mVBOs.Size() ? mVBOs.Data()[index].mVBO : 0; }
 
+protected:
+	bool TakesWhole(uint32_t size) override;
+
 private:
 	static int _bless(lua_State* L);
 	static int _release(lua_State* L);

@@ -344,12 +344,13 @@ TEST_F(GridScriptTest, TheTileDataIsAnyRawDeflateStreamAndNoCellKeepsOldMemory) 
 	}
 }
 
-// 70000 x 70000 cells overflowed the count an int holds.
+// 70000 x 70000 cells overflowed the count an int holds; they are far
+// more than a grid holds.
 TEST_F(GridScriptTest, AGridOfMoreCellsThanAnIntCountsHoldsNoneAndSaysSo) {
 	std::string output;
 	for (const char* name : {"KIVOGrid", "KIVOGridFancy"}) {
 		output = mContext.RunCaptured(std::string("g = ") + name + ".new() g:setSize(70000, 70000) g:setTile(1, 1, 3)");
-		EXPECT_THAT(output, ::testing::HasSubstr("too many")) << name;
+		EXPECT_THAT(output, ::testing::HasSubstr("cannot hold 70000 x 70000 cells")) << name;
 		KIVOGrid* grid = Grid("g");
 		EXPECT_EQ(grid->GetTileCount(), 0u) << name;
 		EXPECT_EQ(grid->GetTile(0, 0), 0u) << name;

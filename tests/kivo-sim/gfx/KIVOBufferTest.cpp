@@ -91,6 +91,34 @@ TEST_F(KIVOBufferTest, ScriptsWriteVerticesAndBlessCountsWholeOnes) {
 	EXPECT_EQ(buffer->ResolveFormat(), nullptr);
 }
 
+TEST_F(KIVOBufferTest, AValueThatDoesNotFitWholeIsNotWritten) {
+	ASSERT_EQ(mContext->Run("vb = KIVOVertexBuffer.new()"), 0);
+	// each call on a fresh room of that many bytes: what it returns, then the cursor
+	const struct {
+		int room;
+		const char* call;
+		const char* result;
+	} cases[] = {
+		{4, "vb:writeDouble(1.5)", "0\t0"},
+		{12, "vb:writeDouble(1.5, 2.5)", "8\t8"},
+		{4, "vb:writeFormat('d', 1.5)", "0\t0"},
+		{10, "vb:writeFormat('f,d', 1, 2)", "4\t4"},
+		{6, "vb:writeFloat(1, 2)", "4\t4"},
+		{3, "vb:write16(1, 2)", "2\t2"},
+		{3, "vb:writeU32(7)", "0\t0"},
+		{6, "vb:writeColor32(1, 0, 0, 1) or vb:writeColor32(0, 1, 0, 1)", "nil\t4"},
+		// raw bytes are not values: as many as there is room for
+		{4, "vb:write('abcdef')", "4\t4"},
+	};
+	for (const auto& c : cases) {
+		const std::string script = "vb:reserve(" + std::to_string(c.room) + ") print(" + c.call + ", vb:getCursor())";
+		EXPECT_EQ(mContext->RunCaptured(script), std::string(c.result) + "\n") << c.call;
+	}
+	// the bytes before the refused value stay as written
+	EXPECT_EQ(mContext->RunCaptured("vb:reserve(5) vb:writeU16(513) vb:writeFloat(1) vb:seek(0) print(vb:readU16(2))"),
+		"513\tnil\t2\n");
+}
+
 TEST_F(KIVOBufferTest, ARingOfBuffersTakesUploadsInTurnAndIsRebuiltAfterContextLoss) {
 	KIVOVertexBuffer buffer;
 	KIVOVertexFormat& xyzc = KIVOVertexFormatMgr::Get()->GetFormat(KIVOVertexFormatMgr::XYZC);

@@ -279,13 +279,7 @@ namespace {
 
 // Bytes this process has read from files so far.
 uint64_t BytesReadByProcess() {
-	std::ifstream io("/proc/self/io");
-	std::string key;
-	uint64_t value = 0;
-	while (io >> key >> value) {
-		if (key == "rchar:") return value;
-	}
-	return 0;
+	return ProcessIoCounter("rchar:");
 }
 
 } // namespace

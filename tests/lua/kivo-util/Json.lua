@@ -80,19 +80,31 @@ local cases = {
 	{ { 1, J.JSON_NULL, 3 }, 0, "[1, null, 3]" },
 	{ { J.JSON_NULL }, 0, "[null]" },
 	{ { b = { 1 }, a = "x" }, J.JSON_SORT_KEYS + J.JSON_INDENT, '{\n    "a": "x",\n    "b": [\n        1\n    ]\n}' },
-	{ { "a\0b", "\233" }, 0, '["a"]' }, -- up to the zero byte; not UTF-8: no JSON form, the end of the array
-	{ { ["\233"] = 1, ok = 2 }, 0, '{"ok": 2}' },
+	-- strings and keys whole, a zero byte escaped
+	{ { "a\0b", "\0" }, 0, '["a\\u0000b", "\\u0000"]' },
+	{ { ["a\0x"] = 1, ["a\0y"] = 2, a = 3 }, J.JSON_SORT_KEYS, '{"a": 3, "a\\u0000x": 1, "a\\u0000y": 2}' },
 	{ { f = print, c = coroutine.create(function() end), [true] = 1 }, 0, "{}" },
 	{ { s = "\195\169" }, J.JSON_ENSURE_ASCII, '{"s": "\\u00E9"}' },
 	{ { 9007199254740992, -9223372036854775808 }, J.JSON_COMPACT, "[9007199254740992,-9223372036854775808]" },
-	-- numbers beyond a 64-bit integer stay reals; NaN and the infinities
-	-- have no JSON form (a member is left out, an array ends)
+	-- numbers beyond a 64-bit integer stay reals
 	{ { 1e300 }, 0, "[1.0000000000000001e300]" },
-	{ { a = 0 / 0, b = math.huge, c = -math.huge, d = 1 }, 0, '{"d": 1}' },
-	{ { 1, math.huge, 3 }, 0, "[1]" },
 }
 for i, case in ipairs(cases) do
 	eq(J.encode(case[1], case[2]), case[3], "encode case " .. i)
+end
+-- what cannot be written whole refuses the text, with the reason, rather
+-- than cutting a value or leaving it out
+local refusals = {
+	{ { 1, "\233", 3 }, "a string is not UTF-8" },
+	{ { a = { "ok", "\255\0" } }, "a string is not UTF-8" },
+	{ { ["\233"] = 1, ok = 2 }, "a key is not UTF-8" },
+	{ { 1, 0 / 0, 3 }, "a number is not finite" },
+	{ { a = math.huge, d = 1 }, "a number is not finite" },
+	{ { { -math.huge } }, "a number is not finite" },
+}
+for i, case in ipairs(refusals) do
+	local results = { n = select("#", J.encode(case[1])), J.encode(case[1]) }
+	eq(results.n .. tostring(results[1]) .. ": " .. tostring(results[2]), "2nil: " .. case[2], "refusal " .. i)
 end
 eq(count(J.encode("text")), 0, "a string is not encoded")
 eq(count(J.encode()), 0, "nothing is not encoded")
@@ -132,17 +144,17 @@ local function deepTable(depth)
 	return root
 end
 eq(J.encode(deepTable(2048), J.JSON_COMPACT), string.rep("[", 2047) .. "{}" .. string.rep("]", 2047), "2048 levels encode")
-eq(count(J.encode(deepTable(2049))), 0, "deeper is refused")
+eq(select(2, J.encode(deepTable(2049))), "tables nest too deep", "deeper is refused")
 
 -- a table inside itself is refused; a table met twice elsewhere is not
 local loop = { a = 1 }
 loop.self = loop
-eq(count(J.encode(loop)), 0, "a table inside itself")
+eq(select(2, J.encode(loop)), "a table is inside itself", "a table inside itself")
 local ring = { { {} } }
 ring[1][1][1] = ring
-eq(count(J.encode(ring)), 0, "a table inside itself further down")
+eq(select(2, J.encode(ring)), "a table is inside itself", "a table inside itself further down")
 -- under a key that is not UTF-8 the member is left out, its value walked all the same
-eq(count(J.encode({ ["\233"] = loop })), 0, "a table inside itself under a key that is not UTF-8")
+eq(J.encode({ ["\233"] = loop }), nil, "a table inside itself under a key that is not UTF-8")
 ok = pcall(J.encode, { ["\233"] = failing })
 eq(ok, false, "an __index error under a key that is not UTF-8 reaches the caller")
 local shared = { 1 }
