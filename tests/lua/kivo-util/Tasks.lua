@@ -106,6 +106,37 @@ local saved = 0
 for i = 1, 100 do saved = saved + (T.readFile("exit/" .. i .. ".txt") == string.rep("x", 10000) and 1 or 0) end
 eq(saved, 100, "os.exit with a busy worker: every save pending lands")
 
+-- a callback left out is none (nil, as when it is given as nil): the task
+-- is done and delivered, and nothing is called
+os.execute("rm -rf nocallback")
+code, out, err = T.run("--frames 2 %s", [[
+local worker = KIVOTaskThread.new()
+local source = KIVODataBuffer.new()
+source:setString("written")
+assert(source:save("nocallback/in.txt"))
+local loads = {}
+for _, call in ipairs({
+	function(buffer) return buffer:saveAsync("nocallback/out.txt", worker) end,
+	function(buffer) return buffer:loadAsync("nocallback/in.txt", worker) end,
+	function(buffer) return buffer:loadAsync("nocallback/in.txt", worker, nil, KIVODataBuffer.NO_INFLATE) end,
+}) do
+	local buffer = KIVODataBuffer.new()
+	buffer:setString("kept")
+	assert(type(call(buffer)) == "userdata")
+	loads[#loads + 1] = buffer
+end
+worker = nil
+collectgarbage()
+collectgarbage()
+function onFinish()
+	for _, buffer in ipairs(loads) do print(buffer:getString()) end
+end
+]])
+eq(code, 0, "no callback: exit status")
+eq(err, "", "no callback: standard error")
+eq(out, "kept\nwritten\nwritten\n", "no callback: the loads done")
+eq(T.readFile("nocallback/out.txt"), "kept", "no callback: the save done")
+
 -- a relative name is taken as the working directory stood at the call
 code, out = T.run("--frames 1 %s", [[
 KIVOFileSystem.affirmPath("elsewhere")
