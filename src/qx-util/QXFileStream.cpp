@@ -96,6 +96,10 @@ bool QXFileStream::Close() {
 	return closed;
 }
 
+int QXFileStream::GetDescriptor() {
+	return mHandle ? qx_fileno(mHandle) : -1;
+}
+
 void QXFileStream::Flush() {
 	if (mHandle) qx_fflush(mHandle);
 }
