@@ -201,3 +201,35 @@ eq(out, "load\ttrue\tzipped\n" ..
 	"entry\tzipped\n" ..
 	"copied\tzipped\n" ..
 	"made\tfalse\n", "archive: deliveries and what stands afterwards")
+
+-- Loads from an archive the main thread mounts, replaces with another and
+-- unmounts meanwhile: a load that succeeds holds the whole entry of one of
+-- the two archives, never another's length of it, nor nothing. The run
+-- goes on until 2000 loads have succeeded.
+T.makeZip("first.zip", "[('entry.txt', b'a' * 3000)]")
+T.makeZip("second.zip", "[('entry.txt', b'b' * 5000)]")
+code, out, err = T.run("--frames 1000000 %s", [[
+local worker = KIVOTaskThread.new()
+local entries = { [string.rep("a", 3000)] = true, [string.rep("b", 5000)] = true }
+local whole, wrong = 0, 0
+local function check(buffer, ok)
+	if not ok then return end
+	if entries[buffer:getString()] then whole = whole + 1 else wrong = wrong + 1 end
+end
+KIVOCoroutine.new():run(function()
+	while whole + wrong < 2000 do
+		for round = 1, 5 do
+			for i = 1, 20 do KIVODataBuffer.new():loadAsync("mnt/entry.txt", worker, check) end
+			KIVOFileSystem.mountVirtualDirectory("mnt", "first.zip")
+			KIVOFileSystem.mountVirtualDirectory("mnt", "second.zip")
+			KIVOFileSystem.mountVirtualDirectory("mnt")
+		end
+		coroutine.yield()
+	end
+	print("wrong", wrong)
+	os.exit(0)
+end)
+]])
+eq(code, 0, "remounted archive: exit status")
+eq(err, "", "remounted archive: standard error")
+eq(out, "wrong\t0\n", "remounted archive: every load that succeeds holds a whole entry")
