@@ -1,6 +1,7 @@
 #include "kivo-app/KivoSignals.h"
 
 #include "kivo-core/KIVOLuaInterrupt.h"
+#include "kivo-util/KIVOTaskThread.h"
 #include "platform/dialog/SDLMessageBox.h"
 
 #include <SDL.h>
@@ -54,6 +55,7 @@ void EndWith(int signal) {
 // host wants kept, the streams' buffers, then the end.
 void LastTry() {
 	if (void (*lastTry)() = sLastTry) lastTry();
+	KIVOTaskThread::StopCurrentWorkers();
 	fflush(nullptr);
 	EndWith(sFinalSignal);
 }

@@ -476,6 +476,9 @@ int KIVODataBuffer::StartAsync(lua_State* L, uint32_t action) {
 	if (!queue) return 0;
 	KIVOMainThreadTaskSubscriber* subscriber = KIVOMainThreadTaskSubscriber::Find();
 	if (!subscriber) return 0;
+	// the arguments a script left out are nil, so the task pushed next can
+	// never be taken for the callback or a setting
+	lua_settop(L, 7);
 
 	KIVODataIOTask* task = new KIVODataIOTask();
 	if (!task->PushToLua(state)) {

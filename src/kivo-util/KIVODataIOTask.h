@@ -31,6 +31,8 @@ public:
 
 	void RunTask() override;
 	void FinishOnMainThread() override;
+	// a load's bytes are for a callback that never comes once the run ends
+	bool IsDroppedAtEnd() const override { return mAction == LOAD_ACTION; }
 
 private:
 	STLString mFileName;

@@ -102,14 +102,24 @@ KIVOTaskQueue::KIVOTaskQueue() {
 }
 
 KIVOTaskQueue::~KIVOTaskQueue() {
+	LetPendingGo(false);
+}
+
+void KIVOTaskQueue::LetPendingGo(bool droppedAtEndOnly) {
 	QXLeanList<KIVOTask*> letGo;
 	{
 		std::lock_guard<std::mutex> hold(mMutex);
-		while (QXLeanLink<KIVOTask*>* link = mPending.Head()) {
-			link->Data()->mQueue = nullptr;
-			link->Data()->mInFlight = false;
-			mPending.Remove(*link);
-			letGo.PushBack(*link);
+		QXLeanLink<KIVOTask*>* link = mPending.Head();
+		while (link) {
+			QXLeanLink<KIVOTask*>* next = link->Next();
+			KIVOTask* task = link->Data();
+			if (!droppedAtEndOnly || task->IsDroppedAtEnd()) {
+				task->mQueue = nullptr;
+				task->mInFlight = false;
+				mPending.Remove(*link);
+				letGo.PushBack(*link);
+			}
+			link = next;
 		}
 	}
 	// their latches go too, outside the lock: a latch kept would hold each

@@ -51,6 +51,9 @@ public:
 
 	virtual void RunTask() = 0;
 	virtual void FinishOnMainThread() {}
+	// Whether the task may go unrun when the run ends: nobody is left to see
+	// its result, so running it would only hold the end up.
+	virtual bool IsDroppedAtEnd() const { return false; }
 
 	// Tasks come only from the engine's asynchronous calls: `new` is refused.
 	void FillClassTable(KIVOLuaState& state) override;
@@ -98,6 +101,11 @@ public:
 	bool HasPending();
 	// Takes a pending task out, or waits until a running one is done.
 	void Withdraw(KIVOTask& task);
+
+protected:
+	// Main thread: the pending tasks (every one, or only those the end
+	// drops) leave unrun and undelivered.
+	void LetPendingGo(bool droppedAtEndOnly);
 
 private:
 	KIVOTask* TakeNext();

@@ -47,7 +47,9 @@ KIVOTaskThread::~KIVOTaskThread() {
 	}
 	StopWorker();
 	// a worker never started leaves its tasks here: run them now, so none
-	// (an asynchronous save above all) is dropped unseen
+	// (an asynchronous save above all) is dropped unseen; once the run has
+	// ended, loads are let go unrun
+	if (mEnding) LetPendingGo(true);
 	RunPendingTasks();
 }
 
@@ -87,8 +89,15 @@ void KIVOTaskThread::StopWorkers(const KIVOGlobals* context) {
 	std::lock_guard<std::mutex> hold(live.mutex);
 	for (QXLeanLink<KIVOTaskThread*>* link = live.threads.Head(); link; link = link->Next()) {
 		KIVOTaskThread* thread = link->Data();
-		if (!context || thread->mContext == context) thread->StopWorker();
+		if (context && thread->mContext != context) continue;
+		thread->mEnding = true;
+		thread->LetPendingGo(true);
+		thread->StopWorker();
 	}
+}
+
+void KIVOTaskThread::StopCurrentWorkers() {
+	StopWorkers(KIVOGlobalsRegistry::Current());
 }
 
 void KIVOTaskThread::WorkerMain(void* parameter, KIVOThread*) {

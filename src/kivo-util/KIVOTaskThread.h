@@ -10,7 +10,8 @@
 
 // A task queue served by a worker thread of its own, started by the first
 // task. The worker sleeps until a task comes. Destroying it runs every task
-// still pending (each reaches its subscriber) and joins the worker.
+// still pending (each reaches its subscriber) and joins the worker; once the
+// run ends, only those the end does not drop (saves, not loads).
 class KIVOTaskThread : public KIVOTaskQueue {
 public:
 	KIVOTaskThread();
@@ -22,11 +23,15 @@ public:
 
 	void EnqueueTask(KIVOTask& task) override;
 	void StopWorker();
-	// Stops and joins the workers of the task threads made in the context
-	// (every one when null) before what they use goes: the context's
-	// globals, or at exit the process's file system. Their later tasks wait
-	// for the task thread's destruction, which runs them.
+	// The run ends: stops and joins the workers of the task threads made in
+	// the context (every one when null) before what they use goes (the
+	// context's globals, or at exit the process's file system), or before a
+	// signal ends the process. Pending tasks the end drops leave unrun; the
+	// others are run first. Later tasks wait for the task thread's
+	// destruction, which runs them alike. Main thread.
 	static void StopWorkers(const KIVOGlobals* context);
+	// The same for the current context, from the last try a signal makes.
+	static void StopCurrentWorkers();
 
 private:
 	static void WorkerMain(void* parameter, KIVOThread* thread);
@@ -39,6 +44,8 @@ private:
 	std::condition_variable mWake;
 	bool mWork = false;
 	bool mStopping = false;
+	// main thread only: set once the run ends
+	bool mEnding = false;
 };
 
 #endif

@@ -53,8 +53,8 @@ bool QXFileStream::Open(const char* fileName, uint32_t mode) {
 	const OpenMode& openMode = OPEN_MODES[mode];
 	const char* how = exists ? openMode.existing : openMode.missing;
 
-	// a file made or truncated here starts empty, and gets its folders first
-	const bool fresh = how[0] == 'w' || !exists;
+	// a file truncated here starts empty, and gets its folders first
+	const bool fresh = how[0] == 'w';
 	if (openMode.affirmPath && how[0] == 'w') {
 		if (!QXFileTools::AffirmPath(QXFileTools::StripFileName(fileName))) return false;
 	}
@@ -69,9 +69,14 @@ bool QXFileStream::Open(const char* fileName, uint32_t mode) {
 		return false;
 	}
 
-	// past what a 32-bit length says, the length is unknown rather than
-	// the size modulo 4 GiB, so no reader takes a part for the whole
-	mLength = fresh ? 0 : (info.full_size >= UNKNOWN_LENGTH ? UNKNOWN_LENGTH : static_cast<uint32_t>(info.full_size));
+	// The length is the opened file's: the name may have led elsewhere when
+	// it was looked up (a mount replaced or gone meanwhile, on another
+	// thread), and a reader must get the whole of what it opened. Past what
+	// a 32-bit length says, the length is unknown rather than the size
+	// modulo 4 GiB, so no reader takes a part for the whole.
+	uint64_t length = 0;
+	if (!fresh && !mHandle->GetLength(length)) length = exists ? info.full_size : 0;
+	mLength = length >= UNKNOWN_LENGTH ? UNKNOWN_LENGTH : static_cast<uint32_t>(length);
 	mCaps = openMode.caps;
 	mAppending = how[0] == 'a';
 	mCursorKnown = !mAppending;
@@ -94,6 +99,10 @@ bool QXFileStream::Close() {
 	mCaps = 0;
 	mCursorKnown = false;
 	return closed;
+}
+
+int QXFileStream::GetDescriptor() {
+	return mHandle ? qx_fileno(mHandle) : -1;
 }
 
 void QXFileStream::Flush() {

@@ -25,6 +25,8 @@ public:
 	bool OpenForWrite(const char* fileName);
 	// false when buffered bytes could not be written out on closing
 	bool Close();
+	// the host file's descriptor; -1 when closed or inside an archive
+	int GetDescriptor();
 
 	void Flush() override;
 	uint32_t GetCapabilities() override;

@@ -6,6 +6,7 @@
 #include "qx-vfs/qx_functions.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -101,6 +102,83 @@ bool IsGone(pid_t process) {
 	return kill(process, 0) != 0 && errno == ESRCH;
 }
 
+// An open-file lock on the whole file: it belongs to the open file, not to
+// the process, so saves on other threads of this one and in other processes
+// see it, whatever their process ids.
+bool LockWholeFile(int descriptor, short type, int command) {
+	struct flock lock = {};
+	lock.l_type = type;
+	lock.l_whence = SEEK_SET;
+	for (;;) {
+		if (fcntl(descriptor, command, &lock) == 0) return true;
+		if (errno != EINTR) return false;
+	}
+}
+
+bool IsSameFile(const struct stat& a, const struct stat& b) {
+	return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A save writes its temporary under a write lock, held from just after it
+// makes the file until the file is renamed. A temporary nobody holds that
+// lock on is stale, whatever process made it: a process id says nothing of
+// a run in another process namespace or on another machine. Only a file
+// system without such locks leaves it to the id. The sweep removes the file
+// under a lock of its own, so a save that makes a temporary just then finds
+// it gone once it has its lock, and takes another name.
+void RemoveIfStale(const std::string& path, pid_t owner) {
+	const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+	if (descriptor < 0) return;
+	struct stat opened;
+	struct stat named;
+	bool stale = false;
+	if (LockWholeFile(descriptor, F_RDLCK, F_OFD_SETLK)) {
+		stale = true;
+	} else if (errno != EAGAIN && errno != EACCES) {
+		stale = IsGone(owner);
+	}
+	// still the file read at this name, and still a plain file
+	if (stale && fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && lstat(path.c_str(), &named) == 0 &&
+		IsSameFile(opened, named)) {
+		qx_remove(path.c_str());
+	}
+	close(descriptor);
+}
+
+// The write lock of a save on its temporary, on an open file of its own so
+// that closing the stream keeps it until the rename is done.
+class TemporaryLock {
+public:
+	TemporaryLock() = default;
+	TemporaryLock(const TemporaryLock&) = delete;
+	TemporaryLock& operator=(const TemporaryLock&) = delete;
+	~TemporaryLock() { Release(); }
+
+	// False when a sweep removed the file before the lock was had. A file
+	// system without such locks saves without one.
+	bool Take(int streamDescriptor, const std::string& path) {
+		Release();
+		if (streamDescriptor < 0) return true;
+		mDescriptor = fcntl(streamDescriptor, F_DUPFD_CLOEXEC, 0);
+		if (mDescriptor < 0) return true;
+		if (!LockWholeFile(mDescriptor, F_WRLCK, F_OFD_SETLKW)) {
+			Release();
+			return true;
+		}
+		struct stat opened;
+		struct stat named;
+		return fstat(mDescriptor, &opened) == 0 && lstat(path.c_str(), &named) == 0 && IsSameFile(opened, named);
+	}
+
+	void Release() {
+		if (mDescriptor >= 0) close(mDescriptor);
+		mDescriptor = -1;
+	}
+
+private:
+	int mDescriptor = -1;
+};
+
 // Saves make their temporaries as plain files; a folder or a link of such
 // a name is no save's.
 bool IsPlainFile(const std::string& folder, const dirent& entry) {
@@ -113,7 +191,7 @@ bool IsPlainFile(const std::string& folder, const dirent& entry) {
 struct FolderReading {
 	// saves into the folder before it is read again
 	size_t savesUntilRead = 0;
-	// the temporaries there whose process was gone, by their names
+	// the temporaries there, by their names
 	std::vector<std::string> stale;
 };
 
@@ -130,7 +208,7 @@ void ReadFolder(const std::string& folder, FolderReading& reading) {
 			++entries;
 			size_t nameLength = 0;
 			const pid_t owner = TemporaryOwner(entry->d_name, nameLength);
-			if (owner == 0 || owner == getpid() || !IsGone(owner) || !IsPlainFile(folder, *entry)) continue;
+			if (owner == 0 || !IsPlainFile(folder, *entry)) continue;
 			reading.stale.push_back(entry->d_name);
 		}
 		closedir(listing);
@@ -139,8 +217,7 @@ void ReadFolder(const std::string& folder, FolderReading& reading) {
 }
 
 // A save killed while it wrote leaves its temporary behind for ever; a later
-// save of the same file removes those whose process is gone. A live
-// process's temporary stays, this one's too: another thread may be saving.
+// save of the same file removes those no save holds locked any more.
 // The temporaries are host files beside a host file, and saves run on worker
 // threads, so the folder is read directly rather than through the working
 // directory's listing.
@@ -163,8 +240,7 @@ void RemoveStaleTemporaries(const std::string& target) {
 					[&](const std::string& entry) {
 						const pid_t owner = TemporaryOwner(name, entry);
 						if (owner == 0) return false;
-						// its process id may have been taken again since the reading
-						if (IsGone(owner)) qx_remove((folder + entry).c_str());
+						RemoveIfStale(folder + entry, owner);
 						return true;
 					}),
 		stale.end());
@@ -338,13 +414,25 @@ bool QXFileTools::SaveFile(const char* fileName, const std::function<bool(QXStre
 	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
 	const std::string target = fileSystem.FollowHostLinks(fileName);
 	RemoveStaleTemporaries(target);
-	const std::string temporary = TemporaryNameBeside(target);
+	std::string temporary;
+	TemporaryLock lock;
 
 	bool written = false;
 	{
 		QXFileStream out;
-		errno = 0;
-		if (!out.Open(temporary.c_str(), QXFileStream::READ_WRITE_NEW)) return false;
+		// a sweep that took the fresh temporary for a stale one, before it
+		// was locked, leaves it to a name of its own
+		for (int attempt = 0;; ++attempt) {
+			temporary = TemporaryNameBeside(target);
+			errno = 0;
+			if (!out.Open(temporary.c_str(), QXFileStream::READ_WRITE_NEW)) return false;
+			if (lock.Take(out.GetDescriptor(), temporary)) break;
+			out.Close();
+			if (attempt == 2) {
+				errno = EAGAIN;
+				return false;
+			}
+		}
 		errno = 0;
 		written = write(out);
 		int error = errno;

@@ -181,6 +181,17 @@ int QXVfsHandle::Flush() {
 	return fflush(mHostFile);
 }
 
+bool QXVfsHandle::GetLength(uint64_t& length) {
+	if (mReader) {
+		length = mReader->GetSize();
+		return true;
+	}
+	struct stat info;
+	if (!mHostFile || fstat(fileno(mHostFile), &info) != 0) return false;
+	length = static_cast<uint64_t>(info.st_size);
+	return true;
+}
+
 int QXVfsHandle::GetDescriptor() {
 	return mHostFile ? fileno(mHostFile) : -1;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 class QXVfsZipReader;
@@ -23,6 +24,9 @@ public:
 	int Close();
 
 	bool IsArchiveEntry() const { return mReader != nullptr; }
+	// The length of what is open: an archive entry's, or the host file's
+	// as it stands; false when it cannot be told.
+	bool GetLength(uint64_t& length);
 
 	int GetChar();
 	char* GetLine(char* buffer, int size);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,8 @@ class GatedTask : public KIVOTask {
 public:
 	GatedTask() { RTTIBase::SimpleRTTI<KIVOTask>(this); }
 	~GatedTask() override { Withdraw(); }
+	// no script class: beside a script runtime it takes no latch
+	KIVOLuaClass* GetLuaClass() override { return nullptr; }
 
 	void RunTask() override {
 		std::unique_lock<std::mutex> hold(mMutex);
@@ -192,9 +195,9 @@ TEST_F(TaskFiles, ABackgroundLoadWhoseInflationFailsReportsFailureAndKeepsTheByt
 }
 
 // The context goes while its worker still runs tasks that log (each load's
-// inflation fails): the worker is stopped, its tasks done, before the log
-// manager goes, so every failure reaches the log and none a log manager
-// that is gone.
+// inflation fails): the worker is stopped, the task it runs done, before the
+// log manager goes, so the failures reach the log and none a log manager
+// that is gone. The loads still pending then are dropped unrun.
 TEST_F(TaskFiles, AContextTornDownWithBusyWorkersStopsThemBeforeTheLogGoes) {
 	MakeFile("plain.bin", "not deflate data");
 	{
@@ -202,13 +205,86 @@ TEST_F(TaskFiles, AContextTornDownWithBusyWorkersStopsThemBeforeTheLogGoes) {
 		AKUUtilSetupContext();
 		ASSERT_EQ(context.Run("KIVOLogMgr.openFile('tasks.log')\n"
 							  "worker = KIVOTaskThread.new()\n"
+							  "done = 0\n"
 							  "for i = 1, 200 do\n"
-							  "  KIVODataBuffer.new():loadAsync('plain.bin', worker, nil, KIVODataBuffer.FORCE_INFLATE, true)\n"
+							  "  KIVODataBuffer.new():loadAsync('plain.bin', worker, function() done = done + 1 end,\n"
+							  "    KIVODataBuffer.FORCE_INFLATE, true)\n"
 							  "end\n"),
 			0);
+		// some have run, and logged, before the end
+		auto done = [] {
+			KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+			lua_getglobal(state, "done");
+			return lua_tointeger(state, -1);
+		};
+		while (done() < 50) {
+			KIVOMainThreadTaskSubscriber::DeliverCurrent();
+			std::this_thread::yield();
+		}
 	}
 	const std::string log = ReadFile("tasks.log");
 	size_t failures = 0;
 	for (size_t at = log.find("not whole deflate data"); at != std::string::npos; at = log.find("not whole deflate data", at + 1)) ++failures;
-	EXPECT_EQ(failures, 200u);
+	EXPECT_GE(failures, 50u);
+	EXPECT_LE(failures, 200u);
+}
+
+// The run ends while its worker is busy: the saves still pending run (what
+// a game saves last must land) and the loads pending are dropped unrun, as
+// nobody is left to see them, and so are those queued after the end. A load
+// not dropped keeps the gate in front of it shut, and the end with it.
+TEST_F(TaskFiles, TheEndRunsPendingSavesAndDropsPendingLoads) {
+	MakeFile("in.txt", "loaded");
+	KIVOTestContext context;
+	AKUUtilSetupContext();
+	ASSERT_EQ(context.Run("worker = KIVOTaskThread.new()"), 0);
+	KIVOTaskThread* worker = GlobalObject<KIVOTaskThread>("worker");
+	ASSERT_TRUE(worker);
+	GatedTask gate;
+	ASSERT_TRUE(gate.Submit(*worker, std::make_shared<KIVOTaskSubscriber>()));
+	gate.WaitUntilRunning();
+	ASSERT_EQ(context.Run("loads, tasks = {}, {}\n"
+						  "function queue(name)\n"
+						  "  local buffer = KIVODataBuffer.new()\n"
+						  "  buffer:setString('as it was')\n"
+						  "  loads[#loads + 1] = buffer\n"
+						  "  tasks[#tasks + 1] = buffer:loadAsync('in.txt', worker, function() end)\n"
+						  "  local saved = KIVODataBuffer.new()\n"
+						  "  saved:setString(name)\n"
+						  "  saved:saveAsync(name, worker, function() end)\n"
+						  "end\n"
+						  "queue('first.txt')\n"
+						  "queue('second.txt')\n"),
+		0);
+	std::vector<KIVODataIOTask*> loads;
+	{
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		lua_getglobal(state, "tasks");
+		for (int i = 1; i <= 2; ++i) {
+			lua_rawgeti(state, -1, i);
+			loads.push_back(state.GetLuaObject<KIVODataIOTask>(-1, false));
+			lua_pop(state, 1);
+			ASSERT_TRUE(loads.back());
+		}
+	}
+	std::thread opener([&] {
+		for (KIVODataIOTask* load : loads) {
+			while (load->IsInFlight()) std::this_thread::yield();
+		}
+		gate.Open();
+	});
+	RunOrEndProcess([&] { KIVOTaskThread::StopWorkers(KIVOGlobalsRegistry::Current()); },
+		"the end ran the pending loads");
+	opener.join();
+	EXPECT_EQ(ReadFile("first.txt"), "first.txt");
+	EXPECT_EQ(ReadFile("second.txt"), "second.txt");
+	// queued after the end: the task thread's destruction runs them alike
+	ASSERT_EQ(context.Run("queue('third.txt')\n"
+						  "worker = nil\n"
+						  "collectgarbage()\n"
+						  "collectgarbage()\n"),
+		0);
+	EXPECT_EQ(ReadFile("third.txt"), "third.txt");
+	EXPECT_EQ(context.RunCaptured("for _, buffer in ipairs(loads) do print(buffer:getString()) end"),
+		"as it was\nas it was\nas it was\n");
 }

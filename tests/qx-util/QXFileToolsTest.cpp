@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -357,11 +360,40 @@ std::string Temporary(const std::string& name, pid_t owner, unsigned count) {
 	return name + "." + std::to_string(owner) + "-" + std::to_string(count) + ".saving";
 }
 
+// Holds the write lock a save holds on its temporary while it writes, on an
+// open file of its own, as a run in another process (namespace) would.
+class WriterLock {
+public:
+	explicit WriterLock(const std::string& path) : mDescriptor(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+		struct flock lock = {};
+		lock.l_type = F_WRLCK;
+		lock.l_whence = SEEK_SET;
+		EXPECT_EQ(fcntl(mDescriptor, F_OFD_SETLK, &lock), 0) << path;
+	}
+	~WriterLock() { close(mDescriptor); }
+
+private:
+	int mDescriptor;
+};
+
+// Whether anyone holds a write lock on the file.
+bool IsWriteLocked(const std::string& path) {
+	const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	struct flock lock = {};
+	lock.l_type = F_WRLCK;
+	lock.l_whence = SEEK_SET;
+	const bool asked = fcntl(descriptor, F_OFD_GETLK, &lock) == 0;
+	close(descriptor);
+	return asked && lock.l_type != F_UNLCK;
+}
+
 } // namespace
 
 // A save killed while it wrote leaves its temporary; the next save of that
-// file removes the ones whose process is gone, and nothing else.
-TEST_F(FileTools, SaveRemovesTheTemporariesOfGoneProcessesBesideItsFile) {
+// file removes the ones no save holds locked, and nothing else. The process
+// id in the name proves nothing: a run in another process namespace, or on
+// another machine sharing the folder, has ids that mean nothing here.
+TEST_F(FileTools, SaveRemovesTheTemporariesNoSaveHoldsBesideItsFile) {
 	const pid_t gone = GoneProcess();
 	const pid_t live = getppid();
 	// names at the limit keep what of the name fits beside the suffix
@@ -373,25 +405,53 @@ TEST_F(FileTools, SaveRemovesTheTemporariesOfGoneProcessesBesideItsFile) {
 		const char* what;
 		std::string saved;
 		std::string leftover;
+		bool locked;
 		bool removed;
 	} cases[] = {
-		{ "a gone process's temporary", "save.bin", Temporary("save.bin", gone, 3), true },
-		{ "one in a subfolder", "sub/save.bin", "sub/" + Temporary("save.bin", gone, 1), true },
-		{ "one of a cut name", longName, longTemporary, true },
-		{ "a live process's temporary", "save.bin", Temporary("save.bin", live, 1), false },
-		{ "this process's own", "save.bin", Temporary("save.bin", getpid(), 999), false },
-		{ "another file's temporary", "save.bin", Temporary("other.bin", gone, 1), false },
-		{ "one of a longer name", "save.bin", Temporary("save.bin.old", gone, 1), false },
-		{ "a name of another shape", "save.bin", "save.bin." + std::to_string(gone) + "-x.saving", false },
-		{ "a count with a leading zero", "save.bin", "save.bin." + std::to_string(gone) + "-01.saving", false },
-		{ "a file named like one but longer", "save.bin", Temporary("save.bin", gone, 2) + ".txt", false },
+		{ "a gone process's temporary", "save.bin", Temporary("save.bin", gone, 3), false, true },
+		{ "one in a subfolder", "sub/save.bin", "sub/" + Temporary("save.bin", gone, 1), false, true },
+		{ "one of a cut name", longName, longTemporary, false, true },
+		{ "one a live save holds, its id gone here", "save.bin", Temporary("save.bin", gone, 4), true, false },
+		{ "a live process's, not held", "save.bin", Temporary("save.bin", live, 1), false, true },
+		{ "a live process's, held", "save.bin", Temporary("save.bin", live, 2), true, false },
+		{ "this process's own, held", "save.bin", Temporary("save.bin", getpid(), 999), true, false },
+		{ "another file's temporary", "save.bin", Temporary("other.bin", gone, 1), false, false },
+		{ "one of a longer name", "save.bin", Temporary("save.bin.old", gone, 1), false, false },
+		{ "a name of another shape", "save.bin", "save.bin." + std::to_string(gone) + "-x.saving", false, false },
+		{ "a count with a leading zero", "save.bin", "save.bin." + std::to_string(gone) + "-01.saving", false, false },
+		{ "a file named like one but longer", "save.bin", Temporary("save.bin", gone, 2) + ".txt", false, false },
 	};
 	for (const auto& c : cases) {
 		MakeFile(c.leftover, "half a save");
-		EXPECT_TRUE(Save(c.saved, "whole")) << c.what;
+		{
+			std::optional<WriterLock> writer;
+			if (c.locked) writer.emplace(Host(c.leftover));
+			EXPECT_TRUE(Save(c.saved, "whole")) << c.what;
+		}
 		EXPECT_EQ(ReadFile(c.saved), "whole") << c.what;
 		EXPECT_EQ(Exists(c.leftover), !c.removed) << c.what;
+		if (Exists(c.leftover)) {
+			EXPECT_EQ(ReadFile(c.leftover), "half a save") << c.what;
+		}
 	}
+}
+
+// What the sweep of another run relies on: the temporary is locked while
+// the save writes it.
+TEST_F(FileTools, ASaveHoldsItsTemporaryLockedWhileItWrites) {
+	std::vector<std::string> seen;
+	EXPECT_TRUE(QXFileTools::SaveFile("save.bin", [&](QXStream& out) {
+		for (const auto& entry : std::filesystem::directory_iterator(mRoot)) {
+			const std::string name = entry.path().filename();
+			if (name.find(".saving") != std::string::npos) {
+				seen.push_back(name);
+				EXPECT_TRUE(IsWriteLocked(entry.path())) << name;
+			}
+		}
+		return out.WriteBytes("whole", 5) == 5;
+	}));
+	EXPECT_EQ(seen.size(), 1u);
+	EXPECT_EQ(ReadFile("save.bin"), "whole");
 }
 
 // Only files are ever a save's temporaries: a folder or a link that bears

@@ -106,6 +106,37 @@ local saved = 0
 for i = 1, 100 do saved = saved + (T.readFile("exit/" .. i .. ".txt") == string.rep("x", 10000) and 1 or 0) end
 eq(saved, 100, "os.exit with a busy worker: every save pending lands")
 
+-- a callback left out is none (nil, as when it is given as nil): the task
+-- is done and delivered, and nothing is called
+os.execute("rm -rf nocallback")
+code, out, err = T.run("--frames 2 %s", [[
+local worker = KIVOTaskThread.new()
+local source = KIVODataBuffer.new()
+source:setString("written")
+assert(source:save("nocallback/in.txt"))
+local loads = {}
+for _, call in ipairs({
+	function(buffer) return buffer:saveAsync("nocallback/out.txt", worker) end,
+	function(buffer) return buffer:loadAsync("nocallback/in.txt", worker) end,
+	function(buffer) return buffer:loadAsync("nocallback/in.txt", worker, nil, KIVODataBuffer.NO_INFLATE) end,
+}) do
+	local buffer = KIVODataBuffer.new()
+	buffer:setString("kept")
+	assert(type(call(buffer)) == "userdata")
+	loads[#loads + 1] = buffer
+end
+worker = nil
+collectgarbage()
+collectgarbage()
+function onFinish()
+	for _, buffer in ipairs(loads) do print(buffer:getString()) end
+end
+]])
+eq(code, 0, "no callback: exit status")
+eq(err, "", "no callback: standard error")
+eq(out, "kept\nwritten\nwritten\n", "no callback: the loads done")
+eq(T.readFile("nocallback/out.txt"), "kept", "no callback: the save done")
+
 -- a relative name is taken as the working directory stood at the call
 code, out = T.run("--frames 1 %s", [[
 KIVOFileSystem.affirmPath("elsewhere")
@@ -170,3 +201,35 @@ eq(out, "load\ttrue\tzipped\n" ..
 	"entry\tzipped\n" ..
 	"copied\tzipped\n" ..
 	"made\tfalse\n", "archive: deliveries and what stands afterwards")
+
+-- Loads from an archive the main thread mounts, replaces with another and
+-- unmounts meanwhile: a load that succeeds holds the whole entry of one of
+-- the two archives, never another's length of it, nor nothing. The run
+-- goes on until 2000 loads have succeeded.
+T.makeZip("first.zip", "[('entry.txt', b'a' * 3000)]")
+T.makeZip("second.zip", "[('entry.txt', b'b' * 5000)]")
+code, out, err = T.run("--frames 1000000 %s", [[
+local worker = KIVOTaskThread.new()
+local entries = { [string.rep("a", 3000)] = true, [string.rep("b", 5000)] = true }
+local whole, wrong = 0, 0
+local function check(buffer, ok)
+	if not ok then return end
+	if entries[buffer:getString()] then whole = whole + 1 else wrong = wrong + 1 end
+end
+KIVOCoroutine.new():run(function()
+	while whole + wrong < 2000 do
+		for round = 1, 5 do
+			for i = 1, 20 do KIVODataBuffer.new():loadAsync("mnt/entry.txt", worker, check) end
+			KIVOFileSystem.mountVirtualDirectory("mnt", "first.zip")
+			KIVOFileSystem.mountVirtualDirectory("mnt", "second.zip")
+			KIVOFileSystem.mountVirtualDirectory("mnt")
+		end
+		coroutine.yield()
+	end
+	print("wrong", wrong)
+	os.exit(0)
+end)
+]])
+eq(code, 0, "remounted archive: exit status")
+eq(err, "", "remounted archive: standard error")
+eq(out, "wrong\t0\n", "remounted archive: every load that succeeds holds a whole entry")
