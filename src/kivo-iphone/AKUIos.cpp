@@ -76,7 +76,7 @@ void AKUIosSetupContext(const AKUIosApplication* application) {
 	environment->SetValue("devName", OrNull(SystemInfo::HostName()));
 	environment->SetValue("documentDirectory", OrNull(AKUIosDocumentDirectory(app)));
 	if (SystemInfo::DataHome().empty()) {
-		KIVOLogPrintf("KIVOEnvironment: neither XDG_DATA_HOME nor HOME names an absolute folder, so the game has no "
+		KIVOLogWarning("KIVOEnvironment: neither XDG_DATA_HOME nor HOME names an absolute folder, so the game has no "
 					  "data folder: documentDirectory is nil and nothing is kept between runs\n");
 	}
 	environment->SetValue("iosRetinaDisplay", app.screenScale == 2.0f);

@@ -141,11 +141,12 @@ match(folder or "", "/data/kivo/typo%-%x+$", "a typo in info.json: the data fold
 eq(err, "kivo: " .. typo .. "/info.json is ignored: line 3, column 22: '}' expected; "
 	.. "without its CFBundleIdentifier the game's data folder is " .. tostring(folder) .. "\n", "a typo in info.json: the message")
 
--- no data home at all: no documents folder, and the game is told why, once
+-- no data home at all: no documents folder, and standard error says why, once
 local log = scratch .. "/no-home.log"
-os.execute(string.format("env -u HOME -u XDG_DATA_HOME '%s' --headless --no-gl --frames 1 '%s' >'%s' 2>&1", T.kivo, typo, log))
-local said = T.readFile(log)
-match(said, "\ndocumentDirectory\tnil\n", "no data home: no documents folder")
+os.execute(string.format("env -u HOME -u XDG_DATA_HOME '%s' --headless --no-gl --frames 1 '%s' >'%s' 2>'%s.err'",
+	T.kivo, typo, log, log))
+match(T.readFile(log), "\ndocumentDirectory\tnil\n", "no data home: no documents folder")
+local said = T.readFile(log .. ".err")
 local _, times = said:gsub("neither XDG_DATA_HOME nor HOME names an absolute folder", "")
 eq(times, 1, "no data home: why, once:\n" .. said)
 
