@@ -41,9 +41,13 @@ STLString DeviceId() {
 	// where it was kept before, among the games' folders
 	const STLString former = SystemInfo::DataHome() + "/kivo/device-id";
 	STLString failure;
-	const STLString id = SystemInfo::ReadOrMakeDeviceId(path, former, failure);
-	if (!failure.empty()) {
-		KIVOLogPrintf("AKUIos: the device identifier cannot be kept in %s: %s; each run has a new one\n", path.c_str(),
+	STLString keptAt;
+	const STLString id = SystemInfo::ReadOrMakeDeviceId(path, former, failure, keptAt);
+	if (!failure.empty() && !keptAt.empty()) {
+		KIVOLogWarning("AKUIos: the device identifier cannot be moved to %s: %s; it stays in %s\n", path.c_str(),
+			failure.c_str(), keptAt.c_str());
+	} else if (!failure.empty()) {
+		KIVOLogWarning("AKUIos: the device identifier cannot be kept in %s: %s; each run has a new one\n", path.c_str(),
 			failure.c_str());
 	}
 	return id;
