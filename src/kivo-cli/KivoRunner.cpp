@@ -160,8 +160,11 @@ int KivoRunner::Main(int argc, char** argv) {
 	// a folder named on the command line is the host's, in any form ("." and ".." too)
 	struct stat target;
 	if (stat(argv[scriptIndex], &target) == 0 && S_ISDIR(target.st_mode)) {
+		// a game without --frames runs until it quits: every frame comes
+		if (options.frames > 0) WarnInputsPastLastFrame(options);
 		return KivoAppDelegate::Main(options, argv[scriptIndex], argc, argv, scriptIndex);
 	}
+	WarnInputsPastLastFrame(options);
 	return RunScriptFile(options, argc, argv, scriptIndex);
 }
 
@@ -358,6 +361,18 @@ bool KivoRunner::ParseDesktopInput(const char* option, const char* text, Options
 	return true;
 }
 
+void KivoRunner::WarnInputsPastLastFrame(const Options& options) {
+	const auto warn = [&options](const char* option, uint32_t frame) {
+		if (frame <= options.frames) return;
+		fprintf(stderr, "kivo: %s for frame %u is dropped: the run ends after frame %u\n", option,
+			static_cast<unsigned>(frame), static_cast<unsigned>(options.frames));
+	};
+	for (const Touch& touch : options.touches) warn("--touch", touch.frame);
+	static const char* const kDesktopOptions[] = {"--key", "--pointer", "--button", "--wheel"};
+	for (const Options::DesktopInput& input : options.desktopInputs) warn(kDesktopOptions[input.kind], input.frame);
+	for (const Options::LocationFixOption& fix : options.locationFixes) warn("--location-fix", fix.frame);
+}
+
 bool KivoRunner::ReadValueOption(const char* option, const char* value, Options& options) {
 	if (!value) {
 		fprintf(stderr, "kivo: option '%s' needs a value\nTry 'kivo --help' for more information.\n", option);
@@ -391,8 +406,9 @@ bool KivoRunner::ReadValueOption(const char* option, const char* value, Options&
 		expected = form;
 	} else if (strcmp(option, "--step") == 0) {
 		const char* rest = nullptr;
-		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0;
-		expected = "a number of seconds above 0";
+		// within a float's range, the clock stays finite for every frame a run can ask for
+		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0 && options.step <= FLT_MAX;
+		expected = "a number of seconds above 0 and at most 3.4e38";
 	} else {
 		Touch touch;
 		valid = ParseTouch(value, touch);
@@ -449,6 +465,7 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 	double x = 0.0;
 	double y = 0.0;
 	if (!ParseField(rest, ':', x) || !ParseField(rest, ':', y)) return false;
+	if (std::fabs(x) > FLT_MAX || std::fabs(y) > FLT_MAX) return false;
 	if ((rest[0] != '0' && rest[0] != '1') || rest[1] != '\0') return false;
 	touch.x = static_cast<float>(x);
 	touch.y = static_cast<float>(y);

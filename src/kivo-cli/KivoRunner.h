@@ -33,6 +33,8 @@ private:
 	static bool ParseDesktopInput(const char* option, const char* text, Options& options);
 	static bool ParseLocationFix(const char* text, Options& options);
 	static bool ParseSize(const char* text, Options& options);
+	// Says on standard error which input options name a frame the run does not reach.
+	static void WarnInputsPastLastFrame(const Options& options);
 	static int RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex);
 	// the new context's id
 	static int SetupContext();
