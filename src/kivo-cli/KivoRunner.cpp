@@ -510,23 +510,29 @@ int KivoRunner::RunScript(const char* fileName) {
 		fprintf(stderr, "kivo: cannot open %s: %s\n", fileName, reason);
 		return LUA_ERRFILE;
 	}
-	if (IsZipArchive(fileName)) {
-		fprintf(stderr, "kivo: %s is a zip archive, not a script: unpack it and run the game folder it holds "
-						"(kivo <folder>)\n", fileName);
-		return LUA_ERRFILE;
-	}
+	if (IsZipArchive(fileName)) return RefuseZipArchive(fileName);
 	return AKURunFile(fileName);
 }
 
 bool KivoRunner::IsZipArchive(const char* fileName) {
 	QXVfsHandle* file = qx_fopen(fileName, "rb");
 	if (!file) return false;
-	// a local file header, or the end record of an archive with no entries
 	unsigned char signature[4] = {};
-	const bool whole = qx_fread(signature, 1, sizeof(signature), file) == sizeof(signature);
+	const size_t length = qx_fread(signature, 1, sizeof(signature), file);
 	qx_fclose(file);
-	return whole && signature[0] == 'P' && signature[1] == 'K' &&
-		((signature[2] == 3 && signature[3] == 4) || (signature[2] == 5 && signature[3] == 6));
+	return StartsAsZipArchive(signature, length);
+}
+
+bool KivoRunner::StartsAsZipArchive(const unsigned char* bytes, size_t length) {
+	// a local file header, or the end record of an archive with no entries
+	return length >= 4 && bytes[0] == 'P' && bytes[1] == 'K' &&
+		((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6));
+}
+
+int KivoRunner::RefuseZipArchive(const char* name) {
+	fprintf(stderr, "kivo: %s is a zip archive, not a script: unpack it and run the game folder it holds "
+					"(kivo <folder>)\n", name);
+	return LUA_ERRFILE;
 }
 
 STLString KivoRunner::ScriptFolder(const char* script) {
@@ -547,6 +553,9 @@ int KivoRunner::RunStandardInput() {
 	if (ferror(stdin)) {
 		fprintf(stderr, "kivo: cannot read standard input: %s\n", strerror(errno));
 		return LUA_ERRFILE;
+	}
+	if (StartsAsZipArchive(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
+		return RefuseZipArchive("standard input");
 	}
 	// a first line of "#" (#!/usr/bin/kivo -) is skipped as lua skips it; its newline keeps the line numbers
 	if (!text.empty() && text[0] == '#') {

@@ -3,6 +3,8 @@
 
 #include "kivo-app/KivoHostOptions.h"
 
+#include <cstddef>
+
 class KivoView;
 
 // `kivo [options] script.lua [args...]`: one engine context with every
@@ -43,6 +45,9 @@ private:
 	static int RunStandardInput();
 	// true when the file starts as a zip archive does: a game packed whole, no script
 	static bool IsZipArchive(const char* fileName);
+	static bool StartsAsZipArchive(const unsigned char* bytes, size_t length);
+	// says on standard error that the named input is an archive; LUA_ERRFILE
+	static int RefuseZipArchive(const char* name);
 	// the absolute folder of the script (standard input's: the working folder)
 	static STLString ScriptFolder(const char* script);
 	// Makes the view's headless GL context and sets the graphics device up
