@@ -412,7 +412,7 @@ void KivoAppDelegate::HandleMouseEvent(const SDL_Event& event) {
 		const bool down = event.type == SDL_MOUSEBUTTONDOWN;
 		const float x = static_cast<float>(event.button.x);
 		const float y = static_cast<float>(event.button.y);
-		// the button's press reaches the pointer first, where the window had no motion before it
+		// the button's place reaches the pointer first, where the window had no motion to it before
 		mView.HandlePointer(x, y);
 		switch (event.button.button) {
 		case SDL_BUTTON_LEFT:

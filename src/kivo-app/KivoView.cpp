@@ -193,7 +193,13 @@ void KivoView::HandleKey(uint32_t code, bool down) {
 }
 
 void KivoView::HandlePointer(float x, float y) {
-	AKUSimQueuePointerEvent(DEVICE, POINTER, static_cast<int>(x * mScale), static_cast<int>(y * mScale));
+	const int pixelX = static_cast<int>(x * mScale);
+	const int pixelY = static_cast<int>(y * mScale);
+	if (mPointerQueued && pixelX == mPointerX && pixelY == mPointerY) return;
+	mPointerQueued = true;
+	mPointerX = pixelX;
+	mPointerY = pixelY;
+	AKUSimQueuePointerEvent(DEVICE, POINTER, pixelX, pixelY);
 }
 
 void KivoView::HandleMouseButton(int sensor, bool down) {

@@ -100,6 +100,8 @@ public:
 	// button by its sensor (MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT), the
 	// wheel's turn (positive away from the user).
 	void HandleKey(uint32_t code, bool down);
+	// queued only when the pointer moved: a button's press or release at the
+	// same place calls no pointer callback, as a replay's --button does not
 	void HandlePointer(float x, float y);
 	void HandleMouseButton(int sensor, bool down);
 	void HandleWheel(float delta);
@@ -126,6 +128,10 @@ protected:
 	bool mGrabNextFrame = false;
 	std::unique_ptr<KIVOImage> mGrabbedFrame;
 	std::unique_ptr<LocationObserver> mLocationObserver;
+	// where the last pointer event put the pointer, in pixels
+	bool mPointerQueued = false;
+	int mPointerX = 0;
+	int mPointerY = 0;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/AudioSystem.h"
 #include "qx-util/QXFileStream.h"
+#include "qx-util/QXFileTools.h"
 #include "qx-vfs/QXLogOut.h"
 
 #include <algorithm>
@@ -90,6 +91,13 @@ void KIVOFmodStudio::FillClassTable(KIVOLuaState& state) {
 bool KIVOFmodStudio::CheckResult(int result) {
 	if (result == AUDIO_OK) return true;
 	if (sLogEnabled) QXLogOut::Print("FMOD Error: %s\n", AudioErrorString(result));
+	return false;
+}
+
+bool KIVOFmodStudio::CheckOpenResult(int result, const char* path) {
+	if (result != AUDIO_ERR_FILE_NOTFOUND || !sLogEnabled) return CheckResult(result);
+	QXLogOut::Print(
+		"FMOD Error: %s (%s)\n", AudioErrorString(result), QXFileTools::GetAbsoluteFilePath(path ? path : "").c_str());
 	return false;
 }
 

@@ -30,6 +30,8 @@ public:
 	// True for success; otherwise prints "FMOD Error: " and the kit's text
 	// while logging is on.
 	static bool CheckResult(int result);
+	// The same for opening a file: a missing one is named by its whole path.
+	static bool CheckOpenResult(int result, const char* path);
 	static void SetLogEnabled(bool enabled);
 
 	void Init(uint32_t maxChannels, uint32_t dspBufferLength, uint32_t dspBufferCount, uint32_t sampleRate);

@@ -7,6 +7,16 @@
 #include "qx-util/QXEase.h"
 #include "platform/audio/AudioSystem.h"
 
+namespace {
+
+// A play that ended, or whose voice a later play took, leaves its handle
+// stale: the call does nothing, which is no error to log.
+bool CheckPlayResult(int result) {
+	return result != AUDIO_ERR_INVALID_HANDLE && KIVOFmodStudio::CheckResult(result);
+}
+
+} // namespace
+
 KIVOFmodStudioChannel::KIVOFmodStudioChannel() {
 	BeginRTTI<KIVOFmodStudioChannel>(this);
 	ExtendRTTI<KIVONode>(this);
@@ -83,33 +93,33 @@ void KIVOFmodStudioChannel::Stop() {
 	if (!mChannel) return;
 	const AudioChannel channel = mChannel;
 	mChannel = AudioChannel();
-	if (KIVOFmodStudio::Find()) KIVOFmodStudio::CheckResult(channel.Stop());
+	if (KIVOFmodStudio::Find()) CheckPlayResult(channel.Stop());
 }
 
 bool KIVOFmodStudioChannel::IsPlaying() {
 	if (!mChannel) return false;
 	bool playing = false;
-	return KIVOFmodStudio::CheckResult(mChannel.IsPlaying(&playing)) && playing;
+	return CheckPlayResult(mChannel.IsPlaying(&playing)) && playing;
 }
 
 void KIVOFmodStudioChannel::SetVolume(float volume) {
 	mVolume = volume;
-	if (mChannel) KIVOFmodStudio::CheckResult(mChannel.SetVolume(volume));
+	if (mChannel) CheckPlayResult(mChannel.SetVolume(volume));
 }
 
 void KIVOFmodStudioChannel::SetPitch(float pitch) {
 	mPitch = pitch;
-	if (mChannel) KIVOFmodStudio::CheckResult(mChannel.SetPitch(pitch));
+	if (mChannel) CheckPlayResult(mChannel.SetPitch(pitch));
 }
 
 void KIVOFmodStudioChannel::SetPan(float pan) {
 	mPan = pan;
-	if (mChannel) KIVOFmodStudio::CheckResult(mChannel.SetPan(pan));
+	if (mChannel) CheckPlayResult(mChannel.SetPan(pan));
 }
 
 void KIVOFmodStudioChannel::SetPaused(bool paused) {
 	mPaused = paused;
-	if (mChannel) KIVOFmodStudio::CheckResult(mChannel.SetPaused(paused));
+	if (mChannel) CheckPlayResult(mChannel.SetPaused(paused));
 }
 
 // Every operation, reads included, sends the value to the play again.

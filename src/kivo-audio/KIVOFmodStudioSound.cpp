@@ -38,7 +38,8 @@ void KIVOFmodStudioSound::LoadFile(const char* path, bool streaming, bool) {
 	AudioSystem* system = studio ? studio->GetSoundSys() : nullptr;
 	if (mSound || !system) return;
 	AudioSound* sound = nullptr;
-	if (KIVOFmodStudio::CheckResult(system->CreateSound(path, streaming ? AUDIO_CREATESTREAM : AUDIO_CREATESAMPLE, 0, &sound))) {
+	const int result = system->CreateSound(path, streaming ? AUDIO_CREATESTREAM : AUDIO_CREATESAMPLE, 0, &sound);
+	if (KIVOFmodStudio::CheckOpenResult(result, path)) {
 		mSound = sound;
 	}
 }

@@ -160,8 +160,11 @@ int KivoRunner::Main(int argc, char** argv) {
 	// a folder named on the command line is the host's, in any form ("." and ".." too)
 	struct stat target;
 	if (stat(argv[scriptIndex], &target) == 0 && S_ISDIR(target.st_mode)) {
+		// a game without --frames runs until it quits: every frame comes
+		if (options.frames > 0) WarnInputsPastLastFrame(options);
 		return KivoAppDelegate::Main(options, argv[scriptIndex], argc, argv, scriptIndex);
 	}
+	WarnInputsPastLastFrame(options);
 	return RunScriptFile(options, argc, argv, scriptIndex);
 }
 
@@ -358,6 +361,18 @@ bool KivoRunner::ParseDesktopInput(const char* option, const char* text, Options
 	return true;
 }
 
+void KivoRunner::WarnInputsPastLastFrame(const Options& options) {
+	const auto warn = [&options](const char* option, uint32_t frame) {
+		if (frame <= options.frames) return;
+		fprintf(stderr, "kivo: %s for frame %u is dropped: the run ends after frame %u\n", option,
+			static_cast<unsigned>(frame), static_cast<unsigned>(options.frames));
+	};
+	for (const Touch& touch : options.touches) warn("--touch", touch.frame);
+	static const char* const kDesktopOptions[] = {"--key", "--pointer", "--button", "--wheel"};
+	for (const Options::DesktopInput& input : options.desktopInputs) warn(kDesktopOptions[input.kind], input.frame);
+	for (const Options::LocationFixOption& fix : options.locationFixes) warn("--location-fix", fix.frame);
+}
+
 bool KivoRunner::ReadValueOption(const char* option, const char* value, Options& options) {
 	if (!value) {
 		fprintf(stderr, "kivo: option '%s' needs a value\nTry 'kivo --help' for more information.\n", option);
@@ -391,8 +406,9 @@ bool KivoRunner::ReadValueOption(const char* option, const char* value, Options&
 		expected = form;
 	} else if (strcmp(option, "--step") == 0) {
 		const char* rest = nullptr;
-		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0;
-		expected = "a number of seconds above 0";
+		// within a float's range, the clock stays finite for every frame a run can ask for
+		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0 && options.step <= FLT_MAX;
+		expected = "a number of seconds above 0 and at most 3.4e38";
 	} else {
 		Touch touch;
 		valid = ParseTouch(value, touch);
@@ -449,6 +465,7 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 	double x = 0.0;
 	double y = 0.0;
 	if (!ParseField(rest, ':', x) || !ParseField(rest, ':', y)) return false;
+	if (std::fabs(x) > FLT_MAX || std::fabs(y) > FLT_MAX) return false;
 	if ((rest[0] != '0' && rest[0] != '1') || rest[1] != '\0') return false;
 	touch.x = static_cast<float>(x);
 	touch.y = static_cast<float>(y);
@@ -493,23 +510,29 @@ int KivoRunner::RunScript(const char* fileName) {
 		fprintf(stderr, "kivo: cannot open %s: %s\n", fileName, reason);
 		return LUA_ERRFILE;
 	}
-	if (IsZipArchive(fileName)) {
-		fprintf(stderr, "kivo: %s is a zip archive, not a script: unpack it and run the game folder it holds "
-						"(kivo <folder>)\n", fileName);
-		return LUA_ERRFILE;
-	}
+	if (IsZipArchive(fileName)) return RefuseZipArchive(fileName);
 	return AKURunFile(fileName);
 }
 
 bool KivoRunner::IsZipArchive(const char* fileName) {
 	QXVfsHandle* file = qx_fopen(fileName, "rb");
 	if (!file) return false;
-	// a local file header, or the end record of an archive with no entries
 	unsigned char signature[4] = {};
-	const bool whole = qx_fread(signature, 1, sizeof(signature), file) == sizeof(signature);
+	const size_t length = qx_fread(signature, 1, sizeof(signature), file);
 	qx_fclose(file);
-	return whole && signature[0] == 'P' && signature[1] == 'K' &&
-		((signature[2] == 3 && signature[3] == 4) || (signature[2] == 5 && signature[3] == 6));
+	return StartsAsZipArchive(signature, length);
+}
+
+bool KivoRunner::StartsAsZipArchive(const unsigned char* bytes, size_t length) {
+	// a local file header, or the end record of an archive with no entries
+	return length >= 4 && bytes[0] == 'P' && bytes[1] == 'K' &&
+		((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6));
+}
+
+int KivoRunner::RefuseZipArchive(const char* name) {
+	fprintf(stderr, "kivo: %s is a zip archive, not a script: unpack it and run the game folder it holds "
+					"(kivo <folder>)\n", name);
+	return LUA_ERRFILE;
 }
 
 STLString KivoRunner::ScriptFolder(const char* script) {
@@ -530,6 +553,9 @@ int KivoRunner::RunStandardInput() {
 	if (ferror(stdin)) {
 		fprintf(stderr, "kivo: cannot read standard input: %s\n", strerror(errno));
 		return LUA_ERRFILE;
+	}
+	if (StartsAsZipArchive(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
+		return RefuseZipArchive("standard input");
 	}
 	// a first line of "#" (#!/usr/bin/kivo -) is skipped as lua skips it; its newline keeps the line numbers
 	if (!text.empty() && text[0] == '#') {

@@ -3,6 +3,8 @@
 
 #include "kivo-app/KivoHostOptions.h"
 
+#include <cstddef>
+
 class KivoView;
 
 // `kivo [options] script.lua [args...]`: one engine context with every
@@ -33,6 +35,8 @@ private:
 	static bool ParseDesktopInput(const char* option, const char* text, Options& options);
 	static bool ParseLocationFix(const char* text, Options& options);
 	static bool ParseSize(const char* text, Options& options);
+	// Says on standard error which input options name a frame the run does not reach.
+	static void WarnInputsPastLastFrame(const Options& options);
 	static int RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex);
 	// the new context's id
 	static int SetupContext();
@@ -41,6 +45,9 @@ private:
 	static int RunStandardInput();
 	// true when the file starts as a zip archive does: a game packed whole, no script
 	static bool IsZipArchive(const char* fileName);
+	static bool StartsAsZipArchive(const unsigned char* bytes, size_t length);
+	// says on standard error that the named input is an archive; LUA_ERRFILE
+	static int RefuseZipArchive(const char* name);
 	// the absolute folder of the script (standard input's: the working folder)
 	static STLString ScriptFolder(const char* script);
 	// Makes the view's headless GL context and sets the graphics device up

@@ -170,6 +170,11 @@ void KIVOLogMgr::PrintfV(const char* format, va_list args) {
 	QXLogOut::PrintToV(mFile, format, args);
 }
 
+void KIVOLogMgr::WarnV(const char* format, va_list args) {
+	std::lock_guard<std::mutex> hold(mFileMutex);
+	QXLogOut::PrintToV(mOwnsFile ? mFile : qx_stderr, format, args);
+}
+
 void KIVOLogMgr::DefineMessage(uint32_t messageID, uint32_t level, const char* format) {
 	if (!format || !*format) {
 		mMessages.erase(messageID);
@@ -304,10 +309,19 @@ void KIVOLogPrintf(const char* format, ...) {
 	va_end(args);
 }
 
+void KIVOLogWarning(const char* format, ...) {
+	KIVOLogMgr* logMgr = KIVOLogMgr::Find();
+	if (!logMgr) return;
+	va_list args;
+	va_start(args, format);
+	logMgr->WarnV(format, args);
+	va_end(args);
+}
+
 void KIVOLogSaveFailure(const char* owner, const char* fileName, int error) {
 	// the whole path: a relative one says nothing once the working folder has moved
 	const STLString path = fileName && *fileName ? QXFileTools::GetAbsoluteFilePath(fileName) : STLString("(no usable file name)");
-	KIVOLogPrintf("%s: could not save %s: %s\n", owner, path.c_str(), error ? strerror(error) : "the bytes could not be written");
+	KIVOLogWarning("%s: could not save %s: %s\n", owner, path.c_str(), error ? strerror(error) : "the bytes could not be written");
 }
 
 int KIVOLuaRejectNew(lua_State* L) {

@@ -68,6 +68,9 @@ public:
 	void ReportV(lua_State* L, uint32_t messageID, va_list args);
 	void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 	void PrintfV(const char* format, va_list args);
+	// The engine's own warnings: to standard error beside the host's, or into
+	// the log file a script opened.
+	void WarnV(const char* format, va_list args);
 
 	// An empty format removes the message.
 	void DefineMessage(uint32_t messageID, uint32_t level, const char* format);
@@ -130,6 +133,7 @@ private:
 
 void KIVOLogReport(lua_State* L, uint32_t messageID, ...);
 void KIVOLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void KIVOLogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A save that failed: the file's whole path and why (`error` is the errno it
 // left, 0 when no system error was told).
 void KIVOLogSaveFailure(const char* owner, const char* fileName, int error);

@@ -41,9 +41,13 @@ STLString DeviceId() {
 	// where it was kept before, among the games' folders
 	const STLString former = SystemInfo::DataHome() + "/kivo/device-id";
 	STLString failure;
-	const STLString id = SystemInfo::ReadOrMakeDeviceId(path, former, failure);
-	if (!failure.empty()) {
-		KIVOLogPrintf("AKUIos: the device identifier cannot be kept in %s: %s; each run has a new one\n", path.c_str(),
+	STLString keptAt;
+	const STLString id = SystemInfo::ReadOrMakeDeviceId(path, former, failure, keptAt);
+	if (!failure.empty() && !keptAt.empty()) {
+		KIVOLogWarning("AKUIos: the device identifier cannot be moved to %s: %s; it stays in %s\n", path.c_str(),
+			failure.c_str(), keptAt.c_str());
+	} else if (!failure.empty()) {
+		KIVOLogWarning("AKUIos: the device identifier cannot be kept in %s: %s; each run has a new one\n", path.c_str(),
 			failure.c_str());
 	}
 	return id;
@@ -76,7 +80,7 @@ void AKUIosSetupContext(const AKUIosApplication* application) {
 	environment->SetValue("devName", OrNull(SystemInfo::HostName()));
 	environment->SetValue("documentDirectory", OrNull(AKUIosDocumentDirectory(app)));
 	if (SystemInfo::DataHome().empty()) {
-		KIVOLogPrintf("KIVOEnvironment: neither XDG_DATA_HOME nor HOME names an absolute folder, so the game has no "
+		KIVOLogWarning("KIVOEnvironment: neither XDG_DATA_HOME nor HOME names an absolute folder, so the game has no "
 					  "data folder: documentDirectory is nil and nothing is kept between runs\n");
 	}
 	environment->SetValue("iosRetinaDisplay", app.screenScale == 2.0f);

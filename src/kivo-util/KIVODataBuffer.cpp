@@ -333,7 +333,8 @@ bool KIVODataBuffer::TranscodeBlock(Codec codec, const void* bytes, size_t size,
 			return true;
 		}
 		case INFLATE: {
-			if (!QXBlockCodec::Inflate(bytes, length, windowBits, out)) {
+			// one message: this one says what the reader would, and more
+			if (!QXBlockCodec::Inflate(bytes, length, windowBits, out, false)) {
 				return Refuse("the bytes are not whole deflate data for these window bits");
 			}
 			return true;

@@ -28,9 +28,11 @@ bool QXBlockCodec::Decode(const void* bytes, uint32_t size, QXStreamReader& read
 	return DecodeChecked(bytes, size, reader, decoded, [](uint32_t) { return true; });
 }
 
-bool QXBlockCodec::Inflate(const void* bytes, uint32_t size, int windowBits, QXMemStream& inflated) {
+bool QXBlockCodec::Inflate(
+	const void* bytes, uint32_t size, int windowBits, QXMemStream& inflated, bool readerReports) {
 	QXDeflateReader inflater;
 	inflater.SetWindowBits(windowBits);
+	inflater.SetReportErrors(readerReports);
 	return DecodeChecked(bytes, size, inflater, inflated, [&inflater](uint32_t taken) {
 		// the end of the deflate data reached, and nothing read left behind
 		return inflater.GetError() == 0 && inflater.AtEnd() && taken == inflater.GetCursor();

@@ -17,10 +17,12 @@ public:
 	// what it yielded is appended to `decoded` either way.
 	static bool Decode(const void* bytes, uint32_t size, QXStreamReader& reader, QXMemStream& decoded);
 	// Whether zlib took the window bits, the data was whole deflate data
-	// (corrupt or cut-short data is refused; the reader logs why) and every
-	// byte it inflated to went into `inflated`: a stream that cannot grow (no
-	// memory, or past 4 GiB) fails rather than leave a part.
-	static bool Inflate(const void* bytes, uint32_t size, int windowBits, QXMemStream& inflated);
+	// (corrupt or cut-short data is refused; the reader logs why unless the
+	// caller reports the failure itself) and every byte it inflated to went
+	// into `inflated`: a stream that cannot grow (no memory, or past 4 GiB)
+	// fails rather than leave a part.
+	static bool Inflate(
+		const void* bytes, uint32_t size, int windowBits, QXMemStream& inflated, bool readerReports = true);
 	// Whether the writer opened; it is closed afterwards, so the final block
 	// or padding is in `encoded`.
 	static bool Encode(const void* bytes, uint32_t size, QXStreamWriter& writer, QXMemStream& encoded);

@@ -92,7 +92,7 @@ bool QXDeflateReader::Restart() {
 void QXDeflateReader::Fail(int status) {
 	mInflaterDone = true;
 	if (!mError) mError = status;
-	QXLogOut::Print("%s\n", QXZip::ErrorText(status));
+	if (mReportErrors) QXLogOut::Print("%s\n", QXZip::ErrorText(status));
 }
 
 void QXDeflateReader::InflateInto(Block& block, int index) {

@@ -16,6 +16,9 @@ public:
 	~QXDeflateReader() override;
 
 	void SetWindowBits(int windowBits);
+	// Whether a failure is printed as it is met (the default); a caller that
+	// says in its own words why the data was refused turns it off.
+	void SetReportErrors(bool report) { mReportErrors = report; }
 	// the zlib status of a failure met while inflating (corrupt or cut data),
 	// 0 while the data has been sound
 	int GetError() const { return mError; }
@@ -50,6 +53,7 @@ private:
 	bool mInputDone;
 	bool mInflaterDone;
 	int mError;
+	bool mReportErrors = true;
 };
 
 #endif

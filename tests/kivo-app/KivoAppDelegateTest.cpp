@@ -374,9 +374,10 @@ TEST_F(KivoAppDelegateTest, KeysAndTheMouseReachTheirSensorsAndTheLeftButtonTouc
 	PushWheel(1.5f, SDL_MOUSEWHEEL_NORMAL);
 	PushWheel(2.0f, SDL_MOUSEWHEEL_FLIPPED);
 	ASSERT_TRUE(mDelegate->RunLoopOnce(0));
+	// a button at the pointer's place calls no pointer callback, as --button does not
 	EXPECT_EQ(Log(), "key:336,true key:336,false key:97,true pointer:10,5 pointer:11,6 mouseLeft:true touch:0,11,6 "
-					 "pointer:12,7 touch:1,12,7 pointer:12,7 mouseLeft:false touch:2,12,7 pointer:3,4 mouseRight:true "
-					 "pointer:3,4 mouseMiddle:false wheel:1.5 wheel:-2 ");
+					 "pointer:12,7 touch:1,12,7 mouseLeft:false touch:2,12,7 pointer:3,4 mouseRight:true "
+					 "mouseMiddle:false wheel:1.5 wheel:-2 ");
 }
 
 TEST_F(KivoAppDelegateTest, AnOpenKeyboardTakesKeyPressesButNotTheirRelease) {

@@ -116,10 +116,11 @@ TEST_F(KIVOFmodStudioChannelTest, HandlesAfterStopEndAndTeardownDoNothing) {
 	EXPECT_EQ("false\n", Lua("channel:stop() channel:stop() print(channel:isPlaying())"));
 	Lua("channel:play(level)");
 	AudioTestContext::Pull(1.0);
-	// an ended play's handle is refused quietly by isPlaying's check
-	EXPECT_EQ("FMOD Error: An invalid object handle was used.\nfalse\n", Lua("print(channel:isPlaying())"));
-	// and so is the stop that lets it go
-	EXPECT_EQ("FMOD Error: An invalid object handle was used.\n", Lua("channel:stop()"));
+	// a play that ended is no error: every call on its channel does nothing, quietly
+	EXPECT_EQ("false\n", Lua("print(channel:isPlaying())"));
+	EXPECT_EQ("0.5\t2\t1\n", Lua("channel:setVolume(0.5) channel:setPitch(2) channel:setPan(1) channel:setPaused(true) "
+								"print(channel:getVolume(), channel:getPitch(), channel:getPan())"));
+	EXPECT_EQ("", Lua("channel:stop()"));
 	EXPECT_EQ("", Lua("channel:stop()"));
 	Lua("channel:setLooping(true) channel:play(level) other = KIVOFmodStudioChannel.new() other:play(tone, -1)");
 	// the context goes with plays sounding: no stop reaches a closed system

@@ -161,10 +161,11 @@ TEST_F(KIVOFmodStudioTest, FilesThatAreNoSoundAreRefusedWithOneLine) {
 	Lua("KIVOFmodStudio.init() KIVOFmodStudio.setLogEnabled(true) channel = KIVOFmodStudioChannel.new()");
 	const struct {
 		std::string path;
-		const char* line;
+		std::string line;
 	} cases[] = {
-		{mDir.Path() + "missing.wav", "FMOD Error: File not found.\n"},
-		{mDir.Path() + "folder", "FMOD Error: File not found.\n"},
+		// a missing file is named: the script may have built its name wrong
+		{mDir.Path() + "missing.wav", "FMOD Error: File not found. (" + mDir.Path() + "missing.wav)\n"},
+		{mDir.Path() + "folder", "FMOD Error: File not found. (" + mDir.Path() + "folder)\n"},
 		{mDir.Path() + "empty.wav", "FMOD Error: Unsupported file or audio format.\n"},
 		{mDir.Path() + "text.ogg", "FMOD Error: Unsupported file or audio format.\n"},
 		{mDir.Path() + "garbled.flac", "FMOD Error: Unsupported file or audio format.\n"},

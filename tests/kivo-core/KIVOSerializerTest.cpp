@@ -348,7 +348,7 @@ TEST_F(Serializing, SavesToFileAndLoadsWithDofile) {
 		"assert(io.open(path .. '.part') == nil)\n"
 		"assert(dofile(path).replaced)\n");
 	// a name with a zero byte in it names no file: refused, and said so
-	EXPECT_EQ(mContext.RunCaptured("local path = '" + path + "'\n"
+	EXPECT_EQ(mContext.RunCapturedErrors("local path = '" + path + "'\n"
 		"assert(KIVOSerializer.new():exportToFile(path .. '\\0.txt') == false and io.open(path .. '.txt') == nil)\n"),
 		"KIVOSerializer: could not save (no usable file name): No such file or directory\n");
 }
@@ -367,7 +367,7 @@ TEST_F(Serializing, FailedSaveKeepsThePreviousFile) {
 	struct rlimit limit = {4096, 4096};
 	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
 	// each failure says which file and why
-	EXPECT_EQ(mContext.RunCaptured(
+	EXPECT_EQ(mContext.RunCapturedErrors(
 		"local serializer = KIVOSerializer.new()\n"
 		"serializer:serialize({ big = string.rep('x', 100000) })\n"
 		"assert(serializer:exportToFile('" + path + "') == false)\n"
@@ -397,7 +397,7 @@ TEST_F(Serializing, SavingKeepsTheModeAndWritesThroughALink) {
 TEST_F(Serializing, SaveIntoAMountedArchiveFails) {
 	const std::string archive = mDir.Write("game.zip", ZipBuilder().Add("save.lua", "return 1").Build());
 	ASSERT_EQ(QXVfsFileSystem::Get().Mount("/game", archive.c_str()), 0);
-	EXPECT_EQ(mContext.RunCaptured(
+	EXPECT_EQ(mContext.RunCapturedErrors(
 		"assert(KIVOSerializer.serializeToFile('/game/save.lua', {}) == false)\n"
 		"assert(dofile('/game/save.lua') == 1)\n"),
 		"KIVOSerializer: could not save /game/save.lua: Read-only file system\n");

@@ -48,6 +48,10 @@ std::string KIVOTestContext::RunCaptured(const std::string& script, const char* 
 	return CapturedOutput([&] { Run(script, chunkName); });
 }
 
+std::string KIVOTestContext::RunCapturedErrors(const std::string& script) {
+	return CapturedErrors([&] { Run(script); });
+}
+
 void CollectGarbage() {
 	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
 }
@@ -73,6 +77,14 @@ std::string CapturedOutput(const std::function<void()>& action) {
 	action();
 	fflush(stdout);
 	return testing::internal::GetCapturedStdout();
+}
+
+std::string CapturedErrors(const std::function<void()>& action) {
+	fflush(stderr);
+	testing::internal::CaptureStderr();
+	action();
+	fflush(stderr);
+	return testing::internal::GetCapturedStderr();
 }
 
 std::string MaskAddresses(const std::string& text) {

@@ -25,6 +25,8 @@ public:
 	int Run(const std::string& script, const char* chunkName = "=test");
 	// Runs a script and returns what it and the engine printed.
 	std::string RunCaptured(const std::string& script, const char* chunkName = "=test");
+	// Runs the script and returns what it wrote to standard error.
+	std::string RunCapturedErrors(const std::string& script);
 
 	// Ends the context early (the destructor then does nothing more).
 	void Destroy();
@@ -51,6 +53,8 @@ void RunOrEndProcess(const std::function<void()>& action, const char* complaint)
 
 // What the action printed to standard output.
 std::string CapturedOutput(const std::function<void()>& action);
+// What the action wrote to standard error.
+std::string CapturedErrors(const std::function<void()>& action);
 
 // The text with every "0x" and the hex digits after it replaced by "0x?", so
 // printed addresses compare.

@@ -68,6 +68,21 @@ std::string PrintableId(const unsigned char* bytes) {
 	return id;
 }
 
+// A list member libsndfile reads as a text of at most 2 KiB, when it is
+// larger than that: its size with the pad byte (a label's less its 4-byte
+// cue id) is 2048 or more, or none.
+bool IsOversizedText(const unsigned char* member, uint64_t size) {
+	static const char* const kTextMembers[] = {"ISFT", "ICOP", "IARL", "IART", "ICMT", "ICRD", "IENG", "IGNR", "INAM",
+		"IPRD", "ISBJ", "ISRC", "IAUT", "ITRK", "note", "ltxt", "DISP"};
+	uint32_t text = static_cast<uint32_t>(size);
+	bool label = IsId(member, "labl");
+	if (label) text -= 4;
+	bool known = label;
+	for (const char* id : kTextMembers) known = known || IsId(member, id);
+	text += text & 1;
+	return known && (text >= 2048 || (label && text < 1));
+}
+
 } // namespace
 
 bool AudioDecoder::ReadAt(uint64_t offset, unsigned char* bytes, size_t count) {
@@ -138,9 +153,13 @@ int AudioDecoder::CheckChunks() {
 		}
 		// odd-sized chunks are followed by a pad byte, but for libsndfile's
 		// RF64 reader, which steps over none
-		uint64_t next = body + size + (rf64 ? 0 : size & 1);
+		const uint64_t pad = rf64 ? 0 : size & 1;
+		uint64_t next = body + size + pad;
+		// libsndfile's WAV reader takes a fact chunk's frame count whatever
+		// size it declares, and goes on after the count
+		if (!rf64 && hasLists && IsId(chunk, "fact") && size < 4) next = body + 4 + pad;
 		if (IsId(chunk, dataId)) seenData = true;
-		if (hasLists && list && !ListAddsUp(body, size, bigEndian, &next)) {
+		if (hasLists && list && !ListAddsUp(body, size, bigEndian, pad, &next)) {
 			QXLogOut::Print("AudioDecoder: refused a sound file: the members of its LIST chunk at %" PRIu64
 							" run past the list\n",
 				at);
@@ -151,9 +170,10 @@ int AudioDecoder::CheckChunks() {
 	return AUDIO_OK;
 }
 
-bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uint64_t* resume) {
-	// libsndfile reads "INFO", "adtl" and "exif" as bare marks wherever they
-	// stand (the list's type among them), ends the list at a zero mark and
+bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uint64_t pad, uint64_t* resume) {
+	// libsndfile reads "INFO" and "adtl" as bare marks wherever they stand
+	// (the list's type among them), hands the rest of the list to its exif
+	// reader at an "exif" mark, ends the list at a zero mark and
 	// leaves it at a "data" mark; any other mark, another list type's too,
 	// has a size, which it may read from past the list. A member running on
 	// past the list ends the list's reading, and the walk goes on after it.
@@ -161,10 +181,21 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 	// wraps that count steps back, where it may read the same members for
 	// ever. Fewer than four bytes left over are left alone.
 	const uint64_t end = start + size;
-	for (uint64_t at = start; at < end && end - at >= 4;) {
+	// how far its count of the list runs ahead of where it reads
+	uint64_t skew = 0;
+	uint64_t at = start;
+	while (at + skew < end && end - at - skew >= 4) {
 		unsigned char member[8];
 		if (!ReadAt(at, member, 4)) return false;
-		if (IsId(member, "INFO") || IsId(member, "adtl") || IsId(member, "exif")) {
+		if (IsId(member, "exif")) {
+			at += 4;
+			if (at + skew < end && WalkExif(at, end - at - skew, bigEndian, skew)) continue;
+			// the list's reading ends where its count reaches the list's
+			// size, wherever that leaves the reader
+			*resume = (at + skew < end ? end - skew : at) + pad;
+			return true;
+		}
+		if (IsId(member, "INFO") || IsId(member, "adtl")) {
 			at += 4;
 			continue;
 		}
@@ -177,11 +208,59 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 		// the pad byte is added in 32 bits too: a size of 0xFFFFFFFF steps over nothing
 		const uint64_t padded = (memberSize + (memberSize & 1)) & 0xFFFFFFFF;
 		const uint64_t body = at + 8;
-		if (body - start + padded >= (uint64_t(1) << 32)) return false;
-		if (body > end || padded > end - body) return true;
+		// a text it keeps is read into a 2 KiB buffer: a larger one ends
+		// the list, where its size would otherwise wrap the count
+		if (IsOversizedText(member, memberSize)) {
+			*resume = end - skew + pad;
+			return true;
+		}
+		if (body - start + skew + padded >= (uint64_t(1) << 32)) return false;
+		if (body + skew > end || padded > end - body - skew) {
+			*resume = end - skew + pad;
+			return true;
+		}
 		at = body + padded;
 	}
+	if (skew) *resume = (at + skew < end ? end - skew : at) + pad;
 	return true;
+}
+
+// libsndfile's exif reader takes the rest of a list from an "exif" mark:
+// 4-byte marks, "ever" followed by 8 bytes and "olym" by a size it does
+// not follow when reading; a text mark's size and text, which it counts as
+// 4 bytes more than it reads. A text past its 4 KiB buffer ends the exif
+// reading early (true), and the list goes on member by member from there.
+bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint64_t& skew) {
+	static const char* const kTextMarks[] = {"emnt", "emdl", "ecor", "etim", "erel", "eucm"};
+	for (uint64_t counted = 0; counted < length;) {
+		unsigned char mark[8];
+		if (!ReadAt(at, mark, 4)) return false;
+		at += 4;
+		counted += 4;
+		if (IsId(mark, "ever")) {
+			at += 8;
+			counted += 8;
+			continue;
+		}
+		if (IsId(mark, "olym")) {
+			at += 4;
+			counted += 4;
+			continue;
+		}
+		bool text = false;
+		for (const char* textMark : kTextMarks) text = text || IsId(mark, textMark);
+		if (!text) continue;
+		if (!ReadAt(at, mark + 4, 4)) return false;
+		const uint64_t textSize = ChunkSize(mark + 4, bigEndian);
+		const uint64_t padded = (textSize + (textSize & 1)) & 0xFFFFFFFF;
+		at += 4;
+		counted += 8;
+		skew += 4;
+		if (padded >= 4096) return true;
+		at += padded;
+		counted += padded;
+	}
+	return false;
 }
 
 int AudioDecoder::OpenSource() {

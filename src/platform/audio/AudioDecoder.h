@@ -44,8 +44,13 @@ private:
 	int CheckChunks();
 	// The members of a list, read as libsndfile reads them; false when they
 	// step back. `resume` is where the chunk walk goes on (libsndfile leaves
-	// a list at a "data" mark).
-	bool ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uint64_t* resume);
+	// a list at a "data" mark, or where its count of an exif list ends),
+	// `pad` the step over the list's pad byte.
+	bool ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uint64_t pad, uint64_t* resume);
+	// The rest of a list from an exif mark: `at` moves on as libsndfile
+	// reads, `skew` grows by what it counts beyond that; true when the
+	// reading ends early and the list goes on.
+	bool WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint64_t& skew);
 	bool ReadAt(uint64_t offset, unsigned char* bytes, size_t count);
 
 	static sf_count_t VioLength(void* self);

@@ -75,6 +75,9 @@ bool ReadDeviceId(const STLString& path, STLString& id) {
 	return true;
 }
 
+// no errno: the place is taken by something that is no identifier
+const int kHoldsNoIdentifier = -1;
+
 // Written under a name of this run's own, then put in place only where no
 // identifier is yet, so simultaneous first runs never mix their bytes nor
 // overwrite one already handed out. 0 or the reason it cannot be kept.
@@ -90,9 +93,11 @@ int StoreDeviceId(const STLString& folder, const STLString& path, const STLStrin
 		// file systems without the flag: a hard link is placed only where no name is either
 		if (error == EINVAL || error == ENOSYS) error = link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
 		STLString kept;
-		// a file that holds no identifier is replaced; a folder there stays
+		// what holds no identifier there is someone's (notes, a device a link
+		// points to) and stays as it is, as a folder there does
 		if (error == EEXIST && !ReadDeviceId(path, kept)) {
-			error = rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+			struct stat info;
+			error = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : kHoldsNoIdentifier;
 		} else if (error == EEXIST) {
 			error = 0;
 		}
@@ -168,8 +173,9 @@ bool IsUuid(const char* text, size_t length) {
 	return true;
 }
 
-STLString ReadOrMakeDeviceId(const STLString& path, const STLString& formerPath, STLString& failure) {
+STLString ReadOrMakeDeviceId(const STLString& path, const STLString& formerPath, STLString& failure, STLString& keptAt) {
 	failure.clear();
+	keptAt.clear();
 	STLString id;
 	if (ReadDeviceId(path, id)) return id;
 	const bool moved = !formerPath.empty() && ReadDeviceId(formerPath, id);
@@ -181,11 +187,13 @@ STLString ReadOrMakeDeviceId(const STLString& path, const STLString& formerPath,
 	errno = 0;
 	if (!MakeFolders(folder)) {
 		failure = strerror(errno ? errno : ENOTDIR);
+		if (moved) keptAt = formerPath;
 		return id;
 	}
 	const int error = StoreDeviceId(folder, target, id);
 	if (error != 0) {
-		failure = strerror(error);
+		failure = error == kHoldsNoIdentifier ? "it holds no identifier" : strerror(error);
+		if (moved) keptAt = formerPath;
 		return id;
 	}
 	// the first run to store one wins: the others take its identifier

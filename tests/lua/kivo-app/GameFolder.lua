@@ -61,14 +61,19 @@ match(seen.devName, "^true\tosVersion\ttrue\tdeviceID\t%x+%-%x+%-4%x+%-%x+%-%x+$
 local id = seen.devName:match("deviceID\t(.*)$")
 local idFile = scratch .. "/data/kivo-host/device-id"
 eq(T.readFile(idFile), id .. "\n", "the device identifier is kept")
+local root = arg[0]:match("^(.*)/tests/lua/kivo%-app/[^/]*$")
+match(T.readFile(root .. "/README.md"), "`%$XDG_DATA_HOME/kivo%-host/device%-id`", "the README names where it is kept")
 _, out = T.run("--headless --frames 1 " .. game)
 match(out, "deviceID\t" .. id:gsub("%-", "%%-") .. "\n", "the next run has the same identifier")
--- one that is not a UUID is replaced
+-- a file there that holds no identifier may be the player's: it stays, the
+-- run has its own, and standard error says why
 T.writeFile(idFile, "../../../etc/passwd\n")
-_, out = T.run("--headless --frames 1 " .. game)
-local replaced = out:match("deviceID\t([^\n]*)\n")
-match(replaced, "^%x+%-%x+%-4%x+%-%x+%-%x+$", "a bad identifier is replaced")
-eq(T.readFile(idFile), replaced .. "\n", "the replacement is kept")
+_, out, err = T.run("--headless --frames 1 " .. game)
+local own = out:match("deviceID\t([^\n]*)\n")
+match(own, "^%x+%-%x+%-4%x+%-%x+%-%x+$", "a file of other text: the run's own identifier")
+match(err, "\nAKUIos: the device identifier cannot be kept in " .. idFile:gsub("%p", "%%%0")
+	.. ": it holds no identifier; each run has a new one\n$", "a file of other text: the warning")
+eq(T.readFile(idFile), "../../../etc/passwd\n", "a file of other text stays")
 
 -- one kept where it was before, among the games' folders, is moved once; a
 -- game whose identifier names that place saves there like any other
@@ -102,12 +107,27 @@ for run = 1, 2 do
 	os.execute(string.format("XDG_DATA_HOME='%s/blocked' %s --headless --no-gl --frames 1 %s >%s/out.txt 2>%s/err.txt",
 		scratch, T.kivo, named, scratch, scratch))
 	out, err = T.readFile(scratch .. "/out.txt"), T.readFile(scratch .. "/err.txt")
-	eq(err, "", "a blocked data home: standard error")
-	match(out, "^AKUIos: the device identifier cannot be kept in " .. scratch:gsub("%p", "%%%0")
-		.. "/blocked/kivo%-host/device%-id: Not a directory; each run has a new one\ndeviceID\t", "a blocked data home: the log")
+	eq(err, "AKUIos: the device identifier cannot be kept in " .. scratch
+		.. "/blocked/kivo-host/device-id: Not a directory; each run has a new one\n", "a blocked data home: the warning")
+	match(out, "^deviceID\t", "a blocked data home: standard output")
 	ids[run] = out:match("deviceID\t([^\n]*)")
 end
 eq(ids[1] ~= ids[2], true, "a blocked data home: a new identifier each run")
+
+-- one kept where it was before, in a data home that takes no new one: that
+-- one each run, and the warning says where it stays
+local stuck = scratch .. "/stuck"
+os.execute("mkdir -p '" .. stuck .. "/kivo'")
+T.writeFile(stuck .. "/kivo-host", "")
+T.writeFile(stuck .. "/kivo/device-id", id .. "\n")
+for run = 1, 2 do
+	os.execute(string.format("XDG_DATA_HOME='%s' %s --headless --no-gl --frames 1 %s >%s/out.txt 2>%s/err.txt",
+		stuck, T.kivo, named, scratch, scratch))
+	out, err = T.readFile(scratch .. "/out.txt"), T.readFile(scratch .. "/err.txt")
+	eq(err, "AKUIos: the device identifier cannot be moved to " .. stuck .. "/kivo-host/device-id: Not a directory; "
+		.. "it stays in " .. stuck .. "/kivo/device-id\n", "a former identifier that cannot move, run " .. run .. ": the warning")
+	match(out, "^deviceID\t" .. id:gsub("%-", "%%-") .. "\n", "a former identifier that cannot move, run " .. run)
+end
 
 -- an app ID that names a path: the folder's name keeps the files inside the XDG folders
 T.makeGame(scratch .. "/escape", {
@@ -141,11 +161,12 @@ match(folder or "", "/data/kivo/typo%-%x+$", "a typo in info.json: the data fold
 eq(err, "kivo: " .. typo .. "/info.json is ignored: line 3, column 22: '}' expected; "
 	.. "without its CFBundleIdentifier the game's data folder is " .. tostring(folder) .. "\n", "a typo in info.json: the message")
 
--- no data home at all: no documents folder, and the game is told why, once
+-- no data home at all: no documents folder, and standard error says why, once
 local log = scratch .. "/no-home.log"
-os.execute(string.format("env -u HOME -u XDG_DATA_HOME '%s' --headless --no-gl --frames 1 '%s' >'%s' 2>&1", T.kivo, typo, log))
-local said = T.readFile(log)
-match(said, "\ndocumentDirectory\tnil\n", "no data home: no documents folder")
+os.execute(string.format("env -u HOME -u XDG_DATA_HOME '%s' --headless --no-gl --frames 1 '%s' >'%s' 2>'%s.err'",
+	T.kivo, typo, log, log))
+match(T.readFile(log), "\ndocumentDirectory\tnil\n", "no data home: no documents folder")
+local said = T.readFile(log .. ".err")
 local _, times = said:gsub("neither XDG_DATA_HOME nor HOME names an absolute folder", "")
 eq(times, 1, "no data home: why, once:\n" .. said)
 

@@ -21,9 +21,12 @@ local cases = {
 	{ args = "--frames x %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames, not 'x'\n" },
 	{ args = "--frames -1 %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number" },
 	{ args = "--frames 4294967296 %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number" },
-	{ args = "--step 0 %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds above 0, not '0'\n" },
+	{ args = "--step 0 %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds above 0 and at most 3%.4e38, not '0'\n" },
 	{ args = "--step nan %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds" },
 	{ args = "--step 1s %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds" },
+	-- past a float's range the clock would not stay finite
+	{ args = "--step 1e308 %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds above 0 and at most 3%.4e38, not '1e308'\n" },
+	{ args = "--frames 2 --step 3.4e38 %s", code = 0, out = "^ran\n$", err = "^$" },
 	-- a value may also follow an equals sign
 	{ args = "--frames=2 --step=0.5 --size=10x10 %s", code = 0, out = "^ran\n$", err = "^$" },
 	{ args = "--screenshot=", code = 2, out = "^$", err = "^kivo: option '%-%-screenshot' needs a file name, not ''\n" },
@@ -40,7 +43,28 @@ for _, case in ipairs(cases) do
 	T.expectMatch(err, case.err, "kivo " .. case.args .. ": error output")
 end
 
+-- input for a frame the run does not reach is dropped, each one said; a
+-- game without --frames reaches every frame
+local late = "--frames 2 --touch 3:1:0:0:1 --key 2:97:1 --pointer 5:1:1 --button 4:left:1 --wheel 3:1 "
+	.. "--location-fix 9:1:2:3:4 "
+local code, out, err = T.run(late .. "%s", "print('ran')")
+T.expectEqual(code, 0, "late input: exit status")
+T.expectEqual(out, "ran\n", "late input: output")
+T.expectEqual(err, "kivo: --touch for frame 3 is dropped: the run ends after frame 2\n"
+	.. "kivo: --pointer for frame 5 is dropped: the run ends after frame 2\n"
+	.. "kivo: --button for frame 4 is dropped: the run ends after frame 2\n"
+	.. "kivo: --wheel for frame 3 is dropped: the run ends after frame 2\n"
+	.. "kivo: --location-fix for frame 9 is dropped: the run ends after frame 2\n", "late input: the warnings")
+code, out, err = T.run("--touch 1:1:0:0:1 %s", "print('ran')")
+T.expectEqual(err, "kivo: --touch for frame 1 is dropped: the run ends after frame 0\n", "input for a run of no frames")
+local scratch = io.popen("pwd"):read("*l")
+local game = T.makeGame(scratch .. "/late-game", { ["main.lua"] = "print('ran') os.exit(0)" })
+code, out, err = T.run("--headless --no-gl --touch 9:1:0:0:1 " .. game)
+T.expectEqual(err, "", "a game without --frames: no warning")
+code, out, err = T.run("--headless --no-gl --frames 1 --touch 9:1:0:0:1 " .. game)
+T.expectEqual(err, "kivo: --touch for frame 9 is dropped: the run ends after frame 1\n", "a game with --frames: the warning")
+
 -- a script from standard input: its arguments, its chunk name and its first "#" line
-local code, out = T.run("- one two <%s", "#!/usr/bin/env kivo\nprint(arg[0], arg[1], arg[2], arg[-1])\nerror('here')")
+code, out = T.run("- one two <%s", "#!/usr/bin/env kivo\nprint(arg[0], arg[1], arg[2], arg[-1])\nerror('here')")
 T.expectEqual(code, 1, "standard input: an error fails the run")
 T.expectMatch(out, "^%-\tone\ttwo\t[^\n]*kivo\nstdin:3: here\n", "standard input: arg and the chunk name")

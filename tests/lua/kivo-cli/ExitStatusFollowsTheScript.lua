@@ -53,6 +53,7 @@ local openCases = {
 	{ path = "loop.lua", err = "^kivo: cannot open loop%.lua: Too many levels of symbolic links\n$" },
 	{ path = ("x"):rep(300) .. ".lua", err = "^kivo: cannot open x+%.lua: File name too long\n$" },
 	{ path = "game.zip", err = "^kivo: game%.zip is a zip archive, not a script: unpack it and run the game folder it holds %(kivo <folder>%)\n$" },
+	{ path = "- <game.zip", err = "^kivo: standard input is a zip archive, not a script: unpack it and run the game folder" },
 }
 for _, case in ipairs(openCases) do
 	if not case.skip then

@@ -37,8 +37,9 @@ local seen = sensors
 	-- the left button held on, frame 4 never came; the key held on
 	.. "at the end\ttrue\t-5\t700\n"
 
+local late = "kivo: --button for frame 4 is dropped: the run ends after frame 3\n"
 local code, out, err = T.run(options .. "%s", script)
-T.expectEqual(err, "", "a script: error output")
+T.expectEqual(err, late, "a script: error output")
 T.expectEqual(code, 0, "a script: exit status")
 T.expectEqual(out, seen, "a script: what it saw")
 
@@ -46,7 +47,7 @@ T.expectEqual(out, seen, "a script: what it saw")
 local scratch = io.popen("pwd"):read("*l")
 local game = T.makeGame(scratch .. "/game", { ["main.lua"] = script })
 code, out, err = T.run("--headless --no-gl " .. options .. game)
-T.expectEqual(err, "", "a game: error output")
+T.expectEqual(err, late, "a game: error output")
 T.expectEqual(code, 0, "a game: exit status")
 T.expectEqual(out, seen, "a game: what it saw")
 

@@ -19,11 +19,15 @@ T.expectEqual(code, 0, "touches: exit status")
 T.expectEqual(err, "", "touches: error output")
 T.expectEqual(out, "iPhone\ttrue\ttrue\ttrue\n2\tdown\t10\t20\n2\tmove\t11.5\t21\n3\tup\t11.5\t21\n", "touches: output")
 
--- a touch for a frame after the last is never queued
-code, out = T.run("--frames 1 --step 1 --touch 2:1:0:0:1 %s", script)
+-- a touch for a frame after the last is never queued, and the run says so
+code, out, err = T.run("--frames 1 --step 1 --touch 2:1:0:0:1 %s", script)
+T.expectEqual(code, 0, "late touch: exit status")
 T.expectEqual(out, "iPhone\ttrue\ttrue\ttrue\n", "late touch: output")
+T.expectEqual(err, "kivo: --touch for frame 2 is dropped: the run ends after frame 1\n", "late touch: the warning")
 
-local bad = { "0:1:2:3:1", "1:1:2:3:2", "1:1:2:3", "1:-1:2:3:1", "1:1:x:3:1", "1:1:2:nan:1", "", "1:1:2:3:1:0" }
+local bad = { "0:1:2:3:1", "1:1:2:3:2", "1:1:2:3", "1:-1:2:3:1", "1:1:x:3:1", "1:1:2:nan:1", "", "1:1:2:3:1:0",
+	-- past a float's range, as the sensor holds them
+	"1:0:1e300:-1e300:1", "1:0:1:-3.5e38:1" }
 for _, value in ipairs(bad) do
 	local code, out, err = T.run("--touch '" .. value .. "' %s", "print('ran')")
 	T.expectEqual(code, 2, "--touch " .. value .. ": exit status")

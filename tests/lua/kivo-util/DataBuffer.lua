@@ -22,6 +22,14 @@ eq(count(KIVODataBuffer.base64Decode("YQ==YWJj")), 0, "base64 padding inside")
 eq(count(KIVODataBuffer.hexDecode("abc")), 0, "odd hex")
 eq(count(KIVODataBuffer.inflate("not deflate data")), 0, "inflate of other bytes")
 eq(count(KIVODataBuffer.deflate("x", 99)), 0, "a level zlib refuses")
+-- a refused inflate says why once, in the buffer's words, for either form
+for _, form in ipairs { "KIVODataBuffer.inflate('not deflate data')",
+	"local b = KIVODataBuffer.new() b:setString('not deflate data') b:inflate()" } do
+	local code, out, err = T.run("%s", form)
+	eq(code, 0, form .. ": exit status")
+	eq(out, "KIVODataBuffer: the bytes are not whole deflate data for these window bits\n", form .. ": one message")
+	eq(err, "", form .. ": standard error")
+end
 
 -- buffer forms work in place and return nothing
 local buffer = KIVODataBuffer.new()

@@ -18,10 +18,12 @@ for _, save in ipairs(saves) do
 	for _, place in ipairs(places) do
 		os.execute("rm -rf a-file a-folder && mkdir a-folder")
 		T.writeFile("a-file", "old")
-		local code, out = T.run("%s", string.format(save[2], place.path))
+		local code, out, err = T.run("%s", string.format(save[2], place.path))
 		local what = save[2]:match("[%w:.]+%(%%q") .. " " .. place.path:sub(1, 20)
 		eq(code, 0, what .. ": exit status")
-		eq(out, string.format("%s: could not save %s/%s: %s\nfalse\n", save[1], here, place.path, place.reason), what)
+		eq(out, "false\n", what)
+		-- the engine's warning, on standard error beside the host's
+		eq(err, string.format("%s: could not save %s/%s: %s\n", save[1], here, place.path, place.reason), what)
 		eq(T.readFile("a-file"), "old", what .. ": the file beside kept")
 	end
 end

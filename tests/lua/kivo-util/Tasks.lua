@@ -55,10 +55,10 @@ eq(table.concat(delivered), "script end\n" ..
 	"gz\ttrue\ttrue\n" ..
 	"txt\ttrue\thello\n" ..
 	"folder\tfalse\t0\n" ..
-	-- a save that fails says why, on the main thread as it is delivered
-	"KIVODataBuffer: could not save " .. here .. "/saved/deep/out.txt/nested: Not a directory\n" ..
 	"save under a file\tfalse\t0\n" ..
 	"finish\n", "deliveries in order")
+-- a save that fails says why, as the engine warns: on standard error
+eq(err, "KIVODataBuffer: could not save " .. here .. "/saved/deep/out.txt/nested: Not a directory\n", "a failed save: why")
 
 -- a plain queue is never served; the thread is not needed for misuse checks
 code, out = T.run("--frames 2 %s", [[
@@ -155,7 +155,7 @@ eq(out, "true\tfalse\n", "relative name: saved where the script stood")
 -- loads out of a mounted zip archive and saves into it: the archive is
 -- read-only, so a save into it fails and leaves the entry as it was
 T.makeZip("pack.zip", "[('in/entry.txt', 'zipped'), ('packed.dat', __import__('zlib').compress(b'x' * 50)[2:-4])]")
-code, out = T.run("--frames 2 %s", [[
+code, out, err = T.run("--frames 2 %s", [[
 assert(KIVOFileSystem.mountVirtualDirectory("mnt", "pack.zip"))
 -- a task thread collected runs what is pending before it goes (once the
 -- simulation runs, collecting is KIVOSim's)
@@ -193,14 +193,14 @@ eq(code, 0, "archive: exit status")
 eq(out, "load\ttrue\tzipped\n" ..
 	"inflated\ttrue\ttrue\n" ..
 	"missing\tfalse\n" ..
-	"KIVODataBuffer: could not save " .. here .. "/mnt/in/entry.txt: Read-only file system\n" ..
 	"save over entry\tfalse\n" ..
-	"KIVODataBuffer: could not save " .. here .. "/mnt/in/new/file.txt: Read-only file system\n" ..
 	"save new\tfalse\n" ..
 	"save out\ttrue\n" ..
 	"entry\tzipped\n" ..
 	"copied\tzipped\n" ..
 	"made\tfalse\n", "archive: deliveries and what stands afterwards")
+eq(err, "KIVODataBuffer: could not save " .. here .. "/mnt/in/entry.txt: Read-only file system\n" ..
+	"KIVODataBuffer: could not save " .. here .. "/mnt/in/new/file.txt: Read-only file system\n", "archive: failed saves")
 
 -- Loads from an archive the main thread mounts, replaces with another and
 -- unmounts meanwhile: a load that succeeds holds the whole entry of one of

@@ -449,6 +449,44 @@ TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
 							 Chunk("data", kFiveFrames)),
 			true},
 		{"a list member past the end of a file without data", noData, false},
+		// after an exif mark libsndfile reads 4-byte marks, and follows no
+		// size of a member it does not know
+		{"an exif list after the data, a member's size wrapping past it",
+			Riff("RIFF", FmtChunk(8) + Chunk("data", std::string("\x80\xC0", 2)) + "LIST" + U32(22, false) + "exif" +
+							 "IART" + U32(0xFFFFFFFE, false) + std::string(10, '\xff')),
+			true},
+		// and counts a text's size twice: it leaves the list 4 bytes early,
+		// here at a chunk whose size runs on past the list
+		{"an exif list with its version, a sized member and a text before the data",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("ever", "0220") + "olym" + U32(0xFFFFFFF0, false) +
+													 Chunk("emdl", "kam") + "junk") +
+							 U32(0, false) + Chunk("data", kFiveFrames)),
+			true},
+		// a text it keeps goes into a 2 KiB buffer: a larger one ends the list
+		{"a list member's text too long for libsndfile's buffer",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("ICMT", std::string(2500, 'c')) + "XXXX" +
+													 U32(0xFFFFFFF8, false) + std::string(8, '\xff')) +
+							 Chunk("data", kFiveFrames)),
+			true},
+		{"a list member's text size wrapping", Riff("RIFF", FmtChunk(8) + "LIST" + U32(20, false) + "INFO" + "IART" +
+															 U32(0xFFFFFFF8, false) + std::string(8, '\xff') +
+															 Chunk("data", kFiveFrames)),
+			true},
+		{"a label shorter than its cue id", Riff("RIFF", FmtChunk(8) + "LIST" + U32(26, false) + "adtl" + "labl" +
+														  U32(2, false) + "ab" + "XXXX" + U32(0xFFFFFFF0, false) + "cdef" +
+														  Chunk("data", kFiveFrames)),
+			true},
+		// its frame count is read whatever size the chunk declares
+		{"a zero-sized fact chunk", Riff("RIFF", FmtChunk(8) + "fact" + U32(0, false) + U32(21, false) +
+												  Chunk("data", std::string(21, '\x80'))),
+			true},
+		{"a short fact chunk", Riff("RIFF", FmtChunk(8) + "fact" + U32(2, false) + "ab" + "cd" +
+											 Chunk("data", std::string(21, '\x80'))),
+			true},
+		{"a zero-sized fact chunk, big-endian",
+			Riff("RIFX", FmtChunk(8, true) + "fact" + U32(0, true) + "abcd" + Chunk("data", std::string(21, '\x80'), true),
+				true),
+			true},
 	};
 	for (const auto& file : files) {
 		SCOPED_TRACE(file.name);
@@ -464,7 +502,9 @@ TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
 				EXPECT_EQ(AUDIO_ERR_FORMAT, result) << fromMemory;
 				continue;
 			}
-			ASSERT_EQ(AUDIO_OK, result) << fromMemory;
+			// every file of the table is tried, whichever fails
+			EXPECT_EQ(AUDIO_OK, result) << fromMemory;
+			if (result != AUDIO_OK) continue;
 			EXPECT_EQ(expected, static_cast<int64_t>(sound->GetFrames())) << fromMemory;
 		}
 	}

@@ -42,8 +42,10 @@ private:
 
 std::string DeviceId(const std::string& path, const std::string& former = std::string()) {
 	STLString failure;
-	const STLString id = SystemInfo::ReadOrMakeDeviceId(path, former, failure);
+	STLString keptAt;
+	const STLString id = SystemInfo::ReadOrMakeDeviceId(path, former, failure, keptAt);
 	EXPECT_EQ(failure, "") << path;
+	EXPECT_EQ(keptAt, "") << path;
 	return id;
 }
 
@@ -118,7 +120,7 @@ TEST(SystemInfo, XdgFoldersMustBeAbsoluteElseTheyComeFromHome) {
 	EXPECT_EQ(SystemInfo::DataHome(), "");
 }
 
-TEST(SystemInfo, DeviceIdIsKeptWhenItIsOneUuidAndReplacedOtherwise) {
+TEST(SystemInfo, DeviceIdIsReadWhenItIsOneUuidAndOtherTextIsLeftAlone) {
 	ScratchFolder scratch;
 	const std::string path = scratch.Path() + "/kivo/device-id";
 	// made with its folder on first use, then read back unchanged
@@ -146,15 +148,22 @@ TEST(SystemInfo, DeviceIdIsKeptWhenItIsOneUuidAndReplacedOtherwise) {
 	};
 	for (const auto& c : cases) {
 		WriteFile(path, c.contents);
-		const std::string id = DeviceId(path);
+		STLString failure;
+		STLString keptAt;
+		const std::string id = SystemInfo::ReadOrMakeDeviceId(path, "", failure, keptAt);
 		EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size())) << c.contents;
+		EXPECT_EQ(keptAt, "") << c.contents;
 		if (c.keeps) {
 			EXPECT_EQ(id, kept);
+			EXPECT_EQ(failure, "");
 		} else {
+			// the file may be the player's: this run's own identifier, and why
 			EXPECT_NE(id, kept) << c.contents;
-			EXPECT_EQ(ReadFile(path), id + "\n") << c.contents;
+			EXPECT_EQ(failure, "it holds no identifier") << c.contents;
+			EXPECT_EQ(ReadFile(path), c.contents) << c.contents;
 		}
 	}
+	EXPECT_EQ(system(("test \"$(ls -A '" + scratch.Path() + "/kivo')\" = device-id").c_str()), 0) << "no stray file";
 
 }
 
@@ -175,7 +184,8 @@ TEST(SystemInfo, DeviceIdThatCannotBeKeptSaysWhy) {
 	};
 	for (const auto& c : cases) {
 		STLString failure;
-		const std::string id = SystemInfo::ReadOrMakeDeviceId(c.path, "", failure);
+		STLString keptAt;
+		const std::string id = SystemInfo::ReadOrMakeDeviceId(c.path, "", failure, keptAt);
 		EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size())) << c.name;
 		EXPECT_EQ(failure, c.failure) << c.name;
 	}
@@ -204,35 +214,75 @@ TEST(SystemInfo, DeviceIdKeptBeforeElsewhereIsMovedOnce) {
 	WriteFile(former + "-text", "not an identifier\n");
 	EXPECT_NE(DeviceId(other, former + "-text"), kept);
 	EXPECT_EQ(ReadFile(former + "-text"), "not an identifier\n");
+
+	// a data home that cannot take it: the former one stays in use, and says where
+	WriteFile(scratch.Path() + "/blocked", "");
+	ASSERT_EQ(rmdir(former.c_str()), 0);
+	WriteFile(former, kept + "\n");
+	STLString failure;
+	STLString keptAt;
+	EXPECT_EQ(SystemInfo::ReadOrMakeDeviceId(scratch.Path() + "/blocked/kivo-host/device-id", former, failure, keptAt),
+		kept);
+	EXPECT_EQ(failure, "Not a directory");
+	EXPECT_EQ(keptAt, former);
+	EXPECT_EQ(ReadFile(former), kept + "\n");
 }
 
 // A link in the identifier's place is the user's: the identifier is written
-// to where it points, and the link stays.
-TEST(SystemInfo, DeviceIdIsWrittenThroughALinkToItsTarget) {
+// to where it points when nothing is there yet, and the link stays.
+TEST(SystemInfo, DeviceIdIsWrittenThroughALinkToNothingYet) {
 	ScratchFolder scratch;
 	const std::string path = scratch.Path() + "/kivo-host/device-id";
 	ASSERT_EQ(mkdir((scratch.Path() + "/kivo-host").c_str(), 0700), 0);
 	ASSERT_EQ(mkdir((scratch.Path() + "/synced").c_str(), 0700), 0);
+	const std::string target = scratch.Path() + "/synced/id";
+	ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+	const std::string id = DeviceId(path);
+	EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size()));
+	struct stat info;
+	ASSERT_EQ(lstat(path.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
+	EXPECT_EQ(ReadFile(target), id + "\n");
+	EXPECT_EQ(DeviceId(path), id);
+}
+
+// Where a link points to what holds no identifier (notes, a device), that
+// stays as it is: this run has its own identifier, and says why.
+TEST(SystemInfo, DeviceIdNeverReplacesWhatALinkPointsTo) {
+	ScratchFolder scratch;
+	const std::string path = scratch.Path() + "/kivo-host/device-id";
+	ASSERT_EQ(mkdir((scratch.Path() + "/kivo-host").c_str(), 0700), 0);
+	const std::string notes = scratch.Path() + "/notes.txt";
+	WriteFile(notes, "my notes\n");
+	const std::string pipe = scratch.Path() + "/pipe";
+	ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 	const struct {
 		const char* name;
-		const char* contents; // null: the link dangles
+		std::string target;
 	} cases[] = {
-		{"a link to nothing yet", nullptr},
-		{"a link to a file holding no identifier", "not an identifier\n"},
+		{"a notes file", notes},
+		{"a device", "/dev/null"},
+		{"a pipe", pipe},
 	};
 	for (const auto& c : cases) {
-		const std::string target = scratch.Path() + "/synced/" + c.name;
-		if (c.contents) WriteFile(target, c.contents);
+		struct stat before;
+		ASSERT_EQ(stat(c.target.c_str(), &before), 0) << c.name;
 		unlink(path.c_str());
-		ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
-		const std::string id = DeviceId(path);
+		ASSERT_EQ(symlink(c.target.c_str(), path.c_str()), 0) << c.name;
+		STLString failure;
+		STLString keptAt;
+		const std::string id = SystemInfo::ReadOrMakeDeviceId(path, "", failure, keptAt);
 		EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size())) << c.name;
-		struct stat info;
-		ASSERT_EQ(lstat(path.c_str(), &info), 0);
-		EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.name;
-		EXPECT_EQ(ReadFile(target), id + "\n") << c.name;
-		EXPECT_EQ(DeviceId(path), id) << c.name;
+		EXPECT_EQ(failure, "it holds no identifier") << c.name;
+		struct stat after;
+		ASSERT_EQ(stat(c.target.c_str(), &after), 0) << c.name;
+		EXPECT_EQ(after.st_ino, before.st_ino) << c.name << ": the same file stays";
+		EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+		struct stat link;
+		ASSERT_EQ(lstat(path.c_str(), &link), 0);
+		EXPECT_TRUE(S_ISLNK(link.st_mode)) << c.name;
 	}
+	EXPECT_EQ(ReadFile(notes), "my notes\n");
 }
 
 // Runs that start together on a machine without an identifier all take
