@@ -482,6 +482,9 @@ int KIVOLuaState::ProtectedCall(int argumentCount, int resultCount) const {
 	if (status == 0) {
 		lua_remove(mState, base);
 	} else {
+		// Lua runs no message handler for a memory error, nor for one raised
+		// while handling another: nobody has reported those yet
+		if (status == LUA_ERRMEM || status == LUA_ERRERR) KIVOLuaRuntime::ReportUnhandledError(state);
 		lua_settop(mState, base - 1);
 	}
 	return status;
