@@ -19,7 +19,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
 #include <new>
 
 namespace {
@@ -464,11 +467,41 @@ bool KIVOLuaState::MatchSignature(int firstIndex, const char* signature, bool re
 			default: continue;
 		}
 		if (found != expected) {
-			if (report) {
-				KIVOLogReport(mState, KIVO_ParamTypeMismatch_DSS, position, TypeCodeName(expected), TypeCodeName(found));
-			}
+			if (report) ReportTypeMismatch(position, expected);
 			return false;
 		}
+	}
+	return true;
+}
+
+void KIVOLuaState::ReportTypeMismatch(int position, int expected) const {
+	const int found = position > TopIndex() ? LUA_TNIL : lua_type(mState, position);
+	int counted = position;
+	char where[LUA_IDSIZE + 16] = "";
+	lua_Debug info;
+	// as Lua's own argument errors count: a method's self is argument 0
+	if (lua_getstack(mState, 0, &info) && lua_getinfo(mState, "n", &info) && info.namewhat &&
+		strcmp(info.namewhat, "method") == 0) {
+		--counted;
+	}
+	if (lua_getstack(mState, 1, &info) && lua_getinfo(mState, "Sl", &info) && info.currentline > 0) {
+		snprintf(where, sizeof(where), "%s:%d: ", info.short_src, info.currentline);
+	}
+	KIVOLogReportAt(mState, where, KIVO_ParamTypeMismatch_DSS, counted, TypeCodeName(expected), TypeCodeName(found));
+}
+
+bool KIVOLuaState::ConvertNumberArgs(int first, int last) const {
+	const int top = TopIndex();
+	for (int position = first; position <= last && position <= top; ++position) {
+		const int type = lua_type(mState, position);
+		if (type == LUA_TNUMBER || type == LUA_TNIL) continue;
+		if (type != LUA_TSTRING || !lua_isnumber(mState, position)) {
+			ReportTypeMismatch(position, LUA_TNUMBER);
+			return false;
+		}
+		Reserve(1);
+		lua_pushnumber(mState, lua_tonumber(mState, position));
+		lua_replace(mState, position);
 	}
 	return true;
 }
@@ -557,6 +590,17 @@ STLString KIVOLuaState::FormatStackTrace(int startLevel) const {
 void KIVOLuaState::WriteStackTrace(QXVfsHandle* file, int startLevel) const {
 	const STLString trace = FormatStackTrace(startLevel);
 	QXLogOut::PrintTo(file, "%s", trace.c_str());
+}
+
+void KIVOLuaState::RefuseForeignSelf(const std::type_info& expected) const {
+	// the name copied out first: the error leaves this frame without running
+	// anything that would free the demangler's block
+	char name[128];
+	int status = 0;
+	char* demangled = abi::__cxa_demangle(expected.name(), nullptr, nullptr, &status);
+	snprintf(name, sizeof(name), "%s", demangled && status == 0 ? demangled : expected.name());
+	free(demangled);
+	luaL_typerror(mState, 1, name);
 }
 
 void KIVOLuaState::LogBadCast(int index, const char* typeName) const {

@@ -73,6 +73,7 @@ int MoveOrSeek(lua_State* L, bool seek, const std::vector<EasedValue>& values) {
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
 	if (!self) return 0;
 	const int lengthIndex = 2 + static_cast<int>(values.size());
+	if (!state.ConvertNumberArgs(2, lengthIndex + 1)) return 0;
 	const float length = state.ReadValue<float>(lengthIndex, 0.0f);
 
 	if (length > 0.0f) {
@@ -110,7 +111,7 @@ template <typename Apply>
 int ChangeVec(lua_State* L, float defaultX, bool yFollowsX, float defaultZ, Apply apply) {
 	KIVOLuaState state(L);
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
-	if (!self) return 0;
+	if (!self || !state.ConvertNumberArgs(2, 4)) return 0;
 	const float x = state.ReadValue<float>(2, defaultX);
 	const float y = state.ReadValue<float>(3, yFollowsX ? x : defaultX);
 	const float z = state.ReadValue<float>(4, defaultZ);
@@ -123,7 +124,7 @@ template <typename Apply>
 int ChangeShear(lua_State* L, Apply apply) {
 	KIVOLuaState state(L);
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
-	if (!self) return 0;
+	if (!self || !state.ConvertNumberArgs(2, 3)) return 0;
 	// shows at the next update something else schedules
 	apply(*self, state.ReadValue<float>(2, 0.0f), state.ReadValue<float>(3, 0.0f));
 	return 0;
