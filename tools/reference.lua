@@ -212,8 +212,9 @@ readHeaders(here .. "/../src")
 -- A class derived in Lua starts from copies of its base's tables, so the two
 -- share method functions, which classes made in C++ never do (each gets
 -- functions of its own). A class made in C++ has a `new` that is a plain
--- engine function, a C function whose one upvalue is the native function
--- it runs; of the classes a derived one shares methods with, the one it
+-- engine function, a C function with no upvalue (or, past the engine's
+-- guard slots, one: the native function it runs), where a derived class's
+-- holds two; of the classes a derived one shares methods with, the one it
 -- shares most with is its base.
 local byName, holders = {}, {}
 for _, class in ipairs(classes) do
@@ -230,7 +231,7 @@ end
 local function madeInCpp(class)
 	local new = rawget(class.table, "new")
 	local info = type(new) == "function" and debug.getinfo(new, "Su")
-	return info and info.what == "C" and info.nups == 1
+	return info and info.what == "C" and info.nups < 2
 end
 local function derivedFrom(class)
 	if madeInCpp(class) then return nil end

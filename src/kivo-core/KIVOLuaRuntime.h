@@ -28,7 +28,9 @@ public:
 	// the allocator logs nothing once its books are shut.
 	void BeforeGlobalsDeleted() override {
 		mKeepsBooks = false;
+		KIVOLuaState::SetEngineFunctionsLive(false);
 		CloseState();
+		KIVOLuaState::SetEngineFunctionsLive(true);
 	}
 
 	KIVOLuaClass* GetLuaClass() override;

@@ -17,22 +17,65 @@
 #include "qx-util/QXSaturate.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
 // The engine functions' singletons are gone while the state closes at
-// teardown (the runtime's slot is invalid from then on), yet finalizers
-// still run script code that may call them: there a call does nothing.
+// teardown, yet finalizers still run script code that may call them: there
+// a call does nothing. Off only while that close runs.
+std::atomic<bool> sEngineFunctionsLive {true};
+
+// Each registered function is called through a guard of its own, which
+// finds the function in its slot: the live path costs a flag test and no
+// upvalue read, so a class function costs what a bare one does.
+constexpr size_t kGuardSlots = 4096;
+lua_CFunction sGuardedFunctions[kGuardSlots];
+
+template <size_t Slot>
+int CallInSlotWhileContextLives(lua_State* L) {
+	if (!sEngineFunctionsLive.load(std::memory_order_relaxed)) return 0;
+	return sGuardedFunctions[Slot](L);
+}
+
+template <size_t... Slots>
+constexpr std::array<lua_CFunction, sizeof...(Slots)> MakeSlotGuards(std::index_sequence<Slots...>) {
+	return {{&CallInSlotWhileContextLives<Slots>...}};
+}
+
+constexpr std::array<lua_CFunction, kGuardSlots> kSlotGuards = MakeSlotGuards(std::make_index_sequence<kGuardSlots>());
+
+// The guard of a function once all slots are taken: the function is the
+// closure's upvalue.
 int CallWhileContextLives(lua_State* L) {
-	if (!KIVOLuaRuntime::IsValid()) return 0;
+	if (!sEngineFunctionsLive.load(std::memory_order_relaxed)) return 0;
 	return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)))(L);
+}
+
+// The slot guard of the function, the same for each registration of it;
+// null once the slots are all taken.
+lua_CFunction SlotGuardFor(lua_CFunction function) {
+	static std::mutex mutex;
+	static std::unordered_map<lua_CFunction, size_t> slots;
+	std::lock_guard<std::mutex> hold(mutex);
+	const auto found = slots.find(function);
+	if (found != slots.end()) return kSlotGuards[found->second];
+	if (slots.size() == kGuardSlots) return nullptr;
+	const size_t slot = slots.size();
+	sGuardedFunctions[slot] = function;
+	slots.emplace(function, slot);
+	return kSlotGuards[slot];
 }
 
 // Reads t[k] with t and k on top of the stack; run in a protected call when
@@ -92,10 +135,18 @@ void KIVOLuaState::Reserve(int count) const {
 void KIVOLuaState::RegisterFunctions(const luaL_Reg* functions) const {
 	Reserve(2);
 	for (; functions->name; ++functions) {
-		lua_pushlightuserdata(mState, reinterpret_cast<void*>(functions->func));
-		lua_pushcclosure(mState, CallWhileContextLives, 1);
+		if (lua_CFunction guard = SlotGuardFor(functions->func)) {
+			lua_pushcfunction(mState, guard);
+		} else {
+			lua_pushlightuserdata(mState, reinterpret_cast<void*>(functions->func));
+			lua_pushcclosure(mState, CallWhileContextLives, 1);
+		}
 		lua_setfield(mState, -2, functions->name);
 	}
+}
+
+void KIVOLuaState::SetEngineFunctionsLive(bool live) {
+	sEngineFunctionsLive.store(live, std::memory_order_relaxed);
 }
 
 void KIVOLuaState::PushCopy(int index) const {

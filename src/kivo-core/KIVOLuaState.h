@@ -200,6 +200,9 @@ public:
 	// Adds a native function list to the table on top of the stack. While the
 	// state closes at teardown, each of them does nothing and gives nil.
 	void RegisterFunctions(const luaL_Reg* functions) const;
+	// Off while the runtime closes its state at teardown (process-wide: one
+	// context is current at a time).
+	static void SetEngineFunctionsLive(bool live);
 
 protected:
 	// What an engine userdata holds: the object's address, then the address
