@@ -8,6 +8,7 @@
 #include "qx-util/QXQuaternion.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <typeinfo>
 #include <vector>
 
@@ -68,7 +69,9 @@ bool IsZero(const QXMetaVec3D<float>& vec) {
 // The move and seek family: the values' arguments from 2 on, in order, then
 // the length and the ease mode. A length above 0 returns a started driver;
 // otherwise the fields change at once.
-int MoveOrSeek(lua_State* L, bool seek, const std::vector<EasedValue>& values) {
+// The values come as a list on the caller's stack, with nothing to free: a
+// refused self raises Lua's error, which leaves through this frame.
+int MoveOrSeek(lua_State* L, bool seek, std::initializer_list<EasedValue> values) {
 	KIVOLuaState state(L);
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
 	if (!self) return 0;

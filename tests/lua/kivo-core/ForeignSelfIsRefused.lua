@@ -17,6 +17,7 @@ local methods = {
 	-- native methods, and one through the 2D interface written in Lua
 	{ "setLoc", transform.setLoc, "KIVOTransform" },
 	{ "2D setLoc", prop.setLoc, "KIVOTransform" },
+	{ "moveLoc", transform.moveLoc, "KIVOTransform" },
 	{ "getClassName", transform.getClassName, "KIVOLuaObject" },
 	{ "2D getClassName", prop.getClassName, "KIVOProp2D" },
 	{ "2D getClass", prop.getClass, "KIVOProp2D" },
@@ -35,7 +36,7 @@ end
 getmetatable(foreign[4][2]).__index = { getLoc = transform.getLoc }
 local ok, message = pcall(function() return foreign[4][2]:getLoc() end)
 T.expectEqual(ok, false, "a method call: refused")
-T.expectMatch(message, ":36: calling 'getLoc' on bad self %(KIVOTransform expected, got userdata%)$", "a method call")
+T.expectMatch(message, "ForeignSelfIsRefused%.lua:%d+: calling 'getLoc' on bad self %(KIVOTransform expected, got userdata%)$", "a method call")
 -- the objects refused as self work as before
 T.expectEqual(io.stdout:write(""), true, "the file")
 T.expectEqual(prop:getClassName(), "KIVOProp2D", "the prop")
