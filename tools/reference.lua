@@ -247,8 +247,9 @@ end)
 -- A class derived in Lua starts from copies of its base's tables, so the two
 -- share method functions, which classes made in C++ never do (each gets
 -- functions of its own). A class made in C++ has a `new` that is a plain
--- engine function, a C function whose one upvalue is the native function
--- it runs; of the classes a derived one shares methods with, the one it
+-- engine function, a C function with no upvalue (or, past the engine's
+-- guard slots, one: the native function it runs), where a derived class's
+-- holds two; of the classes a derived one shares methods with, the one it
 -- shares most with is its base.
 local byName, holders = {}, {}
 for _, class in ipairs(classes) do
@@ -265,7 +266,7 @@ end
 local function madeInCpp(class)
 	local new = rawget(class.table, "new")
 	local info = type(new) == "function" and debug.getinfo(new, "Su")
-	return info and info.what == "C" and info.nups == 1
+	return info and info.what == "C" and info.nups < 2
 end
 -- A class whose objects only the engine makes keeps the factory's tables but
 -- a `new` that refuses: a C function without that upvalue.

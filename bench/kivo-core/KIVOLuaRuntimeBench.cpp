@@ -171,6 +171,13 @@ void BM_ScriptCallsLuaCFunction(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptCallsLuaCFunction)->Apply(FixedIterations);
 
+// Both in one loop: less the reference above, what the class function costs
+// beside Lua's own.
+void BM_ScriptCallsEngineFunctionBesideLuaCFunction(benchmark::State& state) {
+	RunLoop(state, EngineState(), "local isDebugBuild, abs = KIVOLogMgr.isDebugBuild, math.abs", "isDebugBuild() abs(i)");
+}
+BENCHMARK(BM_ScriptCallsEngineFunctionBesideLuaCFunction)->Apply(FixedIterations);
+
 const char* const kTableChurn = "local t = { i, i, x = i }";
 
 void BM_SmallTablesInEngineState(benchmark::State& state) {

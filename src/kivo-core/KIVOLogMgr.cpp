@@ -142,12 +142,13 @@ void KIVOLogMgr::FillClassTable(KIVOLuaState& state) {
 	state.RegisterFunctions(functions);
 }
 
-void KIVOLogMgr::ReportV(lua_State* L, uint32_t messageID, va_list args) {
+void KIVOLogMgr::ReportV(lua_State* L, const char* where, uint32_t messageID, va_list args) {
 	if (mLevel == LOG_NONE) return;
 	const KIVOLogMessage* message = FindMessage(messageID);
 	if (!message || message->mLevel > mLevel) return;
 
 	if (L) Printf("----------------------------------------------------------------\n");
+	if (*where) Printf("%s", where);
 	PrintfV(message->mFormat.c_str(), args);
 	Printf("\n");
 	if (L) {
@@ -296,7 +297,16 @@ void KIVOLogReport(lua_State* L, uint32_t messageID, ...) {
 	if (!logMgr) return;
 	va_list args;
 	va_start(args, messageID);
-	logMgr->ReportV(L, messageID, args);
+	logMgr->ReportV(L, "", messageID, args);
+	va_end(args);
+}
+
+void KIVOLogReportAt(lua_State* L, const char* where, uint32_t messageID, ...) {
+	KIVOLogMgr* logMgr = KIVOLogMgr::Find();
+	if (!logMgr) return;
+	va_list args;
+	va_start(args, messageID);
+	logMgr->ReportV(L, where, messageID, args);
 	va_end(args);
 }
 

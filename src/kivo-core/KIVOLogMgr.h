@@ -65,7 +65,8 @@ public:
 	void FillClassTable(KIVOLuaState& state) override;
 	static void RegisterLuaType();
 
-	void ReportV(lua_State* L, uint32_t messageID, va_list args);
+	// `where` leads the message's line (a script's file and line, or "").
+	void ReportV(lua_State* L, const char* where, uint32_t messageID, va_list args);
 	void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 	void PrintfV(const char* format, va_list args);
 	// The engine's own warnings: to standard error beside the host's, or into
@@ -132,6 +133,8 @@ private:
 };
 
 void KIVOLogReport(lua_State* L, uint32_t messageID, ...);
+// The same, its line led by where the script stands ("file:line: ").
+void KIVOLogReportAt(lua_State* L, const char* where, uint32_t messageID, ...);
 void KIVOLogPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void KIVOLogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A save that failed: the file's whole path and why (`error` is the errno it

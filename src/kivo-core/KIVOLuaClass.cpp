@@ -10,6 +10,16 @@ void SetGetter(KIVOLuaState& state, int table, const char* key, int valueIndex) 
 	lua_setfield(state, table, key);
 }
 
+// The same as a method: the closure also holds the class's name, for the
+// error that refuses another library's userdata as its self.
+void SetMethodGetter(KIVOLuaState& state, int table, const char* key, int valueIndex, int nameIndex) {
+	state.Reserve(3);
+	lua_pushvalue(state, valueIndex);
+	lua_pushvalue(state, nameIndex);
+	lua_pushcclosure(state, KIVOLuaClass::MethodGetterClosure, 2);
+	lua_setfield(state, table, key);
+}
+
 // A name that is not a string publishes under the empty string.
 void PublishAs(KIVOLuaState& state, int nameIndex) {
 	const char* name = state.ReadValue<const char*>(nameIndex, "");
@@ -108,8 +118,8 @@ int KIVOLuaClass::ExtendFactoryClosure(lua_State* L) {
 	const int derivedInterface = state.TopIndex();
 	lua_pushvalue(L, derivedInterface);
 	lua_setfield(L, derivedInterface, "__index");
-	SetGetter(state, derivedInterface, "getClass", derivedClass);
-	SetGetter(state, derivedInterface, "getClassName", 1);
+	SetMethodGetter(state, derivedInterface, "getClass", derivedClass, 1);
+	SetMethodGetter(state, derivedInterface, "getClassName", 1, 1);
 
 	// the base `new` as it is now: later changes to the base do not reach us
 	lua_pushvalue(L, derivedInterface);
@@ -187,6 +197,16 @@ int KIVOLuaClass::ExtendSingletonClosure(lua_State* L) {
 }
 
 int KIVOLuaClass::UpvalueGetterClosure(lua_State* L) {
+	lua_pushvalue(L, lua_upvalueindex(1));
+	return 1;
+}
+
+int KIVOLuaClass::MethodGetterClosure(lua_State* L) {
+	KIVOLuaState state(L);
+	if (lua_type(L, 1) == LUA_TUSERDATA && !state.IsPtrUserData(1)) {
+		const char* name = lua_tostring(L, lua_upvalueindex(2));
+		luaL_typerror(L, 1, name ? name : "?");
+	}
 	lua_pushvalue(L, lua_upvalueindex(1));
 	return 1;
 }

@@ -35,6 +35,9 @@ public:
 	static int ExtendSingletonClosure(lua_State* L);
 	// Returns its first upvalue.
 	static int UpvalueGetterClosure(lua_State* L);
+	// Returns its first upvalue; refuses another library's userdata as self,
+	// naming the class held in its second upvalue.
+	static int MethodGetterClosure(lua_State* L);
 
 protected:
 	bool mIsSingleton = false;

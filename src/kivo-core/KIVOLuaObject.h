@@ -7,6 +7,7 @@
 #include "qx-util/STLString.h"
 
 #include <type_traits>
+#include <typeinfo>
 
 class KIVODeserializer;
 class KIVOLuaClass;
@@ -116,7 +117,10 @@ T* KIVOLuaState::GetLuaObject(int index, bool verbose) const {
 
 template <typename T>
 T* KIVOLuaState::GetMethodSelf() const {
-	return CastLuaObject<T>(static_cast<KIVOLuaObject*>(ReadPtrUserData(1)), 1, true);
+	const EngineUserdata* block = FindEngineUserdata(1);
+	// another library's userdata (an open file, a socket) holds no object
+	if (!block && lua_type(mState, 1) == LUA_TUSERDATA) RefuseForeignSelf(typeid(T));
+	return CastLuaObject<T>(block ? static_cast<KIVOLuaObject*>(block->pointer) : nullptr, 1, true);
 }
 
 template <typename T>

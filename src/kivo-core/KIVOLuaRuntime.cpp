@@ -352,6 +352,12 @@ int KIVOLuaRuntime::ErrorHandler(lua_State* L) {
 	return TracebackHandler(L);
 }
 
+void KIVOLuaRuntime::ReportUnhandledError(KIVOLuaState& state) {
+	if (KIVOLuaRuntime* runtime = Find()) ++runtime->mReportedErrors;
+	const char* message = lua_isstring(state, -1) ? lua_tostring(state, -1) : nullptr;
+	QXLogOut::PrintTo(ErrorOutput(), "%s\n", message ? message : "(error object is not a string)");
+}
+
 int KIVOLuaRuntime::_debugCall(lua_State* L) {
 	KIVOLuaState state(L);
 	if (state.TopIndex() == 0) return 0;

@@ -28,7 +28,9 @@ public:
 	// the allocator logs nothing once its books are shut.
 	void BeforeGlobalsDeleted() override {
 		mKeepsBooks = false;
+		KIVOLuaState::SetEngineFunctionsLive(false);
 		CloseState();
+		KIVOLuaState::SetEngineFunctionsLive(true);
 	}
 
 	KIVOLuaClass* GetLuaClass() override;
@@ -104,6 +106,9 @@ public:
 	static int PanicHandler(lua_State* L);
 	static int TracebackHandler(lua_State* L);
 	static int ErrorHandler(lua_State* L);
+	// A failed protected call whose handler never ran (out of memory): its
+	// message on top is reported and counted as the handler would have.
+	static void ReportUnhandledError(KIVOLuaState& state);
 
 private:
 	// One allocator step against the books (none: uncounted) and the pool (none: the system's).

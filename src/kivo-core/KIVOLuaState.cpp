@@ -17,19 +17,65 @@
 #include "qx-util/QXSaturate.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <mutex>
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
 // The engine functions' singletons are gone while the state closes at
-// teardown (the runtime's slot is invalid from then on), yet finalizers
-// still run script code that may call them: there a call does nothing.
+// teardown, yet finalizers still run script code that may call them: there
+// a call does nothing. Off only while that close runs.
+std::atomic<bool> sEngineFunctionsLive {true};
+
+// Each registered function is called through a guard of its own, which
+// finds the function in its slot: the live path costs a flag test and no
+// upvalue read, so a class function costs what a bare one does.
+constexpr size_t kGuardSlots = 4096;
+lua_CFunction sGuardedFunctions[kGuardSlots];
+
+template <size_t Slot>
+int CallInSlotWhileContextLives(lua_State* L) {
+	if (!sEngineFunctionsLive.load(std::memory_order_relaxed)) return 0;
+	return sGuardedFunctions[Slot](L);
+}
+
+template <size_t... Slots>
+constexpr std::array<lua_CFunction, sizeof...(Slots)> MakeSlotGuards(std::index_sequence<Slots...>) {
+	return {{&CallInSlotWhileContextLives<Slots>...}};
+}
+
+constexpr std::array<lua_CFunction, kGuardSlots> kSlotGuards = MakeSlotGuards(std::make_index_sequence<kGuardSlots>());
+
+// The guard of a function once all slots are taken: the function is the
+// closure's upvalue.
 int CallWhileContextLives(lua_State* L) {
-	if (!KIVOLuaRuntime::IsValid()) return 0;
+	if (!sEngineFunctionsLive.load(std::memory_order_relaxed)) return 0;
 	return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)))(L);
+}
+
+// The slot guard of the function, the same for each registration of it;
+// null once the slots are all taken.
+lua_CFunction SlotGuardFor(lua_CFunction function) {
+	static std::mutex mutex;
+	static std::unordered_map<lua_CFunction, size_t> slots;
+	std::lock_guard<std::mutex> hold(mutex);
+	const auto found = slots.find(function);
+	if (found != slots.end()) return kSlotGuards[found->second];
+	if (slots.size() == kGuardSlots) return nullptr;
+	const size_t slot = slots.size();
+	sGuardedFunctions[slot] = function;
+	slots.emplace(function, slot);
+	return kSlotGuards[slot];
 }
 
 // Reads t[k] with t and k on top of the stack; run in a protected call when
@@ -89,10 +135,18 @@ void KIVOLuaState::Reserve(int count) const {
 void KIVOLuaState::RegisterFunctions(const luaL_Reg* functions) const {
 	Reserve(2);
 	for (; functions->name; ++functions) {
-		lua_pushlightuserdata(mState, reinterpret_cast<void*>(functions->func));
-		lua_pushcclosure(mState, CallWhileContextLives, 1);
+		if (lua_CFunction guard = SlotGuardFor(functions->func)) {
+			lua_pushcfunction(mState, guard);
+		} else {
+			lua_pushlightuserdata(mState, reinterpret_cast<void*>(functions->func));
+			lua_pushcclosure(mState, CallWhileContextLives, 1);
+		}
 		lua_setfield(mState, -2, functions->name);
 	}
+}
+
+void KIVOLuaState::SetEngineFunctionsLive(bool live) {
+	sEngineFunctionsLive.store(live, std::memory_order_relaxed);
 }
 
 void KIVOLuaState::PushCopy(int index) const {
@@ -464,11 +518,41 @@ bool KIVOLuaState::MatchSignature(int firstIndex, const char* signature, bool re
 			default: continue;
 		}
 		if (found != expected) {
-			if (report) {
-				KIVOLogReport(mState, KIVO_ParamTypeMismatch_DSS, position, TypeCodeName(expected), TypeCodeName(found));
-			}
+			if (report) ReportTypeMismatch(position, expected);
 			return false;
 		}
+	}
+	return true;
+}
+
+void KIVOLuaState::ReportTypeMismatch(int position, int expected) const {
+	const int found = position > TopIndex() ? LUA_TNIL : lua_type(mState, position);
+	int counted = position;
+	char where[LUA_IDSIZE + 16] = "";
+	lua_Debug info;
+	// as Lua's own argument errors count: a method's self is argument 0
+	if (lua_getstack(mState, 0, &info) && lua_getinfo(mState, "n", &info) && info.namewhat &&
+		strcmp(info.namewhat, "method") == 0) {
+		--counted;
+	}
+	if (lua_getstack(mState, 1, &info) && lua_getinfo(mState, "Sl", &info) && info.currentline > 0) {
+		snprintf(where, sizeof(where), "%s:%d: ", info.short_src, info.currentline);
+	}
+	KIVOLogReportAt(mState, where, KIVO_ParamTypeMismatch_DSS, counted, TypeCodeName(expected), TypeCodeName(found));
+}
+
+bool KIVOLuaState::ConvertNumberArgs(int first, int last) const {
+	const int top = TopIndex();
+	for (int position = first; position <= last && position <= top; ++position) {
+		const int type = lua_type(mState, position);
+		if (type == LUA_TNUMBER || type == LUA_TNIL) continue;
+		if (type != LUA_TSTRING || !lua_isnumber(mState, position)) {
+			ReportTypeMismatch(position, LUA_TNUMBER);
+			return false;
+		}
+		Reserve(1);
+		lua_pushnumber(mState, lua_tonumber(mState, position));
+		lua_replace(mState, position);
 	}
 	return true;
 }
@@ -482,6 +566,9 @@ int KIVOLuaState::ProtectedCall(int argumentCount, int resultCount) const {
 	if (status == 0) {
 		lua_remove(mState, base);
 	} else {
+		// Lua runs no message handler for a memory error, nor for one raised
+		// while handling another: nobody has reported those yet
+		if (status == LUA_ERRMEM || status == LUA_ERRERR) KIVOLuaRuntime::ReportUnhandledError(state);
 		lua_settop(mState, base - 1);
 	}
 	return status;
@@ -554,6 +641,17 @@ STLString KIVOLuaState::FormatStackTrace(int startLevel) const {
 void KIVOLuaState::WriteStackTrace(QXVfsHandle* file, int startLevel) const {
 	const STLString trace = FormatStackTrace(startLevel);
 	QXLogOut::PrintTo(file, "%s", trace.c_str());
+}
+
+void KIVOLuaState::RefuseForeignSelf(const std::type_info& expected) const {
+	// the name copied out first: the error leaves this frame without running
+	// anything that would free the demangler's block
+	char name[128];
+	int status = 0;
+	char* demangled = abi::__cxa_demangle(expected.name(), nullptr, nullptr, &status);
+	snprintf(name, sizeof(name), "%s", demangled && status == 0 ? demangled : expected.name());
+	free(demangled);
+	luaL_typerror(mState, 1, name);
 }
 
 void KIVOLuaState::LogBadCast(int index, const char* typeName) const {

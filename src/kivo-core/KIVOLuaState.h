@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <typeinfo>
 
 class KIVOLuaObject;
 class KIVOLuaRef;
@@ -93,6 +94,9 @@ public:
 	// function that Lua called.
 	template <typename T>
 	T* GetMethodSelf() const;
+	// Raises Lua's error for a bad self, naming the class expected: for the
+	// userdata of another library as the self of a method.
+	void RefuseForeignSelf(const std::type_info& expected) const;
 
 	// pushes
 	void Push() const { Reserve(1); lua_pushnil(mState); }
@@ -167,6 +171,15 @@ public:
 
 	// calls, checks and reports
 	bool MatchSignature(int firstIndex, const char* signature, bool report) const;
+	// Logs the value at the stack position as not of the expected type: the
+	// position counted as the script that called the running function counts
+	// (a method's self is none of its arguments), at that script's line.
+	void ReportTypeMismatch(int position, int expected) const;
+	// The number arguments at positions first to last as numbers, a numeric
+	// string taken for its number as Lua's own functions take it; a missing
+	// one or nil stays for the caller's default. Logs the first value that
+	// has no number form and gives false.
+	bool ConvertNumberArgs(int first, int last) const;
 	// Off unless a tool sets it (process-wide, main thread): told of every
 	// signature check, so the script reference can hold each binding's form
 	// against the arguments the binding checks.
@@ -187,6 +200,9 @@ public:
 	// Adds a native function list to the table on top of the stack. While the
 	// state closes at teardown, each of them does nothing and gives nil.
 	void RegisterFunctions(const luaL_Reg* functions) const;
+	// Off while the runtime closes its state at teardown (process-wide: one
+	// context is current at a time).
+	static void SetEngineFunctionsLive(bool live);
 
 protected:
 	// What an engine userdata holds: the object's address, then the address

@@ -90,7 +90,7 @@ TEST_F(Deserializing, MismatchedArgumentsAreReportedAndIgnored) {
 		"TestSingleton.extend('S') reader:initObject(S, { field = 1 }, {}) assert(S.field == nil)\n"
 		"print(select('#', reader:registerObjectID(5, 1)))\n");
 	EXPECT_EQ(SavedThing::sReads, 0);
-	EXPECT_NE(output.find("at position 4: expected a 'table'"), std::string::npos) << output;
+	EXPECT_NE(output.find("test:3: Param type mismatch at position 3: expected a 'table'"), std::string::npos) << output;
 	EXPECT_NE(output.find("\n0\n"), std::string::npos) << output;
 }
 

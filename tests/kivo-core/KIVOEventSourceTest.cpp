@@ -59,7 +59,7 @@ TEST(InstanceEventSource, BadArgumentsAreLoggedAndIgnored) {
 		"print(select('#', node:getListener('one')))\n"
 		"node:setListener('one', print)\n"
 		"TestNode.getInterfaceTable().setListener(TestFactory.new(), 1, print)\n");
-	EXPECT_NE(output.find("Param type mismatch at position 2: expected a 'number' but got a 'string'"), std::string::npos);
+	EXPECT_NE(output.find("test:3: Param type mismatch at position 1: expected a 'number' but got a 'string'"), std::string::npos);
 	EXPECT_NE(output.find("Bad cast at position 1: unexpected 'TestFactory'"), std::string::npos);
 	EXPECT_NE(output.find("\n0\n"), std::string::npos);
 }

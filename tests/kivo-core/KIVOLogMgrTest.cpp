@@ -97,7 +97,7 @@ TEST(LogMgr, ScriptSignatureMismatchIsFramedWithTheStackTrace) {
 		"caller()\n");
 	EXPECT_EQ(output,
 		kSeparator + "\n"
-		"Param type mismatch at position 1: expected a 'string' but got a 'number'\n"
+		"test:2: Param type mismatch at position 1: expected a 'string' but got a 'number'\n"
 		"stack traceback:\n"
 		"\t[C] in function 'log'\n"
 		"\ttest:2 in function 'caller'\n"
@@ -247,7 +247,7 @@ TEST(LogMgr, LogGoesToAFileAndBackToStandardOutput) {
 	std::stringstream contents;
 	contents << file.rdbuf();
 	const std::string logged = contents.str();
-	EXPECT_EQ(logged.rfind(kSeparator + "\nParam type mismatch at position 1: expected a 'string' but got a 'number'\nstack traceback:\n", 0), 0u)
+	EXPECT_EQ(logged.rfind(kSeparator + "\ntest:1: Param type mismatch at position 1: expected a 'string' but got a 'number'\nstack traceback:\n", 0), 0u)
 		<< logged;
 	EXPECT_NE(logged.find("\nFile not found: a.png\nNothing reserved\n"), std::string::npos) << logged;
 

@@ -34,6 +34,15 @@ void PushBare(KIVOLuaState& state, KIVOLuaObject* object) {
 	state.PushPtrUserData(object);
 }
 
+// LuaSetup as the first step of a method that Lua called, on the stack the
+// call gives it; the signature is the test's
+const char* sMethodSignature = "";
+int SetupAsMethod(lua_State* L) {
+	KIVOLuaState state(L);
+	KIVOLogMgr::LuaSetup<CastSource>(state, sMethodSignature);
+	return 0;
+}
+
 } // namespace
 
 TEST(LuaObjectLookup, CastsToTheClassAskedForOrLogsTheClassFound) {
@@ -104,10 +113,20 @@ TEST(LuaObjectLookup, LuaSetupReadsSelfAlikeOnShortAndTallStacks) {
 		const auto foreign = [&] { lua_getglobal(state, "io"); lua_getfield(state, -1, "stdout"); lua_remove(state, -2); };
 		const auto gone = [&] { state.PushPtrUserData(nullptr); };
 		const auto number = [&] { lua_pushnumber(state, 5); };
+		// another library's userdata is refused with Lua's error, naming the class
+		const auto raisedOnForeign = [&](const char* signature) {
+			lua_settop(state, 0);
+			lua_pushcfunction(state, SetupAsMethod);
+			foreign();
+			pushExtra();
+			sMethodSignature = signature;
+			if (lua_pcall(state, 1 + extra, 0, 0) == 0) return std::string("nothing raised");
+			return std::string(lua_tostring(state, -1));
+		};
 		for (const char* signature : {"", "U", "U*"}) {
 			SCOPED_TRACE(signature);
 			EXPECT_EQ(setupOn(engine, signature), Result(&source, ""));
-			EXPECT_EQ(setupOn(foreign, signature), Result(nullptr, ""));
+			EXPECT_EQ(raisedOnForeign(signature), "bad argument #1 to '?' ((anonymous namespace)::CastSource expected, got userdata)");
 			EXPECT_EQ(setupOn(gone, signature), Result(nullptr, deleted));
 		}
 		EXPECT_EQ(setupOn(number, ""), Result(nullptr, ""));

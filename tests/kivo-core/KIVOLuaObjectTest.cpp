@@ -179,12 +179,12 @@ TEST(LuaObjectMethods, TableSettersRefuseOtherValuesWithALogLine) {
 		const char* report;
 	};
 	const Case cases[] = {
-		{"object:setMembers(5)", "Param type mismatch at position 2: expected a 'table' but got a 'number'"},
-		{"object:setMembers('text')", "Param type mismatch at position 2: expected a 'table' but got a 'string'"},
-		{"object:setMembers(nil)", "Param type mismatch at position 2: expected a 'table' but got a 'nil'"},
-		{"object:setMembers()", "Param type mismatch at position 2: expected a 'table' but got a 'nil'"},
-		{"object:setInterface(5)", "Param type mismatch at position 2: expected a 'table' but got a 'number'"},
-		{"object:setInterface('text')", "Param type mismatch at position 2: expected a 'table' but got a 'string'"},
+		{"object:setMembers(5)", "test:1: Param type mismatch at position 1: expected a 'table' but got a 'number'"},
+		{"object:setMembers('text')", "test:1: Param type mismatch at position 1: expected a 'table' but got a 'string'"},
+		{"object:setMembers(nil)", "test:1: Param type mismatch at position 1: expected a 'table' but got a 'nil'"},
+		{"object:setMembers()", "test:1: Param type mismatch at position 1: expected a 'table' but got a 'nil'"},
+		{"object:setInterface(5)", "test:1: Param type mismatch at position 1: expected a 'table' but got a 'number'"},
+		{"object:setInterface('text')", "test:1: Param type mismatch at position 1: expected a 'table' but got a 'string'"},
 	};
 	context.Run("object = TestFactory.new() object.field = 'kept'");
 	for (const Case& c : cases) {

@@ -149,7 +149,7 @@ TEST(LuaRuntime, DumpFollowsEachTableOnceAndNoDeeperThanItsLimit) {
 
 	output = context.RunCaptured("KIVOLuaRuntime.dump('x', { 1, 2 }, false) KIVOLuaRuntime.dump('n', nil) KIVOLuaRuntime.dump('none') KIVOLuaRuntime.dump(1)");
 	EXPECT_EQ(MaskAddresses(output).rfind("0x? <table> x\n0x? <nil> n\n" + std::string(64, '-') +
-											"\nParam type mismatch at position 1: expected a 'string' but got a 'number'\n",
+											"\ntest:1: Param type mismatch at position 1: expected a 'string' but got a 'number'\n",
 				  0),
 		0u)
 		<< output;

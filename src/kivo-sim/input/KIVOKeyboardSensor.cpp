@@ -74,6 +74,7 @@ int KIVOKeyboardSensor::PushKeyStates(lua_State* L, uint32_t bit, bool set) {
 		state.Push(keyCode < MAX_KEYS && ((self->mKeys[keyCode] & bit) != 0) == set);
 		return 1;
 	}
+	state.ReportTypeMismatch(2, LUA_TNUMBER);
 	return 0;
 }
 

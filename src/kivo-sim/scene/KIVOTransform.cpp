@@ -9,6 +9,7 @@
 #include "qx-util/QXQuaternion.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <typeinfo>
 #include <vector>
 
@@ -69,11 +70,14 @@ bool IsZero(const QXMetaVec3D<float>& vec) {
 // The move and seek family: the values' arguments from 2 on, in order, then
 // the length and the ease mode. A length above 0 returns a started driver;
 // otherwise the fields change at once.
-int MoveOrSeek(lua_State* L, bool seek, const std::vector<EasedValue>& values) {
+// The values come as a list on the caller's stack, with nothing to free: a
+// refused self raises Lua's error, which leaves through this frame.
+int MoveOrSeek(lua_State* L, bool seek, std::initializer_list<EasedValue> values) {
 	KIVOLuaState state(L);
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
 	if (!self) return 0;
 	const int lengthIndex = 2 + static_cast<int>(values.size());
+	if (!state.ConvertNumberArgs(2, lengthIndex + 1)) return 0;
 	const float length = state.ReadValue<float>(lengthIndex, 0.0f);
 
 	if (length > 0.0f) {
@@ -111,7 +115,7 @@ template <typename Apply>
 int ChangeVec(lua_State* L, float defaultX, bool yFollowsX, float defaultZ, Apply apply) {
 	KIVOLuaState state(L);
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
-	if (!self) return 0;
+	if (!self || !state.ConvertNumberArgs(2, 4)) return 0;
 	const float x = state.ReadValue<float>(2, defaultX);
 	const float y = state.ReadValue<float>(3, yFollowsX ? x : defaultX);
 	const float z = state.ReadValue<float>(4, defaultZ);
@@ -124,7 +128,7 @@ template <typename Apply>
 int ChangeShear(lua_State* L, Apply apply) {
 	KIVOLuaState state(L);
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
-	if (!self) return 0;
+	if (!self || !state.ConvertNumberArgs(2, 3)) return 0;
 	// shows at the next update something else schedules
 	apply(*self, state.ReadValue<float>(2, 0.0f), state.ReadValue<float>(3, 0.0f));
 	return 0;

@@ -4,6 +4,7 @@
 #include "kivo-sim/input/KIVOKeyboardSensor.h"
 
 #include <functional>
+#include <string>
 
 // These tests drive the sensors the way the dispatch does, payloads written
 // by hand: the step's housekeeping, then each record's payload.
@@ -82,6 +83,14 @@ TEST_F(KeysTest, ButtonCallbackSeesTheNewStateAndItsErrorStopsNothing) {
 	EXPECT_EQ(StepButton({true}), "");
 }
 
+// Keys that are neither a string nor a number give nothing, with the log's word on the calling line.
+namespace {
+std::string KeyArgumentMismatch(const char* method, const char* found) {
+	return std::string(64, '-') + "\ntest:4: Param type mismatch at position 1: expected a 'number' but got a '" + found +
+		"'\nstack traceback:\n\t[C] in function '" + method + "'\n\ttest:4 in main chunk\n\n";
+}
+} // namespace
+
 TEST_F(KeysTest, KeyMethodsAnswerPerKeyOfAStringOrForOneCode) {
 	StepKeys({{'a', true}, {'c', true}, {KIVOKeyboardSensor::SHIFT, true}});
 	EXPECT_EQ(Run(R"(
@@ -91,7 +100,8 @@ TEST_F(KeysTest, KeyMethodsAnswerPerKeyOfAStringOrForOneCode) {
 		print(select('#', keyboard:keyDown("a\0c")))
 		print(KIVOKeyboardSensor.SHIFT, KIVOKeyboardSensor.CONTROL, KIVOKeyboardSensor.ALT)
 	)"),
-		"true\tfalse\ttrue\ntrue\tfalse\tfalse\n0\t0\t0\n1\n256\t257\t258\n");
+		"true\tfalse\ttrue\ntrue\tfalse\tfalse\n" + KeyArgumentMismatch("keyIsDown", "table") + KeyArgumentMismatch("keyUp", "nil") +
+			"0\t0\t0\n1\n256\t257\t258\n");
 }
 
 TEST_F(KeysTest, KeyPressedAndReleasedInOneStepIsListedOnceAndClearedNext) {

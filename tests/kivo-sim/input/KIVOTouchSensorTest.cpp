@@ -171,10 +171,10 @@ TEST_F(TouchTest, CallbackErrorDoesNotStopTheQueue) {
 }
 
 TEST_F(TouchTest, SettersIgnoreOrDefaultWhatTheyCannotUse) {
-	EXPECT_NE(Run("touch:setTapMargin('wide')").find("Param type mismatch at position 2"), std::string::npos);
+	EXPECT_NE(Run("touch:setTapMargin('wide')").find("Param type mismatch at position 1"), std::string::npos);
 	EXPECT_NE(Run("touch.setTapTime(KIVOInputMgr.device.compass, 1)").find("Bad cast at position 1"),
 		std::string::npos);
-	EXPECT_NE(Run("touch:setAcceptCancel(1)").find("Param type mismatch at position 2"), std::string::npos);
+	EXPECT_NE(Run("touch:setAcceptCancel(1)").find("Param type mismatch at position 1"), std::string::npos);
 	Run("touch:setTapMargin(10) touch:setTapTime(0.1) touch:setAcceptCancel(true)");
 	auto* logMgr = KIVOLogMgr::Get();
 	logMgr->SetTypeCheckLuaParams(false);

@@ -30,6 +30,6 @@ function onFinish() print('finish', touch:isDown(0), touch:getTouch(0)) end
 T.expectEqual(code, 1, "misuse: exit status")
 T.expectMatch(out, "Method 'new' is unsupported", "misuse: new")
 T.expectMatch(out, "Bad cast at position 1: unexpected 'KIVOInputDevice'", "misuse: bad self")
-T.expectMatch(out, "Param type mismatch at position 2", "misuse: bad argument")
+T.expectMatch(out, "\n[^\n]*:4: Param type mismatch at position 1: expected a .number. but got a .string.\n", "misuse: bad argument")
 T.expectMatch(out, "\n0\t0\n.*\n0\t0\n.*\ntrue\t3\n", "misuse: nothing returned")
 T.expectMatch(out, "callback\t0\t0\t100\t0\t1\n.*raised in the callback.*finish\ttrue\t100\t0\t1\n$", "misuse: callback")

@@ -1,0 +1,43 @@
+-- Another library's userdata as the self of an engine method (an open
+-- file, a socket, a LuaSQL object, a bare proxy) is refused with Lua's error
+-- for a bad self, naming the class the method wants; an engine object of the
+-- wrong class keeps its logged bad cast.
+local T = require "KivoScriptTest"
+
+local prop = KIVOProp2D.new()
+local transform = KIVOTransform.new()
+local sqlite = luasql.sqlite3()
+local foreign = {
+	{ "an open file", io.stdout },
+	{ "a socket", require("socket").udp() },
+	{ "a LuaSQL environment", sqlite },
+	{ "a bare proxy", newproxy(true) },
+}
+local methods = {
+	-- native methods, and one through the 2D interface written in Lua
+	{ "setLoc", transform.setLoc, "KIVOTransform" },
+	{ "2D setLoc", prop.setLoc, "KIVOTransform" },
+	{ "moveLoc", transform.moveLoc, "KIVOTransform" },
+	{ "getClassName", transform.getClassName, "KIVOLuaObject" },
+	{ "2D getClassName", prop.getClassName, "KIVOProp2D" },
+	{ "2D getClass", prop.getClass, "KIVOProp2D" },
+	{ "setPriority", prop.setPriority, "KIVOProp" },
+	{ "keyIsDown", KIVOInputMgr.device.keyboard.keyIsDown, "KIVOKeyboardSensor" },
+}
+for _, value in ipairs(foreign) do
+	for _, method in ipairs(methods) do
+		local what = method[1] .. " on " .. value[1]
+		local ok, message = pcall(method[2], value[2], 1, 2)
+		T.expectEqual(ok, false, what .. ": refused")
+		T.expectMatch(message, "%(" .. method[3] .. " expected, got userdata%)$", what .. ": the message")
+	end
+end
+-- called as a method, Lua's message says so
+getmetatable(foreign[4][2]).__index = { getLoc = transform.getLoc }
+local ok, message = pcall(function() return foreign[4][2]:getLoc() end)
+T.expectEqual(ok, false, "a method call: refused")
+T.expectMatch(message, "ForeignSelfIsRefused%.lua:%d+: calling 'getLoc' on bad self %(KIVOTransform expected, got userdata%)$", "a method call")
+-- the objects refused as self work as before
+T.expectEqual(io.stdout:write(""), true, "the file")
+T.expectEqual(prop:getClassName(), "KIVOProp2D", "the prop")
+sqlite:close()
