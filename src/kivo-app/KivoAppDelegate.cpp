@@ -289,6 +289,8 @@ void KivoAppDelegate::DidBecomeActive() {
 void KivoAppDelegate::WillTerminate() {
 	if (mTerminated) return;
 	mTerminated = true;
+	// no loop is left to take a signal: one now leaves this ending its time
+	KivoSignals::EndRun();
 	if (!mOptions.screenshot.empty()) {
 		if (mMainFailed) {
 			// the frames of a game that failed to start show nothing of it

@@ -25,8 +25,8 @@ volatile sig_atomic_t sTaken = 0;
 // the second signal of a request not taken yet, which ends the process
 volatile sig_atomic_t sFinalSignal = 0;
 volatile sig_atomic_t sLastTryAsked = 0;
-// set once the loop has taken a request: the run is ending, and no loop is
-// left to take another, so the next signal is a second one
+// set once the loop is over: the run is ending, and no loop is left to take
+// a request, so the next signal is a second one
 volatile sig_atomic_t sEnding = 0;
 void (*volatile sLastTry)() = nullptr;
 
@@ -64,10 +64,12 @@ void OnGraceEnd() {
 		KIVOLuaInterrupt::Interrupt();
 	} else if (!sLastTryAsked) {
 		sLastTryAsked = 1;
-		KIVOLuaInterrupt::InterruptWith(&LastTry);
+		// the ending runs what a last try would, and goes on for its bound
+		if (!sEnding) KIVOLuaInterrupt::InterruptWith(&LastTry);
 		ArmTimer(kLastTryMicroseconds);
 	} else {
-		// no Lua code ran for the last try, or it did not come back
+		// no Lua code ran for the last try, or it did not come back; or the
+		// ending did not end
 		EndWith(sFinalSignal);
 	}
 }
@@ -90,7 +92,10 @@ void OnSignal(int signal) {
 		ArmTimer(kGraceMicroseconds);
 		return;
 	}
-	KIVOLuaInterrupt::Interrupt();
+	// The ending (screenshot, session end, onFinish, teardown) is what the
+	// host must not lose: stopped, a save would be lost. It keeps the grace
+	// and the last try's bound before the process ends.
+	if (!sEnding) KIVOLuaInterrupt::Interrupt();
 	if (!sFinalSignal) {
 		sFinalSignal = signal;
 		ArmTimer(kGraceMicroseconds);
@@ -125,14 +130,22 @@ void KivoSignals::SetLastTry(void (*lastTry)()) {
 }
 
 void KivoSignals::Uninstall() {
-	ArmTimer(0);
+	// a signal's count down that the ending had goes on through the teardown,
+	// which may wait for other threads
+	if (!sFinalSignal) ArmTimer(0);
 	sLastTry = nullptr;
 	KIVOLuaInterrupt::Clear();
 	KIVOLuaInterrupt::SetMainState(nullptr);
 }
 
 bool KivoSignals::TakeQuitRequest() {
-	if (sRequests == sTaken) return false;
+	if (sRequests == sTaken || sEnding) return false;
+	EndRun();
+	return true;
+}
+
+void KivoSignals::EndRun() {
+	if (sEnding) return;
 	sTaken = sRequests;
 	ArmTimer(0);
 	sFinalSignal = 0;
@@ -140,5 +153,4 @@ bool KivoSignals::TakeQuitRequest() {
 	KIVOLuaInterrupt::Clear();
 	// last: a signal from here on escalates, its timer and hooks left alone
 	sEnding = 1;
-	return true;
 }
