@@ -490,6 +490,8 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 	}
 	// SIGINT or SIGTERM: quit, as closing the window quits
 	if (KivoSignals::TakeQuitRequest()) mQuit = true;
+	// a window another client destroyed: quit, as closing it quits
+	if (mView.Window().Lost()) mQuit = true;
 	PollReachability();
 	PlatformMainQueue::RunPending();
 	// paused too: a web view's page draws and answers, the location service reports
