@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <initializer_list>
 #include <pthread.h>
 #include <sys/time.h>
 
@@ -29,6 +28,9 @@ volatile sig_atomic_t sLastTryAsked = 0;
 // a request, so the next signal is a second one
 volatile sig_atomic_t sEnding = 0;
 void (*volatile sLastTry)() = nullptr;
+
+// the signals the host handles, SIGALRM for its timer
+const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
 
 void ArmTimer(long microseconds) {
 	itimerval timer = {};
@@ -120,7 +122,7 @@ void KivoSignals::Install() {
 	// started to outlive it (nohup): a SIGHUP ignored from the start stays so
 	struct sigaction hangUp = {};
 	const bool keepHangUp = sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
-	for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) {
+	for (int signal : kHandledSignals) {
 		if (signal != SIGHUP || !keepHangUp) sigaction(signal, &action, nullptr);
 	}
 }
@@ -145,12 +147,20 @@ bool KivoSignals::TakeQuitRequest() {
 }
 
 void KivoSignals::EndRun() {
-	if (sEnding) return;
-	sTaken = sRequests;
-	ArmTimer(0);
-	sFinalSignal = 0;
-	sLastTryAsked = 0;
-	KIVOLuaInterrupt::Clear();
-	// last: a signal from here on escalates, its timer and hooks left alone
-	sEnding = 1;
+	// a signal that came in between would be taken with no loop left, or
+	// lose its timer
+	sigset_t handled;
+	sigset_t previous;
+	sigemptyset(&handled);
+	for (int signal : kHandledSignals) sigaddset(&handled, signal);
+	pthread_sigmask(SIG_BLOCK, &handled, &previous);
+	if (!sEnding) {
+		sTaken = sRequests;
+		ArmTimer(0);
+		sFinalSignal = 0;
+		sLastTryAsked = 0;
+		KIVOLuaInterrupt::Clear();
+		sEnding = 1;
+	}
+	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
