@@ -1,16 +1,18 @@
--- Once a run's loop is over, its ending (session end, onFinish) is what
--- the host must not lose: a signal then, be it a second one or the first
--- after a run that ended by itself, does not stop its Lua code. The ending
--- that ends in time saves and exits as it would have; one that does not is
--- ended as the signal ends the process, never with status 0.
+-- Once a run's loop is over, its ending (session end, onFinish, the
+-- engine's teardown) is what the host must not lose: a signal then, be it a
+-- second one or the first after a run that ended by itself, does not stop
+-- its Lua code. The ending that ends in time saves and exits as it would
+-- have; one that does not is ended as the signal ends the process, never
+-- with status 0.
 local T = require "KivoScriptTest"
 local eq, match = T.expectEqual, T.expectMatch
 
 local scratch = io.popen("pwd"):read("*l")
 
 -- At frame 30 the game writes `marker`. Its ending writes `ending`, waits
--- for `go`, works a while and saves; `stuck` replaces the work.
-local function script(stuck)
+-- for `go`, works a while and saves; `stuck` replaces the work. With
+-- `teardown`, the engine's teardown writes `teardown` and runs that code.
+local function script(stuck, teardown)
 	return [[
 local function exists(name)
 	local file = io.open("]] .. scratch .. [[/" .. name)
@@ -43,24 +45,31 @@ KIVOApp.setListener(KIVOApp.SESSION_END, function() ending("session end") end)
 function onFinish()
 	ending("finish")
 	print("finish", frames >= 30)
+	io.stdout:flush()
+end
+-- collected when the engine's context goes
+finalized = newproxy(true)
+getmetatable(finalized).__gc = function()
+	]] .. (teardown and ("io.open('" .. scratch .. "/teardown', 'w'):close(); " .. teardown) or "") .. [[
+
 end
 ]]
 end
 
 -- `before` is sent once the marker is there (none: the run ends by its
--- frames), `during` once the ending runs; each signal is taken before the
--- next goes, then `go` lets the ending on. The exit status, both outputs.
-local function run(arguments, before, during)
-	for _, name in ipairs({ "marker", "ending", "go", "save" }) do os.remove(scratch .. "/" .. name) end
-	os.execute(string.format("sh -c '%s %s >%s/out 2>%s/err & pid=$!; "
-		.. "taken() { while grep -qs \"^ShdPnd:.*[1-9a-f]\" /proc/$pid/status; do sleep 0.01; done; }; "
-		.. "until [ -e %s/marker ] || [ -e %s/ending ]; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
-		.. "for s in %s; do kill -$s $pid; taken; done; "
-		.. "until [ -e %s/ending ]; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
-		.. "for s in %s; do kill -$s $pid; taken; done; touch %s/go; "
-		.. "n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; "
+-- frames), `during` once the ending runs, then `go` lets the ending on;
+-- `after` is sent once the teardown runs. Each signal is taken before the
+-- next goes; the run is killed after a minute in all (status 137). The
+-- exit status, both outputs.
+local function run(arguments, before, during, after)
+	for _, name in ipairs({ "marker", "ending", "go", "save", "teardown" }) do os.remove(scratch .. "/" .. name) end
+	os.execute(string.format("sh -c '%s %s >%s/out 2>%s/err & pid=$!; n=0; "
+		.. "until_there() { until [ -e %s/$1 ] || [ -e %s/$2 ] || ! kill -0 $pid 2>/dev/null || [ $n -ge 1200 ]; do sleep 0.05; n=$((n+1)); done; }; "
+		.. "send() { for s in $*; do kill -$s $pid; while grep -qs \"^ShdPnd:.*[1-9a-f]\" /proc/$pid/status; do sleep 0.01; done; done; }; "
+		.. "until_there marker ending; send %s; until_there ending ending; send %s; touch %s/go; "
+		.. "until_there teardown teardown; send %s; until_there gone gone; "
 		.. "kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status'",
-		T.kivo, arguments, scratch, scratch, scratch, scratch, before, scratch, during, scratch, scratch))
+		T.kivo, arguments, scratch, scratch, scratch, scratch, before, during, scratch, after, scratch))
 	return tonumber(T.readFile(scratch .. "/status")), T.readFile(scratch .. "/out"), T.readFile(scratch .. "/err")
 end
 
@@ -87,12 +96,16 @@ local cases = {
 	{ name = "game, an endless session end", stuck = loop, target = game, before = "TERM", during = "TERM", code = 143, out = "^$" },
 	{ name = "game run to its end, an endless session end", stuck = loop, target = game, frames = 40, before = "", during = "INT", code = 130, out = "^$" },
 	{ name = "script run to its end, onFinish blocked in C", stuck = blocked, target = path, frames = 40, before = "", during = "TERM", code = 143, out = "^$" },
+	-- the teardown, which may wait for other threads, is part of the ending:
+	-- a signal there, or one still counting down from the ending before it
+	{ name = "script run to its end, SIGTERM in a teardown blocked in C", teardown = blocked, target = path, frames = 40, before = "", during = "", after = "TERM", code = 143, out = "^finish\nfinish\ttrue\n$", save = "finish" },
+	{ name = "game, SIGTERM twice, then a teardown blocked in C", teardown = blocked, target = game, before = "TERM", during = "TERM", code = 143, out = "^session end\nfinish\ttrue\n$", save = "session end" },
 }
 for _, case in ipairs(cases) do
-	T.writeFile(path, script(case.stuck))
-	T.writeFile(game .. "/main.lua", script(case.stuck))
+	T.writeFile(path, script(case.stuck, case.teardown))
+	T.writeFile(game .. "/main.lua", script(case.stuck, case.teardown))
 	local frames = case.frames and string.format("--headless --no-gl --frames %d ", case.frames) or endless
-	local code, out, err = run(frames .. case.target, case.before, case.during)
+	local code, out, err = run(frames .. case.target, case.before, case.during, case.after or "")
 	eq(code, case.code, case.name .. ": exit status")
 	match(out, case.out, case.name .. ": output")
 	eq(err, "", case.name .. ": standard error")
