@@ -289,6 +289,8 @@ void KivoAppDelegate::DidBecomeActive() {
 void KivoAppDelegate::WillTerminate() {
 	if (mTerminated) return;
 	mTerminated = true;
+	// no loop is left to take a signal: one now leaves this ending its time
+	KivoSignals::EndRun();
 	if (!mOptions.screenshot.empty()) {
 		if (mMainFailed) {
 			// the frames of a game that failed to start show nothing of it
@@ -488,6 +490,8 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 	}
 	// SIGINT or SIGTERM: quit, as closing the window quits
 	if (KivoSignals::TakeQuitRequest()) mQuit = true;
+	// a window another client destroyed: quit, as closing it quits
+	if (mView.Window().Lost()) mQuit = true;
 	PollReachability();
 	PlatformMainQueue::RunPending();
 	// paused too: a web view's page draws and answers, the location service reports

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <initializer_list>
 #include <pthread.h>
 #include <sys/time.h>
 
@@ -26,10 +25,13 @@ volatile sig_atomic_t sTaken = 0;
 // the second signal of a request not taken yet, which ends the process
 volatile sig_atomic_t sFinalSignal = 0;
 volatile sig_atomic_t sLastTryAsked = 0;
-// set once the loop has taken a request: the run is ending, and no loop is
-// left to take another, so the next signal is a second one
+// set once the loop is over: the run is ending, and no loop is left to take
+// a request, so the next signal is a second one
 volatile sig_atomic_t sEnding = 0;
 void (*volatile sLastTry)() = nullptr;
+
+// the signals the host handles, SIGALRM for its timer
+const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
 
 void ArmTimer(long microseconds) {
 	itimerval timer = {};
@@ -66,10 +68,12 @@ void OnGraceEnd() {
 		KIVOLuaInterrupt::Interrupt();
 	} else if (!sLastTryAsked) {
 		sLastTryAsked = 1;
-		KIVOLuaInterrupt::InterruptWith(&LastTry);
+		// the ending runs what a last try would, and goes on for its bound
+		if (!sEnding) KIVOLuaInterrupt::InterruptWith(&LastTry);
 		ArmTimer(kLastTryMicroseconds);
 	} else {
-		// no Lua code ran for the last try, or it did not come back
+		// no Lua code ran for the last try, or it did not come back; or the
+		// ending did not end
 		EndWith(sFinalSignal);
 	}
 }
@@ -92,7 +96,10 @@ void OnSignal(int signal) {
 		ArmTimer(kGraceMicroseconds);
 		return;
 	}
-	KIVOLuaInterrupt::Interrupt();
+	// The ending (screenshot, session end, onFinish, teardown) is what the
+	// host must not lose: stopped, a save would be lost. It keeps the grace
+	// and the last try's bound before the process ends.
+	if (!sEnding) KIVOLuaInterrupt::Interrupt();
 	if (!sFinalSignal) {
 		sFinalSignal = signal;
 		ArmTimer(kGraceMicroseconds);
@@ -117,7 +124,7 @@ void KivoSignals::Install() {
 	// started to outlive it (nohup): a SIGHUP ignored from the start stays so
 	struct sigaction hangUp = {};
 	const bool keepHangUp = sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
-	for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) {
+	for (int signal : kHandledSignals) {
 		if (signal != SIGHUP || !keepHangUp) sigaction(signal, &action, nullptr);
 	}
 }
@@ -127,20 +134,35 @@ void KivoSignals::SetLastTry(void (*lastTry)()) {
 }
 
 void KivoSignals::Uninstall() {
-	ArmTimer(0);
+	// a signal's count down that the ending had goes on through the teardown,
+	// which may wait for other threads
+	if (!sFinalSignal) ArmTimer(0);
 	sLastTry = nullptr;
 	KIVOLuaInterrupt::Clear();
 	KIVOLuaInterrupt::SetMainState(nullptr);
 }
 
 bool KivoSignals::TakeQuitRequest() {
-	if (sRequests == sTaken) return false;
-	sTaken = sRequests;
-	ArmTimer(0);
-	sFinalSignal = 0;
-	sLastTryAsked = 0;
-	KIVOLuaInterrupt::Clear();
-	// last: a signal from here on escalates, its timer and hooks left alone
-	sEnding = 1;
+	if (sRequests == sTaken || sEnding) return false;
+	EndRun();
 	return true;
+}
+
+void KivoSignals::EndRun() {
+	// a signal that came in between would be taken with no loop left, or
+	// lose its timer
+	sigset_t handled;
+	sigset_t previous;
+	sigemptyset(&handled);
+	for (int signal : kHandledSignals) sigaddset(&handled, signal);
+	pthread_sigmask(SIG_BLOCK, &handled, &previous);
+	if (!sEnding) {
+		sTaken = sRequests;
+		ArmTimer(0);
+		sFinalSignal = 0;
+		sLastTryAsked = 0;
+		KIVOLuaInterrupt::Clear();
+		sEnding = 1;
+	}
+	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }

@@ -10,7 +10,10 @@
 // loop then ends the run. A second signal the loop does not take in time
 // either (code blocked in C, or a loop that catches the error) ends the
 // process as the signal does, after a last try at what the host must not
-// lose, made from the Lua code that runs.
+// lose, made from the Lua code that runs. Once the loop is over, the run's
+// ending (screenshot, session end, onFinish, teardown) is that last try: a
+// signal then is not stopped Lua code but ends the process when the ending
+// has not ended within the grace and the last try's bound.
 class KivoSignals {
 public:
 	// Replaces SDL's handlers (call before SDL_Init) with the host's. The
@@ -25,6 +28,9 @@ public:
 	// True once per signal that came; the caller ends the run, and a signal
 	// after that counts as a second one.
 	static bool TakeQuitRequest();
+	// The loop is over, by a request or not (quit, its frames run, a failed
+	// script): what came is taken, and a signal from now on is a second one.
+	static void EndRun();
 };
 
 #endif

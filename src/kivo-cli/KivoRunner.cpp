@@ -195,8 +195,10 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	KivoSignatureProbe::Preload(AKUCurrentLuaState());
 	KivoAppDelegate::SeedRandomSources(options);
 	int status = RunScript(argv[scriptIndex]);
+	if (status == 0) RunFrames(options, view);
+	// no loop is left to take a signal: one now leaves this ending its time
+	KivoSignals::EndRun();
 	if (status == 0) {
-		RunFrames(options, view);
 		const bool shot = options.screenshot.empty() ||
 			KivoAppDelegate::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
 		status = KivoAppDelegate::CallOnFinish();
@@ -234,7 +236,10 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "order between two frames; Lua code that does not come back within half\n"
 		   "a second, or a second signal, is stopped with an error. A second signal\n"
 		   "not taken within half a second ends the process as the signal does,\n"
-		   "after a last try at a game's session end.\n"
+		   "after a last try at a game's session end. Once the run ends (its\n"
+		   "screenshot, session end and onFinish), a signal stops no Lua code: it\n"
+		   "ends the process only when that ending has not ended within two and a\n"
+		   "half seconds.\n"
 		   "\n"
 		   "Options (those with a value take it as --name VALUE or --name=VALUE):\n"
 		   "  --frames N     run N simulation updates after the script (default 0;\n"

@@ -3,6 +3,9 @@
 #include <lauxlib.h>
 #include <lua.h>
 
+#include <csignal>
+#include <sys/wait.h>
+
 namespace {
 
 // read by signal handlers: plain stores of whole pointers
@@ -100,6 +103,26 @@ int Wrap(lua_State* L) {
 	return 1;
 }
 
+// The standard library's table, pushed; false, with nothing pushed, when a
+// host left it out.
+bool PushLibrary(lua_State* state, const char* name) {
+	lua_getglobal(state, name);
+	if (lua_istable(state, -1)) return true;
+	lua_pop(state, 1);
+	return false;
+}
+
+// Lua's own os.execute (upvalue 1), then the SIGINT its command died of.
+int Execute(lua_State* L) {
+	const bool command = !lua_isnoneornil(L, 1);
+	const int resultCount = lua_tocfunction(L, lua_upvalueindex(1))(L);
+	if (command && resultCount == 1 && lua_isnumber(L, -1)) {
+		const int status = static_cast<int>(lua_tointeger(L, -1));
+		if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) raise(SIGINT);
+	}
+	return resultCount;
+}
+
 } // namespace
 
 KIVOLuaInterrupt::Running::Running(lua_State* thread) : mThread(thread), mPrevious(sInterruptRunning) {
@@ -145,11 +168,7 @@ void KIVOLuaInterrupt::Stop(lua_State* state, lua_Debug*) {
 }
 
 void KIVOLuaInterrupt::TrackCoroutines(lua_State* state) {
-	lua_getglobal(state, "coroutine");
-	if (!lua_istable(state, -1)) {
-		lua_pop(state, 1);
-		return;
-	}
+	if (!PushLibrary(state, "coroutine")) return;
 	lua_getfield(state, -1, "resume");
 	lua_getfield(state, -2, "wrap");
 	// the replacements call Lua's own directly
@@ -163,5 +182,17 @@ void KIVOLuaInterrupt::TrackCoroutines(lua_State* state) {
 	lua_setfield(state, -3, "wrap");
 	lua_pushcclosure(state, Resume, 1);
 	lua_setfield(state, -2, "resume");
+	lua_pop(state, 1);
+}
+
+void KIVOLuaInterrupt::TrackCommands(lua_State* state) {
+	if (!PushLibrary(state, "os")) return;
+	lua_getfield(state, -1, "execute");
+	if (!lua_tocfunction(state, -1)) {
+		lua_pop(state, 2);
+		return;
+	}
+	lua_pushcclosure(state, Execute, 1);
+	lua_setfield(state, -2, "execute");
 	lua_pop(state, 1);
 }

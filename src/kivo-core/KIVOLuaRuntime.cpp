@@ -70,6 +70,8 @@ void KIVOLuaRuntime::LoadStandardLibs() {
 	luaL_openlibs(mMainState);
 	// a signal stops a loop in a Lua coroutine too
 	KIVOLuaInterrupt::TrackCoroutines(mMainState);
+	// and a Ctrl+C that ended a command the script ran
+	KIVOLuaInterrupt::TrackCommands(mMainState);
 	// scripts reach files through the virtual file system, archives included
 	KIVOLuaFileLib::Install(mMainState);
 }

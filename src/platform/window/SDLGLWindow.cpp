@@ -1,6 +1,61 @@
 #include "platform/window/SDLGLWindow.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace {
+
+// Xlib's error handler is one for the process: the window it watches, and
+// whether that went. Kept past the window's own end, whose requests on a
+// window already gone fail after it.
+unsigned long sWatchedWindow = 0;
+bool sWatchedWindowLost = false;
+XErrorHandler sPreviousErrorHandler = nullptr;
+
+// A request on a window another client destroyed fails, and Xlib's
+// default handler (where SDL's leads) ends the process: such an error is
+// the window's close; every other error goes on as before. Nothing here
+// calls Xlib, which must not be entered from its error handler.
+int OnXError(Display* display, XErrorEvent* error) {
+	const bool gone = error->error_code == BadWindow || error->error_code == BadDrawable;
+	if (gone && sWatchedWindow && error->resourceid == sWatchedWindow) {
+		sWatchedWindowLost = true;
+		return 0;
+	}
+	return sPreviousErrorHandler ? sPreviousErrorHandler(display, error) : 0;
+}
+
+// the window's end as the server reports it, where no request of ours failed yet
+int OnSDLEvent(void*, SDL_Event* event) {
+	if (event->type != SDL_SYSWMEVENT || event->syswm.msg->subsystem != SDL_SYSWM_X11) return 1;
+	const XEvent& x = event->syswm.msg->msg.x11.event;
+	if (x.type == DestroyNotify && sWatchedWindow && x.xdestroywindow.window == sWatchedWindow) {
+		sWatchedWindowLost = true;
+	}
+	return 1;
+}
+
+// the X window of an SDL window on X11; 0 elsewhere
+unsigned long X11Window(SDL_Window* window) {
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+	return info.info.x11.window;
+}
+
+void WatchWindow(unsigned long window) {
+	sWatchedWindow = window;
+	sWatchedWindowLost = false;
+	// after SDL's own handler, which its video subsystem set
+	XErrorHandler previous = XSetErrorHandler(OnXError);
+	if (previous != OnXError) sPreviousErrorHandler = previous;
+	// once: SDL's end takes its watches away, and a later start needs it again
+	SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+	SDL_DelEventWatch(OnSDLEvent, nullptr);
+	SDL_AddEventWatch(OnSDLEvent, nullptr);
+}
+
+} // namespace
 
 SDLGLWindow::~SDLGLWindow() {
 	Destroy();
@@ -29,6 +84,8 @@ bool SDLGLWindow::Create(const char* title, int width, int height) {
 	mWindow = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
 		SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
 	if (!mWindow) return Fail("no window");
+	mXWindow = X11Window(mWindow);
+	if (mXWindow) WatchWindow(mXWindow);
 	mContext = SDL_GL_CreateContext(mWindow);
 	if (!mContext) {
 		Fail("no OpenGL ES 2 context");
@@ -76,6 +133,10 @@ int SDLGLWindow::RefreshRate() const {
 	const int display = mWindow ? SDL_GetWindowDisplayIndex(mWindow) : 0;
 	if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0) return 60;
 	return mode.refresh_rate;
+}
+
+bool SDLGLWindow::Lost() const {
+	return mWindow && mXWindow && mXWindow == sWatchedWindow && sWatchedWindowLost;
 }
 
 bool SDLGLWindow::Fail(const char* what) {

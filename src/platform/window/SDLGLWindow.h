@@ -34,12 +34,18 @@ public:
 	void WindowSize(int& width, int& height) const;
 	// the display's refresh rate, 60 when unknown
 	int RefreshRate() const;
+	// True once another X client destroyed the window (a window manager's
+	// close asks first, and comes as SDL's quit): the host takes it as a
+	// close. Xlib's errors about it no longer end the process.
+	bool Lost() const;
 	const STLString& Error() const { return mError; }
 
 private:
 	bool Fail(const char* what);
 
 	SDL_Window* mWindow = nullptr;
+	// its X window on X11, else 0
+	unsigned long mXWindow = 0;
 	void* mContext = nullptr;
 	STLString mError;
 };
