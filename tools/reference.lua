@@ -263,17 +263,17 @@ for _, class in ipairs(classes) do
 		end
 	end
 end
-local function madeInCpp(class)
-	local new = rawget(class.table, "new")
-	local info = type(new) == "function" and debug.getinfo(new, "Su")
-	return info and info.what == "C" and info.nups < 2
-end
 -- A class whose objects only the engine makes keeps the factory's tables but
--- a `new` that refuses: a C function without that upvalue.
+-- a `new` that refuses, a C function marked by its three upvalues.
 local function refusesNew(class)
 	local new = rawget(class.table, "new")
 	local info = type(new) == "function" and debug.getinfo(new, "Su")
-	return info and info.what == "C" and info.nups == 0
+	return info and info.what == "C" and info.nups == 3
+end
+local function madeInCpp(class)
+	local new = rawget(class.table, "new")
+	local info = type(new) == "function" and debug.getinfo(new, "Su")
+	return info and info.what == "C" and (info.nups < 2 or refusesNew(class))
 end
 local function derivedFrom(class)
 	if madeInCpp(class) then return nil end

@@ -334,9 +334,22 @@ void KIVOLogSaveFailure(const char* owner, const char* fileName, int error) {
 	KIVOLogWarning("%s: could not save %s: %s\n", owner, path.c_str(), error ? strerror(error) : "the bytes could not be written");
 }
 
+namespace {
+constexpr int kRejectNewUpvalues = 3;
+}
+
 int KIVOLuaRejectNew(lua_State* L) {
 	KIVOLogReport(L, KIVO_NewIsUnsupported);
 	return 0;
+}
+
+void KIVOLuaSetRejectNew(lua_State* L) {
+	// Lua code cannot read a C function's upvalues, only count them: three is
+	// a count no other `new` has (a factory's holds none, or one past the
+	// guard slots; a class derived in Lua holds two).
+	for (int marker = 0; marker < kRejectNewUpvalues; ++marker) lua_pushboolean(L, 1);
+	lua_pushcclosure(L, KIVOLuaRejectNew, kRejectNewUpvalues);
+	lua_setfield(L, -2, "new");
 }
 
 void KIVOInstallDefaultLogMessages() {

@@ -142,6 +142,10 @@ void KIVOLogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)
 void KIVOLogSaveFailure(const char* owner, const char* fileName, int error);
 // The `new` of classes whose instances only the engine creates.
 int KIVOLuaRejectNew(lua_State* L);
+// Sets `new` of the table on top of the stack to KIVOLuaRejectNew, marked by
+// its count of upvalues so readers of the class tables (the reference generator) can
+// tell a class only the engine makes from a factory.
+void KIVOLuaSetRejectNew(lua_State* L);
 void KIVOInstallDefaultLogMessages();
 void KIVOPublishLogMessageIDs(KIVOLuaState& state);
 

@@ -64,7 +64,7 @@ KIVOTask::KIVOTask() {
 }
 
 void KIVOTask::FillClassTable(KIVOLuaState& state) {
-	state.SetField(-1, "new", static_cast<lua_CFunction>(KIVOLuaRejectNew));
+	KIVOLuaSetRejectNew(state);
 }
 
 KIVOTask::~KIVOTask() {

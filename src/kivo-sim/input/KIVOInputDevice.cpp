@@ -31,7 +31,7 @@ void KIVOInputDevice::RegisterLuaType() {
 
 void KIVOInputDevice::FillClassTable(KIVOLuaState& state) {
 	state.SetField(-1, "getExtendedName", static_cast<lua_CFunction>(_getExtendedName));
-	state.SetField(-1, "new", static_cast<lua_CFunction>(KIVOLuaRejectNew));
+	KIVOLuaSetRejectNew(state);
 }
 
 KIVOSensor* KIVOInputDevice::MakeSensor(uint32_t type) {

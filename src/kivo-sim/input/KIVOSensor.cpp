@@ -33,7 +33,7 @@ KIVOSensor::~KIVOSensor() {
 }
 
 void KIVOSensor::FillClassTable(KIVOLuaState& state) {
-	state.SetField(-1, "new", static_cast<lua_CFunction>(KIVOLuaRejectNew));
+	KIVOLuaSetRejectNew(state);
 }
 
 void KIVOSensor::FillInterfaceTable(KIVOLuaState& state) {
