@@ -31,6 +31,12 @@ constexpr size_t kMaxNameLength = 255;
 
 constexpr char kTemporaryEnd[] = ".saving";
 
+// A save whose fresh temporary a sweep removed makes another. Each loss is
+// another save of the file sweeping just then, and with many saves at once
+// (several processes) a save loses a few in a row; the bound only keeps a
+// save from trying for ever where it never gets its temporary locked.
+constexpr int kTemporaryAttempts = 64;
+
 // The end of a temporary name: the saving process and its count of saves.
 std::string TemporarySuffix(pid_t owner, uint32_t count) {
 	char suffix[48];
@@ -428,7 +434,7 @@ bool QXFileTools::SaveFile(const char* fileName, const std::function<bool(QXStre
 			if (!out.Open(temporary.c_str(), QXFileStream::READ_WRITE_NEW)) return false;
 			if (lock.Take(out.GetDescriptor(), temporary)) break;
 			out.Close();
-			if (attempt == 2) {
+			if (attempt + 1 == kTemporaryAttempts) {
 				errno = EAGAIN;
 				return false;
 			}

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -451,6 +454,67 @@ TEST_F(FileTools, ASaveHoldsItsTemporaryLockedWhileItWrites) {
 		return out.WriteBytes("whole", 5) == 5;
 	}));
 	EXPECT_EQ(seen.size(), 1u);
+	EXPECT_EQ(ReadFile("save.bin"), "whole");
+}
+
+namespace {
+
+// Whether a descriptor of this process other than `own` has the file open.
+bool IsOpenElsewhere(int own) {
+	struct stat held;
+	if (fstat(own, &held) != 0) return false;
+	for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+		struct stat info;
+		if (entry.path().filename() != std::to_string(own) && stat(entry.path().c_str(), &info) == 0 &&
+			info.st_dev == held.st_dev && info.st_ino == held.st_ino) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+// Saves of one file in several processes sweep each other's temporaries: one
+// made but not locked yet looks stale, and the sweep removes it, so the save
+// makes another. With many saves at once a save lost several in a row; it
+// must still land. Here a sweep takes each of the next temporaries before
+// the save can lock it.
+TEST_F(FileTools, ASaveOutlastsSweepsThatRemoveItsFreshTemporaries) {
+	unsigned next = 0;
+	EXPECT_TRUE(QXFileTools::SaveFile("save.bin", [&](QXStream& out) {
+		for (const auto& entry : std::filesystem::directory_iterator(mRoot)) {
+			const std::string name = entry.path().filename();
+			if (name.find(".saving") != std::string::npos) next = std::stoul(name.substr(name.rfind('-') + 1)) + 1;
+		}
+		return out.WriteBytes("first", 5) == 5;
+	}));
+	ASSERT_NE(next, 0u);
+	// the sweep came first to each temporary to be and holds it locked (a
+	// write lock, so the save's own sweep leaves it); once the save has
+	// opened it, it goes
+	const unsigned sweeps = 5;
+	std::vector<std::string> paths;
+	std::vector<int> held;
+	for (unsigned i = 0; i < sweeps; ++i) {
+		paths.push_back(Host(Temporary("save.bin", getpid(), next + i)));
+		held.push_back(open(paths.back().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+		struct flock lock = {};
+		lock.l_type = F_WRLCK;
+		lock.l_whence = SEEK_SET;
+		ASSERT_EQ(fcntl(held.back(), F_OFD_SETLK, &lock), 0);
+	}
+	std::atomic<bool> saved(false);
+	std::thread sweep([&] {
+		for (unsigned i = 0; i < sweeps; ++i) {
+			while (!saved && !IsOpenElsewhere(held[i])) std::this_thread::yield();
+			unlink(paths[i].c_str());
+			close(held[i]);
+		}
+	});
+	EXPECT_TRUE(Save("save.bin", "whole")) << strerror(errno);
+	saved = true;
+	sweep.join();
 	EXPECT_EQ(ReadFile("save.bin"), "whole");
 }
 
