@@ -25,6 +25,8 @@ volatile sig_atomic_t sTaken = 0;
 // the second signal of a request not taken yet, which ends the process
 volatile sig_atomic_t sFinalSignal = 0;
 volatile sig_atomic_t sLastTryAsked = 0;
+// the ending's bound ran out and its Lua code, if any runs, was asked to end
+volatile sig_atomic_t sEndingStopAsked = 0;
 // set once the loop is over: the run is ending, and no loop is left to take
 // a request, so the next signal is a second one
 volatile sig_atomic_t sEnding = 0;
@@ -71,6 +73,13 @@ void OnGraceEnd() {
 		// the ending runs what a last try would, and goes on for its bound
 		if (!sEnding) KIVOLuaInterrupt::InterruptWith(&LastTry);
 		ArmTimer(kLastTryMicroseconds);
+	} else if (sEnding && !sEndingStopAsked) {
+		// The ending did not end: Lua code that runs it ends the process from
+		// its hook after the streams' buffers, or what it printed is lost.
+		// Code blocked in C gets a grace more.
+		sEndingStopAsked = 1;
+		KIVOLuaInterrupt::InterruptWith(&LastTry);
+		ArmTimer(kGraceMicroseconds);
 	} else {
 		// no Lua code ran for the last try, or it did not come back; or the
 		// ending did not end
@@ -115,6 +124,7 @@ void KivoSignals::Install() {
 	sTaken = 0;
 	sFinalSignal = 0;
 	sLastTryAsked = 0;
+	sEndingStopAsked = 0;
 	sEnding = 0;
 	struct sigaction action = {};
 	action.sa_handler = OnSignal;
@@ -161,6 +171,7 @@ void KivoSignals::EndRun() {
 		ArmTimer(0);
 		sFinalSignal = 0;
 		sLastTryAsked = 0;
+		sEndingStopAsked = 0;
 		KIVOLuaInterrupt::Clear();
 		sEnding = 1;
 	}

@@ -94,6 +94,8 @@ local cases = {
 	{ name = "game run to its end, SIGINT", target = game, frames = 40, before = "", during = "INT", code = 0, out = "^session end\nfinish\ttrue\n$", save = "session end" },
 	-- an ending that does not end is ended as the signal ends the process
 	{ name = "game, an endless session end", stuck = loop, target = game, before = "TERM", during = "TERM", code = 143, out = "^$" },
+	-- what the run printed before is kept, as a last try keeps it
+	{ name = "script, an endless onFinish after a print", stuck = "print('stuck') " .. loop, target = path, before = "TERM", during = "INT", code = 130, out = "^stuck\n$" },
 	{ name = "game run to its end, an endless session end", stuck = loop, target = game, frames = 40, before = "", during = "INT", code = 130, out = "^$" },
 	{ name = "script run to its end, onFinish blocked in C", stuck = blocked, target = path, frames = 40, before = "", during = "TERM", code = 143, out = "^$" },
 	-- the teardown, which may wait for other threads, is part of the ending:
