@@ -180,6 +180,8 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 	// It counts the bytes read of a list in 32 bits: a member whose size
 	// wraps that count steps back, where it may read the same members for
 	// ever. Fewer than four bytes left over are left alone.
+	// a list this short is read as its type alone, the rest stepped over
+	if (size <= 8) return true;
 	const uint64_t end = start + size;
 	// how far its count of the list runs ahead of where it reads
 	uint64_t skew = 0;
@@ -201,6 +203,11 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 		}
 		if (IsId(member, "data")) {
 			*resume = at;
+			return true;
+		}
+		// a labelled text ends its reading of the list, whatever follows
+		if (IsId(member, "ltxt")) {
+			*resume = end - skew + pad;
 			return true;
 		}
 		if (IsId(member, "\0\0\0\0") || !ReadAt(at + 4, member + 4, 4)) return true;
@@ -226,9 +233,9 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 }
 
 // libsndfile's exif reader takes the rest of a list from an "exif" mark:
-// 4-byte marks, "ever" followed by 8 bytes and "olym" by a size it does
-// not follow when reading; a text mark's size and text, which it counts as
-// 4 bytes more than it reads. A text past its 4 KiB buffer ends the exif
+// 4-byte marks, "ever" followed by 8 bytes and "olym" by a size it
+// follows up to its 4 KiB buffer; a text mark's size and text, which it
+// counts as 4 bytes more than it reads. A text past its 4 KiB buffer ends the exif
 // reading early (true), and the list goes on member by member from there.
 bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint64_t& skew) {
 	static const char* const kTextMarks[] = {"emnt", "emdl", "ecor", "etim", "erel", "eucm"};
@@ -243,8 +250,15 @@ bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint6
 			continue;
 		}
 		if (IsId(mark, "olym")) {
+			if (!ReadAt(at, mark + 4, 4)) return false;
 			at += 4;
 			counted += 4;
+			// what fits its buffer is stepped over, pad byte and all
+			const uint64_t skipped = ChunkSize(mark + 4, bigEndian);
+			if (skipped <= 4096) {
+				at += skipped + (skipped & 1);
+				counted += skipped + (skipped & 1);
+			}
 			continue;
 		}
 		bool text = false;
