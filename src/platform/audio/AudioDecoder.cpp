@@ -234,7 +234,7 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 
 // libsndfile's exif reader takes the rest of a list from an "exif" mark:
 // 4-byte marks, "ever" followed by 8 bytes and "olym" by a size it
-// follows up to its 4 KiB buffer; a text mark's size and text, which it
+// follows within its 4 KiB buffer and the list; a text mark's size and text, which it
 // counts as 4 bytes more than it reads. A text past its 4 KiB buffer ends the exif
 // reading early (true), and the list goes on member by member from there.
 bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint64_t& skew) {
@@ -253,9 +253,10 @@ bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint6
 			if (!ReadAt(at, mark + 4, 4)) return false;
 			at += 4;
 			counted += 4;
-			// what fits its buffer is stepped over, pad byte and all
+			// what fits its buffer and the rest of the list is stepped
+			// over, pad byte and all
 			const uint64_t skipped = ChunkSize(mark + 4, bigEndian);
-			if (skipped <= 4096) {
+			if (skipped <= 4096 && counted <= length && skipped <= length - counted) {
 				at += skipped + (skipped & 1);
 				counted += skipped + (skipped & 1);
 			}

@@ -495,6 +495,11 @@ TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
 			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("olym", Chunk("emdl", "ab") + "cd") + "zzzz") +
 							 Chunk("data", kFiveFrames)),
 			true},
+		// but not past the list
+		{"an exif olym member sized past its list",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + std::string("olym") + U32(16, false)) +
+							 Chunk("junk", "jjjj") + Chunk("data", kFiveFrames)),
+			true},
 		// a labelled text ends the list's reading: the exif after it is never read
 		{"a labelled text before an exif text",
 			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "adtl" + Chunk("ltxt", std::string(24, 'x')) + "exif" +
