@@ -6,6 +6,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -234,9 +235,10 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 
 // libsndfile's exif reader takes the rest of a list from an "exif" mark:
 // 4-byte marks, "ever" followed by 8 bytes and "olym" by a size it
-// follows within its 4 KiB buffer and the list; a text mark's size and text, which it
-// counts as 4 bytes more than it reads. A text past its 4 KiB buffer ends the exif
-// reading early (true), and the list goes on member by member from there.
+// follows within its 4 KiB buffer and the list; a text mark's size and
+// text, whose size it counts twice, and a model name without a zero it
+// reads 2 bytes past. A text past its 4 KiB buffer ends the exif reading
+// early (true), and the list goes on member by member from there.
 bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint64_t& skew) {
 	static const char* const kTextMarks[] = {"emnt", "emdl", "ecor", "etim", "erel", "eucm"};
 	for (uint64_t counted = 0; counted < length;) {
@@ -272,8 +274,18 @@ bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint6
 		counted += 8;
 		skew += 4;
 		if (padded >= 4096) return true;
+		// a model name without its terminating zero is read 2 bytes past,
+		// which are not counted
+		unsigned char textBytes[4096];
+		const bool model = IsId(mark, "emdl");
+		const uint64_t kept = model && at < mLength ? std::min<uint64_t>(padded, mLength - at) : 0;
+		if (kept && !ReadAt(at, textBytes, kept)) return false;
 		at += padded;
 		counted += padded;
+		if (model && !memchr(textBytes, 0, kept)) {
+			at += 2;
+			skew -= 2;
+		}
 	}
 	return false;
 }

@@ -500,6 +500,17 @@ TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
 			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + std::string("olym") + U32(16, false)) +
 							 Chunk("junk", "jjjj") + Chunk("data", kFiveFrames)),
 			true},
+		// a model name without a zero is read 2 bytes past its end; with one,
+		// or another text, it is not
+		{"an exif model name without a zero", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("emdl", "tttt") + "AB") +
+															 Chunk("data", kFiveFrames)),
+			true},
+		{"an exif creator without a zero", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("ecor", "tttt")) +
+																 Chunk("data", kFiveFrames)),
+			true},
+		{"an exif model name with a zero", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("emdl", std::string("tt\0t", 4))) +
+														  Chunk("data", kFiveFrames)),
+			true},
 		// a labelled text ends the list's reading: the exif after it is never read
 		{"a labelled text before an exif text",
 			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "adtl" + Chunk("ltxt", std::string(24, 'x')) + "exif" +
