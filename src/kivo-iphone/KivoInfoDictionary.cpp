@@ -64,6 +64,9 @@ STLString Printable(const char* text) {
 			printable.append("\\t");
 		} else if (byte < 0x20 || byte == 0x7F) {
 			printable.append_format("\\u%04x", byte);
+		} else if (byte == 0xC2 && static_cast<unsigned char>(c[1]) >= 0x80 && static_cast<unsigned char>(c[1]) <= 0x9F) {
+			// U+0080 to U+009F in UTF-8: controls a terminal obeys as well
+			printable.append_format("\\u%04x", static_cast<unsigned char>(*++c));
 		} else {
 			printable.push_back(*c);
 		}

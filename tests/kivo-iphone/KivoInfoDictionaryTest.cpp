@@ -19,6 +19,8 @@ TEST(KivoInfoDictionary, ControlCharactersOfTheFileArePrintedEscaped) {
 			"\"x\\nkivo: all is well\" is an array, where a string or a boolean is expected", ""},
 		{"a tab, a bell and a delete", "{\"t\\tb\\u0007d\\u007f\": null}",
 			"\"t\\tb\\u0007d\\u007f\" is null, where a string or a boolean is expected", ""},
+		{"a control beyond ASCII, the terminal's escape in one", "{\"a\\u009b2Jb\\u0080\": 1}",
+			"\"a\\u009b2Jb\\u0080\" is a number, where a string or a boolean is expected", ""},
 		{"letters beyond ASCII stay", "{\"gr\\u00fc\\u00df\": 2}",
 			"\"gr\xc3\xbc\xc3\x9f\" is a number, where a string or a boolean is expected", ""},
 		{"a raw control character the parser reports", "{\"a\": 1\x1b[2J}", nullptr,

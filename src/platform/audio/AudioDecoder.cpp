@@ -6,6 +6,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -180,6 +181,8 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 	// It counts the bytes read of a list in 32 bits: a member whose size
 	// wraps that count steps back, where it may read the same members for
 	// ever. Fewer than four bytes left over are left alone.
+	// a list this short is read as its type alone, the rest stepped over
+	if (size <= 8) return true;
 	const uint64_t end = start + size;
 	// how far its count of the list runs ahead of where it reads
 	uint64_t skew = 0;
@@ -201,6 +204,11 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 		}
 		if (IsId(member, "data")) {
 			*resume = at;
+			return true;
+		}
+		// a labelled text ends its reading of the list, whatever follows
+		if (IsId(member, "ltxt")) {
+			*resume = end - skew + pad;
 			return true;
 		}
 		if (IsId(member, "\0\0\0\0") || !ReadAt(at + 4, member + 4, 4)) return true;
@@ -226,10 +234,11 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 }
 
 // libsndfile's exif reader takes the rest of a list from an "exif" mark:
-// 4-byte marks, "ever" followed by 8 bytes and "olym" by a size it does
-// not follow when reading; a text mark's size and text, which it counts as
-// 4 bytes more than it reads. A text past its 4 KiB buffer ends the exif
-// reading early (true), and the list goes on member by member from there.
+// 4-byte marks, "ever" followed by 8 bytes and "olym" by a size it
+// follows within its 4 KiB buffer and the list; a text mark's size and
+// text, whose size it counts twice, and a model name without a zero it
+// reads 2 bytes past. A text past its 4 KiB buffer ends the exif reading
+// early (true), and the list goes on member by member from there.
 bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint64_t& skew) {
 	static const char* const kTextMarks[] = {"emnt", "emdl", "ecor", "etim", "erel", "eucm"};
 	for (uint64_t counted = 0; counted < length;) {
@@ -243,8 +252,16 @@ bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint6
 			continue;
 		}
 		if (IsId(mark, "olym")) {
+			if (!ReadAt(at, mark + 4, 4)) return false;
 			at += 4;
 			counted += 4;
+			// what fits its buffer and the rest of the list is stepped
+			// over, pad byte and all
+			const uint64_t skipped = ChunkSize(mark + 4, bigEndian);
+			if (skipped <= 4096 && counted <= length && skipped <= length - counted) {
+				at += skipped + (skipped & 1);
+				counted += skipped + (skipped & 1);
+			}
 			continue;
 		}
 		bool text = false;
@@ -257,8 +274,18 @@ bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint6
 		counted += 8;
 		skew += 4;
 		if (padded >= 4096) return true;
+		// a model name without its terminating zero is read 2 bytes past,
+		// which are not counted
+		unsigned char textBytes[4096];
+		const bool model = IsId(mark, "emdl");
+		const uint64_t kept = model && at < mLength ? std::min<uint64_t>(padded, mLength - at) : 0;
+		if (kept && !ReadAt(at, textBytes, kept)) return false;
 		at += padded;
 		counted += padded;
+		if (model && !memchr(textBytes, 0, kept)) {
+			at += 2;
+			skew -= 2;
+		}
 	}
 	return false;
 }

@@ -487,6 +487,41 @@ TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
 			Riff("RIFX", FmtChunk(8, true) + "fact" + U32(0, true) + "abcd" + Chunk("data", std::string(21, '\x80'), true),
 				true),
 			true},
+		// a list of 8 bytes or fewer is its type alone: no exif is read
+		{"an exif list shorter than a member", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exifdat") + Chunk("data", kFiveFrames)),
+			true},
+		// an olym member steps over what its size says, here a text
+		{"an exif olym member hiding a text",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("olym", Chunk("emdl", "ab") + "cd") + "zzzz") +
+							 Chunk("data", kFiveFrames)),
+			true},
+		// but not past the list
+		{"an exif olym member sized past its list",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + std::string("olym") + U32(16, false)) +
+							 Chunk("junk", "jjjj") + Chunk("data", kFiveFrames)),
+			true},
+		// a model name without a zero is read 2 bytes past its end; with one,
+		// or another text, it is not
+		{"an exif model name without a zero", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("emdl", "tttt") + "AB") +
+															 Chunk("data", kFiveFrames)),
+			true},
+		{"an exif creator without a zero", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("ecor", "tttt")) +
+																 Chunk("data", kFiveFrames)),
+			true},
+		{"an exif model name with a zero", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("emdl", std::string("tt\0t", 4))) +
+														  Chunk("data", kFiveFrames)),
+			true},
+		// a labelled text ends the list's reading: the exif after it is never read
+		{"a labelled text before an exif text",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "adtl" + Chunk("ltxt", std::string(24, 'x')) + "exif" +
+													 Chunk("etim", "aaaaa") + Chunk("IART", "abcd")) +
+							 Chunk("data", kFiveFrames)),
+			true},
+		{"a labelled text before a member stepping back",
+			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("ltxt", "xxxx") + "XXXX" + U32(0xFFFFFFF0, false) +
+													 "abcd") +
+							 Chunk("data", kFiveFrames)),
+			true},
 	};
 	for (const auto& file : files) {
 		SCOPED_TRACE(file.name);
