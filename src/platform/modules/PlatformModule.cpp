@@ -1,5 +1,7 @@
 #include "platform/modules/PlatformModule.h"
 
+#include "platform/modules/PlatformSha256.h"
+
 #include <elf.h>
 #include <fcntl.h>
 #include <gmodule.h>
@@ -133,10 +135,9 @@ std::string HashMappedParts(int fd, const MappedParts& parts) {
 			asideRanges.emplace_back(note.p_offset, note.p_offset + std::min<uint64_t>(note.p_filesz, UINT64_MAX - note.p_offset));
 		}
 	}
-	GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-	g_checksum_update(checksum, reinterpret_cast<const guchar*>(&header), sizeof(header));
-	g_checksum_update(checksum, reinterpret_cast<const guchar*>(parts.segments.data()),
-		parts.segments.size() * sizeof(Elf64_Phdr));
+	PlatformSha256 hash;
+	hash.Update(&header, sizeof(header));
+	hash.Update(parts.segments.data(), parts.segments.size() * sizeof(Elf64_Phdr));
 	unsigned char block[65536];
 	bool read = true;
 	for (const Elf64_Phdr& segment : parts.segments) {
@@ -150,13 +151,11 @@ std::string HashMappedParts(int fd, const MappedParts& parts) {
 				const uint64_t to = std::min(at + length, aside.second);
 				if (from < to) memset(block + (from - at), 0, static_cast<size_t>(to - from));
 			}
-			g_checksum_update(checksum, block, length);
+			hash.Update(block, length);
 			done += length;
 		}
 	}
-	std::string digest = read ? g_checksum_get_string(checksum) : "";
-	g_checksum_free(checksum);
-	return digest;
+	return read ? hash.HexDigest() : "";
 }
 
 std::string NotTheBuilds(const char* path) {
