@@ -12,16 +12,25 @@
 // engine takes from the accessor beside it (platform/curl/PlatformCurl.h and
 // the like).
 
-// A module as the build made it: its size and SHA-256 (lowercase hex).
+// A module as the build made it, by what the loader maps of it: the ELF
+// header (its section-header fields set aside), the program headers and the
+// bytes of each loadable segment (note segments set aside). Stripping, as
+// packagers do, keeps these; any damage that crashes on first use lies in
+// them. `mapped` is their length, `sha256` their digest (lowercase hex).
 struct PlatformModuleDigest {
 	const char* name;
-	uint64_t size;
+	uint64_t mapped;
 	const char* sha256;
 };
 
-// The modules the executable was built with, recorded when it was linked;
-// the list ends with a null name. Programs that link the layers have none.
-extern "C" const PlatformModuleDigest* KivoPlatformModuleDigests() __attribute__((weak));
+// Hands over the modules the executable was built with, recorded when it was
+// linked (the list ends with a null name), before the first module loads.
+// Without them, as in programs that link the layers, no module is mapped.
+void SetPlatformModuleDigests(const PlatformModuleDigest* digests);
+
+// The digest of the module at `path` as the build records it; false, with
+// the reason, when it is no 64-bit ELF object one could map.
+bool DigestPlatformModuleFile(const char* path, uint64_t& mapped, std::string& sha256, std::string& reason);
 
 // The table of module `name` (kivo-<name>.so): the one linked into the
 // program when `linked` is (test programs link the layers themselves), else
@@ -33,11 +42,12 @@ const void* LoadPlatformModule(const char* name, const char* entry, const void* 
 // False, with the reason, when the file at `path` is not one to map: no
 // regular file (a FIFO would block its reader for ever), an ELF object whose
 // program headers or loadable segments reach past its end (a module cut
-// short faults on first touch of the missing pages), or, when `built` is
-// given, a file of another size or digest than the build's (a module damaged
-// inside its size crashes on first use). Without `built`, files that are no
-// 64-bit ELF object pass, for the loader to refuse with its reason, and so
-// does a missing one.
+// short faults on first touch of the missing pages; one whose headers are
+// damaged, at random places), or, when `built` is given, one whose mapped
+// parts are not the build's (a module damaged inside its size crashes on
+// first use): their length is compared first, their digest only when it
+// agrees. Without `built`, files that are no 64-bit ELF object pass, for the
+// loader to refuse with its reason, and so does a missing one.
 bool CheckPlatformModuleFile(const char* path, const PlatformModuleDigest* built, std::string& reason);
 
 // The typed form: `Table` is the module's entry table, `Entry` its entry point.

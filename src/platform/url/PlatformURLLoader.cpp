@@ -8,11 +8,6 @@ PlatformURLLoader& PlatformURLLoader::Get() {
 	return loader;
 }
 
-PlatformURLLoader::PlatformURLLoader() {
-	// without libcurl every connection fails to start
-	if (const CurlModule* curl = PlatformCurl()) mMulti = curl->multi_init();
-}
-
 PlatformURLLoader::~PlatformURLLoader() {
 	for (auto& running : mRunning) {
 		PlatformCurl()->multi_remove_handle(mMulti, running.first);
@@ -24,7 +19,11 @@ PlatformURLLoader::~PlatformURLLoader() {
 }
 
 bool PlatformURLLoader::Attach(const std::shared_ptr<PlatformURLConnection>& connection) {
+	// made by the first transfer, not with the loader, which every game's
+	// loop asks for: a game that loads nothing never loads libcurl. A
+	// connection holds an easy handle only when libcurl is loaded.
 	CURL* easy = connection->mTransfer.Easy();
+	if (!mMulti) mMulti = PlatformCurl()->multi_init();
 	if (!mMulti || PlatformCurl()->multi_add_handle(mMulti, easy) != CURLM_OK) return false;
 	mRunning[easy] = connection;
 	connection->mAttached = true;

@@ -49,7 +49,7 @@ private:
 		PlatformURLError error;
 	};
 
-	PlatformURLLoader();
+	PlatformURLLoader() = default;
 	void Ended(const std::shared_ptr<PlatformURLConnection>& connection, CURLcode result);
 
 	CURLM* mMulti = nullptr;

@@ -17,18 +17,23 @@ local function mapped()
 	return table.concat(found, " ")
 end
 print("at start", mapped())
-KIVOMoviePlayerIOS.init("none.ogv")
-print("after a movie", mapped())
--- nothing listens on port 1: the transfer fails, but it loads libcurl
-local task = KIVOHttpTaskCurl.new()
-task:httpGet("http://127.0.0.1:1/", nil, false, true)
-print("after a transfer", mapped(), task:getResponseCode())
+-- the host's loop, with its URL loading, has run by the end
+function onFinish()
+	print("after the frames", mapped())
+	KIVOMoviePlayerIOS.init("none.ogv")
+	print("after a movie", mapped())
+	-- nothing listens on port 1: the transfer fails, but it loads libcurl
+	local task = KIVOHttpTaskCurl.new()
+	task:httpGet("http://127.0.0.1:1/", nil, false, true)
+	print("after a transfer", mapped(), task:getResponseCode())
+end
 ]] })
 
-local code, out, err = T.run("--headless --frames 1 " .. game)
+local code, out, err = T.run("--headless --frames 3 " .. game)
 eq(code, 0, "exit status; standard error:\n" .. err)
 eq(err, "", "standard error")
 match(out, "at start\t\n", "nothing of the layers at start")
+match(out, "after the frames\t\n", "nothing of the layers after the frames")
 match(out, "after a movie\tlibgstreamer kivo%-movie\n", "a movie loads the movie layer only")
 match(out, "after a transfer\tlibgstreamer libcurl kivo%-movie kivo%-curl\t0\n", "a transfer loads the HTTP layer")
 

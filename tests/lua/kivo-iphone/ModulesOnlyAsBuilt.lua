@@ -1,6 +1,6 @@
 -- The executable maps only the modules it was built with, as the build made
--- them: one damaged inside its size would crash the game on first use of its
--- service, and what is no regular file in a module's place (a FIFO would block
+-- them, stripped or not: one damaged inside what it maps would crash the game
+-- on first use of its service, and what is no regular file in a module's place (a FIFO would block
 -- the game for ever) is refused unopened. Each run is a child process with a
 -- time limit; the service fails with its reason, and nothing else.
 local T = require "KivoScriptTest"
@@ -32,27 +32,33 @@ end
 local function changed(bytes, at, byte)
 	return bytes:sub(1, at) .. string.char(byte) .. bytes:sub(at + 2)
 end
--- the first loadable segment's header, made writable
-local function writable(bytes)
+-- where the first loadable segment's header is
+local function firstLoadable(bytes)
 	local headers, count = number(bytes, 32, 8), number(bytes, 56, 2)
 	for index = 0, count - 1 do
 		local at = headers + index * 56
-		if number(bytes, at, 4) == 1 then
-			local flags = bytes:byte(at + 5)
-			return changed(bytes, at + 4, flags % 4 >= 2 and flags or flags + 2)
-		end
+		if number(bytes, at, 4) == 1 then return at end
 	end
 	error("no loadable segment")
 end
-local middle = math.floor(#original / 2)
+-- the first loadable segment's header, made writable
+local function writable(bytes)
+	local at = firstLoadable(bytes)
+	local flags = bytes:byte(at + 5)
+	return changed(bytes, at + 4, flags % 4 >= 2 and flags or flags + 2)
+end
+-- a byte near the first loadable segment's end
+local lastLoaded = number(original, firstLoadable(original) + 8, 8) + number(original, firstLoadable(original) + 32, 8) - 100
 
-local wrongBuild = quoted(module) .. " is not the module this program was built with: %d+ bytes, SHA%-256 %x+, "
-	.. "where the build's has " .. #original .. " bytes, SHA%-256 %x+\n"
+local wrongBuild = quoted(module) .. " is not the module this program was built with: what it maps "
+local otherDigest = wrongBuild .. "has SHA%-256 %x+, where the build's has %x+\n"
+local otherLength = wrongBuild .. "holds %d+ bytes, where the build's holds %d+\n"
 local notRegular = quoted(module) .. " is not a regular file\n"
 for _, case in ipairs {
-	{ name = "program header permissions", bytes = writable(original), reason = wrongBuild },
-	{ name = "a byte flipped", bytes = changed(original, middle, (original:byte(middle + 1) + 16) % 256), reason = wrongBuild },
-	{ name = "a symbolic link to a foreign library", make = "ln -s /lib/x86_64-linux-gnu/libz.so.1 '%s'", reason = wrongBuild },
+	{ name = "program header permissions", bytes = writable(original), reason = otherDigest },
+	{ name = "a byte flipped in a loadable segment", bytes = changed(original, lastLoaded,
+		(original:byte(lastLoaded + 1) + 16) % 256), reason = otherDigest },
+	{ name = "a symbolic link to a foreign library", make = "ln -s /lib/x86_64-linux-gnu/libz.so.1 '%s'", reason = otherLength },
 	{ name = "a FIFO", make = "mkfifo '%s'", reason = notRegular },
 	{ name = "a folder", make = "mkdir '%s'", reason = notRegular },
 } do
@@ -67,9 +73,12 @@ end
 -- the build's own module is mapped, beside the executable and once installed
 local prefix = scratch .. "/prefix"
 os.execute(string.format("rm -rf '%s' '%s' && cp '%s/kivo-movie.so' '%s'", prefix, module, built, module))
--- the module by its own install rule, the runner beside it in bin
-eq(os.execute(string.format("cmake -DCMAKE_INSTALL_PREFIX='%s' -P '%s/../platform/movie/cmake_install.cmake' >/dev/null",
-	prefix, built)), 0, "the movie module's install")
+-- the module by its own install rule, stripped as `cmake --install --strip`
+-- strips it, the runner beside it in bin
+eq(os.execute(string.format("cmake -DCMAKE_INSTALL_PREFIX='%s' -DCMAKE_INSTALL_DO_STRIP=1 "
+	.. "-P '%s/../platform/movie/cmake_install.cmake' >/dev/null", prefix, built)), 0, "the movie module's install")
+local installed = io.popen(string.format("find '%s' -name kivo-movie.so", prefix)):read("*l")
+eq(#T.readFile(installed) < #original, true, "the installed movie module is stripped")
 os.execute(string.format("mkdir -p '%s/bin' && cp '%s' '%s/bin/kivo'", prefix, T.kivo, prefix))
 for _, runner in ipairs { bare .. "/kivo", prefix .. "/bin/kivo" } do
 	local status, out, err = run(runner)

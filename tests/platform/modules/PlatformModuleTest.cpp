@@ -33,15 +33,6 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
 	close(fd);
 }
 
-// The SHA-256 of the file at `path` as sha256sum tells it.
-std::string Sha256Sum(const std::string& path) {
-	FILE* pipe = popen(("sha256sum '" + path + "'").c_str(), "r");
-	char digest[65] = {};
-	if (!pipe || fscanf(pipe, "%64s", digest) != 1) digest[0] = 0;
-	if (pipe) pclose(pipe);
-	return digest;
-}
-
 struct Checked {
 	// the check came back in time, neither blocked nor crashed
 	bool finished = false;
@@ -111,9 +102,10 @@ TEST(PlatformModule, FilesCutShortAreRefusedBeforeTheyAreMapped) {
 		const char* reason;
 	} cases[] = {
 		{"whole", whole, nullptr},
-		{"cut to 20000 bytes", whole.substr(0, 20000), "its loadable segments end at byte "},
-		{"cut inside the program headers", whole.substr(0, 100), "its program headers end at byte "},
-		{"program headers past any end", farHeaders, "its program headers end at byte "},
+		{"cut to 20000 bytes", whole.substr(0, 20000), " is cut short: its loadable segments end at byte "},
+		{"cut inside the program headers", whole.substr(0, 100), " is cut short: its program headers end at byte "},
+		// the file ends where the linker ended it: its header is what is wrong
+		{"program headers past any end", farHeaders, " is damaged: its ELF header places its program headers of "},
 		{"empty", std::string(), nullptr},
 		{"not ELF", std::string(30000, 'x'), nullptr},
 	};
@@ -122,8 +114,10 @@ TEST(PlatformModule, FilesCutShortAreRefusedBeforeTheyAreMapped) {
 		std::string reason;
 		EXPECT_EQ(CheckPlatformModuleFile(path.c_str(), nullptr, reason), c.reason == nullptr) << c.name;
 		if (c.reason) {
-			EXPECT_EQ(reason.find(path + " is cut short: " + c.reason), 0u) << c.name << ": " << reason;
-			EXPECT_NE(reason.find(" of " + std::to_string(c.bytes.size())), std::string::npos) << reason;
+			EXPECT_EQ(reason.find(path + c.reason), 0u) << c.name << ": " << reason;
+			const std::string size = std::to_string(c.bytes.size());
+			EXPECT_TRUE(reason.rfind(" of " + size) + size.size() + 4 == reason.size() ||
+				reason.rfind(" past the end of its " + size + " bytes") != std::string::npos) << reason;
 		}
 	}
 	std::string reason;
@@ -132,64 +126,92 @@ TEST(PlatformModule, FilesCutShortAreRefusedBeforeTheyAreMapped) {
 	rmdir(folder);
 }
 
-// A module damaged inside its size maps, then crashes on first use: only the
-// bytes the build made pass. What is no regular file is refused unopened, as
-// opening a FIFO waits for a writer for ever.
-TEST(PlatformModule, OnlyTheBuildsOwnRegularFilePasses) {
-	const std::string whole = ReadWhole("/proc/self/exe");
-	ASSERT_GT(whole.size(), 100000u);
+// A module damaged inside what the loader maps crashes on first use: only
+// the build's mapped parts pass, however a packager stripped the file. What
+// is no regular file is refused unopened, as opening a FIFO waits for a
+// writer for ever; what plainly is another file is refused unhashed.
+TEST(PlatformModule, OnlyWhatTheBuildMapsPasses) {
 	char self[4096] = {};
 	ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-	const std::string sha256 = Sha256Sum(self);
+	const std::string whole = ReadWhole(self);
+	ASSERT_GT(whole.size(), 100000u);
+	uint64_t mapped = 0;
+	std::string sha256, recorded;
+	ASSERT_TRUE(DigestPlatformModuleFile(self, mapped, sha256, recorded)) << recorded;
 	ASSERT_EQ(sha256.size(), 64u);
-	const PlatformModuleDigest built = {"test", whole.size(), sha256.c_str()};
-	// damages the look at the headers lets pass: in place, within the file's size
-	std::string writable = whole, executable = whole, relro = whole, dynamic = whole, flipped = whole;
+	const PlatformModuleDigest built = {"test", mapped, sha256.c_str()};
+
+	char folder[] = "/tmp/kivo-modules-XXXXXX";
+	ASSERT_TRUE(mkdtemp(folder));
+	const std::string path = std::string(folder) + "/kivo-test.so";
+	const std::string original = std::string(folder) + "/original.so";
+	WriteWhole(original, whole);
+	// damages in place, within the file's size
+	std::string writable = whole, executable = whole, relro = whole, dynamic = whole, loaded = whole, far = whole, huge = whole;
 	for (const uint32_t type : {PT_LOAD, PT_GNU_RELRO, PT_DYNAMIC}) ASSERT_TRUE(Segment(writable, type)) << type;
 	Segment(writable, PT_LOAD)->p_flags |= PF_W | PF_X;
 	Segment(executable, PT_LOAD)->p_type = PT_NOTE;
 	Segment(relro, PT_GNU_RELRO)->p_memsz += 4096;
 	Segment(dynamic, PT_DYNAMIC)->p_vaddr += 8;
-	flipped[whole.size() / 2] ^= 0x10;
+	const Elf64_Phdr* first = Segment(loaded, PT_LOAD);
+	loaded[first->p_offset + first->p_filesz - 100] ^= 0x10;
+	// a flipped high bit of a segment's place in the file
+	Segment(far, PT_LOAD)->p_offset ^= 1ull << 61;
+	// a 1 GB file of the module's headers, claiming 1 GB for its first segment
+	Segment(huge, PT_LOAD)->p_filesz = 1ull << 30;
 
-	char folder[] = "/tmp/kivo-modules-XXXXXX";
-	ASSERT_TRUE(mkdtemp(folder));
-	const std::string path = std::string(folder) + "/kivo-test.so";
 	const std::string wrongBuild = " is not the module this program was built with: ";
-	const std::string notRegular = " is not a regular file";
+	const std::string otherLength = wrongBuild + "what it maps holds ";
+	const std::string otherDigest = wrongBuild + "what it maps has SHA-256 ";
+	const std::string strip = "strip -o '" + path + "' '" + original + "'";
+	const std::string debug = std::string(folder) + "/kivo-test.debug";
 	const struct {
 		const char* name;
 		std::string bytes;
-		const char* kind;
+		// file, link, foreign, fifo, folder, sparse (the bytes, then zeros to 1 GB), or a command making it
+		std::string make;
 		std::string reason;
 	} cases[] = {
 		{"the build's bytes", whole, "file", ""},
 		{"a symbolic link to them", whole, "link", ""},
-		{"program header permissions", writable, "file", wrongBuild},
-		{"a segment's type", executable, "file", wrongBuild},
-		{"the read-only relocation range", relro, "file", wrongBuild},
-		{"the dynamic section's place", dynamic, "file", wrongBuild},
-		{"one byte flipped", flipped, "file", wrongBuild},
-		{"a byte more", whole + "x", "file", wrongBuild},
-		{"a symbolic link to a foreign library", "", "foreign", wrongBuild},
-		{"a FIFO", "", "fifo", notRegular},
-		{"a folder", "", "folder", notRegular},
+		{"a byte more at its end, which nothing maps", whole + "x", "file", ""},
+		{"stripped", "", strip, ""},
+		{"stripped as a Debian package build does", "",
+			"strip --remove-section=.comment --remove-section=.note --strip-unneeded -o '" + path + "' '" + original + "'", ""},
+		{"stripped of debugging symbols", "", "strip --strip-debug -o '" + path + "' '" + original + "'", ""},
+		{"its debugging symbols split off", "",
+			"objcopy --only-keep-debug '" + original + "' '" + debug + "' && " + strip + " && objcopy --add-gnu-debuglink='" +
+				debug + "' '" + path + "'",
+			""},
+		{"program header permissions", writable, "file", otherDigest},
+		{"a segment's type", executable, "file", otherLength},
+		{"the read-only relocation range", relro, "file", otherDigest},
+		{"the dynamic section's place", dynamic, "file", otherDigest},
+		{"a byte flipped in a loadable segment", loaded, "file", otherDigest},
+		{"a segment's place flipped far", far, "file", " is damaged: its program header "},
+		{"a segment claiming 1 GB", huge, "sparse", otherLength},
+		{"1 GB of zeros", "", "sparse", wrongBuild + "it is no 64-bit ELF object"},
+		{"a symbolic link to a foreign library", "", "foreign", otherLength},
+		{"a FIFO", "", "fifo", " is not a regular file"},
+		{"a folder", "", "folder", " is not a regular file"},
 	};
 	for (const auto& c : cases) {
-		const std::string kind = c.kind;
 		const std::string target = std::string(folder) + "/target.so";
 		int made = 0;
-		if (kind == "file") {
+		if (c.make == "file" || c.make == "sparse") {
 			WriteWhole(path, c.bytes);
-		} else if (kind == "link") {
+			if (c.make == "sparse") made = truncate(path.c_str(), (1ll << 30) + 4096);
+		} else if (c.make == "link") {
 			WriteWhole(target, c.bytes);
 			made = symlink(target.c_str(), path.c_str());
-		} else if (kind == "foreign") {
+		} else if (c.make == "foreign") {
 			made = symlink("/lib64/ld-linux-x86-64.so.2", path.c_str());
-		} else if (kind == "fifo") {
+		} else if (c.make == "fifo") {
 			made = mkfifo(path.c_str(), 0644);
-		} else {
+		} else if (c.make == "folder") {
 			made = mkdir(path.c_str(), 0755);
+		} else {
+			made = system(c.make.c_str());
 		}
 		ASSERT_EQ(made, 0) << c.name;
 		const Checked checked = CheckInChild(path, &built);
@@ -198,21 +220,25 @@ TEST(PlatformModule, OnlyTheBuildsOwnRegularFilePasses) {
 		if (!c.reason.empty()) {
 			EXPECT_EQ(checked.reason.find(path + c.reason), 0u) << c.name << ": " << checked.reason;
 		}
-		if (c.reason == wrongBuild) {
-			EXPECT_NE(checked.reason.find(", where the build's has " + std::to_string(whole.size()) + " bytes, SHA-256 " + sha256),
-				std::string::npos) << checked.reason;
+		if (c.reason == otherLength) {
+			EXPECT_NE(checked.reason.find(", where the build's holds " + std::to_string(mapped)), std::string::npos) << checked.reason;
 		}
-		if (kind == "folder") {
+		if (c.reason == otherDigest) {
+			EXPECT_NE(checked.reason.find(", where the build's has " + sha256), std::string::npos) << checked.reason;
+		}
+		if (c.make == "folder") {
 			rmdir(path.c_str());
 		} else {
 			unlink(path.c_str());
 		}
 		unlink(target.c_str());
+		unlink(debug.c_str());
 	}
 	// with the build's record, a file that cannot be read is refused too
 	const Checked absent = CheckInChild(path, &built);
 	EXPECT_TRUE(absent.finished);
 	EXPECT_FALSE(absent.sound);
 	EXPECT_EQ(absent.reason, path + " cannot be read: No such file or directory");
+	unlink(original.c_str());
 	rmdir(folder);
 }
