@@ -275,46 +275,37 @@ int io_lines(lua_State* L) {
 	return 1;
 }
 
-// Moves the read cursor of a read-only stream to the offset (from the start
-// or the cursor) when that lies in its buffer, as the host does for its own
-// files but not for ours, where every seek drops the buffer and asks the
-// file below. False, with nothing changed, when it does not lie there or
-// the stream is not simply reading: the stock seek then runs.
-bool SeekInReadBuffer(FILE* file, int whence, long offset, long& position) {
+// The position of a stream that only reads, read without a seek, which
+// would drop its buffer: a script that asks where it is between small reads
+// would read the file again for every one. False when the stream is not
+// simply reading or cannot tell: the seek then runs, as stock Lua's does.
+bool TellKeepingBuffer(FILE* file, long& position) {
 	// a stream that also writes (a seek between reads and writes is its
-	// switch), an end seen or an error (which the stock seek clears) and
-	// ungetc's own buffer in use are left to the stock seek
-	if (__fwritable(file) || feof(file) || ferror(file)) return false;
-	if (file->_IO_read_base != file->_IO_buf_base || file->_IO_read_ptr < file->_IO_read_base ||
-		file->_IO_read_ptr > file->_IO_read_end) {
-		return false;
-	}
-	const long cursor = ftell(file);
-	if (cursor < 0) return false;
-	const long behind = file->_IO_read_ptr - file->_IO_read_base;
-	const long ahead = file->_IO_read_end - file->_IO_read_ptr;
-	if (whence == SEEK_CUR && (offset < -behind || offset > ahead)) return false;
-	const long target = whence == SEEK_CUR ? cursor + offset : offset;
-	if (target < cursor - behind || target > cursor + ahead) return false;
-	file->_IO_read_ptr += target - cursor;
-	position = target;
-	return true;
+	// switch), an end seen or an error (which the seek clears) and ungetc's
+	// own buffer in use are left to the seek
+	if (__fwritable(file) || feof(file) || ferror(file) || file->_IO_read_base != file->_IO_buf_base) return false;
+	position = ftell(file);
+	return position >= 0;
 }
 
-// f:seek: a tell reads the position, and a seek inside the read buffer
-// moves within it; any other seek is stock Lua's own.
+// f:seek as stock Lua's, with a tell that keeps the read buffer. Every seek
+// that moves reads the file again, as the host does on a stream over a
+// cookie: a script polling a file that another program rewrites in place
+// must see the new bytes.
 int f_seek(lua_State* L) {
 	static const char* const kOrigins[] = {"set", "cur", "end", nullptr};
+	static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
 	FILE* file = *static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
 	if (!file) return luaL_error(L, "attempt to use a closed file");
 	const int origin = luaL_checkoption(L, 2, "cur", kOrigins);
 	const long offset = luaL_optlong(L, 3, 0);
 	long position;
-	if (origin != 2 && SeekInReadBuffer(file, origin == 0 ? SEEK_SET : SEEK_CUR, offset, position)) {
-		lua_pushinteger(L, position);
-		return 1;
+	if (kWhence[origin] != SEEK_CUR || offset != 0 || !TellKeepingBuffer(file, position)) {
+		if (fseek(file, offset, kWhence[origin]) != 0) return PushResult(L, false, nullptr);
+		position = ftell(file);
 	}
-	return CallOriginal(L);
+	lua_pushinteger(L, position);
+	return 1;
 }
 
 int io_input(lua_State* L) {
@@ -531,9 +522,7 @@ void KIVOLuaFileLib::Install(lua_State* L) {
 	// the files' own methods, in their metatable
 	luaL_getmetatable(L, LUA_FILEHANDLE);
 	if (lua_istable(L, -1)) {
-		lua_pushvalue(L, ioEnvironment);
-		lua_getfield(L, -2, "seek");
-		lua_pushcclosure(L, f_seek, 2);
+		lua_pushcfunction(L, f_seek);
 		lua_setfield(L, -2, "seek");
 	}
 	lua_pop(L, 1);
