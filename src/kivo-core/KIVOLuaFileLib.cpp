@@ -26,6 +26,9 @@ namespace {
 struct Cookie {
 	QXVfsHandle* file;
 	int64_t position;
+	// the host stream over it, once made
+	FILE* stream;
+	bool appends;
 };
 
 ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
@@ -41,32 +44,39 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 
 ssize_t CookieWrite(void* cookie, const char* buffer, size_t size) {
 	Cookie& state = *static_cast<Cookie*>(cookie);
-	// appends land at the end, wherever the cursor was
-	state.position = -1;
 	// a short count tells the host stream about the error
-	return static_cast<ssize_t>(qx_fwrite(buffer, 1, size, state.file));
+	const size_t count = qx_fwrite(buffer, 1, size, state.file);
+	// appends land at the end, wherever the cursor was
+	if (state.appends) {
+		state.position = -1;
+	} else if (state.position >= 0) {
+		state.position += static_cast<int64_t>(count);
+	}
+	// The host stream moves its own idea of the file's offset on reads but,
+	// over a cookie, not on writes, and a later seek or tell from the
+	// cursor starts from it: moved here as it does for its own files, or a
+	// tell between two writes sends the second over the first.
+	if (state.stream->_offset >= 0) state.stream->_offset += static_cast<off64_t>(count);
+	return static_cast<ssize_t>(count);
 }
 
 int CookieSeek(void* cookie, off64_t* offset, int whence) {
 	Cookie& state = *static_cast<Cookie*>(cookie);
-	// a tell; past 32 bits the file below refuses it, as it does here
-	if (whence == SEEK_CUR && *offset == 0 && state.position >= 0 && state.position <= INT32_MAX) {
+	if (whence == SEEK_CUR && *offset == 0 && state.position >= 0) {
 		*offset = state.position;
 		return 0;
 	}
 	state.position = -1;
-	// virtual files seek with 32-bit offsets
-	if (*offset < INT32_MIN || *offset > INT32_MAX) {
-		errno = EINVAL;
-		return -1;
-	}
+	// The handle's own seek and tell, not qx_fseek and qx_ftell: those keep
+	// positions to 32 bits, where a script's file reaches as far as stock
+	// Lua's does on this host.
 	errno = 0;
-	if (qx_fseek(state.file, static_cast<int32_t>(*offset), whence) != 0) {
+	if (state.file->Seek(*offset, whence) != 0) {
 		// archive entries refuse a cursor past their end without saying why
 		if (errno == 0) errno = EINVAL;
 		return -1;
 	}
-	const long position = whence == SEEK_SET ? static_cast<long>(*offset) : qx_ftell(state.file);
+	const int64_t position = whence == SEEK_SET ? *offset : state.file->Tell();
 	if (position < 0) return -1;
 	*offset = position;
 	state.position = position;
@@ -87,18 +97,19 @@ FILE* StreamOver(QXVfsHandle* handle, const char* cookieMode) {
 	// setvbuf act on that buffer alone: a second buffer below it would keep
 	// a flushed save's bytes from the file until the close.
 	qx_setvbuf(handle, nullptr, _IONBF, 0);
-	Cookie* cookie = new Cookie {handle, 0};
 	// the file below starts at 0 but in append mode, which writes at its end
-	if (cookieMode[0] == 'a') cookie->position = -1;
+	const bool appends = cookieMode[0] == 'a';
+	Cookie* cookie = new Cookie {handle, appends ? -1 : 0, nullptr, appends};
 	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
-	FILE* file = fopencookie(cookie, cookieMode, functions);
-	if (!file) {
+	cookie->stream = fopencookie(cookie, cookieMode, functions);
+	if (!cookie->stream) {
 		const int error = errno;
 		qx_fclose(handle);
 		delete cookie;
 		errno = error;
+		return nullptr;
 	}
-	return file;
+	return cookie->stream;
 }
 
 // Stock Lua hands the mode to the host's fopen, which needs only the first
