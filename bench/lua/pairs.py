@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 STEP = 1.0 / 60.0
-PAIRS = ["EaseDrivers", "Coroutines"]
+PAIRS = ["EaseDrivers", "Coroutines", "FileSeeks"]
 
 
 def seconds_per_frame(command):

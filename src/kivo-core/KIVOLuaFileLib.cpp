@@ -26,6 +26,9 @@ namespace {
 struct Cookie {
 	QXVfsHandle* file;
 	int64_t position;
+	// the host stream over it, once made
+	FILE* stream;
+	bool appends;
 };
 
 ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
@@ -41,32 +44,39 @@ ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 
 ssize_t CookieWrite(void* cookie, const char* buffer, size_t size) {
 	Cookie& state = *static_cast<Cookie*>(cookie);
-	// appends land at the end, wherever the cursor was
-	state.position = -1;
 	// a short count tells the host stream about the error
-	return static_cast<ssize_t>(qx_fwrite(buffer, 1, size, state.file));
+	const size_t count = qx_fwrite(buffer, 1, size, state.file);
+	// appends land at the end, wherever the cursor was
+	if (state.appends) {
+		state.position = -1;
+	} else if (state.position >= 0) {
+		state.position += static_cast<int64_t>(count);
+	}
+	// The host stream moves its own idea of the file's offset on reads but,
+	// over a cookie, not on writes, and a later seek or tell from the
+	// cursor starts from it: moved here as it does for its own files, or a
+	// tell between two writes sends the second over the first.
+	if (state.stream->_offset >= 0) state.stream->_offset += static_cast<off64_t>(count);
+	return static_cast<ssize_t>(count);
 }
 
 int CookieSeek(void* cookie, off64_t* offset, int whence) {
 	Cookie& state = *static_cast<Cookie*>(cookie);
-	// a tell; past 32 bits the file below refuses it, as it does here
-	if (whence == SEEK_CUR && *offset == 0 && state.position >= 0 && state.position <= INT32_MAX) {
+	if (whence == SEEK_CUR && *offset == 0 && state.position >= 0) {
 		*offset = state.position;
 		return 0;
 	}
 	state.position = -1;
-	// virtual files seek with 32-bit offsets
-	if (*offset < INT32_MIN || *offset > INT32_MAX) {
-		errno = EINVAL;
-		return -1;
-	}
+	// The handle's own seek and tell, not qx_fseek and qx_ftell: those keep
+	// positions to 32 bits, where a script's file reaches as far as stock
+	// Lua's does on this host.
 	errno = 0;
-	if (qx_fseek(state.file, static_cast<int32_t>(*offset), whence) != 0) {
+	if (state.file->Seek(*offset, whence) != 0) {
 		// archive entries refuse a cursor past their end without saying why
 		if (errno == 0) errno = EINVAL;
 		return -1;
 	}
-	const long position = whence == SEEK_SET ? static_cast<long>(*offset) : qx_ftell(state.file);
+	const int64_t position = whence == SEEK_SET ? *offset : state.file->Tell();
 	if (position < 0) return -1;
 	*offset = position;
 	state.position = position;
@@ -87,18 +97,19 @@ FILE* StreamOver(QXVfsHandle* handle, const char* cookieMode) {
 	// setvbuf act on that buffer alone: a second buffer below it would keep
 	// a flushed save's bytes from the file until the close.
 	qx_setvbuf(handle, nullptr, _IONBF, 0);
-	Cookie* cookie = new Cookie {handle, 0};
 	// the file below starts at 0 but in append mode, which writes at its end
-	if (cookieMode[0] == 'a') cookie->position = -1;
+	const bool appends = cookieMode[0] == 'a';
+	Cookie* cookie = new Cookie {handle, appends ? -1 : 0, nullptr, appends};
 	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
-	FILE* file = fopencookie(cookie, cookieMode, functions);
-	if (!file) {
+	cookie->stream = fopencookie(cookie, cookieMode, functions);
+	if (!cookie->stream) {
 		const int error = errno;
 		qx_fclose(handle);
 		delete cookie;
 		errno = error;
+		return nullptr;
 	}
-	return file;
+	return cookie->stream;
 }
 
 // Stock Lua hands the mode to the host's fopen, which needs only the first
@@ -275,46 +286,37 @@ int io_lines(lua_State* L) {
 	return 1;
 }
 
-// Moves the read cursor of a read-only stream to the offset (from the start
-// or the cursor) when that lies in its buffer, as the host does for its own
-// files but not for ours, where every seek drops the buffer and asks the
-// file below. False, with nothing changed, when it does not lie there or
-// the stream is not simply reading: the stock seek then runs.
-bool SeekInReadBuffer(FILE* file, int whence, long offset, long& position) {
+// The position of a stream that only reads, read without a seek, which
+// would drop its buffer: a script that asks where it is between small reads
+// would read the file again for every one. False when the stream is not
+// simply reading or cannot tell: the seek then runs, as stock Lua's does.
+bool TellKeepingBuffer(FILE* file, long& position) {
 	// a stream that also writes (a seek between reads and writes is its
-	// switch), an end seen or an error (which the stock seek clears) and
-	// ungetc's own buffer in use are left to the stock seek
-	if (__fwritable(file) || feof(file) || ferror(file)) return false;
-	if (file->_IO_read_base != file->_IO_buf_base || file->_IO_read_ptr < file->_IO_read_base ||
-		file->_IO_read_ptr > file->_IO_read_end) {
-		return false;
-	}
-	const long cursor = ftell(file);
-	if (cursor < 0) return false;
-	const long behind = file->_IO_read_ptr - file->_IO_read_base;
-	const long ahead = file->_IO_read_end - file->_IO_read_ptr;
-	if (whence == SEEK_CUR && (offset < -behind || offset > ahead)) return false;
-	const long target = whence == SEEK_CUR ? cursor + offset : offset;
-	if (target < cursor - behind || target > cursor + ahead) return false;
-	file->_IO_read_ptr += target - cursor;
-	position = target;
-	return true;
+	// switch), an end seen or an error (which the seek clears) and ungetc's
+	// own buffer in use are left to the seek
+	if (__fwritable(file) || feof(file) || ferror(file) || file->_IO_read_base != file->_IO_buf_base) return false;
+	position = ftell(file);
+	return position >= 0;
 }
 
-// f:seek: a tell reads the position, and a seek inside the read buffer
-// moves within it; any other seek is stock Lua's own.
+// f:seek as stock Lua's, with a tell that keeps the read buffer. Every seek
+// that moves reads the file again, as the host does on a stream over a
+// cookie: a script polling a file that another program rewrites in place
+// must see the new bytes.
 int f_seek(lua_State* L) {
 	static const char* const kOrigins[] = {"set", "cur", "end", nullptr};
+	static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
 	FILE* file = *static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
 	if (!file) return luaL_error(L, "attempt to use a closed file");
 	const int origin = luaL_checkoption(L, 2, "cur", kOrigins);
 	const long offset = luaL_optlong(L, 3, 0);
 	long position;
-	if (origin != 2 && SeekInReadBuffer(file, origin == 0 ? SEEK_SET : SEEK_CUR, offset, position)) {
-		lua_pushinteger(L, position);
-		return 1;
+	if (kWhence[origin] != SEEK_CUR || offset != 0 || !TellKeepingBuffer(file, position)) {
+		if (fseek(file, offset, kWhence[origin]) != 0) return PushResult(L, false, nullptr);
+		position = ftell(file);
 	}
-	return CallOriginal(L);
+	lua_pushinteger(L, position);
+	return 1;
 }
 
 int io_input(lua_State* L) {
@@ -531,9 +533,7 @@ void KIVOLuaFileLib::Install(lua_State* L) {
 	// the files' own methods, in their metatable
 	luaL_getmetatable(L, LUA_FILEHANDLE);
 	if (lua_istable(L, -1)) {
-		lua_pushvalue(L, ioEnvironment);
-		lua_getfield(L, -2, "seek");
-		lua_pushcclosure(L, f_seek, 2);
+		lua_pushcfunction(L, f_seek);
 		lua_setfield(L, -2, "seek");
 	}
 	lua_pop(L, 1);

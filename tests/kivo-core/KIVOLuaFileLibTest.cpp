@@ -86,7 +86,7 @@ TEST_F(LuaFiles, FileMethodsBehaveAsStockLuas) {
 		"assert(io.type(g) == 'file') g:close()\n");
 }
 
-TEST_F(LuaFiles, TellsAndSeeksInsideTheBufferKeepIt) {
+TEST_F(LuaFiles, SeeksMoveAndTellsKeepTheBuffer) {
 	std::string digits;
 	for (int i = 0; i < 2000; ++i) digits += "0123456789";
 	const std::string path = mDir.Write("digits.txt", digits);
@@ -97,7 +97,7 @@ TEST_F(LuaFiles, TellsAndSeeksInsideTheBufferKeepIt) {
 		"assert(f:read(4) == '0123' and f:seek() == 4 and f:seek('cur') == 4)\n"
 		"assert(f:seek('cur', -2) == 2 and f:read(3) == '234')\n"
 		"assert(f:seek('set', 1) == 1 and f:read(2) == '12')\n"
-		// past the buffer, and from the end: the stock seek
+		// past the buffer, and from the end
 		"assert(f:seek('cur', 9000) == 9003 and f:read(2) == '34')\n"
 		"assert(f:seek('set', 20) == 20 and f:read(1) == '0')\n"
 		"assert(f:seek('end') == 20000 and f:read(1) == nil)\n"
