@@ -37,7 +37,8 @@ endfunction()
 # process-wide first-time set-up) keep one process per test. The tests of the
 # suites listed after THREADS, which run work on more than one thread, carry
 # the label "threads", so the ThreadSanitizer build runs them with
-# `ctest -L threads`.
+# `ctest -L threads`; the build folder's thread-tests.txt names the binaries
+# that hold such suites, the ones that build builds.
 # Test code is compiled without optimisation: its large test bodies halve the
 # sanitizer build's compile time that way, and the engine code under test keeps
 # the build's own level.
@@ -48,6 +49,9 @@ function(kivo_test name)
     return()
   endif()
   add_executable(${name} ${sources})
+  if(ARG_THREADS)
+    set_property(GLOBAL APPEND PROPERTY KIVO_THREAD_TESTS ${name})
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${KIVO_WARNINGS} -O0)
   if(KIVO_UNITY)

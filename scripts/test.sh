@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 # no include points up between the libraries or between kivo-sim's folders
 python3 scripts/check-includes.py
+# every suite that starts a thread is labelled, so the ThreadSanitizer run has it
+python3 scripts/check-thread-labels.py
 
 build=build/test
 jobs=$(nproc)
@@ -25,15 +27,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LP_NUM_THREADS=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# Only the utility and capture tests, the audio kit's, the file system's and
-# the core's are built here; the label "threads" marks the tests that run
-# work on more than one thread (the THREADS suites of their test folders).
+# Only the test binaries holding suites labelled "threads" (the THREADS
+# suites of their test folders, which the check above keeps complete) are
+# built here, as the configured build lists them in thread-tests.txt.
 # This build compiles each file on its own, not in unity batches, so a file
 # that builds only beside its neighbours shows; the library sources it does
 # not build are compiled on their own without output.
 tsan=build/tsan
-tsanTargets=(kivo-util-tests kivo-audiosampler-tests platform-audio-tests qx-vfs-tests kivo-core-tests)
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_TSAN=ON -DKIVO_UNITY=OFF
+mapfile -t tsanTargets < "$tsan/thread-tests.txt"
 cmake --build "$tsan" -j "$jobs" --target "${tsanTargets[@]}"
 python3 scripts/compile-alone.py "$tsan" "$jobs" "${tsanTargets[@]}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir "$tsan" --output-on-failure -j "$jobs" -L threads

@@ -11,6 +11,6 @@ uint32_t KIVOScriptBytes::Read(KIVOLuaState& state, int index, uint32_t kinds, c
 	return sHook(state, index, kinds, read);
 }
 
-void KIVOScriptBytes::SetHook(Hook hook) {
+void KIVOScriptBytes::SetReadHook(Hook hook) {
 	sHook = hook;
 }

@@ -28,7 +28,7 @@ public:
 	// stream with nothing attached, a buffer this thread holds already, or
 	// when no library installed the hook.
 	static uint32_t Read(KIVOLuaState& state, int index, uint32_t kinds, const Reader& read);
-	static void SetHook(Hook hook);
+	static void SetReadHook(Hook hook);
 };
 
 #endif

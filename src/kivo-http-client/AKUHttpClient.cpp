@@ -8,7 +8,7 @@
 void AKUHttpClientSetupContext() {
 	AKUHttpClientClasses().Run();
 	// each simulation update advances the transfers before tasks are delivered
-	KIVOSim::SetTransferPump(KIVOUrlMgrCurl::PumpCurrent);
+	KIVOSim::SetTransferPumpHook(KIVOUrlMgrCurl::PumpCurrent);
 }
 
 const KIVOModuleSetup& AKUHttpClientClasses() {

@@ -59,8 +59,8 @@ uint32_t ReadScriptBytes(KIVOLuaState& state, int index, uint32_t kinds, const K
 void AKUUtilSetupContext() {
 	AKUUtilClasses().Run();
 	// the simulation update delivers finished background tasks
-	KIVOSim::SetTaskDelivery(KIVOMainThreadTaskSubscriber::DeliverCurrent);
-	KIVOScriptBytes::SetHook(ReadScriptBytes);
+	KIVOSim::SetTaskDeliveryHook(KIVOMainThreadTaskSubscriber::DeliverCurrent);
+	KIVOScriptBytes::SetReadHook(ReadScriptBytes);
 }
 
 // The globals come first, then the classes in their fixed order; each class

@@ -2,18 +2,13 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-sim/nodes/KIVOUpwardCalls.h"
 #include "qx-util/QXEase.h"
 #include "qx-util/QXFloat.h"
 
 #include <vector>
 
 namespace {
-
-KIVOEaseDriver::FloatFieldFinder sFloatFieldFinder = nullptr;
-
-float* FindFloatField(KIVONode& node, uint32_t attrID) {
-	return sFloatFieldFinder ? sFloatFieldFinder(node, attrID) : nullptr;
-}
 
 // The time within the current cycle, as a fraction of the span.
 float CycleFraction(const KIVOTimer& timer, float cycle) {
@@ -38,9 +33,6 @@ void KIVOEaseDriver::RegisterLuaType() {
 	KIVOLuaFactoryClass<KIVOEaseDriver>::Get()->FinishRegistration();
 }
 
-void KIVOEaseDriver::SetFloatFieldFinder(FloatFieldFinder finder) {
-	sFloatFieldFinder = finder;
-}
 
 void KIVOEaseDriver::ReleaseLinks() {
 	for (uint32_t i = 0; i < mLinks.Size(); ++i) {
@@ -66,7 +58,7 @@ void KIVOEaseDriver::SetLink(uint32_t index, KIVONode* dest, uint32_t destAttrID
 	link.mSourceAttrID = NULL_ATTR_ID;
 	link.mDest.Set(*this, dest);
 	link.mDestAttrID = destAttrID;
-	link.mDestField = FindFloatField(*dest, destAttrID);
+	link.mDestField = KIVOUpwardCalls::TransformFloatField(*dest, destAttrID);
 	link.mV0 = 0.0f;
 	link.mV1 = change;
 	link.mMode = mode;
@@ -81,7 +73,7 @@ void KIVOEaseDriver::SetLink(uint32_t index, KIVONode* dest, uint32_t destAttrID
 	link.mSourceAttrID = sourceAttrID;
 	link.mDest.Set(*this, dest);
 	link.mDestAttrID = destAttrID;
-	link.mDestField = FindFloatField(*dest, destAttrID);
+	link.mDestField = KIVOUpwardCalls::TransformFloatField(*dest, destAttrID);
 	link.mV0 = dest->GetAttributeValue<float>(destAttrID, 0.0f);
 	link.mV1 = source->GetAttributeValue<float>(sourceAttrID, 0.0f);
 	link.mMode = mode;

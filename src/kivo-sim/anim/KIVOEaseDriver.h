@@ -90,11 +90,6 @@ public:
 	uint32_t LinkCount() const { return mLinks.Size(); }
 	const KIVOEaseDriverLink& GetLink(uint32_t index) const { return mLinks[index]; }
 
-	// The float field a link may add to directly, in place of an attribute
-	// operation: null for none. Nodes with such fields are of classes above
-	// this layer, which set the hook when they register.
-	typedef float* (*FloatFieldFinder)(KIVONode& node, uint32_t attrID);
-	static void SetFloatFieldFinder(FloatFieldFinder finder);
 
 	static void RegisterLuaType();
 

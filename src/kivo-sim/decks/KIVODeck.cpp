@@ -6,6 +6,7 @@
 #include "kivo-sim/gfx/KIVOShader.h"
 #include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
+#include "kivo-sim/nodes/KIVOUpwardCalls.h"
 
 #include <vector>
 
@@ -22,8 +23,6 @@ void FlipBox(QXBox& box, uint32_t index) {
 // Decks let go by a release in progress, waiting for its loop.
 std::vector<KIVODeck*> sDecksToRelease;
 bool sReleasingDecks = false;
-
-KIVODeck::TransformReader sTransformReader = nullptr;
 
 } // namespace
 
@@ -122,11 +121,7 @@ void KIVODeck::FillInterfaceTable(KIVOLuaState& state) {
 }
 
 const QXMetaAffine3D<float>* KIVODeck::TransformFromLua(KIVOLuaState& state, int index) {
-	return sTransformReader ? sTransformReader(state, index) : nullptr;
-}
-
-void KIVODeck::SetTransformReader(TransformReader reader) {
-	sTransformReader = reader;
+	return KIVOUpwardCalls::TransformFromLua(state, index);
 }
 
 int KIVODeck::_setBoundsDeck(lua_State* L) {

@@ -70,10 +70,6 @@ public:
 	// The local-to-world matrix of the transform at the position, brought up
 	// to date first; null without one (an object of another class is logged).
 	static const QXMetaAffine3D<float>* TransformFromLua(KIVOLuaState& state, int index);
-	// Transforms are a class above the decks, which sets the reader
-	// TransformFromLua calls when it registers.
-	typedef const QXMetaAffine3D<float>* (*TransformReader)(KIVOLuaState& state, int index);
-	static void SetTransformReader(TransformReader reader);
 
 protected:
 	// Replaces the array by count default items. A count past what an index

@@ -3,14 +3,9 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/nodes/KIVONode.h"
+#include "kivo-sim/nodes/KIVOUpwardCalls.h"
 #include "qx-gfx/qgl.h"
 #include "qx-util/QXPackedColor.h"
-
-namespace {
-
-KIVOClearableView::ColorNodeHooks sColorNodes;
-
-} // namespace
 
 KIVOClearableView::KIVOClearableView() : mClearFlags(QGL_CLEAR_COLOR_BUFFER_BIT) {
 	SimpleRTTI<KIVOLuaObject>(this);
@@ -29,19 +24,14 @@ void KIVOClearableView::FillInterfaceTable(KIVOLuaState& state) {
 	state.RegisterFunctions(methods);
 }
 
-void KIVOClearableView::SetColorNodeHooks(const ColorNodeHooks& hooks) {
-	sColorNodes = hooks;
-}
-
 void KIVOClearableView::SetClearColorNode(KIVONode* node) {
 	mClearColorNode.Set(*this, node);
 }
 
 void KIVOClearableView::ClearBuffers() {
 	if (mClearFlags & QGL_CLEAR_COLOR_BUFFER_BIT) {
-		// a colour node is set only once its class has set the hooks
-		const QXColorVec color =
-			mClearColorNode ? sColorNodes.mFinalColor(*mClearColorNode) : QXPackedColor::ToColorVec(mClearColor);
+		const QXColorVec color = mClearColorNode ? KIVOUpwardCalls::ColorNodeFinalColor(*mClearColorNode)
+												 : QXPackedColor::ToColorVec(mClearColor);
 		qglClearColor(color.r, color.g, color.b, color.a);
 	}
 	if (mClearFlags) {
@@ -55,7 +45,7 @@ int KIVOClearableView::_setClearColor(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOClearableView* self = KIVOLogMgr::LuaSetup<KIVOClearableView>(state, "U");
 	if (!self) return 0;
-	if (KIVONode* node = sColorNodes.mRead ? sColorNodes.mRead(state, 2) : nullptr) {
+	if (KIVONode* node = KIVOUpwardCalls::ColorNodeFromLua(state, 2)) {
 		self->SetClearColorNode(node);
 		self->mClearFlags |= QGL_CLEAR_COLOR_BUFFER_BIT;
 		return 0;

@@ -18,16 +18,6 @@ public:
 
 	void FillInterfaceTable(KIVOLuaState& state) override;
 
-	// Colour nodes are a class above the graphics, which sets these when it
-	// registers: a colour node read from a script (null, logged as any
-	// object of another class is, for one that is not), and a colour node's
-	// final colour.
-	struct ColorNodeHooks {
-		KIVONode* (*mRead)(KIVOLuaState& state, int index) = nullptr;
-		QXColorVec (*mFinalColor)(KIVONode& node) = nullptr;
-	};
-	static void SetColorNodeHooks(const ColorNodeHooks& hooks);
-
 	void ClearBuffers();
 	// A colour node, or null.
 	void SetClearColorNode(KIVONode* node);

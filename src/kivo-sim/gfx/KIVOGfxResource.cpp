@@ -3,20 +3,8 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaState.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
+#include "kivo-sim/nodes/KIVOUpwardCalls.h"
 
-namespace {
-
-KIVOGfxResource::RenderCounterHook sRenderCounter = nullptr;
-
-uint32_t RenderCounter() {
-	return sRenderCounter ? sRenderCounter() : 0;
-}
-
-} // namespace
-
-void KIVOGfxResource::SetRenderCounter(RenderCounterHook hook) {
-	sRenderCounter = hook;
-}
 
 KIVOGfxResource::KIVOGfxResource() {
 	SimpleRTTI<KIVOGfxState>(this);
@@ -63,7 +51,7 @@ bool KIVOGfxResource::Activate() {
 	}
 	if (!EnsureReady()) return false;
 	OnActivate();
-	mLastRenderStamp = RenderCounter();
+	mLastRenderStamp = KIVOUpwardCalls::RenderCounter();
 	return true;
 }
 
@@ -101,7 +89,7 @@ bool KIVOGfxResource::ReleaseIfIdle(uint32_t age) {
 }
 
 uint32_t KIVOGfxResource::GetAge() const {
-	return RenderCounter() - mLastRenderStamp;
+	return KIVOUpwardCalls::RenderCounter() - mLastRenderStamp;
 }
 
 int KIVOGfxResource::_getAge(lua_State* L) {

@@ -61,12 +61,6 @@ public:
 	// Frames since the resource was last bound.
 	uint32_t GetAge() const;
 
-	// The frame count resources stamp when bound. It is the render
-	// manager's, which draws above this layer and sets the hook when made;
-	// 0 without one.
-	typedef uint32_t (*RenderCounterHook)();
-	static void SetRenderCounter(RenderCounterHook hook);
-
 private:
 	friend class KIVOGfxDevice;
 

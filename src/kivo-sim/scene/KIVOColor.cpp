@@ -60,16 +60,6 @@ KIVOLuaClass* KIVOColor::GetLuaClass() {
 
 void KIVOColor::RegisterLuaType() {
 	KIVOLuaFactoryClass<KIVOColor>::Get()->FinishRegistration();
-	// views below the scene clear to colour nodes through these
-	KIVOClearableView::ColorNodeHooks hooks;
-	hooks.mRead = [](KIVOLuaState& state, int index) -> KIVONode* {
-		return state.GetLuaObject<KIVOColor>(index, true);
-	};
-	hooks.mFinalColor = [](KIVONode& node) {
-		const KIVOColor* color = static_cast<RTTIBase&>(node).AsType<KIVOColor>();
-		return color ? color->GetFinalColor() : QXColorVec {1, 1, 1, 1};
-	};
-	KIVOClearableView::SetColorNodeHooks(hooks);
 }
 
 bool KIVOColor::HandleAttrOp(uint32_t attrID, KIVOAttrOp& attrOp, uint32_t op) {

@@ -13,16 +13,10 @@ void RenderFrameBuffer(KIVOLuaObject& object) {
 	if (KIVOFrameBuffer* frameBuffer = static_cast<RTTIBase&>(object).AsType<KIVOFrameBuffer>()) frameBuffer->RenderFrame();
 }
 
-uint32_t CurrentRenderCounter() {
-	KIVORenderMgr* renderMgr = KIVORenderMgr::Find();
-	return renderMgr ? renderMgr->GetRenderCounter() : 0;
-}
-
 } // namespace
 
 KIVORenderMgr::KIVORenderMgr() {
 	SimpleRTTI<KIVOLuaObject>(this);
-	KIVOGfxResource::SetRenderCounter(CurrentRenderCounter);
 }
 
 KIVOLuaClass* KIVORenderMgr::GetLuaClass() {

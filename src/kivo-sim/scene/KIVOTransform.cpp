@@ -146,9 +146,6 @@ KIVOLuaClass* KIVOTransform::GetLuaClass() {
 
 void KIVOTransform::RegisterLuaType() {
 	KIVOLuaFactoryClass<KIVOTransform>::Get()->FinishRegistration();
-	// the layers below reach transforms through these
-	KIVOEaseDriver::SetFloatFieldFinder(FindFloatField);
-	KIVODeck::SetTransformReader(LocalToWorldFromLua);
 }
 
 const QXMetaAffine3D<float>* KIVOTransform::LocalToWorldFromLua(KIVOLuaState& state, int index) {

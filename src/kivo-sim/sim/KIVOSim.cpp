@@ -80,11 +80,11 @@ void KIVOSim::RegisterLuaType() {
 	KIVOLuaSingletonClass<KIVOSim>::Get()->FinishRegistration();
 }
 
-void KIVOSim::SetTransferPump(FrameHook hook) {
+void KIVOSim::SetTransferPumpHook(FrameHook hook) {
 	sTransferPump = hook;
 }
 
-void KIVOSim::SetTaskDelivery(FrameHook hook) {
+void KIVOSim::SetTaskDeliveryHook(FrameHook hook) {
 	sTaskDelivery = hook;
 }
 

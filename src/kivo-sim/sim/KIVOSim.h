@@ -92,8 +92,8 @@ public:
 	void SetOpenWindowFunc(OpenWindowHook hook) { mOpenWindowFunc = hook; }
 	void SetStepChangedFunc(StepChangedHook hook) { mStepChangedFunc = hook; }
 
-	static void SetTransferPump(FrameHook hook);
-	static void SetTaskDelivery(FrameHook hook);
+	static void SetTransferPumpHook(FrameHook hook);
+	static void SetTaskDeliveryHook(FrameHook hook);
 
 	// The interval with the timer error applied: within the error of a
 	// whole number of steps it becomes exactly that many steps.

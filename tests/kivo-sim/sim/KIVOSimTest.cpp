@@ -304,13 +304,13 @@ static int sDeliveries = 0;
 TEST(Sim, FrameHooksRunEveryUpdateAndAreSkippedWhenAbsent) {
 	SimTestContext context;
 	context.Step(0.1); // none installed yet
-	KIVOSim::SetTransferPump([] { ++sPumps; });
-	KIVOSim::SetTaskDelivery([] { ++sDeliveries; });
+	KIVOSim::SetTransferPumpHook([] { ++sPumps; });
+	KIVOSim::SetTaskDeliveryHook([] { ++sDeliveries; });
 	context.Step(0.1);
 	AKUSimSetPaused(true);
 	context.Step(0.1);
-	KIVOSim::SetTransferPump(nullptr);
-	KIVOSim::SetTaskDelivery(nullptr);
+	KIVOSim::SetTransferPumpHook(nullptr);
+	KIVOSim::SetTaskDeliveryHook(nullptr);
 	context.Step(0.1);
 	EXPECT_EQ(sPumps, 2);
 	EXPECT_EQ(sDeliveries, 2);
