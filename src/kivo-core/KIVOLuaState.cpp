@@ -69,13 +69,17 @@ int CallWhileContextLives(lua_State* L) {
 // as its first upvalue, which only the refusal of a bad self reads.
 const char* sRegisteringClass = nullptr;
 
-// The source of the chunk whose functions wrap engine methods for scripts.
-std::string sWrapperChunk;
+// The source of the chunk whose functions wrap engine methods for scripts;
+// never destroyed, as finalizers may still report while the process exits.
+std::string& WrapperChunk() {
+	static std::string* const chunk = new std::string;
+	return *chunk;
+}
 
 bool IsWrapperLevel(lua_State* L, int level) {
 	lua_Debug info;
-	return !sWrapperChunk.empty() && lua_getstack(L, level, &info) && lua_getinfo(L, "S", &info) && info.source &&
-		sWrapperChunk == info.source;
+	return !WrapperChunk().empty() && lua_getstack(L, level, &info) && lua_getinfo(L, "S", &info) && info.source &&
+		WrapperChunk() == info.source;
 }
 
 // The parameter of the wrapper's frame that holds what the stack position
@@ -216,7 +220,7 @@ const char* KIVOLuaState::SetRegisteringClass(const char* name) {
 }
 
 void KIVOLuaState::SetWrapperChunk(const char* source) {
-	sWrapperChunk = source ? source : "";
+	WrapperChunk() = source ? source : "";
 }
 
 void KIVOLuaState::SetEngineFunctionsLive(bool live) {
