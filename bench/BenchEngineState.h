@@ -9,7 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // The Lua state of one engine context made as the runner makes it: the
 // core, then each module set-up given, in order. Call it once and keep it.
@@ -26,6 +28,24 @@ lua_State* MakeBenchEngineState(ModuleSetups... moduleSetups) {
 // callgrind need (the difference of two runs, N and 2N).
 inline void FixedIterations(benchmark::internal::Benchmark* bench) {
 	if (const char* iterations = getenv("KIVO_BENCH_ITERATIONS")) bench->Iterations(atoi(iterations));
+}
+
+// Runs "setup; for i = 1, calls do body end" once per iteration in the state.
+inline void RunScriptLoop(benchmark::State& state, lua_State* L, const char* setup, const char* body, int calls) {
+	const std::string chunk = std::string(setup) + "\nreturn function(n) for i = 1, n do " + body + " end end";
+	if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+		fprintf(stderr, "%s\n", lua_tostring(L, -1));
+		abort();
+	}
+	const int loop = lua_gettop(L);
+	lua_gc(L, LUA_GCCOLLECT, 0);
+	for (auto _ : state) {
+		lua_pushvalue(L, loop);
+		lua_pushinteger(L, calls);
+		lua_call(L, 1, 0);
+	}
+	lua_settop(L, loop - 1);
+	state.SetItemsProcessed(state.iterations() * calls);
 }
 
 #endif

@@ -102,20 +102,7 @@ lua_State* StockState() {
 
 // Runs "setup; for i = 1, n do body end" n = kCallsPerRun times per iteration.
 void RunLoop(benchmark::State& state, lua_State* L, const char* setup, const char* body) {
-	const std::string chunk = std::string(setup) + "\nreturn function(n) for i = 1, n do " + body + " end end";
-	if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
-		fprintf(stderr, "%s\n", lua_tostring(L, -1));
-		abort();
-	}
-	const int loop = lua_gettop(L);
-	lua_gc(L, LUA_GCCOLLECT, 0);
-	for (auto _ : state) {
-		lua_pushvalue(L, loop);
-		lua_pushinteger(L, kCallsPerRun);
-		lua_call(L, 1, 0);
-	}
-	lua_settop(L, loop - 1);
-	state.SetItemsProcessed(state.iterations() * kCallsPerRun);
+	RunScriptLoop(state, L, setup, body, kCallsPerRun);
 }
 
 // KIVO_BENCH_ITERATIONS fixes the iterations, for instruction counts.

@@ -113,7 +113,9 @@ lua_State* AKUCurrentLuaState() {
 	return state;
 }
 
-void AKURunBuffer(const void* data, size_t size, int dataType, int compression) {
+namespace {
+
+void RunBuffer(const void* data, size_t size, int dataType, int compression, bool wrappers) {
 	if (size == 0 || size > UINT32_MAX) return;
 
 	// Inflated straight through the foundation's reader: the data buffer is a
@@ -137,9 +139,21 @@ void AKURunBuffer(const void* data, size_t size, int dataType, int compression) 
 		// compiler would read past them, so such bytes are refused
 		const char* text = static_cast<const char*>(data);
 		if (text && memchr(text, '\0', size)) {
+			// a string chunk's source is its text
+			if (wrappers) KIVOLuaState::SetWrapperChunk(text);
 			state.CallLoadedChunk(luaL_loadstring(state, text));
 		}
 	}
+}
+
+} // namespace
+
+void AKURunBuffer(const void* data, size_t size, int dataType, int compression) {
+	RunBuffer(data, size, dataType, compression, false);
+}
+
+void AKURunWrapperScript(const void* data, size_t size, int compression) {
+	RunBuffer(data, size, AKU_DATA_STRING, compression, true);
 }
 
 int AKURunFile(const char* fileName) {

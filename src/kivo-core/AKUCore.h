@@ -52,6 +52,10 @@ AKUContext* AKUCurrentContext();
 
 lua_State* AKUCurrentLuaState();
 void AKURunBuffer(const void* data, size_t size, int dataType, int compression);
+// AKURunBuffer of Lua source whose functions wrap engine methods for the
+// game's scripts: an argument they pass on wrongly is told at the line of the
+// script that called the wrapper, counted in the wrapper's own arguments.
+void AKURunWrapperScript(const void* data, size_t size, int compression);
 // The Lua status of the run: 0 when the script loaded and ran without an
 // error, LUA_ERRFILE (silently) when there is no such file.
 int AKURunFile(const char* fileName);

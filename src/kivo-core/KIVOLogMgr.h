@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <typeinfo>
 
 class QXVfsHandle;
 
@@ -96,17 +97,30 @@ public:
 	template <typename T>
 	static T* LuaSetup(KIVOLuaState& state, const char* signature) {
 		// an empty signature checks nothing: no need to ask whether checks are on
-		if (*signature && !CheckLuaSignature(state, signature)) return nullptr;
+		if (*signature && WantsSignatureCheck(state, signature) && !MatchMethodSignature<T>(state, signature)) {
+			return nullptr;
+		}
 		return state.GetMethodSelf<T>();
+	}
+	// The signature check of a method of class T, logged when it fails;
+	// another library's userdata as self is refused first, as GetMethodSelf
+	// refuses it, before any later argument is told.
+	template <typename T>
+	static bool MatchMethodSignature(KIVOLuaState& state, const char* signature) {
+		if (state.MatchSignature(1, signature, false)) return true;
+		if (lua_type(state, 1) == LUA_TUSERDATA && !state.IsPtrUserData(1)) state.RefuseForeignSelf(typeid(T));
+		return state.MatchSignature(1, signature, true);
 	}
 	// The signature check of LuaSetup, when type checking is on.
 	static bool CheckLuaSignature(KIVOLuaState& state, const char* signature) {
+		return !WantsSignatureCheck(state, signature) || state.MatchSignature(1, signature, true);
+	}
+	static bool WantsSignatureCheck(KIVOLuaState& state, const char* signature) {
 		// a method of self alone, called on a userdata, passes whether checks
 		// are on or not: no need to ask
-		if (signature[0] == 'U' && !signature[1] && lua_type(state, 1) == LUA_TUSERDATA) return true;
+		if (signature[0] == 'U' && !signature[1] && lua_type(state, 1) == LUA_TUSERDATA) return false;
 		KIVOLogMgr* logMgr = KIVOLogMgr::Find();
-		const bool check = !logMgr || logMgr->IsTypeCheckOn();
-		return !check || state.MatchSignature(1, signature, true);
+		return !logMgr || logMgr->IsTypeCheckOn();
 	}
 
 	static bool VerifyFileExists(const char* path, lua_State* L);

@@ -37,6 +37,19 @@ void SetFactoryClassFunctions(KIVOLuaState& state, int classTable, int interface
 	SetGetter(state, classTable, "getInterfaceTable", interfaceTable);
 }
 
+// Names the class whose methods are registered while it lives; a class
+// made while another's methods register names its own.
+class RegisteringClass {
+public:
+	explicit RegisteringClass(const char* name) : mOuter(KIVOLuaState::SetRegisteringClass(name)) {}
+	~RegisteringClass() { KIVOLuaState::SetRegisteringClass(mOuter); }
+	RegisteringClass(const RegisteringClass&) = delete;
+	RegisteringClass& operator=(const RegisteringClass&) = delete;
+
+private:
+	const char* mOuter;
+};
+
 } // namespace
 
 KIVOLuaClass::~KIVOLuaClass() {
@@ -67,8 +80,13 @@ void KIVOLuaClass::SetupFactoryTables(KIVOLuaObject& prototype, KIVOLuaState& st
 	lua_newtable(scoped);
 	lua_pushvalue(scoped, -1);
 	lua_setfield(scoped, -2, "__index");
-	prototype.KIVOLuaObject::FillInterfaceTable(scoped);
-	prototype.FillInterfaceTable(scoped);
+	{
+		// the methods name this class, not the base that registers them,
+		// when they refuse a bad self
+		RegisteringClass registering(prototype.TypeName());
+		prototype.KIVOLuaObject::FillInterfaceTable(scoped);
+		prototype.FillInterfaceTable(scoped);
+	}
 	mInterfaceTable.Capture(scoped, -1);
 	const int interfaceTable = scoped.TopIndex();
 

@@ -98,10 +98,11 @@ void KIVOLuaObject::FillInterfaceTable(KIVOLuaState& state) {
 	};
 	state.RegisterFunctions(methods);
 	// getClassName keeps the class's name as a Lua string, made once: a
-	// fresh push would hash and intern the text on every call
+	// fresh push would hash and intern the text on every call. The name is
+	// its first upvalue, as every method's, for the refusal of a bad self.
 	const char* name = TypeName();
-	lua_pushlightuserdata(state, const_cast<char*>(name));
 	lua_pushstring(state, name);
+	lua_pushlightuserdata(state, const_cast<char*>(name));
 	lua_pushcclosure(state, _getClassName, 2);
 	lua_setfield(state, -2, "getClassName");
 }
@@ -421,12 +422,12 @@ int KIVOLuaObject::_getClassName(lua_State* L) {
 	if (!self) return 0;
 	const char* name = self->TypeName();
 	// taken from one class's interface, the method may be called on another's object
-	if (lua_touserdata(L, lua_upvalueindex(1)) != name) {
+	if (lua_touserdata(L, lua_upvalueindex(2)) != name) {
 		state.Push(name);
 		return 1;
 	}
 	// the first push of a C function Lua called has room: no stack check
-	lua_pushvalue(L, lua_upvalueindex(2));
+	lua_pushvalue(L, lua_upvalueindex(1));
 	return 1;
 }
 

@@ -27,6 +27,7 @@
 #include <cxxabi.h>
 #include <mutex>
 #include <new>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -57,10 +58,84 @@ constexpr std::array<lua_CFunction, sizeof...(Slots)> MakeSlotGuards(std::index_
 constexpr std::array<lua_CFunction, kGuardSlots> kSlotGuards = MakeSlotGuards(std::make_index_sequence<kGuardSlots>());
 
 // The guard of a function once all slots are taken: the function is the
-// closure's upvalue.
+// closure's last upvalue (after its class's name, when it has one).
 int CallWhileContextLives(lua_State* L) {
 	if (!sEngineFunctionsLive.load(std::memory_order_relaxed)) return 0;
-	return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)))(L);
+	const int upvalue = lua_type(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA ? 1 : 2;
+	return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(upvalue)))(L);
+}
+
+// The class whose methods are being registered; each of them keeps its name
+// as its first upvalue, which only the refusal of a bad self reads.
+const char* sRegisteringClass = nullptr;
+
+// The source of the chunk whose functions wrap engine methods for scripts;
+// never destroyed, as finalizers may still report while the process exits.
+std::string& WrapperChunk() {
+	static std::string* const chunk = new std::string;
+	return *chunk;
+}
+
+bool IsWrapperLevel(lua_State* L, int level) {
+	lua_Debug info;
+	return !WrapperChunk().empty() && lua_getstack(L, level, &info) && lua_getinfo(L, "S", &info) && info.source &&
+		WrapperChunk() == info.source;
+}
+
+// The parameter of the wrapper's frame that holds what the stack position
+// holds (nil for a missing value); 0 when none does.
+int WrapperParameterOf(lua_State* L, lua_Debug& wrapper, int position) {
+	const bool missing = position > lua_gettop(L);
+	if (!lua_checkstack(L, 1)) return 0;
+	for (int local = 1;; ++local) {
+		const char* name = lua_getlocal(L, &wrapper, local);
+		if (!name) return 0;
+		const bool parameter = name[0] != '(';
+		const bool same = missing ? lua_isnil(L, -1) : lua_rawequal(L, -1, position) != 0;
+		lua_pop(L, 1);
+		if (!parameter) return 0;
+		if (same) return local;
+	}
+}
+
+bool IsMethodCall(const lua_Debug& info) {
+	return info.namewhat && strcmp(info.namewhat, "method") == 0;
+}
+
+// The call of the running function as the script made it: where the script
+// stands ("file:line: "), the position it counts for a stack position (a
+// method's self is argument 0), and the name it called. Calls forwarded by
+// wrappers are told as the script made them to the outermost wrapper.
+struct ScriptCall {
+	char where[LUA_IDSIZE + 16] = "";
+	int position = 0;
+	bool method = false;
+	const char* name = nullptr;
+};
+
+ScriptCall DescribeScriptCall(lua_State* L, int position) {
+	ScriptCall call;
+	call.position = position;
+	lua_Debug info;
+	if (lua_getstack(L, 0, &info) && lua_getinfo(L, "n", &info)) {
+		call.method = IsMethodCall(info);
+		call.name = info.name;
+	}
+	int level = 1;
+	while (IsWrapperLevel(L, level)) ++level;
+	lua_Debug wrapper;
+	if (level > 1 && lua_getstack(L, level - 1, &wrapper)) {
+		if (const int parameter = WrapperParameterOf(L, wrapper, position)) {
+			call.position = parameter;
+			call.method = lua_getinfo(L, "n", &wrapper) && IsMethodCall(wrapper);
+			call.name = wrapper.name;
+		}
+	}
+	if (call.method) --call.position;
+	if (lua_getstack(L, level, &info) && lua_getinfo(L, "Sl", &info) && info.currentline > 0) {
+		snprintf(call.where, sizeof(call.where), "%s:%d: ", info.short_src, info.currentline);
+	}
+	return call;
 }
 
 // The slot guard of the function, the same for each registration of it;
@@ -112,13 +187,6 @@ void PushStreamContents(const KIVOLuaState& state, QXMemStream& stream) {
 	qx_free(buffer);
 }
 
-// Narrowing as the hardware does it: out of range gives an infinity.
-float NarrowToFloat(double value) {
-	if (value > FLT_MAX) return INFINITY;
-	if (value < -FLT_MAX) return -INFINITY;
-	return static_cast<float>(value);
-}
-
 } // namespace
 
 int KIVOLuaState::ToAbsoluteIndex(int index) const {
@@ -133,16 +201,26 @@ void KIVOLuaState::Reserve(int count) const {
 }
 
 void KIVOLuaState::RegisterFunctions(const luaL_Reg* functions) const {
-	Reserve(2);
+	Reserve(3);
+	const int named = sRegisteringClass ? 1 : 0;
 	for (; functions->name; ++functions) {
+		if (named) lua_pushstring(mState, sRegisteringClass);
 		if (lua_CFunction guard = SlotGuardFor(functions->func)) {
-			lua_pushcfunction(mState, guard);
+			lua_pushcclosure(mState, guard, named);
 		} else {
 			lua_pushlightuserdata(mState, reinterpret_cast<void*>(functions->func));
-			lua_pushcclosure(mState, CallWhileContextLives, 1);
+			lua_pushcclosure(mState, CallWhileContextLives, named + 1);
 		}
 		lua_setfield(mState, -2, functions->name);
 	}
+}
+
+const char* KIVOLuaState::SetRegisteringClass(const char* name) {
+	return std::exchange(sRegisteringClass, name);
+}
+
+void KIVOLuaState::SetWrapperChunk(const char* source) {
+	WrapperChunk() = source ? source : "";
 }
 
 void KIVOLuaState::SetEngineFunctionsLive(bool live) {
@@ -181,56 +259,82 @@ const char* KIVOLuaState::TypeCodeName(int type) {
 	}
 }
 
-// Typed reads. Integers go through the saturating conversion: a NaN or an
+bool KIVOLuaState::ReadOtherAsNumber(int index, lua_Number& number) const {
+	const int type = lua_type(mState, index);
+	if (type == LUA_TSTRING && lua_isnumber(mState, index)) {
+		number = lua_tonumber(mState, index);
+		return true;
+	}
+	// only arguments are told: a field or an upvalue has no position
+	if (type > LUA_TNIL && index > 0) ReportTypeMismatch(index, LUA_TNUMBER);
+	return false;
+}
+
+bool KIVOLuaState::ReadNumberArgOtherwise(int index, float& value) const {
+	if (lua_type(mState, index) <= LUA_TNIL) return true;
+	lua_Number number = 0;
+	if (!ReadOtherAsNumber(index, number)) return false;
+	value = NarrowToFloat(number);
+	return true;
+}
+
+// Typed reads. A number costs a type test and the read; anything else goes
+// the slow way. Integers go through the saturating conversion: a NaN or an
 // out-of-range number must not reach a plain cast.
+template <typename T, typename Convert>
+T KIVOLuaState::ReadNumber(int index, T fallback, Convert convert) const {
+	if (lua_type(mState, index) == LUA_TNUMBER) return convert(lua_tonumber(mState, index));
+	lua_Number number = 0;
+	return ReadOtherAsNumber(index, number) ? convert(number) : fallback;
+}
 
 template <>
 double KIVOLuaState::ReadValue<double>(int index, double fallback) const {
-	return lua_type(mState, index) == LUA_TNUMBER ? lua_tonumber(mState, index) : fallback;
+	return ReadNumber(index, fallback, [](lua_Number number) { return number; });
 }
 
 template <>
 float KIVOLuaState::ReadValue<float>(int index, float fallback) const {
-	return lua_type(mState, index) == LUA_TNUMBER ? NarrowToFloat(lua_tonumber(mState, index)) : fallback;
+	return ReadNumber(index, fallback, [](lua_Number number) { return NarrowToFloat(number); });
 }
 
 template <>
 int32_t KIVOLuaState::ReadValue<int32_t>(int index, int32_t fallback) const {
-	return lua_type(mState, index) == LUA_TNUMBER ? QXSaturate<int32_t>(lua_tonumber(mState, index)) : fallback;
+	return ReadNumber(index, fallback, [](lua_Number number) { return QXSaturate<int32_t>(number); });
 }
 
 template <>
 int16_t KIVOLuaState::ReadValue<int16_t>(int index, int16_t fallback) const {
-	if (lua_type(mState, index) != LUA_TNUMBER) return fallback;
-	return static_cast<int16_t>(static_cast<uint16_t>(QXSaturate<int32_t>(lua_tonumber(mState, index))));
+	return ReadNumber(index, fallback, [](lua_Number number) {
+		return static_cast<int16_t>(static_cast<uint16_t>(QXSaturate<int32_t>(number)));
+	});
 }
 
 template <>
 int8_t KIVOLuaState::ReadValue<int8_t>(int index, int8_t fallback) const {
-	if (lua_type(mState, index) != LUA_TNUMBER) return fallback;
-	return static_cast<int8_t>(static_cast<uint8_t>(QXSaturate<int32_t>(lua_tonumber(mState, index))));
+	return ReadNumber(index, fallback, [](lua_Number number) {
+		return static_cast<int8_t>(static_cast<uint8_t>(QXSaturate<int32_t>(number)));
+	});
 }
 
 template <>
 uint16_t KIVOLuaState::ReadValue<uint16_t>(int index, uint16_t fallback) const {
-	if (lua_type(mState, index) != LUA_TNUMBER) return fallback;
-	return static_cast<uint16_t>(QXSaturate<int32_t>(lua_tonumber(mState, index)));
+	return ReadNumber(index, fallback, [](lua_Number number) { return static_cast<uint16_t>(QXSaturate<int32_t>(number)); });
 }
 
 template <>
 uint8_t KIVOLuaState::ReadValue<uint8_t>(int index, uint8_t fallback) const {
-	if (lua_type(mState, index) != LUA_TNUMBER) return fallback;
-	return static_cast<uint8_t>(QXSaturate<int32_t>(lua_tonumber(mState, index)));
+	return ReadNumber(index, fallback, [](lua_Number number) { return static_cast<uint8_t>(QXSaturate<int32_t>(number)); });
 }
 
 template <>
 uint32_t KIVOLuaState::ReadValue<uint32_t>(int index, uint32_t fallback) const {
-	return lua_type(mState, index) == LUA_TNUMBER ? QXSaturate<uint32_t>(lua_tonumber(mState, index)) : fallback;
+	return ReadNumber(index, fallback, [](lua_Number number) { return QXSaturate<uint32_t>(number); });
 }
 
 template <>
 uint64_t KIVOLuaState::ReadValue<uint64_t>(int index, uint64_t fallback) const {
-	return lua_type(mState, index) == LUA_TNUMBER ? QXSaturate<uint64_t>(lua_tonumber(mState, index)) : fallback;
+	return ReadNumber(index, fallback, [](lua_Number number) { return QXSaturate<uint64_t>(number); });
 }
 
 template <>
@@ -527,32 +631,16 @@ bool KIVOLuaState::MatchSignature(int firstIndex, const char* signature, bool re
 
 void KIVOLuaState::ReportTypeMismatch(int position, int expected) const {
 	const int found = position > TopIndex() ? LUA_TNIL : lua_type(mState, position);
-	int counted = position;
-	char where[LUA_IDSIZE + 16] = "";
-	lua_Debug info;
-	// as Lua's own argument errors count: a method's self is argument 0
-	if (lua_getstack(mState, 0, &info) && lua_getinfo(mState, "n", &info) && info.namewhat &&
-		strcmp(info.namewhat, "method") == 0) {
-		--counted;
-	}
-	if (lua_getstack(mState, 1, &info) && lua_getinfo(mState, "Sl", &info) && info.currentline > 0) {
-		snprintf(where, sizeof(where), "%s:%d: ", info.short_src, info.currentline);
-	}
-	KIVOLogReportAt(mState, where, KIVO_ParamTypeMismatch_DSS, counted, TypeCodeName(expected), TypeCodeName(found));
+	const ScriptCall call = DescribeScriptCall(mState, position);
+	KIVOLogReportAt(mState, call.where, KIVO_ParamTypeMismatch_DSS, call.position, TypeCodeName(expected), TypeCodeName(found));
 }
 
-bool KIVOLuaState::ConvertNumberArgs(int first, int last) const {
+bool KIVOLuaState::CheckNumberArgs(int first, int last) const {
 	const int top = TopIndex();
 	for (int position = first; position <= last && position <= top; ++position) {
+		lua_Number number = 0;
 		const int type = lua_type(mState, position);
-		if (type == LUA_TNUMBER || type == LUA_TNIL) continue;
-		if (type != LUA_TSTRING || !lua_isnumber(mState, position)) {
-			ReportTypeMismatch(position, LUA_TNUMBER);
-			return false;
-		}
-		Reserve(1);
-		lua_pushnumber(mState, lua_tonumber(mState, position));
-		lua_replace(mState, position);
+		if (type != LUA_TNUMBER && type != LUA_TNIL && !ReadOtherAsNumber(position, number)) return false;
 	}
 	return true;
 }
@@ -644,14 +732,28 @@ void KIVOLuaState::WriteStackTrace(QXVfsHandle* file, int startLevel) const {
 }
 
 void KIVOLuaState::RefuseForeignSelf(const std::type_info& expected) const {
-	// the name copied out first: the error leaves this frame without running
+	// the class the script took the method from, else the one the method
+	// reads; copied out first: the error leaves this frame without running
 	// anything that would free the demangler's block
 	char name[128];
-	int status = 0;
-	char* demangled = abi::__cxa_demangle(expected.name(), nullptr, nullptr, &status);
-	snprintf(name, sizeof(name), "%s", demangled && status == 0 ? demangled : expected.name());
-	free(demangled);
-	luaL_typerror(mState, 1, name);
+	if (lua_type(mState, lua_upvalueindex(1)) == LUA_TSTRING) {
+		snprintf(name, sizeof(name), "%s", lua_tostring(mState, lua_upvalueindex(1)));
+	} else {
+		int status = 0;
+		char* demangled = abi::__cxa_demangle(expected.name(), nullptr, nullptr, &status);
+		snprintf(name, sizeof(name), "%s", demangled && status == 0 ? demangled : expected.name());
+		free(demangled);
+	}
+	// Lua's own message for a bad argument, as the script made the call
+	const ScriptCall call = DescribeScriptCall(mState, 1);
+	Reserve(2);
+	const char* problem = lua_pushfstring(mState, "%s expected, got %s", name, luaL_typename(mState, 1));
+	if (call.method && call.position == 0) {
+		lua_pushfstring(mState, "%scalling '%s' on bad self (%s)", call.where, call.name ? call.name : "?", problem);
+	} else {
+		lua_pushfstring(mState, "%sbad argument #%d to '%s' (%s)", call.where, call.position, call.name ? call.name : "?", problem);
+	}
+	lua_error(mState);
 }
 
 void KIVOLuaState::LogBadCast(int index, const char* typeName) const {

@@ -9,6 +9,8 @@
 
 #include <lua.hpp>
 
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <typeinfo>
@@ -51,9 +53,29 @@ public:
 	static const char* TypeCodeName(int type);
 
 	// Typed reads: the value when its Lua type is exactly the expected one,
-	// the fallback otherwise. Never raises a Lua error.
+	// the fallback otherwise. Never raises a Lua error. A number read takes a
+	// numeric string for its number, as Lua's own functions do; an argument
+	// that is neither (nor nil) is logged as a mismatch before the fallback
+	// is taken.
 	template <typename T>
 	T ReadValue(int index, T fallback) const;
+	// A number argument as ReadValue reads it, for a call that refuses what
+	// has no number form: false (the mismatch logged) for such a value; a
+	// missing one or nil leaves the value as it was.
+	bool ReadNumberArg(int index, float& value) const {
+		if (lua_type(mState, index) != LUA_TNUMBER) return ReadNumberArgOtherwise(index, value);
+		value = NarrowToFloat(lua_tonumber(mState, index));
+		return true;
+	}
+	// Whether the value at the index is a number or a numeric string: how an
+	// optional number argument is told apart.
+	bool HasNumberAt(int index) const { return lua_isnumber(mState, index) != 0; }
+	// Narrowing as the hardware does it: out of range gives an infinity.
+	static float NarrowToFloat(double value) {
+		if (value > FLT_MAX) return INFINITY;
+		if (value < -FLT_MAX) return -INFINITY;
+		return static_cast<float>(value);
+	}
 
 	// Compound reads from consecutive values; missing elements read as 0.
 	template <typename T>
@@ -175,11 +197,18 @@ public:
 	// position counted as the script that called the running function counts
 	// (a method's self is none of its arguments), at that script's line.
 	void ReportTypeMismatch(int position, int expected) const;
-	// The number arguments at positions first to last as numbers, a numeric
-	// string taken for its number as Lua's own functions take it; a missing
-	// one or nil stays for the caller's default. Logs the first value that
-	// has no number form and gives false.
-	bool ConvertNumberArgs(int first, int last) const;
+	// Whether the values at positions first to last are numbers, numeric
+	// strings or nil; logs the first that is none of them.
+	bool CheckNumberArgs(int first, int last) const;
+	// The source text of the chunk whose functions wrap engine methods for
+	// scripts (process-wide, main thread): a mismatch or a bad self found
+	// under them is told at the line of the script that called the wrapper,
+	// counted in the wrapper's own arguments.
+	static void SetWrapperChunk(const char* source);
+	// Methods registered from now on name this class when they refuse a bad
+	// self (process-wide, main thread; null for none): the class whose
+	// tables are being filled. Gives the name it replaces.
+	static const char* SetRegisteringClass(const char* name);
 	// Off unless a tool sets it (process-wide, main thread): told of every
 	// signature check, so the script reference can hold each binding's form
 	// against the arguments the binding checks.
@@ -234,6 +263,14 @@ protected:
 	bool KeepTopOfType(int type) const;
 	// t[key] = top with t at the absolute index; pops the value
 	void StoreTopInField(int index, const char* key) const;
+	// ReadNumberArg for a value that is not a number
+	bool ReadNumberArgOtherwise(int index, float& value) const;
+	// The number form of a value that is not a number, as Lua's own functions
+	// read it: true with the number for a numeric string; the mismatch of an
+	// argument that is neither that nor nil logged.
+	bool ReadOtherAsNumber(int index, lua_Number& number) const;
+	template <typename T, typename Convert>
+	T ReadNumber(int index, T fallback, Convert convert) const;
 
 	lua_State* mState = nullptr;
 };

@@ -344,7 +344,7 @@ int KIVOStream::_writeStream(lua_State* L) {
 	KIVOStream* source = state.GetLuaObject<KIVOStream>(2, true);
 	uint32_t total = 0;
 	if (source && source->mStream && self->mStream) {
-		if (state.HasTypeAt(3, LUA_TNUMBER)) {
+		if (state.HasNumberAt(3)) {
 			const uint32_t size = state.ReadValue<uint32_t>(3, 0);
 			if (size) total = self->mStream->WriteStream(*source->mStream, size);
 		} else {

@@ -101,7 +101,7 @@ void AKUModulesSetupContext() {
 }
 
 void AKUModulesRunCompatScript() {
-	AKURunBuffer(gKivoCompatScript, gKivoCompatScriptSize, AKU_DATA_STRING, AKU_DATA_DEFLATED);
+	AKURunWrapperScript(gKivoCompatScript, gKivoCompatScriptSize, AKU_DATA_DEFLATED);
 }
 
 void SetParticlePresets() {

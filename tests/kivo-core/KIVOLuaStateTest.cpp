@@ -69,7 +69,7 @@ int ReturnsItsArguments(lua_State* L) {
 
 } // namespace
 
-TEST_F(BareLua, ReadsExactTypesOnlyAndConvertsNumbersWithoutUndefinedBehaviour) {
+TEST_F(BareLua, ReadsExactTypesOrNumericStringsAndConvertsNumbersWithoutUndefinedBehaviour) {
 	KIVOLuaState state(L);
 	struct Case {
 		const char* expression;
@@ -80,7 +80,10 @@ TEST_F(BareLua, ReadsExactTypesOnlyAndConvertsNumbersWithoutUndefinedBehaviour) 
 	};
 	const Case cases[] = {
 		{"12", 12, 12u, 12, 12},
-		{"'12'", -7, 7u, 7, -7},         // a numeric string is not a number
+		{"'12'", 12, 12u, 12, 12},       // a numeric string, as Lua's own functions read it
+		{"' 0x1F '", 31, 31u, 31, 31},
+		{"'-1e300'", INT32_MIN, 0u, 0, 0},
+		{"'12 apples'", -7, 7u, 7, -7},
 		{"2.9", 2, 2u, 2, 2},
 		{"-2.9", -2, 0u, 254, -2},
 		{"300", 300, 300u, 44, 300},

@@ -423,7 +423,7 @@ int KIVOTimer::_setSpan(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOTimer* self = KIVOLogMgr::LuaSetup<KIVOTimer>(state, "UN");
 	if (!self) return 0;
-	if (state.HasTypeAt(3, LUA_TNUMBER)) {
+	if (state.HasNumberAt(3)) {
 		self->SetSpan(state.ReadValue<float>(2, 0.0f), state.ReadValue<float>(3, 1.0f));
 	} else {
 		self->SetSpan(state.ReadValue<float>(2, 1.0f));

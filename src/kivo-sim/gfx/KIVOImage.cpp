@@ -1073,7 +1073,7 @@ int KIVOImage::_resizeCanvas(lua_State* L) {
 	KIVOImage* self = KIVOLogMgr::LuaSetup<KIVOImage>(state, "UNN");
 	if (!self) return 0;
 	QXMetaRect<int> rect;
-	if (state.HasTypeAt(4, LUA_TNUMBER) && state.HasTypeAt(5, LUA_TNUMBER)) {
+	if (state.HasNumberAt(4) && state.HasNumberAt(5)) {
 		rect = state.GetRect<int>(2);
 	} else {
 		rect.Init(0, 0, state.ReadValue<int>(2, 0), state.ReadValue<int>(3, 0));

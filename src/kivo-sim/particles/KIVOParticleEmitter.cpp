@@ -156,7 +156,7 @@ int KIVOParticleEmitter::_setRadius(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOParticleEmitter* self = KIVOLogMgr::LuaSetup<KIVOParticleEmitter>(state, "UN");
 	if (!self) return 0;
-	if (state.HasTypeAt(3, LUA_TNUMBER)) {
+	if (state.HasNumberAt(3)) {
 		self->SetRadius(state.ReadValue<float>(2, 0.0f), state.ReadValue<float>(3, 0.0f));
 	} else {
 		self->SetRadius(0.0f, state.ReadValue<float>(2, 0.0f));

@@ -660,9 +660,9 @@ int KIVOProp::_setBlendMode(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOProp* self = KIVOLogMgr::LuaSetup<KIVOProp>(state, "U");
 	if (!self) return 0;
-	if (!state.HasTypeAt(2, LUA_TNUMBER)) {
+	if (!state.HasNumberAt(2)) {
 		self->mBlendMode.SetPreset(KIVOBlendMode::BLEND_NORMAL);
-	} else if (!state.HasTypeAt(3, LUA_TNUMBER)) {
+	} else if (!state.HasNumberAt(3)) {
 		self->mBlendMode.SetPreset(state.ReadValue<uint32_t>(2, KIVOBlendMode::BLEND_NORMAL));
 	} else {
 		self->mBlendMode.SetFactors(state.ReadValue<uint32_t>(2, QGL_ONE), state.ReadValue<uint32_t>(3, QGL_ZERO));

@@ -77,7 +77,7 @@ int MoveOrSeek(lua_State* L, bool seek, std::initializer_list<EasedValue> values
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
 	if (!self) return 0;
 	const int lengthIndex = 2 + static_cast<int>(values.size());
-	if (!state.ConvertNumberArgs(2, lengthIndex + 1)) return 0;
+	if (!state.CheckNumberArgs(2, lengthIndex + 1)) return 0;
 	const float length = state.ReadValue<float>(lengthIndex, 0.0f);
 
 	if (length > 0.0f) {
@@ -115,11 +115,13 @@ template <typename Apply>
 int ChangeVec(lua_State* L, float defaultX, bool yFollowsX, float defaultZ, Apply apply) {
 	KIVOLuaState state(L);
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
-	if (!self || !state.ConvertNumberArgs(2, 4)) return 0;
-	const float x = state.ReadValue<float>(2, defaultX);
-	const float y = state.ReadValue<float>(3, yFollowsX ? x : defaultX);
-	const float z = state.ReadValue<float>(4, defaultZ);
-	apply(*self, QXMetaVec3D<float>(x, y, z));
+	if (!self) return 0;
+	// what has no number form changes nothing
+	QXMetaVec3D<float> vec(defaultX, defaultX, defaultZ);
+	if (!state.ReadNumberArg(2, vec.x)) return 0;
+	if (yFollowsX) vec.y = vec.x;
+	if (!state.ReadNumberArg(3, vec.y) || !state.ReadNumberArg(4, vec.z)) return 0;
+	apply(*self, vec);
 	self->ScheduleUpdate();
 	return 0;
 }
@@ -128,9 +130,12 @@ template <typename Apply>
 int ChangeShear(lua_State* L, Apply apply) {
 	KIVOLuaState state(L);
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
-	if (!self || !state.ConvertNumberArgs(2, 3)) return 0;
+	if (!self) return 0;
+	float first = 0.0f;
+	float second = 0.0f;
+	if (!state.ReadNumberArg(2, first) || !state.ReadNumberArg(3, second)) return 0;
 	// shows at the next update something else schedules
-	apply(*self, state.ReadValue<float>(2, 0.0f), state.ReadValue<float>(3, 0.0f));
+	apply(*self, first, second);
 	return 0;
 }
 

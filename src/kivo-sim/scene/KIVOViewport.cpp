@@ -8,8 +8,8 @@ namespace {
 
 // setScale and setSize check their numbers whatever the log manager says.
 KIVOViewport* CheckedSelf(KIVOLuaState& state) {
-	if (!state.MatchSignature(1, "UNN", true)) return nullptr;
-	return state.GetLuaObject<KIVOViewport>(1, true);
+	if (!KIVOLogMgr::MatchMethodSignature<KIVOViewport>(state, "UNN")) return nullptr;
+	return state.GetMethodSelf<KIVOViewport>();
 }
 
 } // namespace
@@ -128,7 +128,7 @@ int KIVOViewport::_setSize(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOViewport* self = CheckedSelf(state);
 	if (!self) return 0;
-	if (state.HasTypeAt(4, LUA_TNUMBER) && state.HasTypeAt(5, LUA_TNUMBER)) {
+	if (state.HasNumberAt(4) && state.HasNumberAt(5)) {
 		const QXMetaRect<float> rect = state.GetRect<float>(2);
 		self->Init(rect.xMin, rect.yMin, rect.xMax, rect.yMax);
 	} else {

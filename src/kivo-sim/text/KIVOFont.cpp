@@ -509,7 +509,7 @@ int KIVOFont::_rebuildKerningTables(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOFont* self = KIVOLogMgr::LuaSetup<KIVOFont>(state, "U");
 	if (!self || !self->mReader) return 0;
-	if (state.HasTypeAt(2, LUA_TNUMBER)) {
+	if (state.HasNumberAt(2)) {
 		self->RebuildKerning(NativeSize(state.ReadValue<float>(2, 0), state.ReadValue<float>(3, 72)));
 	} else {
 		self->RebuildKerning();

@@ -111,7 +111,7 @@ TEST(DeckRemapper, CountsTooLargeOrWrongAreRefused) {
 		{"r:reserve(-1)", 0, false},
 		{"r:reserve(0/0)", 0, false},
 		{"r:reserve()", 0, false},
-		{"r:reserve('3')", 0, false},
+		{"r:reserve('3')", 3, false}, // a numeric string, as Lua reads it
 		{"r:reserve(2.9)", 2, false},
 		{"r.reserve(KIVOScriptNode.new(), 2)", 4, false},
 		{"r.setRemap(r)", 4, false},

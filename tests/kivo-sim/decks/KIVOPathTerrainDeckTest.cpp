@@ -23,7 +23,16 @@ TEST(PathTerrainDeck, MasksAndVectorsReadBackAsSet) {
 		{"d:setMask(1, 5) d:setMask(4, 5) d:setMask(0, 5) print(d:getMask(1), d:getMask(2))", "5\t4294967295\n"},
 		{"d:setTerrainVec(2, 1, 2, 3) print(d:getTerrainVec(2))", "1\t2\n"},
 		{"d:setTerrainVec(2, 1, 2) d:setTerrainVec(2, 7) print(d:getTerrainVec(2))", "7\t2\n"},
-		{"d:setTerrainVec(2, 1, 2) d:setTerrainVec(2, 'x', {}) print(d:getTerrainVec(2))", "0\t0\n"},
+		// what has no number form reads as 0, each one logged
+		{"d:setTerrainVec(2, 1, 2) d:setTerrainVec(2, 'x', {}) print(d:getTerrainVec(2))",
+			"----------------------------------------------------------------\n"
+			"test:1: Param type mismatch at position 2: expected a 'number' but got a 'string'\n"
+			"stack traceback:\n\t[C] in function 'setTerrainVec'\n\ttest:1 in main chunk\n\n"
+			"----------------------------------------------------------------\n"
+			"test:1: Param type mismatch at position 3: expected a 'number' but got a 'table'\n"
+			"stack traceback:\n\t[C] in function 'setTerrainVec'\n\ttest:1 in main chunk\n\n"
+			"0\t0\n"},
+		{"d:setTerrainVec(2, '3', ' 4 ') print(d:getTerrainVec(2))", "3\t4\n"},
 		{"d:setTerrainVec(4, 1, 2) d:setTerrainVec(0, 1, 2) print(d:getTerrainVec(3))", "0\t0\n"},
 		{"d:setMask(1, 3) d:setTerrainVec(1, 5, 6) d:reserve(2, 1) print(d:getMask(1), d:getTerrainVec(1))",
 			"4294967295\t0\n"},

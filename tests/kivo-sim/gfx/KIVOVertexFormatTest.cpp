@@ -201,8 +201,9 @@ TEST_F(KIVOVertexFormatTest, ScriptsGetThePresetsByNumber) {
 		"  select('#', KIVOVertexFormatMgr.getFormat('2')), select('#', KIVOVertexFormatMgr.getFormat(-1)))\n"
 		"a = nil b = nil collectgarbage()\n"
 		"print(KIVOVertexFormatMgr.getFormat(0):getClassName(), KIVOVertexFormat.GL_FLOAT, KIVOVertexFormat.GL_UNSIGNED_SHORT)\n");
-	// a negative number reads as 0, as every unsigned script argument does
-	EXPECT_EQ(output, "true\tKIVOVertexFormat\t0\t1\n0\t0\t0\t1\nKIVOVertexFormat\t172\t177\n");
+	// a negative number reads as 0, as every unsigned script argument does;
+	// a numeric string reads as its number, as Lua's own functions read it
+	EXPECT_EQ(output, "true\tKIVOVertexFormat\t0\t1\n0\t0\t1\t1\nKIVOVertexFormat\t172\t177\n");
 	// the manager keeps its presets alive
 	CollectGarbage();
 	EXPECT_EQ(KIVOVertexFormatMgr::Get()->GetFormat(2).GetVertexSize(), 28u);

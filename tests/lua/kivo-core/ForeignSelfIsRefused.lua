@@ -1,7 +1,8 @@
 -- Another library's userdata as the self of an engine method (an open
 -- file, a socket, a LuaSQL object, a bare proxy) is refused with Lua's error
--- for a bad self, naming the class the method wants; an engine object of the
--- wrong class keeps its logged bad cast.
+-- for a bad self, naming the class whose method the script took (not a base
+-- class that registers it), also when a later argument is wrong too; an
+-- engine object of the wrong class keeps its logged bad cast.
 local T = require "KivoScriptTest"
 
 local prop = KIVOProp2D.new()
@@ -13,25 +14,43 @@ local foreign = {
 	{ "a LuaSQL environment", sqlite },
 	{ "a bare proxy", newproxy(true) },
 }
+local viewport = KIVOViewport.new()
+local stream = KIVOMemStream.new()
 local methods = {
 	-- native methods, and one through the 2D interface written in Lua
 	{ "setLoc", transform.setLoc, "KIVOTransform" },
-	{ "2D setLoc", prop.setLoc, "KIVOTransform" },
+	{ "2D setLoc", prop.setLoc, "KIVOProp" },
 	{ "moveLoc", transform.moveLoc, "KIVOTransform" },
-	{ "getClassName", transform.getClassName, "KIVOLuaObject" },
+	{ "getClassName", transform.getClassName, "KIVOTransform" },
 	{ "2D getClassName", prop.getClassName, "KIVOProp2D" },
 	{ "2D getClass", prop.getClass, "KIVOProp2D" },
 	{ "setPriority", prop.setPriority, "KIVOProp" },
 	{ "keyIsDown", KIVOInputMgr.device.keyboard.keyIsDown, "KIVOKeyboardSensor" },
+	-- checked whatever the log manager says
+	{ "viewport setScale", viewport.setScale, "KIVOViewport" },
+	{ "viewport setSize", viewport.setSize, "KIVOViewport" },
+	{ "viewport setOffset", viewport.setOffset, "KIVOViewport" },
+	-- registered by a base class
+	{ "stream seek", stream.seek, "KIVOMemStream" },
+	{ "stream writeStream", stream.writeStream, "KIVOMemStream" },
 }
 for _, value in ipairs(foreign) do
 	for _, method in ipairs(methods) do
-		local what = method[1] .. " on " .. value[1]
-		local ok, message = pcall(method[2], value[2], 1, 2)
-		T.expectEqual(ok, false, what .. ": refused")
-		T.expectMatch(message, "%(" .. method[3] .. " expected, got userdata%)$", what .. ": the message")
+		for _, args in ipairs { { 1, 2 }, { {}, "two" } } do
+			local what = method[1] .. " on " .. value[1] .. " with " .. type(args[1])
+			local ok, message = pcall(method[2], value[2], args[1], args[2])
+			T.expectEqual(ok, false, what .. ": refused")
+			T.expectMatch(message, "%(" .. method[3] .. " expected, got userdata%)$", what .. ": the message")
+		end
 	end
 end
+-- through the 2D interface, the error names the script's line
+local ok, message = pcall(function()
+	local results = KIVOProp2D.getInterfaceTable().setLoc(io.stdout, 1, 2)
+	return results
+end)
+T.expectEqual(ok, false, "2D setLoc: refused")
+T.expectMatch(message, "^[^%[]*ForeignSelfIsRefused%.lua:%d+: bad argument #1 to 'setLoc' %(KIVOProp expected, got userdata%)$", "2D setLoc: the line")
 -- called as a method, Lua's message says so
 getmetatable(foreign[4][2]).__index = { getLoc = transform.getLoc }
 local ok, message = pcall(function() return foreign[4][2]:getLoc() end)

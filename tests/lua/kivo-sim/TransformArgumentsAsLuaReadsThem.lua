@@ -45,3 +45,24 @@ for _, case in ipairs(refused) do
 	T.expectEqual(line and line:gsub("^[^:]*:", ""), "2: Param type mismatch at " .. case[2], case[1] .. ": the report")
 	T.expectMatch(out, "\n0\t4\t5\t6\n$", case[1] .. ": nothing returned or changed")
 end
+
+-- The 2D classes' methods are written in Lua over the 3D ones: a mismatch is
+-- still told at the script's line, counted in the arguments the script
+-- passed to the 2D method.
+local refused2D = {
+	{ "p:setLoc('abc', 1)", "position 1: expected a 'number' but got a 'string'" },
+	{ "p:setLoc(1, {})", "position 2: expected a 'number' but got a 'table'" },
+	{ "KIVOProp2D.getInterfaceTable().setLoc(p, 1, true)", "position 3: expected a 'number' but got a 'boolean'" },
+	{ "p:setRot('x')", "position 1: expected a 'number' but got a 'string'" },
+	{ "p:seekLoc(1, 2, 'long')", "position 3: expected a 'number' but got a 'string'" },
+	{ "l:setLoc('abc', 1)", "position 1: expected a 'number' but got a 'string'" },
+	{ "c:setScl(1, 'x')", "position 2: expected a 'number' but got a 'string'" },
+}
+for _, case in ipairs(refused2D) do
+	local code, out = T.run("%s", "p = KIVOProp2D.new() l = KIVOLayer2D.new() c = KIVOCamera2D.new() p:setLoc(4, 5)\n"
+		.. "local results = select('#', " .. case[1] .. ")\nprint(results, p:getLoc())")
+	T.expectEqual(code, 0, case[1] .. ": exit status")
+	local line = out:match("%-%-%-%-\n([^\n]*)\n")
+	T.expectEqual(line and line:gsub("^[^:]*:", ""), "2: Param type mismatch at " .. case[2], case[1] .. ": the report")
+	T.expectMatch(out, "\n0\t4\t5\n$", case[1] .. ": nothing returned or changed")
+end

@@ -38,7 +38,7 @@ eq(KIVOMemStream.SEEK_SET + KIVOMemStream.SEEK_CUR + KIVOMemStream.SEEK_END, 3, 
 -- typed writes: the bytes each kind leaves, little-endian, saturating
 local writes = {
 	{ "write8", { 1, 2, 3 }, "\1\2\3" },
-	{ "writeU8", { 300, -1, 1.9, "7", -1.5 }, "\44\255\1\0\255" },
+	{ "writeU8", { 300, -1, 1.9, "7", -1.5 }, "\44\255\1\7\255" },
 	{ "write16", { -2, 70000 }, "\254\255\112\17" },
 	{ "writeU16", { 4660 }, "\52\18" },
 	{ "write32", { -2147483649, 1e10, 0/0 }, "\0\0\0\128\255\255\255\127\0\0\0\0" },
