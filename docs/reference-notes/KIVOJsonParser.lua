@@ -9,7 +9,7 @@ return {
 	},
 	values = {
 		{ "Layout (flags for `encode`)", { "JSON_INDENT", "a line per value, indented by four spaces" }, { "JSON_COMPACT", "no spaces after `,` and `:`" } },
-		{ "Keys (flags for `encode`)", { "JSON_SORT_KEYS", "object keys sorted" }, { "JSON_PRESERVE_ORDER", "object keys in the order they were added" } },
+		{ "Keys (flags for `encode`)", { "JSON_SORT_KEYS", "object keys sorted" }, { "JSON_PRESERVE_ORDER", "no effect: a Lua table keeps no order of adding, so keys come out in the table's own order (that of `pairs`), as without the flag; `JSON_SORT_KEYS` gives a fixed order" } },
 		{ "Text (flags for `encode`)", { "JSON_ENSURE_ASCII", "every non-ASCII character escaped" } },
 		{ "Top level (flag for `encode`)", { "JSON_ENCODE_ANY", "accepted for any top-level value; no effect, since only tables are encoded" } },
 		{ "JSON null", { "JSON_NULL", "a value scripts can hold and compare; encoded as `null` (decoding gives nil)" } },

@@ -6,6 +6,7 @@ return {
 	about = "A web view over the game, optionally under a tool bar with a Done button, with a message bridge to the page's script.",
 	notes = {
 		"nothing shows before `initWebView`, and methods that need the page do nothing until then. Listeners are called with the web view first; a SHOULD_START_LOAD_WITH_REQUEST listener must return true for the page to load (without that listener every load goes).",
+		"a web view lives only while the script refers to it: one held only in a local is collected soon after (within seconds), its window closed and its page dropped (a page still loading is logged). Keep it in a global or a field while it is in use.",
 	},
 	functions = include("node", {
 		canGoBack = query("whether there is a page to go back to"),

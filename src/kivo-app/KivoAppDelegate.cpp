@@ -70,7 +70,7 @@ bool CanRunMainScript(const char* folder) {
 	const char* reason = nullptr;
 	if (stat(path.c_str(), &info) != 0) {
 		if (errno == ENOENT) {
-			fprintf(stderr, "kivo: %s has no main.lua\n", folder);
+			fprintf(stderr, "kivo: %s has no main.lua\n", STLString::printable(folder).c_str());
 			return false;
 		}
 		reason = strerror(errno);
@@ -81,7 +81,7 @@ bool CanRunMainScript(const char* folder) {
 	} else if (access(path.c_str(), R_OK) != 0) {
 		reason = strerror(errno);
 	}
-	if (reason) fprintf(stderr, "kivo: cannot read %s: %s\n", path.c_str(), reason);
+	if (reason) fprintf(stderr, "kivo: cannot read %s: %s\n", STLString::printable(path.c_str()).c_str(), reason);
 	return !reason;
 }
 
@@ -127,11 +127,13 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 	const bool started = SDL_Init(subsystems) == 0;
 	if (!started || (!resolved.headless && !IsWindowingDriver(SDL_GetCurrentVideoDriver()))) {
 		if (resolved.headless) {
-			fprintf(stderr, "kivo: no window: %s (use --headless)\n", SDL_GetError());
+			fprintf(stderr, "kivo: no window: %s (use --headless)\n", STLString::printable(SDL_GetError()).c_str());
 		} else if (x11Display && *x11Display) {
-			fprintf(stderr, "kivo: no window: cannot open display %s (use --headless)\n", x11Display);
+			fprintf(stderr, "kivo: no window: cannot open display %s (use --headless)\n",
+				STLString::printable(x11Display).c_str());
 		} else {
-			fprintf(stderr, "kivo: no window: cannot connect to Wayland display %s (use --headless)\n", waylandDisplay);
+			fprintf(stderr, "kivo: no window: cannot connect to Wayland display %s (use --headless)\n",
+				STLString::printable(waylandDisplay).c_str());
 		}
 		if (started) SDL_Quit();
 		return 1;
@@ -162,7 +164,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	const STLString infoPath = resourceDirectory + "/info.json";
 	if (!mApplication.info.Load(infoPath.c_str(), infoError)) ReportIgnoredInfo(infoPath, infoError);
 	for (const STLString& ignored : mApplication.info.Ignored()) {
-		fprintf(stderr, "kivo: %s: key %s; it is ignored\n", infoPath.c_str(), ignored.c_str());
+		fprintf(stderr, "kivo: %s: key %s; it is ignored\n", STLString::printable(infoPath.c_str()).c_str(), ignored.c_str());
 	}
 
 	AKUInitProcess();
@@ -219,8 +221,9 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 void KivoAppDelegate::ReportIgnoredInfo(const STLString& infoPath, const STLString& why) const {
 	// without the identifier the game's data move: old saves would seem gone
 	const STLString data = AKUIosAppDataDirectory(mApplication);
-	fprintf(stderr, "kivo: %s is ignored: %s%s%s\n", infoPath.c_str(), why.c_str(),
-		data.empty() ? "" : "; without its CFBundleIdentifier the game's data folder is ", data.c_str());
+	fprintf(stderr, "kivo: %s is ignored: %s%s%s\n", STLString::printable(infoPath.c_str()).c_str(), why.c_str(),
+		data.empty() ? "" : "; without its CFBundleIdentifier the game's data folder is ",
+		STLString::printable(data.c_str()).c_str());
 }
 
 STLString KivoAppDelegate::WindowTitle() const {
@@ -249,7 +252,8 @@ void KivoAppDelegate::StartServices() {
 			SDL_PumpEvents();
 			SDL_FlushEvent(SDL_WINDOWEVENT);
 			if (chosen == SDLMessageBox::FAILED) {
-				fprintf(stderr, "kivo: the dialog \"%s\" cannot be shown: %s\n", alert.Title().c_str(), SDL_GetError());
+				fprintf(stderr, "kivo: the dialog \"%s\" cannot be shown: %s\n",
+					STLString::printable(alert.Title().c_str()).c_str(), SDL_GetError());
 				return static_cast<int>(KIVODialogIOS::NEVER_DISMISSED);
 			}
 			if (chosen == SDLMessageBox::DISMISSED) return static_cast<int>(KIVODialogIOS::DISMISSED);
@@ -294,9 +298,11 @@ void KivoAppDelegate::WillTerminate() {
 	if (!mOptions.screenshot.empty()) {
 		if (mMainFailed) {
 			// the frames of a game that failed to start show nothing of it
-			fprintf(stderr, "kivo: main.lua failed, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
+			fprintf(stderr, "kivo: main.lua failed, so no screenshot was written to %s\n",
+				STLString::printable(mOptions.screenshot.c_str()).c_str());
 		} else if (!mHasGL || mFrame == 0) {
-			fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
+			fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n",
+				STLString::printable(mOptions.screenshot.c_str()).c_str());
 			mStatus = 1;
 		} else if (const KIVOImage* frame = mView.GrabbedFrame()) {
 			if (!WriteImage(mOptions.screenshot.c_str(), *frame)) mStatus = 1;
@@ -616,12 +622,13 @@ void KivoAppDelegate::FeedLocationFixes(const KivoHostOptions& options, uint32_t
 
 bool KivoAppDelegate::WriteScreenshot(const char* fileName, bool rendered) {
 	if (!rendered) {
-		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", fileName);
+		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n",
+			STLString::printable(fileName).c_str());
 		return false;
 	}
 	KIVOImage screen;
 	if (!KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(screen)) {
-		fprintf(stderr, "kivo: the screen could not be read for %s\n", fileName);
+		fprintf(stderr, "kivo: the screen could not be read for %s\n", STLString::printable(fileName).c_str());
 		return false;
 	}
 	return WriteImage(fileName, screen);
@@ -629,7 +636,7 @@ bool KivoAppDelegate::WriteScreenshot(const char* fileName, bool rendered) {
 
 bool KivoAppDelegate::WriteImage(const char* fileName, const KIVOImage& image) {
 	if (!const_cast<KIVOImage&>(image).WritePNG(fileName)) {
-		fprintf(stderr, "kivo: the screenshot could not be written to %s\n", fileName);
+		fprintf(stderr, "kivo: the screenshot could not be written to %s\n", STLString::printable(fileName).c_str());
 		return false;
 	}
 	return true;

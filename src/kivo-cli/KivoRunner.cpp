@@ -35,6 +35,10 @@ namespace {
 const int kExitScriptFailed = 1;
 const int kExitUsage = 2;
 
+// the least --step: a bound the message can state exactly, above the
+// doubles too small for full precision, which strtod refuses
+const double kMinStep = 1e-300;
+
 // the screen of the phone the engine was first made for
 const int kScreenWidth = 320;
 const int kScreenHeight = 480;
@@ -149,7 +153,8 @@ int KivoRunner::Main(int argc, char** argv) {
 			if (!ReadValueOption(name.c_str(), value, options)) return kExitUsage;
 			continue;
 		}
-		fprintf(stderr, "kivo: unrecognized option '%s'\nTry 'kivo --help' for more information.\n", name.c_str());
+		fprintf(stderr, "kivo: unrecognized option '%s'\nTry 'kivo --help' for more information.\n",
+			STLString::printable(name.c_str()).c_str());
 		return kExitUsage;
 	}
 	if (scriptIndex >= argc) {
@@ -319,7 +324,7 @@ const char* KivoRunner::DesktopInputForm(const char* option) {
 	if (strcmp(option, "--key") == 0) return "FRAME:KEY:DOWN, FRAME from 1, KEY a key code from 0 to 511, DOWN 1 or 0";
 	if (strcmp(option, "--pointer") == 0) return "FRAME:X:Y, FRAME from 1, X and Y whole numbers";
 	if (strcmp(option, "--button") == 0) return "FRAME:BUTTON:DOWN, FRAME from 1, BUTTON left, middle or right, DOWN 1 or 0";
-	if (strcmp(option, "--wheel") == 0) return "FRAME:DELTA, FRAME from 1, DELTA a number";
+	if (strcmp(option, "--wheel") == 0) return "FRAME:DELTA, FRAME from 1, DELTA a number from -3.4e38 to 3.4e38";
 	return nullptr;
 }
 
@@ -380,7 +385,8 @@ void KivoRunner::WarnInputsPastLastFrame(const Options& options) {
 
 bool KivoRunner::ReadValueOption(const char* option, const char* value, Options& options) {
 	if (!value) {
-		fprintf(stderr, "kivo: option '%s' needs a value\nTry 'kivo --help' for more information.\n", option);
+		fprintf(stderr, "kivo: option '%s' needs a value\nTry 'kivo --help' for more information.\n",
+			STLString::printable(option).c_str());
 		return false;
 	}
 	bool valid = false;
@@ -412,17 +418,17 @@ bool KivoRunner::ReadValueOption(const char* option, const char* value, Options&
 	} else if (strcmp(option, "--step") == 0) {
 		const char* rest = nullptr;
 		// within a float's range, the clock stays finite for every frame a run can ask for
-		valid = ParseNumber(value, '\0', options.step, &rest) && options.step > 0.0 && options.step <= FLT_MAX;
-		expected = "a number of seconds above 0 and at most 3.4e38";
+		valid = ParseNumber(value, '\0', options.step, &rest) && options.step >= kMinStep && options.step <= FLT_MAX;
+		expected = "a number of seconds from 1e-300 to 3.4e38";
 	} else {
 		Touch touch;
 		valid = ParseTouch(value, touch);
 		if (valid) options.touches.push_back(touch);
-		expected = "FRAME:ID:X:Y:DOWN, FRAME from 1, DOWN 1 or 0";
+		expected = "FRAME:ID:X:Y:DOWN, FRAME from 1, X and Y from -3.4e38 to 3.4e38, DOWN 1 or 0";
 	}
 	if (!valid) {
-		fprintf(stderr, "kivo: option '%s' needs %s, not '%s'\nTry 'kivo --help' for more information.\n", option,
-			expected, value);
+		fprintf(stderr, "kivo: option '%s' needs %s, not '%s'\nTry 'kivo --help' for more information.\n",
+			STLString::printable(option).c_str(), expected, STLString::printable(value).c_str());
 	}
 	return valid;
 }
@@ -512,7 +518,7 @@ int KivoRunner::RunScript(const char* fileName) {
 		}
 	}
 	if (reason) {
-		fprintf(stderr, "kivo: cannot open %s: %s\n", fileName, reason);
+		fprintf(stderr, "kivo: cannot open %s: %s\n", STLString::printable(fileName).c_str(), reason);
 		return LUA_ERRFILE;
 	}
 	if (IsZipArchive(fileName)) return RefuseZipArchive(fileName);
@@ -536,7 +542,7 @@ bool KivoRunner::StartsAsZipArchive(const unsigned char* bytes, size_t length) {
 
 int KivoRunner::RefuseZipArchive(const char* name) {
 	fprintf(stderr, "kivo: %s is a zip archive, not a script: unpack it and run the game folder it holds "
-					"(kivo <folder>)\n", name);
+					"(kivo <folder>)\n", STLString::printable(name).c_str());
 	return LUA_ERRFILE;
 }
 

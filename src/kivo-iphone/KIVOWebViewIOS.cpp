@@ -45,6 +45,12 @@ KIVOWebViewIOS::KIVOWebViewIOS() : mWebViewDelegate(new KIVOWebViewDelegate(this
 }
 
 KIVOWebViewIOS::~KIVOWebViewIOS() {
+	// a view held only in a local goes with the next collection, its page
+	// unloaded and nothing said; not so at the end of the run (no runtime)
+	if (mWebView && mWebView->IsLoading() && IsCollected() && KIVOLuaRuntime::Find()) {
+		KIVOLogPrintf("KIVOWebViewIOS: a web view was collected while its page was loading, so the page is dropped: "
+					  "keep a reference to the view (a global or a field) while it is in use\n");
+	}
 	std::vector<KIVOWebViewIOS*>& instances = LiveInstances();
 	instances.erase(std::remove(instances.begin(), instances.end(), this), instances.end());
 	TakeDownWebView();

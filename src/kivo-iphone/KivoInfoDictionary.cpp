@@ -51,29 +51,6 @@ const char* IgnoredBecause(const char* key, const json_t* value) {
 	return isString || isBool ? nullptr : "where a string or a boolean is expected";
 }
 
-// Text from the file as it is printed: a game folder's control characters
-// (terminal escapes, line breaks that fake a line of ours) are written as
-// JSON escapes.
-STLString Printable(const char* text) {
-	STLString printable;
-	for (const char* c = text; *c; ++c) {
-		const unsigned char byte = static_cast<unsigned char>(*c);
-		if (byte == '\n') {
-			printable.append("\\n");
-		} else if (byte == '\t') {
-			printable.append("\\t");
-		} else if (byte < 0x20 || byte == 0x7F) {
-			printable.append_format("\\u%04x", byte);
-		} else if (byte == 0xC2 && static_cast<unsigned char>(c[1]) >= 0x80 && static_cast<unsigned char>(c[1]) <= 0x9F) {
-			// U+0080 to U+009F in UTF-8: controls a terminal obeys as well
-			printable.append_format("\\u%04x", static_cast<unsigned char>(*++c));
-		} else {
-			printable.push_back(*c);
-		}
-	}
-	return printable;
-}
-
 } // namespace
 
 bool KivoInfoDictionary::Load(const char* path, STLString& error) {
@@ -107,7 +84,7 @@ bool KivoInfoDictionary::ParseText(const STLString& text, STLString& error) {
 			error = "not a JSON object";
 		} else {
 			error.append_format(
-				"line %d, column %d: %s", parseError.line, parseError.column, Printable(parseError.text).c_str());
+				"line %d, column %d: %s", parseError.line, parseError.column, STLString::printable(parseError.text).c_str());
 		}
 		json_decref(root);
 		return false;
@@ -116,7 +93,7 @@ bool KivoInfoDictionary::ParseText(const STLString& text, STLString& error) {
 	json_t* value = nullptr;
 	json_object_foreach(root, key, value) {
 		if (const char* because = IgnoredBecause(key, value)) {
-			mIgnored.push_back(STLString("\"") + Printable(key) + "\" is " + KindName(value) + ", " + because);
+			mIgnored.push_back(STLString("\"") + STLString::printable(key) + "\" is " + KindName(value) + ", " + because);
 		} else if (json_is_string(value)) {
 			mStrings[key] = STLString(json_string_value(value), json_string_length(value));
 		} else if (json_is_boolean(value)) {

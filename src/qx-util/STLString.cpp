@@ -27,6 +27,26 @@ STLString STLString::slice(uint32_t first, uint32_t last) const {
 	return STLString(substr(first, count));
 }
 
+STLString STLString::printable(const char* text) {
+	STLString printable;
+	for (const char* c = text; *c; ++c) {
+		const unsigned char byte = static_cast<unsigned char>(*c);
+		if (byte == '\n') {
+			printable.append("\\n");
+		} else if (byte == '\t') {
+			printable.append("\\t");
+		} else if (byte < 0x20 || byte == 0x7F) {
+			printable.append_format("\\u%04x", byte);
+		} else if (byte == 0xC2 && static_cast<unsigned char>(c[1]) >= 0x80 && static_cast<unsigned char>(c[1]) <= 0x9F) {
+			// U+0080 to U+009F in UTF-8: controls a terminal obeys as well
+			printable.append_format("\\u%04x", static_cast<unsigned char>(*++c));
+		} else {
+			printable.push_back(*c);
+		}
+	}
+	return printable;
+}
+
 uint8_t STLString::hex_digit_value(uint32_t character) {
 	if (character >= '0' && character <= '9') return static_cast<uint8_t>(character - '0');
 	if (character >= 'a' && character <= 'f') return static_cast<uint8_t>(character - 'a' + 10);

@@ -25,6 +25,11 @@ public:
 	// Characters first .. last-1; a last past the end or before first gives the rest.
 	STLString slice(uint32_t first, uint32_t last) const;
 
+	// The text as a notice prints it: control characters, which a terminal
+	// would obey (escapes, line breaks that fake a line of ours), C1's in
+	// UTF-8 too, written as JSON escapes. For names and values from outside.
+	static STLString printable(const char* text);
+
 	// 0-15 for a hex digit of either case, 255 for anything else.
 	static uint8_t hex_digit_value(uint32_t character);
 

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioCaptureQueue.h"
 
+#include "platform/audio/AudioSystem.h"
+
 #include <SDL.h>
 
 #include <cstring>
@@ -32,6 +34,7 @@ int AudioCaptureQueue::NewInput(const AudioCaptureFormat& format, AudioCaptureCa
 		*queue = made;
 		return 0;
 	}
+	AudioSystem::QuietDeviceLibraries();
 	if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
 		delete made;
 		return -1;

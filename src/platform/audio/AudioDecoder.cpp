@@ -129,11 +129,20 @@ int AudioDecoder::CheckChunks() {
 		if (!ReadAt(at, chunk, sizeof(chunk))) return AUDIO_ERR_FILE_BAD;
 		uint64_t size = ChunkSize(chunk + 4, bigEndian);
 		const uint64_t body = at + 8;
-		if (rf64 && IsId(chunk, "ds64") && size >= 16 && size <= end - body) {
-			unsigned char dataSize[8];
-			if (!ReadAt(body + 8, dataSize, sizeof(dataSize))) return AUDIO_ERR_FILE_BAD;
-			ds64DataSize = (ChunkSize(dataSize + 4, false) << 32) | ChunkSize(dataSize, false);
-			hasDs64 = true;
+		if (rf64 && IsId(chunk, "ds64")) {
+			// libsndfile reads its 28 bytes of sizes whatever size it
+			// declares, and steps over the rest of a larger one unless the
+			// format chunk follows those 28 bytes
+			unsigned char following[4];
+			if (size < 28 || (size > 28 && end - body >= 32 && ReadAt(body + 28, following, 4) && IsId(following, "fmt "))) {
+				size = 28;
+			}
+			if (size <= end - body) {
+				unsigned char dataSize[8];
+				if (!ReadAt(body + 8, dataSize, sizeof(dataSize))) return AUDIO_ERR_FILE_BAD;
+				ds64DataSize = (ChunkSize(dataSize + 4, false) << 32) | ChunkSize(dataSize, false);
+				hasDs64 = true;
+			}
 		}
 		if (hasDs64 && IsId(chunk, "data")) size = ds64DataSize;
 		if (unclosed && size == 0 && IsId(chunk, "data")) break;
@@ -180,22 +189,24 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 	// past the list ends the list's reading, and the walk goes on after it.
 	// It counts the bytes read of a list in 32 bits: a member whose size
 	// wraps that count steps back, where it may read the same members for
-	// ever. Fewer than four bytes left over are left alone.
+	// ever. While its count is short of the list's size it reads another
+	// mark, even one that runs on past the list.
 	// a list this short is read as its type alone, the rest stepped over
 	if (size <= 8) return true;
 	const uint64_t end = start + size;
 	// how far its count of the list runs ahead of where it reads
 	uint64_t skew = 0;
+	// where the reading ends: it steps on to where its count reaches the
+	// list's size, or stays where it read to when the count is past it
+	const auto leaveAt = [&](uint64_t reader) { *resume = std::max(reader, end - skew) + pad; };
 	uint64_t at = start;
-	while (at + skew < end && end - at - skew >= 4) {
+	while (at + skew < end) {
 		unsigned char member[8];
-		if (!ReadAt(at, member, 4)) return false;
+		if (!ReadAt(at, member, 4)) return true;
 		if (IsId(member, "exif")) {
 			at += 4;
 			if (at + skew < end && WalkExif(at, end - at - skew, bigEndian, skew)) continue;
-			// the list's reading ends where its count reaches the list's
-			// size, wherever that leaves the reader
-			*resume = (at + skew < end ? end - skew : at) + pad;
+			leaveAt(at);
 			return true;
 		}
 		if (IsId(member, "INFO") || IsId(member, "adtl")) {
@@ -208,10 +219,14 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 		}
 		// a labelled text ends its reading of the list, whatever follows
 		if (IsId(member, "ltxt")) {
-			*resume = end - skew + pad;
+			leaveAt(at + 4);
 			return true;
 		}
-		if (IsId(member, "\0\0\0\0") || !ReadAt(at + 4, member + 4, 4)) return true;
+		if (IsId(member, "\0\0\0\0")) {
+			leaveAt(at + 4);
+			return true;
+		}
+		if (!ReadAt(at + 4, member + 4, 4)) return true;
 		const uint64_t memberSize = ChunkSize(member + 4, bigEndian);
 		// the pad byte is added in 32 bits too: a size of 0xFFFFFFFF steps over nothing
 		const uint64_t padded = (memberSize + (memberSize & 1)) & 0xFFFFFFFF;
@@ -219,23 +234,23 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 		// a text it keeps is read into a 2 KiB buffer: a larger one ends
 		// the list, where its size would otherwise wrap the count
 		if (IsOversizedText(member, memberSize)) {
-			*resume = end - skew + pad;
+			leaveAt(body);
 			return true;
 		}
 		if (body - start + skew + padded >= (uint64_t(1) << 32)) return false;
 		if (body + skew > end || padded > end - body - skew) {
-			*resume = end - skew + pad;
+			leaveAt(body);
 			return true;
 		}
 		at = body + padded;
 	}
-	if (skew) *resume = (at + skew < end ? end - skew : at) + pad;
+	leaveAt(at);
 	return true;
 }
 
 // libsndfile's exif reader takes the rest of a list from an "exif" mark:
 // 4-byte marks, "ever" followed by 8 bytes and "olym" by a size it
-// follows within its 4 KiB buffer and the list; a text mark's size and
+// follows within the list; a text mark's size and
 // text, whose size it counts twice, and a model name without a zero it
 // reads 2 bytes past. A text past its 4 KiB buffer ends the exif reading
 // early (true), and the list goes on member by member from there.
@@ -255,10 +270,9 @@ bool AudioDecoder::WalkExif(uint64_t& at, uint64_t length, bool bigEndian, uint6
 			if (!ReadAt(at, mark + 4, 4)) return false;
 			at += 4;
 			counted += 4;
-			// what fits its buffer and the rest of the list is stepped
-			// over, pad byte and all
+			// what fits the rest of the list is stepped over, pad byte and all
 			const uint64_t skipped = ChunkSize(mark + 4, bigEndian);
-			if (skipped <= 4096 && counted <= length && skipped <= length - counted) {
+			if (counted <= length && skipped <= length - counted) {
 				at += skipped + (skipped & 1);
 				counted += skipped + (skipped & 1);
 			}

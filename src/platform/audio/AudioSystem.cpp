@@ -3,8 +3,11 @@
 #include "platform/audio/AudioMemory.h"
 #include "platform/audio/AudioResult.h"
 #include "qx-util/QXSystemClock.h"
+#include "qx-vfs/QXLogOut.h"
+#include "qx-vfs/qx_functions.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -19,6 +23,11 @@ std::mutex sRegistryMutex;
 std::map<uint32_t, AudioSystem*> sRegistry;
 uint32_t sNextSerial = 1;
 bool sNullOutput = false;
+
+// libasound's error handler, as snd_lib_error_set_handler takes it
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 // Volumes multiply: keep the product finite, so silence times it stays 0.
 const float kMaxGain = 1.0e6f;
@@ -135,8 +144,25 @@ int AudioSystem::Init(int maxChannels) {
 	return AUDIO_OK;
 }
 
+void AudioSystem::QuietDeviceLibraries() {
+	static std::once_flag once;
+	std::call_once(once, [] {
+		// SDL loads libasound itself, when it is there: the handle taken here
+		// is the same library, kept loaded so the handler stays set. No
+		// link to it, so a machine without it loses nothing.
+		void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+		if (!alsa) return;
+		using SetHandler = int (*)(AlsaErrorHandler);
+		if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+	});
+}
+
 bool AudioSystem::OpenDevice() {
-	if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+	QuietDeviceLibraries();
+	if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+		ReportNoDevice();
+		return false;
+	}
 	SDL_AudioSpec want;
 	SDL_zero(want);
 	want.freq = static_cast<int>(mOutputRate);
@@ -149,6 +175,7 @@ bool AudioSystem::OpenDevice() {
 	// SDL converts to whatever the device takes: the mixer always sees its own format
 	mDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 	if (mDevice == 0) {
+		ReportNoDevice();
 		SDL_QuitSubSystem(SDL_INIT_AUDIO);
 		return false;
 	}
@@ -156,6 +183,11 @@ bool AudioSystem::OpenDevice() {
 	while (block < have.samples) block *= 2;
 	mStreamRingFrames = std::max<uint32_t>(AudioStream::kRingFrames, static_cast<uint32_t>(block * kMaxStep));
 	return true;
+}
+
+void AudioSystem::ReportNoDevice() {
+	QXLogOut::PrintTo(qx_stderr, "AudioSystem: no sound device (%s); sounds are mixed without one as the clock moves\n",
+		SDL_GetError());
 }
 
 void AudioSystem::CloseDevice() {

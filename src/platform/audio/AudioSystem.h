@@ -42,6 +42,10 @@ public:
 	// For every system made from now on: mix on demand without a device.
 	static void SetNullOutput(bool null);
 	static bool IsNullOutput();
+	// Before SDL opens a device, output or capture: the ALSA library's own
+	// lines on standard error (eight where there is no sound card) are
+	// silenced; what matters is said by the caller, once.
+	static void QuietDeviceLibraries();
 
 	int GetDSPBufferSize(uint32_t* length, int* count);
 	// The device takes a power of two from 64 to 16384 frames a block and
@@ -125,6 +129,7 @@ private:
 	float GroupGain(const AudioChannelGroup* group) const;
 
 	bool OpenDevice();
+	static void ReportNoDevice();
 	void CloseDevice();
 	static void DeviceCallback(void* self, unsigned char* stream, int length);
 	void StreamThreadMain();

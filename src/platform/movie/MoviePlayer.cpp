@@ -1,10 +1,12 @@
 #include "platform/movie/MoviePlayer.h"
 
+#include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <gst/pbutils/missing-plugins.h>
 #include <gst/video/video.h>
 
 #include <cctype>
@@ -185,6 +187,7 @@ bool MoviePlayer::Load(const char* url) {
 	Stop();
 	mFailed = false;
 	mError.clear();
+	mMissing.clear();
 	STLString location;
 	const Source source = Classify(url, location);
 	if (source == SOURCE_REFUSED) {
@@ -271,6 +274,7 @@ void MoviePlayer::Stop() {
 	mFile.reset();
 	mPlaying = false;
 	mBusEnded = false;
+	mPrepared = false;
 	mPlayStart = 0.0;
 	mPlayedTime = 0.0;
 	mShownEnd = 0.0;
@@ -285,6 +289,18 @@ double MoviePlayer::MovieTime(double now) const {
 }
 
 MoviePlayer::Status MoviePlayer::Update(double now) {
+	const Status status = Advance(now);
+	// prepared, or played to the end, without what was missing: the movie
+	// plays on, one of its streams unseen or unheard
+	if (status != STATUS_FAILED && !mMissing.empty() && (mPrepared || status == STATUS_ENDED)) {
+		QXLogOut::Print("MoviePlayer: the movie plays without a stream: no %s is installed (a GStreamer plugin)\n",
+			STLString::printable(mMissing.c_str()).c_str());
+		mMissing.clear();
+	}
+	return status;
+}
+
+MoviePlayer::Status MoviePlayer::Advance(double now) {
 	if (mFailed) return STATUS_FAILED;
 	if (!mPipeline) return STATUS_ENDED;
 	ReadBus();
@@ -307,15 +323,33 @@ MoviePlayer::Status MoviePlayer::Update(double now) {
 
 void MoviePlayer::ReadBus() {
 	// every pending message: an error may wait behind any number of others
-	while (GstMessage* message = gst_bus_pop_filtered(mPipeline->bus,
-			   static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
-		if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+	const GstMessageType wanted = static_cast<GstMessageType>(
+		GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_ELEMENT | GST_MESSAGE_ASYNC_DONE);
+	while (GstMessage* message = gst_bus_pop_filtered(mPipeline->bus, wanted)) {
+		const GstMessageType type = GST_MESSAGE_TYPE(message);
+		switch (type) {
+		case GST_MESSAGE_ERROR: {
 			GError* gstError = nullptr;
 			gst_message_parse_error(message, &gstError, nullptr);
+			// GStreamer's own words do not say which plugin is missing
+			if (!mFailed && !mMissing.empty()) {
+				Fail(STLString::printable(("no " + mMissing + " is installed (a GStreamer plugin)").c_str()).c_str());
+			}
 			if (!mFailed) Fail(gstError ? gstError->message : "the movie failed");
 			if (gstError) g_error_free(gstError);
-		} else {
-			mBusEnded = true;
+			break;
+		}
+		case GST_MESSAGE_ELEMENT:
+			// posted before the error it leads to, or alone when the rest plays
+			if (gst_is_missing_plugin_message(message)) {
+				gchar* description = gst_missing_plugin_message_get_description(message);
+				if (description) mMissing = description;
+				g_free(description);
+			}
+			break;
+		case GST_MESSAGE_EOS: mBusEnded = true; break;
+		case GST_MESSAGE_ASYNC_DONE: mPrepared = true; break;
+		default: break;
 		}
 		gst_message_unref(message);
 	}

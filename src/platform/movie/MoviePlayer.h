@@ -57,7 +57,9 @@ public:
 	struct Pipeline;
 
 private:
-	// errors and the end from the bus
+	// Update's work: the news from the bus and the due picture
+	Status Advance(double now);
+	// errors, missing plugins, the end of the preparing and of the movie from the bus
 	void ReadBus();
 	// the next sample, waited for a while; null at the end, on an error or after the wait
 	void* WaitForSample();
@@ -71,6 +73,8 @@ private:
 	bool mPlaying = false;
 	bool mFailed = false;
 	bool mBusEnded = false;
+	// the pipeline prepared (its first pictures and sound ready, or none to come)
+	bool mPrepared = false;
 	double mPlayStart = 0.0;
 	double mPlayedTime = 0.0;
 	// unsynced: the sample taken from the sink but not yet due, and the end
@@ -85,6 +89,8 @@ private:
 	double mDisplayAspect = 1.0;
 	bool mFrameChanged = false;
 	STLString mError;
+	// the decoder GStreamer reported missing, until the movie fails or plays without it
+	STLString mMissing;
 };
 
 #endif

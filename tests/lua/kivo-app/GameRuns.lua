@@ -9,6 +9,10 @@ local empty = T.makeGame(scratch .. "/empty", {})
 local code, out, err = T.run("--headless " .. empty)
 eq(code, 1, "no main.lua: exit status")
 eq(err, "kivo: " .. empty .. " has no main.lua\n", "no main.lua: the message")
+-- a folder's name reaches the terminal escaped: ESC and U+009B as JSON writes them
+local hostile = T.makeGame(scratch .. "/hostile\27]0;title\7\194\155", {})
+code, out, err = T.run("--headless '" .. hostile .. "'")
+eq(err, "kivo: " .. scratch .. "/hostile\\u001b]0;title\\u0007\\u009b has no main.lua\n", "a hostile folder name: the message")
 -- a main.lua that is there but cannot be read says so, with the host's reason
 local locked = T.makeGame(scratch .. "/locked", { ["main.lua"] = "print('ran')" })
 os.execute("chmod 000 '" .. locked .. "'")

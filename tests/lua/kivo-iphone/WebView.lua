@@ -149,6 +149,18 @@ local steps = {
 		chatty:runJavaScript("for (var i = 0; i < 5; i++) KivoBridge.send('tick'); 1")
 		chattyClosed = true
 		chatty:closeWebView()
+		-- a view held by nothing while its page loads, from a server that never answers
+		silent = assert(require("socket").bind("127.0.0.1", 0))
+		local _, port = silent:getsockname()
+		dropped = W.new()
+		dropped:initWebView(0, 0, 100, 100, true)
+		dropped:loadRequest("http://127.0.0.1:" .. port .. "/")
+		return true
+	end,
+	function()
+		if not dropped:isLoading() then return false end
+		dropped = nil
+		KIVOSim.forceGC()
 		return true
 	end,
 }
@@ -202,6 +214,8 @@ line("closed\tfalse\tnil\tfalse", "after closeWebView")
 line("a fresh web view without the tool bar\t200x150", "a new initWebView without the tool bar")
 match(out, "\ndone\n$", "the run ends by itself")
 eq(out:find("called back"), nil, "closed and collected views call nobody back")
+match(out, "\nKIVOWebViewIOS: a web view was collected while its page was loading, so the page is dropped: "
+	.. "keep a reference to the view %(a global or a field%) while it is in use\n", "a view collected while loading")
 match(out, "\nNSLog works webview setup\n", "the set-up line")
 
 -- A game in a window as a user runs it, on the real clock: a movie covers

@@ -117,6 +117,16 @@ local ok, message = pcall(J.encode, { inner = failing })
 eq(ok, false, "an __index error reaches the caller")
 T.expectMatch(message, "no element here", "with its message")
 
+-- a table keeps no order of adding: JSON_PRESERVE_ORDER writes its keys as
+-- pairs walks them, as no flag does; JSON_SORT_KEYS sorts them
+local added = {}
+added.z, added.a, added.m = 1, 2, 3
+local walked = {}
+for key in pairs(added) do walked[#walked + 1] = string.format("%q: %d", key, added[key]) end
+eq(J.encode(added, J.JSON_PRESERVE_ORDER + J.JSON_COMPACT), J.encode(added, J.JSON_COMPACT), "JSON_PRESERVE_ORDER changes nothing")
+eq(J.encode(added, J.JSON_PRESERVE_ORDER), "{" .. table.concat(walked, ", ") .. "}", "keys in the order of pairs")
+eq(J.encode(added, J.JSON_SORT_KEYS + J.JSON_COMPACT), '{"a":2,"m":3,"z":1}', "JSON_SORT_KEYS sorts")
+
 -- the round trip keeps values, nesting and key order aside
 local original = { name = "kivo", list = { 1, 2.5, "three", { deep = { true, false } } }, empty = {}, n = -7 }
 local text = J.encode(original, J.JSON_SORT_KEYS)

@@ -310,11 +310,11 @@ const std::string kInfo = Chunk("LIST", "INFO" + Chunk("IART", "abc") + Chunk("I
 const std::string kFiveFrames = "\x80\xC0\x40\xC0\x80";
 
 // An RF64 file's head and 64-bit sizes (of the whole, the data, the frames;
-// no table) for that many 8-bit mono frames.
-std::string Rf64Head(uint32_t frames) {
+// no table) for that many 8-bit mono frames, their chunk declaring its size.
+std::string Rf64Head(uint32_t frames, uint32_t ds64Size = 28) {
 	return "RF64" + U32(UINT32_MAX, false) + "WAVE" +
 		Chunk("ds64", U32(0, false) + U32(0, false) + U32(frames, false) + U32(0, false) + U32(frames, false) +
-				U32(0, false) + U32(0, false));
+				U32(0, false) + U32(0, false), false, ds64Size);
 }
 
 TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
@@ -516,6 +516,28 @@ TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
 			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "adtl" + Chunk("ltxt", std::string(24, 'x')) + "exif" +
 													 Chunk("etim", "aaaaa") + Chunk("IART", "abcd")) +
 							 Chunk("data", kFiveFrames)),
+			true},
+		// while its count of a list falls short, it reads a whole mark, here
+		// one across the list's end and its pad byte, and goes on after its size
+		{"a list member across the list's end",
+			Riff("RIFF", FmtChunk(8) + "LIST" + U32(17, false) + "INFO" + Chunk("IART", "abc") + std::string(2, '\0') +
+							 "\x03\x03" + U32(0x7FFFFFFF, false) + "\x01" + Chunk("data", kFiveFrames)),
+			true},
+		// an exif text too large for its buffer leaves its size counted twice:
+		// a zero mark then ends the list 4 bytes before its end
+		{"an exif text of 4 KiB, then a zero mark",
+			Riff("RIFF", FmtChunk(8) + "LIST" + U32(4 + 8 + 4096 + 8, false) + "exif" + "emnt" + U32(4096, false) +
+							 std::string(4096, '\0') + "abcd" + Chunk("data", kFiveFrames)),
+			true},
+		{"an exif olym member past 4 KiB", Riff("RIFF", FmtChunk(8) + Chunk("LIST", "exif" + Chunk("olym", std::string(4097, 'y'))) +
+															   Chunk("data", kFiveFrames)),
+			true},
+		// its 28 bytes of sizes are read whatever size it declares; the rest
+		// of a larger one is stepped over unless the format chunk follows them
+		{"a ds64 chunk declared short", Rf64Head(5, 24) + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + kFiveFrames, true},
+		{"a ds64 chunk declared long", Rf64Head(5, 36) + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + kFiveFrames, true},
+		{"a ds64 chunk with a table", Rf64Head(5, 36) + "\x01\x02\x03\x04\x05\x06\x07\x08" + FmtChunk(8) + "data" +
+										  U32(UINT32_MAX, false) + kFiveFrames,
 			true},
 		{"a labelled text before a member stepping back",
 			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("ltxt", "xxxx") + "XXXX" + U32(0xFFFFFFF0, false) +

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <string>
@@ -82,4 +83,85 @@ TEST(MoviePlayer, AnUndecodableMovieFailsInTheFrameThatWaitsForItsFirstPicture) 
 			EXPECT_FALSE(player.HasFrame()) << "seed " << seed;
 		}
 	}
+}
+
+namespace {
+
+std::string U32(uint32_t value) {
+	std::string bytes(4, '\0');
+	for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+	return bytes;
+}
+
+std::string U16(uint16_t value) {
+	return std::string{static_cast<char>(value & 0xff), static_cast<char>(value >> 8)};
+}
+
+std::string Chunk(const std::string& id, const std::string& body) {
+	return id + U32(static_cast<uint32_t>(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+// An AVI file of ten tenths of a second: 16x16 pictures of a codec no
+// plugin knows ("KIVO"), and with `sound` silent 8 kHz PCM beside them.
+std::string MovieOfUnknownCodec(bool sound) {
+	const uint32_t frames = 10;
+	const uint32_t rate = 8000;
+	const std::string avih = U32(100000) + U32(0) + U32(0) + U32(0x10) + U32(frames) + U32(0) + U32(sound ? 2 : 1) +
+		U32(0) + U32(16) + U32(16) + std::string(16, '\0');
+	// type, handler, flags, priority and language, initial frames, scale,
+	// rate, start, length, buffer size, quality, sample size, frame rectangle
+	const auto header = [](const char* type, const char* handler, uint32_t scale, uint32_t perSecond, uint32_t length,
+							uint32_t sampleSize) {
+		return std::string(type) + std::string(handler, 4) + U32(0) + U32(0) + U32(0) + U32(scale) + U32(perSecond) +
+			U32(0) + U32(length) + U32(0) + U32(UINT32_MAX) + U32(sampleSize) + std::string(8, '\0');
+	};
+	const std::string video = Chunk("LIST", "strl" + Chunk("strh", header("vids", "KIVO", 1, 10, frames, 0)) +
+		Chunk("strf", U32(40) + U32(16) + U32(16) + U16(1) + U16(24) + "KIVO" + U32(768) + std::string(16, '\0')));
+	const std::string audio = Chunk("LIST", "strl" + Chunk("strh", header("auds", "\0\0\0\0", 2, 2 * rate, rate, 2)) +
+		Chunk("strf", U16(1) + U16(1) + U32(rate) + U32(2 * rate) + U16(2) + U16(16)));
+	std::string movi = "movi";
+	std::string index;
+	for (uint32_t i = 0; i < frames; ++i) {
+		index += "00dc" + U32(0x10) + U32(static_cast<uint32_t>(movi.size())) + U32(64);
+		movi += Chunk("00dc", std::string(64, '\x11'));
+		if (!sound) continue;
+		index += "01wb" + U32(0x10) + U32(static_cast<uint32_t>(movi.size())) + U32(rate / 5);
+		movi += Chunk("01wb", std::string(rate / 5, '\0'));
+	}
+	const std::string body = "AVI " + Chunk("LIST", "hdrl" + Chunk("avih", avih) + video + (sound ? audio : "")) +
+		Chunk("LIST", movi) + Chunk("idx1", index);
+	return "RIFF" + U32(static_cast<uint32_t>(body.size())) + body;
+}
+
+} // namespace
+
+// GStreamer's own error says only that a plugin is missing, and a movie
+// whose sound it can play goes on silently without its pictures: either
+// way the missing decoder is named.
+TEST(MoviePlayer, AMissingDecoderIsNamed) {
+	const char* const kNamed = "no video/x-avi-unknown decoder is installed (a GStreamer plugin)";
+	const std::string path = testing::TempDir() + "unknown-codec.avi";
+	std::ofstream(path, std::ios::binary) << MovieOfUnknownCodec(false);
+	for (const bool unsynced : {true, false}) {
+		MoviePlayer player(unsynced);
+		if (player.Load(path.c_str())) {
+			player.Play(0.0);
+			EXPECT_EQ(player.Update(0.0), MoviePlayer::STATUS_FAILED) << unsynced;
+		}
+		EXPECT_EQ(std::string(player.Error()), kNamed) << unsynced;
+	}
+
+	const std::string withSound = testing::TempDir() + "unknown-codec-with-sound.avi";
+	std::ofstream(withSound, std::ios::binary) << MovieOfUnknownCodec(true);
+	// unsynced, the sound goes to no device
+	MoviePlayer player(true);
+	testing::internal::CaptureStdout();
+	ASSERT_TRUE(player.Load(withSound.c_str()));
+	player.Play(0.0);
+	// the news is read as the movie prepares and plays, a frame at a time
+	MoviePlayer::Status status = MoviePlayer::STATUS_RUNNING;
+	for (int frame = 0; frame < 40 && status == MoviePlayer::STATUS_RUNNING; ++frame) status = player.Update(frame * 0.1);
+	const std::string log = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(status, MoviePlayer::STATUS_ENDED) << player.Error();
+	EXPECT_EQ(log, std::string("MoviePlayer: the movie plays without a stream: ") + kNamed + "\n");
 }
