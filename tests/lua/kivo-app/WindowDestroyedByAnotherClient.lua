@@ -29,9 +29,10 @@ local x11 = "python3 " .. here .. "/x11-client.py"
 local runtime = scratch .. "/runtime"
 os.execute("mkdir -p '" .. runtime .. "' && chmod 700 '" .. runtime .. "'")
 
--- Shell: waits until the game's standard output has a line matching $1.
+-- Shell: waits until the game's standard output has a line matching $1, at
+-- most $2 (else 1200) turns of 50 ms.
 local waitFor = [[
-waitfor() { n=0; while ! grep -qs "$1" ]] .. scratch .. [[/out && kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; }
+waitfor() { i=0; while ! grep -qs "$1" ]] .. scratch .. [[/out && kill -0 $pid 2>/dev/null && [ $i -lt ${2:-1200} ]; do sleep 0.05; i=$((i+1)); done; }
 ]]
 
 -- Runs the game until it runs, then `before` (a shell command), then the
@@ -53,9 +54,13 @@ kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status
 	return tonumber(T.readFile(scratch .. "/status")), T.readFile(scratch .. "/out"), T.readFile(scratch .. "/err")
 end
 
--- focus lost ends a session already (its save is put aside), and no frame
--- draws in the window
-local paused = x11 .. " unfocus; waitfor '^session end$'; rm -f " .. scratch .. "/save"
+-- Focus lost ends a session already (its save is put aside), and no frame
+-- draws in the window. Without a window manager the window has the focus
+-- only once given it, and SDL takes a change as made when it lasted a
+-- moment: given and taken again until the game says its session ended.
+local paused = "n=0; while ! grep -qs '^session end$' " .. scratch .. "/out && [ $n -lt 20 ]; do "
+	.. x11 .. " focus $window; sleep 0.5; " .. x11 .. " unfocus; waitfor '^session end$' 20; n=$((n+1)); done; rm -f "
+	.. scratch .. "/save"
 local lost = "^kivo: the connection to the display was lost\n$"
 for _, case in ipairs {
 	{ name = "destroyed while playing", before = "", action = "destroy", code = 0, err = "^$" },

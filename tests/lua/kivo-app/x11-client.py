@@ -3,6 +3,7 @@
 #   destroy WINDOW   destroyed (XDestroyWindow)
 #   kill WINDOW      its client's connection killed (XKillClient)
 #   close WINDOW     asked to close, as a window manager asks (WM_DELETE_WINDOW)
+#   focus WINDOW     given the keyboard focus
 #   unfocus          the keyboard focus taken from every window
 import ctypes, sys
 
@@ -46,6 +47,8 @@ elif action == "close":
     event.xclient.format = 32
     event.xclient.l[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
     x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+elif action == "focus":
+    x.XSetInputFocus(display, window, 0, 0)
 elif action == "unfocus":
     x.XSetInputFocus(display, 0, 0, 0)
 else:
