@@ -24,15 +24,16 @@ local x11 = "python3 " .. here .. "/x11-client.py"
 local runtime = scratch .. "/runtime"
 os.execute("mkdir -p '" .. runtime .. "' && chmod 700 '" .. runtime .. "'")
 
--- Runs the game until it runs and its dialog's process is there, acts on
--- it, and gives the exit status, both outputs and whether the dialog's
--- process is gone.
+-- Runs the game until it runs and its dialog's process is there (a fork
+-- of the game's, not a helper the desktop's libraries start, such as a
+-- session bus), acts on it, and gives the exit status, both outputs and
+-- whether the dialog's process is gone.
 local function underDialog(action)
 	T.writeFile(scratch .. "/run.sh", string.format([[
 %s --size 320x240 %s >%s/out 2>%s/err & pid=$!
 n=0; while ! grep -qs '^running$' %s/out && kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
-n=0; while [ -z "$(pgrep -P $pid)" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
-box=$(pgrep -P $pid)
+n=0; while [ -z "$(pgrep -x -P $pid kivo)" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
+box=$(pgrep -x -P $pid kivo)
 window=$(xwininfo -root -tree | grep '"dialog-game"' | awk '{print $1}' | head -n 1)
 %s
 n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
