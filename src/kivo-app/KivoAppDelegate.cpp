@@ -295,6 +295,7 @@ void KivoAppDelegate::WillTerminate() {
 	mTerminated = true;
 	// no loop is left to take a signal: one now leaves this ending its time
 	KivoSignals::EndRun();
+	NoteDisplayLoss();
 	if (!mOptions.screenshot.empty()) {
 		if (mMainFailed) {
 			// the frames of a game that failed to start show nothing of it
@@ -304,6 +305,8 @@ void KivoAppDelegate::WillTerminate() {
 			fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n",
 				STLString::printable(mOptions.screenshot.c_str()).c_str());
 			mStatus = 1;
+		} else if (mView.Window().DisplayLost()) {
+			fprintf(stderr, "kivo: the display was lost, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
 		} else if (const KIVOImage* frame = mView.GrabbedFrame()) {
 			if (!WriteImage(mOptions.screenshot.c_str(), *frame)) mStatus = 1;
 		} else if (mView.IsHeadless()) {
@@ -322,6 +325,15 @@ void KivoAppDelegate::WillTerminate() {
 	if (CallOnFinish() != 0) mStatus = 1;
 	KivoSignals::Uninstall();
 	AKUShutdownProcess();
+	NoteDisplayLoss();
+}
+
+void KivoAppDelegate::NoteDisplayLoss() {
+	// the run ended as after a close, but not as the user meant it
+	if (mDisplayLossNoted || !mView.Window().DisplayLost()) return;
+	mDisplayLossNoted = true;
+	mStatus = 1;
+	fprintf(stderr, "kivo: the connection to the display was lost\n");
 }
 
 void KivoAppDelegate::EndSessionAtLastTry() {

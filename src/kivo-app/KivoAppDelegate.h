@@ -48,7 +48,7 @@ public:
 	bool IsActive() const { return mActive; }
 	bool QuitRequested() const { return mQuit; }
 	uint32_t FrameCount() const { return mFrame; }
-	// 0 so far, 1 once main.lua, the screenshot or onFinish failed
+	// 0 so far, 1 once main.lua, the screenshot or onFinish failed, or the display was lost
 	int Status() const { return mStatus; }
 	KivoView& View() { return mView; }
 	const AKUIosApplication& Application() const { return mApplication; }
@@ -94,6 +94,8 @@ private:
 	void Pace();
 	// a second signal's last try: the session end the run has not had
 	static void EndSessionAtLastTry();
+	// once the display's connection broke: said once, and the run fails
+	void NoteDisplayLoss();
 
 	KivoHostOptions mOptions;
 	KivoView mView;
@@ -104,6 +106,7 @@ private:
 	bool mTerminated = false;
 	int mStatus = 0;
 	bool mMainFailed = false;
+	bool mDisplayLossNoted = false;
 	uint32_t mFrame = 0;
 	double mClock = 0.0;
 	int mConnection = 0;

@@ -108,7 +108,8 @@ void KIVOLuaRuntime::CollectUntilStable() {
 	do {
 		heapBytes = LuaHeapBytes();
 		objectCount = mObjectCount;
-		lua_gc(mMainState, LUA_GCCOLLECT, 0);
+		// a finalizer's error ends the round: the rest wait for later collections
+		if (mMainState.ProtectedCollect(LUA_GCCOLLECT, 0) != 0) return;
 	} while (heapBytes != LuaHeapBytes() || objectCount != mObjectCount);
 }
 

@@ -662,6 +662,43 @@ int KIVOLuaState::ProtectedCall(int argumentCount, int resultCount) const {
 	return status;
 }
 
+namespace {
+
+struct Collection {
+	int what;
+	int data;
+	int status;
+};
+
+int Collect(lua_State* L) {
+	const Collection* collection = static_cast<const Collection*>(lua_touserdata(L, 1));
+	lua_gc(L, collection->what, collection->data);
+	return 0;
+}
+
+// inside lua_cpcall, so that pushing the call's function cannot run out of memory unprotected
+int CollectWithHandler(lua_State* L) {
+	Collection* collection = static_cast<Collection*>(lua_touserdata(L, 1));
+	KIVOLuaState state(L);
+	state.Reserve(2);
+	lua_pushcfunction(L, Collect);
+	lua_pushlightuserdata(L, collection);
+	collection->status = state.ProtectedCall(1, 0);
+	return 0;
+}
+
+} // namespace
+
+int KIVOLuaState::ProtectedCollect(int what, int data) const {
+	Collection collection = {what, data, 0};
+	const int status = lua_cpcall(mState, CollectWithHandler, &collection);
+	if (status == 0) return collection.status;
+	KIVOLuaState state(mState);
+	KIVOLuaRuntime::ReportUnhandledError(state);
+	lua_pop(mState, 1);
+	return status;
+}
+
 int KIVOLuaState::RunChunk(const void* data, size_t size, int argumentCount, int resultCount) const {
 	Reserve(3);
 	lua_pushstring(mState, "loadstring");

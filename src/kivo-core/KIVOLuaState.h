@@ -215,6 +215,10 @@ public:
 	using SignatureRecorder = void (*)(int firstIndex, const char* signature);
 	static void SetSignatureRecorder(SignatureRecorder recorder);
 	int ProtectedCall(int argumentCount, int resultCount) const;
+	// lua_gc's collecting requests (LUA_GCSTEP, LUA_GCCOLLECT) run a
+	// script's finalizers, which may raise: run protected, an error reported
+	// as a protected call's is; the Lua status
+	int ProtectedCollect(int what, int data) const;
 	int RunChunk(const void* data, size_t size, int argumentCount, int resultCount) const;
 	bool ReportCallError(QXVfsHandle* file, int status) const;
 	// Runs the chunk a loader left on top, or reports the loader's failure;

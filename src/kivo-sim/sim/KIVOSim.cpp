@@ -193,7 +193,7 @@ void KIVOSim::Update() {
 	mSimDuration = QXSystemClock::GetSeconds() - updateStart;
 
 	if (mGCActive) {
-		lua_gc(state, LUA_GCSTEP, CollectionStepSize(state));
+		state.ProtectedCollect(LUA_GCSTEP, CollectionStepSize(state));
 		mHeapBytesAfterStep = LuaHeapBytes(state);
 	}
 }

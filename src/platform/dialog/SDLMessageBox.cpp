@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,17 +71,27 @@ struct CloseRequest {
 	Window window;
 	Atom protocols;
 	Atom deleteWindow;
+	bool destroyed;
 };
 
 Bool IsCloseRequest(Display*, XEvent* event, XPointer argument) {
-	const CloseRequest* request = reinterpret_cast<const CloseRequest*>(argument);
+	CloseRequest* request = reinterpret_cast<CloseRequest*>(argument);
+	// the window's end stays queued: SDL hears it too once the box is gone
+	if (event->type == DestroyNotify && event->xdestroywindow.window == request->window) request->destroyed = true;
 	return event->type == ClientMessage && event->xclient.window == request->window &&
 		event->xclient.message_type == request->protocols && event->xclient.format == 32 &&
 		static_cast<Atom>(event->xclient.data.l[0]) == request->deleteWindow;
 }
 
+// whether the server closed the connection on the socket, without reading from it
+bool ConnectionClosed(int socket) {
+	char byte;
+	return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 // While the box holds the loop SDL reads no event: the parent window's close
-// request is looked for here (X11 only) and takes the box down.
+// request, its end by another client or its display's connection closed is
+// looked for here (X11 only), and takes the box down.
 class CloseWatch {
 public:
 	explicit CloseWatch(SDL_Window* parent) {
@@ -92,6 +103,7 @@ public:
 		request.window = info.info.x11.window;
 		request.protocols = XInternAtom(display, "WM_PROTOCOLS", False);
 		request.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+		request.destroyed = false;
 		// Xlib serialises calls on one display from several threads (since 1.8)
 		mThread = std::thread([this, display, request] { Run(display, request); });
 	}
@@ -112,8 +124,16 @@ private:
 	void Run(Display* display, CloseRequest request) {
 		std::unique_lock<std::mutex> lock(mMutex);
 		while (!mWake.wait_for(lock, std::chrono::milliseconds(20), [this] { return mStop; })) {
+			// Xlib must not find its connection broken on this thread: the
+			// display stays locked for every other thread after that
+			if (ConnectionClosed(ConnectionNumber(display))) {
+				mClosed = true;
+				DismissAll();
+				return;
+			}
 			XEvent event;
-			if (XCheckIfEvent(display, &event, &IsCloseRequest, reinterpret_cast<XPointer>(&request))) {
+			const bool closed = XCheckIfEvent(display, &event, &IsCloseRequest, reinterpret_cast<XPointer>(&request));
+			if (closed || request.destroyed) {
 				mClosed = true;
 				DismissAll();
 				return;

@@ -8,9 +8,9 @@ struct SDL_Window;
 
 // A modal message box over a window, its buttons left to right in the
 // order given. Main thread only; waits for the user, or for the run to end:
-// a signal (through DismissAll) or the parent window's close takes the box
-// down. SDL shows a box in a process of its own; that process never
-// outlives the game.
+// a signal (through DismissAll), the parent window's close, its end by
+// another client or its display's loss takes the box down. SDL shows a box
+// in a process of its own; that process never outlives the game.
 namespace SDLMessageBox {
 
 enum : int {
@@ -19,7 +19,8 @@ enum : int {
 	// the box could not be shown
 	FAILED = -2,
 	// taken down without an answer: the run ends. A close of the parent
-	// window is queued for the loop as SDL_QUIT, as SDL would have queued it.
+	// window is queued for the loop as SDL_QUIT, as SDL would have queued it;
+	// so is its end.
 	DISMISSED = -3,
 };
 

@@ -27,7 +27,8 @@ public:
 	// their own context current behind SDL's back
 	void MakeCurrent();
 	void Present();
-	bool IsReady() const { return mContext != nullptr; }
+	// the context, while its display is there
+	bool IsReady() const { return mContext != nullptr && !DisplayLost(); }
 	SDL_Window* Window() const { return mWindow; }
 	// the drawable in pixels and the window in points
 	void DrawableSize(int& width, int& height) const;
@@ -35,9 +36,13 @@ public:
 	// the display's refresh rate, 60 when unknown
 	int RefreshRate() const;
 	// True once another X client destroyed the window (a window manager's
-	// close asks first, and comes as SDL's quit): the host takes it as a
-	// close. Xlib's errors about it no longer end the process.
+	// close asks first, and comes as SDL's quit), or the display's
+	// connection broke: the host takes it as a close. Xlib's errors about
+	// it no longer end the process.
 	bool Lost() const;
+	// True once the display's connection broke: nothing can be drawn or
+	// shown any more, and the window's teardown is skipped.
+	bool DisplayLost() const;
 	const STLString& Error() const { return mError; }
 
 private:

@@ -24,6 +24,13 @@ local timer = KIVOTimer.new()
 timer:setSpan(0.05)
 timer:setListener(KIVOTimer.EVENT_TIMER_END_SPAN, function() assert(false, "checked late") end)
 timer:start()]] },
+	-- the frame's collection runs a script's finalizer, which may fail
+	{ name = "error in a finalizer", args = "--frames 2 --no-gl %s", code = 1, out = "^finalizer fails.*\nfinish\n$", script = [[
+local p = newproxy(true)
+getmetatable(p).__gc = function() error("finalizer fails", 0) end
+p = nil
+KIVOSim.setGCStep(100000)
+function onFinish() print("finish") end]] },
 	{ name = "error caught by the script", args = "--frames 2 --no-gl %s", code = 0, out = "^caught\n$", script = [[
 KIVOCoroutine.new():run(function() if not pcall(error, "x") then print("caught") end end)]] },
 }

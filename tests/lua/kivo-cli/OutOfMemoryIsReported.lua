@@ -29,6 +29,12 @@ local scratch = io.popen("pwd"):read("*l")
 local script = scratch .. "/exhaust.lua"
 local timed = "local timer = KIVOTimer.new() timer:setSpan(0.05) "
 	.. "timer:setListener(KIVOTimer.EVENT_TIMER_END_SPAN, function() " .. exhaust .. " end) timer:start()"
+-- a finalizer that runs out, run by the frame's collection step or by the
+-- full collection KIVOSim.forceGC asks for
+local function finalized(collect)
+	return "local p = newproxy(true) getmetatable(p).__gc = function() " .. exhaust .. " end p = nil "
+		.. collect .. " function onFinish() print('finish') end"
+end
 local cases = {
 	{ name = "a script's main chunk", script = "print('start') " .. exhaust, args = "%s", code = 1,
 	  out = "^start\nnot enough memory\n$" },
@@ -38,6 +44,10 @@ local cases = {
 	  err = "^not enough memory\n" },
 	-- a game goes on after an error in a frame
 	{ name = "a game's timer callback", main = timed, code = 0, out = "^$", err = "^not enough memory\n" },
+	{ name = "a script's finalizer in a collection step", script = finalized("KIVOSim.setGCStep(100000)"),
+	  args = "--frames 2 --step 0.1 --no-gl %s", code = 1, out = "^not enough memory\nfinish\n$" },
+	{ name = "a game's finalizer in a full collection", main = finalized("KIVOSim.forceGC()"), code = 0,
+	  out = "^finish\n$", err = "^not enough memory\n" },
 }
 for _, case in ipairs(cases) do
 	local arguments
