@@ -3,10 +3,30 @@
 #include "kivo-core/KIVOLuaState.h"
 #include "qx-base/QXAssert.h"
 
+namespace {
+
+// Registry key of the function every step runs in.
+char sRunKey;
+
+} // namespace
+
+void KIVOLuaProtectedStep::Prepare(lua_State* L) {
+	KIVOLuaState(L).Reserve(2);
+	lua_pushlightuserdata(L, &sRunKey);
+	lua_pushcfunction(L, _run);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 KIVOLuaProtectedStep::KIVOLuaProtectedStep(lua_State* L, int arguments) : mState(L), mBase(lua_gettop(L)), mArguments(arguments) {
 	// all the room the run needs, had now: growing the stack can raise
 	KIVOLuaState(L).Reserve(arguments + 2);
-	lua_pushcfunction(L, _run);
+	lua_pushlightuserdata(L, &sRunKey);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	if (lua_isfunction(L, -1)) return;
+	lua_pop(L, 1);
+	Prepare(L);
+	lua_pushlightuserdata(L, &sRunKey);
+	lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
 void KIVOLuaProtectedStep::RunThunk(Thunk& thunk) {

@@ -15,7 +15,7 @@
 // step inside a protected call, whose frames hold nothing of the kind: an
 // error stops there, and is passed on once those values are gone.
 //
-// 	KIVOLuaProtectedStep step(L);   // made first: making it allocates
+// 	KIVOLuaProtectedStep step(L);   // made first: making it can raise
 // 	{
 // 		const STLString text = ...;
 // 		step.Run([&] { lua_pushlstring(L, text.data(), text.size()); return 1; });
@@ -27,6 +27,10 @@ public:
 	// `arguments` values, at the same indices.
 	explicit KIVOLuaProtectedStep(lua_State* L, int arguments = 0);
 	KIVOLuaProtectedStep(const KIVOLuaProtectedStep&) = delete;
+	// Makes the function the steps of the state run in, kept in its registry.
+	// Made with the state, a step made later allocates nothing (so it runs
+	// no collection) before the values it guards are made.
+	static void Prepare(lua_State* L);
 	KIVOLuaProtectedStep& operator=(const KIVOLuaProtectedStep&) = delete;
 
 	// Runs step() once, protected; it answers its count of results, which

@@ -3,6 +3,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaFileLib.h"
 #include "kivo-core/KIVOLuaInterrupt.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "qx-base/QXAssert.h"
 #include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
@@ -55,6 +56,7 @@ KIVOScopedLuaState KIVOLuaRuntime::OpenState() {
 	lua_atpanic(L, PanicHandler);
 	mStrongRefTable.OpenStrong(mMainState);
 	mWeakRefTable.OpenWeak(mMainState);
+	KIVOLuaProtectedStep::Prepare(L);
 	return KIVOScopedLuaState(mMainState);
 }
 
@@ -458,6 +460,8 @@ void KIVOLuaRuntime::DumpValueAt(lua_State* L, int index, const char* name, bool
 int KIVOLuaRuntime::_dump(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!state.MatchSignature(1, "S.", true)) return 0;
+	// no value: nothing to print (the visited table must not take its place)
+	if (state.TopIndex() < 2) return 0;
 	const char* name = state.ReadValue<const char*>(1, "");
 	const bool verbose = state.ReadValue<bool>(3, true);
 	state.Reserve(1);
