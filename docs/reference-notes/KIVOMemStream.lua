@@ -8,7 +8,7 @@ return {
 	functions = include("stream", {
 		close = { "() -> nothing", "throws the bytes away" },
 		getString = { "() -> bytes: string", "every byte written, whatever the cursor (the cursor stays); nothing when empty" },
-		open = { "(reserve: integer = 0, chunkSize: integer = KIVOMemStream.DEFAULT_CHUNK_SIZE) -> opened: boolean", "starts empty, reserving bytes up front and growing by chunks of chunkSize bytes; false for a chunk size of 0, and for a reserve past 67108864 bytes (logged; the stream stays as it was)" },
+		open = { "(reserve: integer = 0, chunkSize: integer = KIVOMemStream.DEFAULT_CHUNK_SIZE) -> opened: boolean", "starts empty, reserving bytes up front and growing by chunks of chunkSize bytes (held between 256 bytes and 1 MiB); false for a chunk size of 0, and for a reserve past 67108864 bytes (logged; the stream stays as it was)" },
 	}),
 	values = {
 		{ "Sizes (for `open`)", { "DEFAULT_CHUNK_SIZE", "bytes the stream grows by" } },

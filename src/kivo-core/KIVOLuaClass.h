@@ -77,17 +77,15 @@ public:
 	void FinishRegistration() override {}
 
 	static int _getClassName(lua_State* L) {
-		T prototype;
-		KIVOLuaState(L).Push(prototype.TypeName());
+		// the prototype is gone before the push, which can raise
+		const char* name = T().TypeName();
+		KIVOLuaState(L).Push(name);
 		return 1;
 	}
 
 	static int _new(lua_State* L) {
 		KIVOLuaState state(L);
-		T* object = new T();
-		// not bound (the class object went with its context's teardown): nil,
-		// and nobody else holds the object
-		if (!object->PushToLua(state)) delete object;
+		KIVOLuaObject::PushNew<T>(state);
 		return 1;
 	}
 };

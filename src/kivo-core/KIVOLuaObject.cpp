@@ -24,6 +24,9 @@ uint32_t ReadPinCount(KIVOLuaState& state) {
 // set of its proxies.
 char sProxySetsKey;
 
+// Registry key of the metatable of userdata made before their object.
+char sUnboundMetatableKey;
+
 // Pushes table[key] for the table at the absolute (or pseudo) index, made
 // when missing; with a weak mode the new table gets a metatable of that mode.
 void PushTableAt(lua_State* L, int table, void* key, const char* weakMode) {
@@ -161,25 +164,63 @@ bool KIVOLuaObject::PushToLua(KIVOLuaState& state) {
 
 void KIVOLuaObject::BindToLua(KIVOLuaState& state) {
 	QX_ASSERT(!this->mUserdata);
-	if (KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find()) {
-		runtime->RememberObject(this);
-	}
+	state.PushPtrUserData(this);
+	BindUserdata(state);
+}
+
+void KIVOLuaObject::BindUserdata(KIVOLuaState& state) {
 	KIVOLuaClass* type = GetLuaClass();
 	QX_ASSERT(type);
 	QX_ASSERT(!type->IsSingleton());
 
+	// Every step that can raise a Lua error comes before the userdata gets
+	// its metatables and the object counts as bound: a userdata left by an
+	// error is then one that never held the object (PushNew's frees it).
 	state.Reserve(4);
-	state.PushPtrUserData(this);
 	// room for the four metamethods, so none of them moves as they go in
 	lua_createtable(state, 0, 4);
 	lua_newtable(state);
 	type->FetchInterfaceTable(state);
 	AttachMetatables(state);
-
-	mUserdata.Capture(state, -1);
-	QX_ASSERT(!lua_isnil(state, -1));
+	mUserdata.Capture(state, -2);
+	lua_setmetatable(state, -2);
 	mBound = true;
+	if (KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find()) {
+		runtime->RememberObject(this);
+	}
 	OnUserdataRefChanged();
+}
+
+void KIVOLuaObject::PushUnboundUserdata(KIVOLuaState& state) {
+	state.Reserve(3);
+	state.PushPtrUserData(nullptr);
+	lua_pushlightuserdata(state, &sUnboundMetatableKey);
+	lua_rawget(state, LUA_REGISTRYINDEX);
+	if (!lua_istable(state, -1)) {
+		lua_pop(state, 1);
+		lua_createtable(state, 0, 1);
+		lua_pushcfunction(state, _collectUnbound);
+		lua_setfield(state, -2, "__gc");
+		lua_pushlightuserdata(state, &sUnboundMetatableKey);
+		lua_pushvalue(state, -2);
+		lua_rawset(state, LUA_REGISTRYINDEX);
+	}
+	lua_setmetatable(state, -2);
+}
+
+bool KIVOLuaObject::BindNew(KIVOLuaState& state, KIVOLuaObject* object) {
+	KIVOLuaClass* type = object->GetLuaClass();
+	// not bound (the class object went with its context's teardown): nil,
+	// and nobody else holds the object
+	if (!type || type->IsSingleton()) {
+		delete object;
+		lua_pop(state, 1);
+		state.Push();
+		return false;
+	}
+	state.SetPtrUserData(-1, object);
+	object->BindUserdata(state);
+	return true;
 }
 
 void KIVOLuaObject::AttachMetatables(KIVOLuaState& state) {
@@ -201,7 +242,6 @@ void KIVOLuaObject::AttachMetatables(KIVOLuaState& state) {
 	} else {
 		lua_pop(state, 1);
 	}
-	lua_setmetatable(state, -2);
 	lua_setmetatable(state, -2);
 }
 
@@ -265,6 +305,7 @@ void KIVOLuaObject::SetMemberTable(KIVOLuaState& state, int index) {
 	lua_pushvalue(scoped, index);
 	lua_replace(scoped, -3);
 	AttachMetatables(scoped);
+	lua_setmetatable(scoped, -2);
 }
 
 void KIVOLuaObject::ReplaceInterface(KIVOLuaState& state, int index) {
@@ -322,13 +363,19 @@ void KIVOLuaObject::ForgetProxies(KIVOLuaRuntime& runtime) {
 void KIVOLuaObject::PinObject(KIVOLuaObject* object) {
 	// an object holding itself would never be let go
 	if (!object || object == this) return;
+	// The count first and the reference after it, so a Lua error raised while
+	// the count is made (memory running out, a script's __gc that an
+	// allocation runs) takes no reference that nothing would drop. The
+	// object's userdata, pushed first, keeps the object meanwhile.
+	if (KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find()) {
+		KIVOScopedLuaState state = runtime->ScopedState();
+		if (object->PushToLua(state) && FetchRefTable(state)) {
+			lua_insert(state, -2);
+			state.Push(ReadPinCount(state) + 1);
+			lua_rawset(state, -3);
+		}
+	}
 	object->AddRef();
-	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
-	if (!runtime) return;
-	KIVOScopedLuaState state = runtime->ScopedState();
-	if (!FetchRefTable(state) || !object->PushToLua(state)) return;
-	state.Push(ReadPinCount(state) + 1);
-	lua_rawset(state, -3);
 }
 
 void KIVOLuaObject::UnpinObject(KIVOLuaObject* object) {
@@ -393,6 +440,24 @@ int KIVOLuaObject::_collect(lua_State* L) {
 	// through the class's own handling of a last reference: an object a
 	// running walk holds goes when the walk lets go
 	if (self->RefCount() == 0) self->OnRefDropped(0);
+	return 0;
+}
+
+int KIVOLuaObject::_collectUnbound(lua_State* L) {
+	KIVOLuaState state(L);
+	// Scripts reach this handler through the registry and can call it with
+	// any userdata: it acts only for one whose metatable is still the
+	// unbound one, which no script ever holds.
+	state.Reserve(2);
+	if (!lua_getmetatable(L, 1)) return 0;
+	lua_pushlightuserdata(L, &sUnboundMetatableKey);
+	lua_rawget(L, LUA_REGISTRYINDEX);
+	const bool unbound = lua_rawequal(L, -1, -2) != 0;
+	lua_pop(L, 2);
+	KIVOLuaObject* object = unbound ? state.ReadLuaObject(1) : nullptr;
+	if (!object || object->mBound) return 0;
+	state.ForgetPtrUserData(1);
+	delete object;
 	return 0;
 }
 

@@ -45,7 +45,20 @@ public:
 		return mUserdata.PushLiveValueFrom(state, weakTable, weakTableIndex) || PushToLua(state);
 	}
 	void BindToLua(KIVOLuaState& state);
-	// userdata, ref table, member table and interface table on top
+	// Makes a T and pushes its userdata; null, with nil pushed, when T cannot
+	// be bound. The userdata is made before the object and frees it when it
+	// is collected unbound, so a Lua error raised while the object is bound
+	// (memory running out, a script's __gc that an allocation runs) leaks
+	// nothing. Native code that keeps the object pins or holds it while its
+	// userdata is still on the stack.
+	template <typename T>
+	static T* PushNew(KIVOLuaState& state) {
+		PushUnboundUserdata(state);
+		T* object = new T();
+		return BindNew(state, object) ? object : nullptr;
+	}
+	// userdata, ref table, member table and interface table on top; leaves
+	// the userdata and its ref table, which the caller sets as its metatable
 	void AttachMetatables(KIVOLuaState& state);
 	bool IsCollected() const { return mCollected; }
 	bool HasLuaBinding() const { return static_cast<bool>(mUserdata); }
@@ -88,6 +101,7 @@ protected:
 	virtual void OnUserdataRefChanged() {}
 
 	static int _collect(lua_State* L);
+	static int _collectUnbound(lua_State* L);
 	static int _tostring(lua_State* L);
 
 	static int _getClass(lua_State* L);
@@ -101,6 +115,14 @@ protected:
 
 	// pushes the userdata; tells OnUserdataRefChanged when the push drops the reference
 	bool PushUserdata(KIVOLuaState& state);
+	// The userdata on top, which holds this object, gets its metatables and
+	// becomes the object's.
+	void BindUserdata(KIVOLuaState& state);
+	// An engine userdata holding no object yet, for PushNew.
+	static void PushUnboundUserdata(KIVOLuaState& state);
+	// The new object goes into the unbound userdata on top and is bound; when
+	// its class cannot be bound it is deleted and nil replaces the userdata.
+	static bool BindNew(KIVOLuaState& state, KIVOLuaObject* object);
 
 	bool mCollected = false;
 	// set on binding and never cleared: the object gets one userdata in its life

@@ -3,6 +3,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaFileLib.h"
 #include "kivo-core/KIVOLuaInterrupt.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "qx-base/QXAssert.h"
 #include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
@@ -55,6 +56,7 @@ KIVOScopedLuaState KIVOLuaRuntime::OpenState() {
 	lua_atpanic(L, PanicHandler);
 	mStrongRefTable.OpenStrong(mMainState);
 	mWeakRefTable.OpenWeak(mMainState);
+	KIVOLuaProtectedStep::Prepare(L);
 	return KIVOScopedLuaState(mMainState);
 }
 
@@ -369,12 +371,11 @@ int KIVOLuaRuntime::_debugCall(lua_State* L) {
 	return 0;
 }
 
-void KIVOLuaRuntime::DumpValue(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited) {
+void KIVOLuaRuntime::DumpValue(lua_State* L, int index, const char* name, bool verbose, int visited) {
 	DumpValueAt(L, index, name, verbose, visited, 0);
 }
 
-void KIVOLuaRuntime::DumpValueAt(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited,
-	int depth) {
+void KIVOLuaRuntime::DumpValueAt(lua_State* L, int index, const char* name, bool verbose, int visited, int depth) {
 	KIVOLuaState state(L);
 	index = state.ToAbsoluteIndex(index);
 	const int type = lua_type(L, index);
@@ -426,32 +427,47 @@ void KIVOLuaRuntime::DumpValueAt(lua_State* L, int index, const char* name, bool
 			break;
 	}
 
-	if (!visited.insert(address).second) {
+	state.Reserve(3);
+	lua_pushvalue(L, index);
+	lua_rawget(L, visited);
+	const bool seen = !lua_isnil(L, -1);
+	lua_pop(L, 1);
+	if (seen) {
 		QXLogOut::Print("<table> %s (see above)\n", name);
 		return;
 	}
+	lua_pushvalue(L, index);
+	lua_pushboolean(L, 1);
+	lua_rawset(L, visited);
 	QXLogOut::Print("<table> %s\n", name);
 	// scripts can nest tables deeper than the native stack can follow
 	if (!verbose || depth >= kMaxDumpDepth) return;
 	const int walk = state.BeginTableWalk(index);
 	while (state.StepTableWalk(walk)) {
-		STLString childName = name;
-		childName.append(".");
+		// the child's name is a Lua string above the value
+		state.Reserve(1);
 		const int keyType = lua_type(L, -2);
 		if (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) {
-			childName.append(lua_tostring(L, -2)); // the key's copy: the walk is not disturbed
+			// the key's copy: the walk is not disturbed
+			lua_pushfstring(L, "%s.%s", name, lua_tostring(L, -2));
 		} else {
-			childName.append_format("<%s>", KIVOLuaState::TypeCodeName(keyType));
+			lua_pushfstring(L, "%s.<%s>", name, KIVOLuaState::TypeCodeName(keyType));
 		}
-		DumpValueAt(L, -1, childName.c_str(), verbose, visited, depth + 1);
+		DumpValueAt(L, -2, lua_tostring(L, -1), verbose, visited, depth + 1);
+		lua_pop(L, 1);
 	}
 }
 
 int KIVOLuaRuntime::_dump(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!state.MatchSignature(1, "S.", true)) return 0;
-	std::set<const void*> visited;
-	DumpValue(L, 2, state.ReadValue<const char*>(1, ""), state.ReadValue<bool>(3, true), visited);
+	// no value: nothing to print (the visited table must not take its place)
+	if (state.TopIndex() < 2) return 0;
+	const char* name = state.ReadValue<const char*>(1, "");
+	const bool verbose = state.ReadValue<bool>(3, true);
+	state.Reserve(1);
+	lua_newtable(L);
+	DumpValue(L, 2, name, verbose, state.TopIndex());
 	return 0;
 }
 
@@ -459,7 +475,9 @@ int KIVOLuaRuntime::_dumpStack(lua_State* L) {
 	KIVOLuaState state(L);
 	const bool verbose = state.ReadValue<bool>(1, true);
 	const int ownTop = state.TopIndex();
-	std::set<const void*> visited;
+	state.Reserve(1);
+	lua_newtable(L);
+	const int visited = state.TopIndex();
 	int counter = 0;
 
 	// the callers' frames, outermost first, through their locals and

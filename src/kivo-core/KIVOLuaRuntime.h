@@ -98,7 +98,10 @@ public:
 	// Prints a value under a name; tables are followed into their pairs in
 	// verbose mode, each table once, and no deeper than kMaxDumpDepth.
 	static constexpr int kMaxDumpDepth = 32;
-	static void DumpValue(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited);
+	// The tables already printed are the keys of the table at the absolute
+	// index `visited`. Nothing native is held across the walk, which can
+	// raise a Lua error (memory running out, a script's __gc).
+	static void DumpValue(lua_State* L, int index, const char* name, bool verbose, int visited);
 
 	// The allocator of the runtime's states; userData is the runtime, or null
 	// for a caller that means the current context's.
@@ -126,7 +129,7 @@ private:
 	STLMap<STLString, uint32_t> BuildObjectHistogram() const;
 	void SearchReferencePaths(int visitedIndex, const char* path, QXVfsHandle* file, const STLArray<KIVOLuaObject*>& objects,
 		int depth);
-	static void DumpValueAt(lua_State* L, int index, const char* name, bool verbose, std::set<const void*>& visited, int depth);
+	static void DumpValueAt(lua_State* L, int index, const char* name, bool verbose, int visited, int depth);
 	static int _traceback(lua_State* L);
 
 	bool mTrackLiveObjects = false;

@@ -376,7 +376,11 @@ uint32_t KIVOLuaState::ReadColor32(int index, float r, float g, float b, float a
 char KIVOLuaState::sEngineUserdataTag;
 
 void KIVOLuaState::ForgetPtrUserData(int index) const {
-	if (EngineUserdata* block = FindEngineUserdata(index)) block->pointer = nullptr;
+	SetPtrUserData(index, nullptr);
+}
+
+void KIVOLuaState::SetPtrUserData(int index, void* pointer) const {
+	if (EngineUserdata* block = FindEngineUserdata(index)) block->pointer = pointer;
 }
 
 KIVOLuaObject* KIVOLuaState::ReadLuaObject(int index) const {

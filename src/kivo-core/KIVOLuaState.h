@@ -107,6 +107,8 @@ public:
 	bool IsPtrUserData(int index) const { return FindEngineUserdata(index) != nullptr; }
 	// The engine userdata at the index holds no pointer from now on.
 	void ForgetPtrUserData(int index) const;
+	// The engine userdata at the index holds the pointer from now on.
+	void SetPtrUserData(int index, void* pointer) const;
 	// The engine object bound to the userdata at the index, cast to T (defined
 	// in KIVOLuaObject.h, where the object base is complete).
 	template <typename T>

@@ -2,11 +2,13 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "qx-util/QXFileTools.h"
 #include "qx-util/QXStream.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -66,6 +68,12 @@ void AppendID(STLString& text, uintptr_t id) {
 
 void AppendIndent(STLString& text, int level) {
 	text.append(static_cast<size_t>(level), '\t');
+}
+
+// The indent of a level as text, for a prefix, with no string made for it.
+const char* IndentText(int level) {
+	static const std::string tabs(static_cast<size_t>(kMaxInlineLevel) + 1, '\t');
+	return tabs.c_str() + tabs.size() - static_cast<size_t>(std::clamp(level, 0, kMaxInlineLevel + 1));
 }
 
 } // namespace
@@ -134,13 +142,13 @@ uintptr_t KIVOSerializer::AffirmMemberID(KIVOLuaState& state, int index, int dep
 		if (!object || object->IsSingletonObject()) return id;
 
 		// a class derived in Lua answers with its own name, so the file
-		// re-creates it through that class's new
-		const STLString className = object->ScriptClassName(state, index);
-
+		// re-creates it through that class's new; kept in the entry at once,
+		// as no local may hold it across the calls below, which can raise
+		STLString className = object->ScriptClassName(state, index);
 		KIVOSerializerObjectEntry& entry = mObjectMap[id];
 		entry.mObject = object;
+		entry.mClassName.swap(className);
 		entry.mUserdataRef.Capture(state, index);
-		entry.mClassName = className;
 		mPending.push_back(id);
 
 		AffirmMembers(state, *object, depth + 1);
@@ -280,15 +288,16 @@ void KIVOSerializer::WriteTableInitializers(KIVOLuaState& state, STLString& text
 			// that are neither numbers nor strings, values never recorded
 			// (other libraries' userdata, tables nested too deep)
 			if (isReference && !IsRecorded(GetID(state, -1))) continue;
-			STLString line;
-			if (!WriteKey(state, -2, "\ttable ", line)) continue;
+			// a line left unfinished is taken back
+			const size_t lineStart = text.size();
+			if (!WriteKey(state, -2, "\ttable ", text)) continue;
 			if (isReference) {
-				AppendID(line, GetID(state, -1));
-			} else if (!WritePlainValue(state, -1, line)) {
+				AppendID(text, GetID(state, -1));
+			} else if (!WritePlainValue(state, -1, text)) {
+				text.resize(lineStart);
 				continue;
 			}
-			line.append("\n");
-			text.append(line);
+			text.append("\n");
 		}
 		state.Drop(1);
 		text.append("\n");
@@ -305,22 +314,21 @@ bool KIVOSerializer::WriteInlineTable(KIVOLuaState& state, int index, int level,
 		const bool plain = type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TLIGHTUSERDATA;
 		if (!plain && !shared && !(nested && level < kMaxInlineLevel)) continue;
 
-		STLString indent;
-		AppendIndent(indent, level);
-		STLString item = wroteEntry ? STLString() : STLString("\n");
+		// written straight into the text: no local string may be held across
+		// the walk, which can raise
+		if (!wroteEntry) text.append("\n");
 		// any other key makes the value a positional item of the constructor
-		WriteKey(state, -2, indent.c_str(), item);
+		WriteKey(state, -2, IndentText(level), text);
 		if (shared) {
-			AppendID(item, GetID(state, -1));
+			AppendID(text, GetID(state, -1));
 		} else if (nested) {
-			item.append("{");
-			if (WriteInlineTable(state, -1, level + 1, item)) item.append(indent);
-			item.append("}");
+			text.append("{");
+			if (WriteInlineTable(state, -1, level + 1, text)) AppendIndent(text, level);
+			text.append("}");
 		} else {
-			WritePlainValue(state, -1, item);
+			WritePlainValue(state, -1, text);
 		}
-		item.append(",\n");
-		text.append(item);
+		text.append(",\n");
 		wroteEntry = true;
 	}
 	return wroteEntry;
@@ -365,19 +373,22 @@ STLString KIVOSerializer::BuildText() {
 	// object a hook meets first still has its member table filled, not
 	// restored empty
 	RefreshTables(state);
-	STLString objectInitializers;
+	mObjectInitializers.clear();
 	while (!mPending.empty()) {
-		WriteObjectInitializers(state, objectInitializers);
+		WriteObjectInitializers(state, mObjectInitializers);
 		RefreshTables(state);
 	}
+	mTableInitializers.clear();
+	WriteTableInitializers(state, mTableInitializers);
 
+	// no Lua call from here on
 	STLString text;
 	text.append_format("%s\n", FileMagic());
 	text.append_format("serializer = ... or %s.new ()\n", DeserializerTypeName());
 	text.append("\n");
 	text.append("local function init ( objects )\n\n");
-	WriteTableInitializers(state, text);
-	text.append(objectInitializers);
+	text.append(mTableInitializers);
+	text.append(mObjectInitializers);
 	text.append("end\n\n");
 	text.append("--Declaring Objects\n");
 	text.append("local objects = {\n\n");
@@ -409,15 +420,25 @@ STLString KIVOSerializer::BuildText() {
 	return text;
 }
 
-bool KIVOSerializer::WriteToStream(QXStream& stream) {
-	const STLString text = BuildText();
+namespace {
+
+bool WriteText(QXStream& stream, const STLString& text) {
 	if (text.size() > std::numeric_limits<uint32_t>::max()) return false;
 	const uint32_t size = static_cast<uint32_t>(text.size());
 	return stream.WriteBytes(text.data(), size) == size;
 }
 
+} // namespace
+
+bool KIVOSerializer::WriteToStream(QXStream& stream) {
+	return WriteText(stream, BuildText());
+}
+
 bool KIVOSerializer::WriteToFile(const char* fileName) {
-	return QXFileTools::SaveFile(fileName, [this](QXStream& out) { return WriteToStream(out); });
+	// the text is made, running Lua, before the file is opened: an error
+	// raised then leaves no file open
+	const STLString text = BuildText();
+	return QXFileTools::SaveFile(fileName, [&text](QXStream& out) { return WriteText(out, text); });
 }
 
 bool KIVOSerializer::SaveToFile(const char* fileName) {
@@ -442,9 +463,7 @@ int KIVOSerializer::_exportToString(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOSerializer* self = KIVOLogMgr::LuaSetup<KIVOSerializer>(state, "U");
 	if (!self) return 0;
-	const STLString text = self->WriteToString();
-	state.Push(text.data(), text.size());
-	return 1;
+	return KIVOPushMadeText(L, [self] { return self->WriteToString(); });
 }
 
 int KIVOSerializer::_serialize(lua_State* L) {
@@ -459,18 +478,32 @@ int KIVOSerializer::_serializeToFile(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!state.HasTypeAt(1, LUA_TSTRING)) return 0;
 	if (!state.IsIndexable(2)) return 0;
-	KIVOSerializer serializer;
-	serializer.AddReturnValue(state, 2);
-	state.Push(serializer.SaveToFile(FileNameArg(L, 1)));
-	return 1;
+	// the serializer, held here, works protected (see KIVOLuaProtectedStep)
+	KIVOLuaProtectedStep step(L, 2);
+	{
+		KIVOSerializer serializer;
+		step.Run([L, &serializer] {
+			KIVOLuaState inner(L);
+			serializer.AddReturnValue(inner, 2);
+			inner.Push(serializer.SaveToFile(FileNameArg(L, 1)));
+			return 1;
+		});
+	}
+	return step.Return();
 }
 
 int KIVOSerializer::_serializeToString(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!state.IsIndexable(1)) return 0;
-	KIVOSerializer serializer;
-	serializer.AddReturnValue(state, 1);
-	const STLString text = serializer.WriteToString();
-	state.Push(text.data(), text.size());
-	return 1;
+	// the serializer, held here, works protected (see KIVOLuaProtectedStep)
+	KIVOLuaProtectedStep step(L, 1);
+	{
+		KIVOSerializer serializer;
+		step.Run([L, &serializer] {
+			KIVOLuaState inner(L);
+			serializer.AddReturnValue(inner, 1);
+			return KIVOPushMadeText(L, [&serializer] { return serializer.WriteToString(); });
+		});
+	}
+	return step.Return();
 }

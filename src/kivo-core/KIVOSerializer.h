@@ -59,7 +59,9 @@ private:
 	// them over is recorded too
 	void RefreshTables(KIVOLuaState& state);
 	bool IsRecorded(uintptr_t id) const { return mObjectMap.contains(id) || mTableMap.contains(id); }
-	// the text that builds the whole file
+	// the text that builds the whole file; its parts that Lua calls are made
+	// for are kept in members, which a Lua error raised meanwhile (memory
+	// running out, a script's __gc) does not leak as it would locals
 	STLString BuildText();
 
 	void WriteTableInitializers(KIVOLuaState& state, STLString& text);
@@ -73,6 +75,8 @@ private:
 
 	STLList<uintptr_t> mPending;
 	STLList<uintptr_t> mReturnList;
+	STLString mTableInitializers;
+	STLString mObjectInitializers;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "kivo-core/KIVOStream.h"
 
 #include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "qx-util/QXBlockCodec.h"
 #include "qx-util/QXMemStream.h"
 #include "qx-util/QXStream.h"
@@ -129,14 +130,16 @@ void KIVOStream::FillInterfaceTable(KIVOLuaState& state) {
 	state.RegisterFunctions(methods);
 }
 
-bool KIVOStream::PushWholeStream(KIVOLuaState& state, QXMemStream& stream) {
+void KIVOStream::PushWholeStream(KIVOLuaProtectedStep& step, KIVOLuaState& state, QXMemStream& stream) {
 	const uint32_t cursor = stream.GetCursor();
 	QXLeanArray<uint8_t> bytes;
 	const bool copied = QXBlockCodec::CopyOut(stream, bytes);
 	stream.SetCursor(cursor);
-	if (!copied) return false;
-	state.Push(bytes.Size() ? static_cast<const void*>(bytes.Data()) : "", bytes.Size());
-	return true;
+	if (!copied) return;
+	step.Run([&state, &bytes] {
+		state.Push(bytes.Size() ? static_cast<const void*>(bytes.Data()) : "", bytes.Size());
+		return 1;
+	});
 }
 
 template <typename T>

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class KIVOLuaProtectedStep;
 class QXMemStream;
 class QXStream;
 
@@ -28,10 +29,11 @@ public:
 	void SetQXStream(QXStream* stream) { mStream = stream; }
 	QXStream* GetQXStream() { return mStream; }
 
-	// Everything the stream holds, from offset 0, as one Lua string; the
-	// cursor stays where it was. False (nothing pushed) when the memory for
-	// it could not be had.
-	static bool PushWholeStream(KIVOLuaState& state, QXMemStream& stream);
+	// Runs the step to push everything the stream holds, from offset 0, as
+	// one Lua string; the cursor stays where it was. The step does not run
+	// when the memory for the copy could not be had. Callers make the step
+	// before the streams they hold (see KIVOLuaProtectedStep).
+	static void PushWholeStream(KIVOLuaProtectedStep& step, KIVOLuaState& state, QXMemStream& stream);
 
 protected:
 	// Whether a typed value of size bytes goes in whole at the cursor. A

@@ -1,6 +1,7 @@
 #include "kivo-http-client/KIVOHttpTaskBase.h"
 
 #include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOStream.h"
 #include "kivo-util/KIVODataBuffer.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <tinyxml.h>
 
 namespace {
 
@@ -261,18 +261,16 @@ int KIVOHttpTaskBase::_parseXml(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOHttpTaskBase* self = KIVOLogMgr::LuaSetup<KIVOHttpTaskBase>(state, "U");
 	if (!self || self->mResponseBytes.Size() == 0) return 0;
-	// the response bytes are not terminated: TinyXML reads a terminated copy
-	const STLString text(reinterpret_cast<const char*>(self->mResponseBytes.Data()), self->mResponseBytes.Size());
-	TiXmlDocument document;
-	STLString error;
-	if (!KIVOXmlParser::ParseDocument(document, text.c_str(), error)) return 0;
-	const TiXmlElement* root = document.RootElement();
-	if (!root) return 0;
-	// nil for a document nested too deeply: no value then
-	if (!KIVOXmlParser::PushElementTable(state, *root) && lua_isnil(state, -1)) {
-		lua_pop(state, 1);
-		return 0;
+	// the table is pushed protected (see KIVOLuaProtectedStep)
+	KIVOLuaProtectedStep step(L);
+	{
+		// the response bytes are not terminated: TinyXML reads a terminated copy
+		const STLString text(reinterpret_cast<const char*>(self->mResponseBytes.Data()), self->mResponseBytes.Size());
+		STLString error;
+		KIVOXmlParser::PushRootTable(step, state, text.c_str(), error);
 	}
+	// nil for a document nested too deeply: no value then
+	if (step.Return() == 0 || lua_isnil(state, -1)) return 0;
 	return 1;
 }
 

@@ -470,6 +470,7 @@ int KIVOWebViewIOS::_clickStop(lua_State* L) {
 int KIVOWebViewIOS::_openUrlInSafari(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!KIVOLogMgr::CheckLuaSignature(state, "S")) return 0;
-	KIVOBrowserIOS::OpenURL(lua_tostring(L, 1));
+	const char* url = state.ReadValue<const char*>(1, "");
+	if (*url) KIVOBrowserIOS::OpenURL(url);
 	return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-util/KIVODataIOTask.h"
 #include "kivo-core/KIVOStream.h"
 #include "qx-util/QXBase64Reader.h"
@@ -94,9 +95,14 @@ int RunScriptCodec(lua_State* L, KIVODataBuffer::Codec codec) {
 		size_t size = 0;
 		const char* bytes = lua_tolstring(L, 1, &size);
 		if (size == 0) return 0;
-		QXMemStream result;
-		if (!KIVODataBuffer::TranscodeBlock(codec, bytes, size, level, windowBits, result)) return 0;
-		return KIVOStream::PushWholeStream(state, result) ? 1 : 0;
+		KIVOLuaProtectedStep step(L);
+		{
+			QXMemStream result;
+			if (KIVODataBuffer::TranscodeBlock(codec, bytes, size, level, windowBits, result)) {
+				KIVOStream::PushWholeStream(step, state, result);
+			}
+		}
+		return step.Return();
 	}
 
 	KIVODataBuffer* buffer = state.GetLuaObject<KIVODataBuffer>(1, true);
@@ -385,23 +391,27 @@ int KIVODataBuffer::_toCppHeader(lua_State* L) {
 	const char* name = state.ReadValue<const char*>(2, "");
 	const uint32_t columns = state.ReadValue<uint32_t>(3, kDefaultHeaderColumns);
 	if (!*name) return 0;
+	KIVODataBuffer* buffer = state.HasTypeAt(1, LUA_TSTRING) ? nullptr : state.GetLuaObject<KIVODataBuffer>(1, true);
+	if (!buffer && !state.HasTypeAt(1, LUA_TSTRING)) return 0;
 
-	QXMemStream header;
-	if (state.HasTypeAt(1, LUA_TSTRING)) {
-		size_t size = 0;
-		const char* bytes = lua_tolstring(L, 1, &size);
-		if (size > UINT32_MAX) return 0;
-		QXDataDump::ToCppHeader(header, name, bytes, static_cast<uint32_t>(size), columns);
-	} else if (KIVODataBuffer* buffer = state.GetLuaObject<KIVODataBuffer>(1, true)) {
-		void* bytes = nullptr;
-		size_t size = 0;
-		if (!buffer->LockBytes(&bytes, &size)) return 0;
-		QXDataDump::ToCppHeader(header, name, bytes, static_cast<uint32_t>(size), columns);
-		buffer->UnlockBytes();
-	} else {
-		return 0;
+	KIVOLuaProtectedStep step(L);
+	{
+		QXMemStream header;
+		if (!buffer) {
+			size_t size = 0;
+			const char* bytes = lua_tolstring(L, 1, &size);
+			if (size > UINT32_MAX) return 0;
+			QXDataDump::ToCppHeader(header, name, bytes, static_cast<uint32_t>(size), columns);
+		} else {
+			void* bytes = nullptr;
+			size_t size = 0;
+			if (!buffer->LockBytes(&bytes, &size)) return 0;
+			QXDataDump::ToCppHeader(header, name, bytes, static_cast<uint32_t>(size), columns);
+			buffer->UnlockBytes();
+		}
+		KIVOStream::PushWholeStream(step, state, header);
 	}
-	return KIVOStream::PushWholeStream(state, header) ? 1 : 0;
+	return step.Return();
 }
 
 int KIVODataBuffer::_clear(lua_State* L) {
@@ -424,10 +434,17 @@ int KIVODataBuffer::_getSize(lua_State* L) {
 int KIVODataBuffer::_getString(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVODataBuffer* self = KIVOLogMgr::LuaSetup<KIVODataBuffer>(state, "U");
-	QXLeanArray<uint8_t> bytes;
-	if (!self || !self->CopyBytes(bytes)) return 0;
-	state.Push(bytes.Size() ? static_cast<const void*>(bytes.Data()) : "", bytes.Size());
-	return 1;
+	if (!self) return 0;
+	// the copy is pushed protected (see KIVOLuaProtectedStep)
+	KIVOLuaProtectedStep step(L);
+	{
+		QXLeanArray<uint8_t> bytes;
+		if (self->CopyBytes(bytes)) step.Run([&state, &bytes] {
+			state.Push(bytes.Size() ? static_cast<const void*>(bytes.Data()) : "", bytes.Size());
+			return 1;
+		});
+	}
+	return step.Return();
 }
 
 int KIVODataBuffer::_setString(lua_State* L) {
@@ -481,11 +498,8 @@ int KIVODataBuffer::StartAsync(lua_State* L, uint32_t action) {
 	// never be taken for the callback or a setting
 	lua_settop(L, 7);
 
-	KIVODataIOTask* task = new KIVODataIOTask();
-	if (!task->PushToLua(state)) {
-		delete task;
-		return 1;
-	}
+	KIVODataIOTask* task = KIVOLuaObject::PushNew<KIVODataIOTask>(state);
+	if (!task) return 1;
 	const char* fileName = state.ReadValue<const char*>(2, "");
 	task->Init(fileName, *self, action);
 	task->SetCallback(state, 4);

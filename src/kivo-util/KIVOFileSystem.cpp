@@ -1,6 +1,7 @@
 #include "kivo-util/KIVOFileSystem.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "qx-util/QXDirectoryIterator.h"
 #include "qx-util/QXFileTools.h"
 
@@ -15,11 +16,6 @@ const char* PathAt(KIVOLuaState& state, int index) {
 
 int PushResult(KIVOLuaState& state, bool result) {
 	state.Push(result);
-	return 1;
-}
-
-int PushResult(KIVOLuaState& state, const STLString& text) {
-	state.Push(text.c_str());
 	return 1;
 }
 
@@ -57,23 +53,28 @@ void KIVOFileSystem::FillClassTable(KIVOLuaState& state) {
 
 int KIVOFileSystem::PushListing(lua_State* L, bool directories) {
 	KIVOLuaState state(L);
-	const STLString workingDirectory = QXFileTools::GetWorkingDirectory();
-	if (state.HasTypeAt(1, LUA_TSTRING) && !QXFileTools::SetWorkingDirectory(PathAt(state, 1))) return 0;
-
-	state.Reserve(3);
-	lua_newtable(L);
-	QXDirectoryIterator iterator;
-	iterator.Open();
-	int key = 0;
-	while (const char* name = directories ? iterator.AdvanceToDirectory() : iterator.AdvanceToFile()) {
-		if (directories && (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)) continue;
-		state.Push(name);
-		lua_rawseti(L, -2, ++key);
+	// the listing is made protected: an error raised while it is made must
+	// find the folder closed and the working directory back where it was
+	KIVOLuaProtectedStep step(L);
+	{
+		const STLString workingDirectory = QXFileTools::GetWorkingDirectory();
+		if (state.HasTypeAt(1, LUA_TSTRING) && !QXFileTools::SetWorkingDirectory(PathAt(state, 1))) return 0;
+		QXDirectoryIterator iterator;
+		iterator.Open();
+		step.Run([L, directories, &iterator] {
+			lua_newtable(L);
+			int key = 0;
+			while (const char* name = directories ? iterator.AdvanceToDirectory() : iterator.AdvanceToFile()) {
+				if (directories && (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)) continue;
+				lua_pushstring(L, name);
+				lua_rawseti(L, -2, ++key);
+			}
+			return 1;
+		});
+		iterator.Close();
+		QXFileTools::SetWorkingDirectory(workingDirectory.c_str());
 	}
-	iterator.Close();
-
-	QXFileTools::SetWorkingDirectory(workingDirectory.c_str());
-	return 1;
+	return step.Return();
 }
 
 int KIVOFileSystem::_affirmPath(lua_State* L) {
@@ -113,22 +114,24 @@ int KIVOFileSystem::_deleteFile(lua_State* L) {
 
 int KIVOFileSystem::_getAbsoluteDirectoryPath(lua_State* L) {
 	KIVOLuaState state(L);
-	return PushResult(state, QXFileTools::GetAbsoluteDirectoryPath(PathAt(state, 1)));
+	const char* path = PathAt(state, 1);
+	return KIVOPushMadeText(L, [path] { return QXFileTools::GetAbsoluteDirectoryPath(path); });
 }
 
 int KIVOFileSystem::_getAbsoluteFilePath(lua_State* L) {
 	KIVOLuaState state(L);
-	return PushResult(state, QXFileTools::GetAbsoluteFilePath(PathAt(state, 1)));
+	const char* path = PathAt(state, 1);
+	return KIVOPushMadeText(L, [path] { return QXFileTools::GetAbsoluteFilePath(path); });
 }
 
 int KIVOFileSystem::_getRelativePath(lua_State* L) {
 	KIVOLuaState state(L);
-	return PushResult(state, QXFileTools::GetRelativePath(PathAt(state, 1)));
+	const char* path = PathAt(state, 1);
+	return KIVOPushMadeText(L, [path] { return QXFileTools::GetRelativePath(path); });
 }
 
 int KIVOFileSystem::_getWorkingDirectory(lua_State* L) {
-	KIVOLuaState state(L);
-	return PushResult(state, QXFileTools::GetWorkingDirectory());
+	return KIVOPushMadeText(L, [] { return QXFileTools::GetWorkingDirectory(); });
 }
 
 int KIVOFileSystem::_listDirectories(lua_State* L) {

@@ -79,15 +79,12 @@ bool KIVOHashWriter::Open(KIVOStream* target, QXHashWriter* writer) {
 	return true;
 }
 
-int KIVOHashWriter::OpenWith(lua_State* L, QXHashWriter* writer) {
+int KIVOHashWriter::OpenWith(lua_State* L, QXHashWriter* (*makeWriter)()) {
 	KIVOLuaState state(L);
 	KIVOHashWriter* self = KIVOLogMgr::LuaSetup<KIVOHashWriter>(state, "U");
-	if (!self) {
-		delete writer;
-		return 0;
-	}
+	if (!self) return 0;
 	KIVOStream* target = state.GetLuaObject<KIVOStream>(2, true);
-	state.Push(self->Open(target, writer));
+	state.Push(self->Open(target, makeWriter()));
 	return 1;
 }
 
@@ -150,23 +147,27 @@ int KIVOHashWriter::_getHashHex(lua_State* L) {
 }
 
 int KIVOHashWriter::_openAdler32(lua_State* L) {
-	return OpenWith(L, new QXHashWriterAdler32());
+	return OpenWith(L, []() -> QXHashWriter* { return new QXHashWriterAdler32(); });
 }
 
 int KIVOHashWriter::_openCRC32(lua_State* L) {
-	QXHashWriterCRC32* writer = new QXHashWriterCRC32();
-	writer->SetVariant(QXHashWriterCRC32::VARIANT_TABLE);
-	return OpenWith(L, writer);
+	return OpenWith(L, []() -> QXHashWriter* {
+		QXHashWriterCRC32* writer = new QXHashWriterCRC32();
+		writer->SetVariant(QXHashWriterCRC32::VARIANT_TABLE);
+		return writer;
+	});
 }
 
 int KIVOHashWriter::_openCRC32b(lua_State* L) {
-	QXHashWriterCRC32* writer = new QXHashWriterCRC32();
-	writer->SetVariant(QXHashWriterCRC32::VARIANT_ZLIB);
-	return OpenWith(L, writer);
+	return OpenWith(L, []() -> QXHashWriter* {
+		QXHashWriterCRC32* writer = new QXHashWriterCRC32();
+		writer->SetVariant(QXHashWriterCRC32::VARIANT_ZLIB);
+		return writer;
+	});
 }
 
 int KIVOHashWriter::_openWhirlpool(lua_State* L) {
-	return OpenWith(L, new QXHashWriterWhirlpool());
+	return OpenWith(L, []() -> QXHashWriter* { return new QXHashWriterWhirlpool(); });
 }
 
 int KIVOHashWriter::_setHMACKey(lua_State* L) {
@@ -174,7 +175,7 @@ int KIVOHashWriter::_setHMACKey(lua_State* L) {
 	KIVOHashWriter* self = KIVOLogMgr::LuaSetup<KIVOHashWriter>(state, "US");
 	if (!self || !self->mWriter) return 0;
 	size_t size = 0;
-	const char* key = lua_tolstring(L, 2, &size);
+	const char* key = state.HasTypeAt(2, LUA_TSTRING) ? lua_tolstring(L, 2, &size) : "";
 	self->mWriter->SetHMACKey(key, static_cast<uint32_t>(size));
 	return 0;
 }

@@ -29,7 +29,9 @@ public:
 
 private:
 	// the open methods' shared steps: the writer is made before the old one goes
-	static int OpenWith(lua_State* L, QXHashWriter* writer);
+	// The writer is made only once self has passed its check, which can raise
+	// a Lua error for a foreign self.
+	static int OpenWith(lua_State* L, QXHashWriter* (*makeWriter)());
 
 	static int _close(lua_State* L);
 	static int _getChecksum(lua_State* L);

@@ -1,6 +1,7 @@
 #include "kivo-util/KIVOJsonParser.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "qx-util/QXUtf8.h"
 #include "qx-vfs/qx_functions.h"
 
@@ -795,12 +796,6 @@ int ProtectedPushJson(lua_State* L) {
 	return JsonToLua(L, root, 0) ? 1 : 0;
 }
 
-int ProtectedPushText(lua_State* L) {
-	const std::string& text = *static_cast<const std::string*>(lua_touserdata(L, 1));
-	lua_pushlstring(L, text.data(), text.size());
-	return 1;
-}
-
 int ProtectedEncode(lua_State* L) {
 	Encoding& encoding = *static_cast<Encoding*>(lua_touserdata(L, 1));
 	// the outer brackets or braces are left out when the flags say
@@ -931,8 +926,8 @@ int KIVOJsonParser::_encode(lua_State* L) {
 int KIVOJsonParser::Encode(lua_State* L, int index, size_t flags) {
 	if (index < 0) index = lua_gettop(L) + 1 + index;
 	if (!lua_checkstack(L, 2)) luaL_error(L, "stack overflow");
-	// pushed before the text is held: the text's own push runs protected
-	lua_pushcfunction(L, ProtectedPushText);
+	// made before the text is held: the text's own push runs protected
+	KIVOLuaProtectedStep step(L);
 	int status;
 	bool encoded;
 	const char* reason = nullptr;
@@ -940,15 +935,17 @@ int KIVOJsonParser::Encode(lua_State* L, int index, size_t flags) {
 		std::string text;
 		encoded = EncodeTable(L, index, flags, text, status, &reason);
 		if (encoded) {
-			lua_pushlightuserdata(L, &text);
-			status = lua_pcall(L, 1, 1, 0);
+			step.Run([L, &text] {
+				lua_pushlstring(L, text.data(), text.size());
+				return 1;
+			});
 		}
 	}
 	// an error of the script's own metamethods, or a memory error, is
 	// passed on with nothing of ours left to let go
 	if (status != 0) return lua_error(L);
-	if (encoded) return 1;
-	lua_pop(L, 1);
+	if (encoded) return step.Return();
+	step.Return();
 	lua_pushnil(L);
 	lua_pushstring(L, reason);
 	return 2;

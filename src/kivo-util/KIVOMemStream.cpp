@@ -2,6 +2,9 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
+
+#include <algorithm>
 
 KIVOMemStream::KIVOMemStream() {
 	RTTIBase::SimpleRTTI<KIVOStream>(this);
@@ -42,7 +45,7 @@ bool KIVOMemStream::Open(uint32_t reserve, uint32_t chunkSize) {
 	}
 	Close();
 	if (chunkSize == 0) return false;
-	mMemStream.SetChunkSize(chunkSize);
+	mMemStream.SetChunkSize(std::clamp(chunkSize, kMinChunkSize, kMaxChunkSize));
 	// memory that cannot be had for the reserve is had, or not, on writing
 	mMemStream.Reserve(reserve);
 	SetQXStream(&mMemStream);
@@ -65,7 +68,9 @@ int KIVOMemStream::_getString(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOMemStream* self = KIVOLogMgr::LuaSetup<KIVOMemStream>(state, "U");
 	if (!self || self->mMemStream.GetLength() == 0) return 0;
-	return PushWholeStream(state, self->mMemStream) ? 1 : 0;
+	KIVOLuaProtectedStep step(L);
+	PushWholeStream(step, state, self->mMemStream);
+	return step.Return();
 }
 
 int KIVOMemStream::_open(lua_State* L) {

@@ -21,6 +21,14 @@ public:
 
 	// A head start for writing, not a size: writes grow the stream past it.
 	static constexpr uint32_t kMaxReserve = 1u << 26;
+	// The chunk size a script asks for is held to these bounds, which no
+	// script can see: a chunk of a few bytes costs more in its allocation and
+	// its table slot than it holds (1-byte chunks made the reserve's cap cost
+	// 40 times its bytes), and a chunk of gigabytes is taken whole by the
+	// first byte written. So the count of chunks stays at most one for every
+	// kMinChunkSize bytes held.
+	static constexpr uint32_t kMinChunkSize = 256;
+	static constexpr uint32_t kMaxChunkSize = 1u << 20;
 
 	// Closes first (the contents go), then opens; false for a chunk size of 0,
 	// which leaves the stream closed, and for a reserve past kMaxReserve,

@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "qx-util/QXXmlDocument.h"
 
 #include <tinyxml.h>
@@ -41,18 +42,14 @@ bool KIVOXmlParser::ParseDocument(TiXmlDocument& document, const char* text, STL
 	return QXXmlDocument::Parse(document, text, error);
 }
 
-int KIVOXmlParser::PushDocument(KIVOLuaState& state, const char* text) {
-	TiXmlDocument document;
+void KIVOXmlParser::PushDocument(KIVOLuaProtectedStep& step, KIVOLuaState& state, const char* text) {
 	STLString error;
-	if (!ParseDocument(document, text, error)) {
+	if (PushRootTable(step, state, text, error)) return;
+	step.Run([&state, &error] {
 		state.Push();
 		state.Push(error.c_str());
 		return 2;
-	}
-	const TiXmlElement* root = document.RootElement();
-	if (!root) return 0;
-	PushElementTable(state, *root);
-	return 1;
+	});
 }
 
 namespace {
@@ -103,12 +100,24 @@ struct KIVOXmlParser::Keys {
 	std::vector<NamedChild> sorted;
 };
 
-bool KIVOXmlParser::PushElementTable(KIVOLuaState& state, const TiXmlElement& element) {
+bool KIVOXmlParser::PushRootTable(KIVOLuaProtectedStep& step, KIVOLuaState& state, const char* text, STLString& error) {
+	TiXmlDocument document;
+	if (!ParseDocument(document, text, error)) return false;
+	const TiXmlElement* root = document.RootElement();
+	if (!root) return true;
+	Keys keys;
+	step.Run([&state, root, &keys] {
+		PushElementTable(state, *root, keys);
+		return 1;
+	});
+	return true;
+}
+
+bool KIVOXmlParser::PushElementTable(KIVOLuaState& state, const TiXmlElement& element, Keys& keys) {
 	if (!lua_checkstack(state, 5)) {
 		lua_pushnil(state);
 		return false;
 	}
-	Keys keys;
 	keys.type = lua_gettop(state) + 1;
 	lua_pushliteral(state, "type");
 	keys.attributes = keys.type + 1;
@@ -207,13 +216,18 @@ int KIVOXmlParser::_parseFile(lua_State* L) {
 	if (!state.MatchSignature(1, "S", true)) return 0;
 	const char* fileName = state.ReadValue<const char*>(1, "");
 	if (!KIVOLogMgr::VerifyFileExists(fileName, L)) return 0;
-	std::string text;
-	if (!QXXmlDocument::ReadFile(fileName, text)) return 0;
-	return PushDocument(state, text.c_str());
+	KIVOLuaProtectedStep step(L);
+	{
+		std::string text;
+		if (QXXmlDocument::ReadFile(fileName, text)) PushDocument(step, state, text.c_str());
+	}
+	return step.Return();
 }
 
 int KIVOXmlParser::_parseString(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!state.MatchSignature(1, "S", true)) return 0;
-	return PushDocument(state, state.ReadValue<const char*>(1, ""));
+	KIVOLuaProtectedStep step(L);
+	PushDocument(step, state, state.ReadValue<const char*>(1, ""));
+	return step.Return();
 }

@@ -6,6 +6,7 @@
 #include "qx-util/QXXmlDocument.h"
 #include "qx-util/STLString.h"
 
+class KIVOLuaProtectedStep;
 class TiXmlDocument;
 class TiXmlElement;
 
@@ -31,12 +32,15 @@ public:
 	// nor a declaration that reads alike as UTF-8 is read as UTF-8, so its
 	// character references keep their whole characters.
 	static bool ParseDocument(TiXmlDocument& document, const char* text, STLString& error);
-	// The results of a parse for scripts: the root element's table; nil and
-	// the reason when refused; nothing when there is no root element.
-	static int PushDocument(KIVOLuaState& state, const char* text);
-	// Pushes exactly one value, the element's table (nil when the element
-	// nests deeper than MAX_DEPTH or the stack cannot grow); false then.
-	static bool PushElementTable(KIVOLuaState& state, const TiXmlElement& element);
+	// Runs the step to push the results of a parse for scripts: the root
+	// element's table; nil and the reason when refused; the step does not
+	// run when there is no root element. The document is held outside the
+	// step (see KIVOLuaProtectedStep), as the caller holds the text.
+	static void PushDocument(KIVOLuaProtectedStep& step, KIVOLuaState& state, const char* text);
+	// The same for the root element's table alone: exactly one value, nil
+	// when an element nests deeper than MAX_DEPTH or the stack cannot grow.
+	// False, with the reason, when the text is refused.
+	static bool PushRootTable(KIVOLuaProtectedStep& step, KIVOLuaState& state, const char* text, STLString& error);
 
 	// How many element levels the parse of the text will build (an empty
 	// element counts as a level); counting stops past MAX_DEPTH.
@@ -44,6 +48,7 @@ public:
 
 private:
 	struct Keys;
+	static bool PushElementTable(KIVOLuaState& state, const TiXmlElement& element, Keys& keys);
 	static bool PushElementTable(KIVOLuaState& state, const TiXmlElement& element, int depth, Keys& keys);
 
 	static int _parseFile(lua_State* L);

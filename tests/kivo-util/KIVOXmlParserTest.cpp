@@ -1,5 +1,7 @@
 #include "kivo-util/KIVOXmlParser.h"
 
+#include "kivo-core/KIVOLuaProtectedStep.h"
+
 #include <gtest/gtest.h>
 #include <lua.hpp>
 #include <tinyxml.h>
@@ -221,7 +223,9 @@ void Describe(lua_State* L, int index, std::string& out) {
 TEST(KIVOXmlParser, ElementTablesKeepTheirFieldsAndTheirOrder) {
 	lua_State* L = luaL_newstate();
 	KIVOLuaState state(L);
-	ASSERT_EQ(KIVOXmlParser::PushDocument(state, OrderFixture().c_str()), 1);
+	KIVOLuaProtectedStep step(L);
+	KIVOXmlParser::PushDocument(step, state, OrderFixture().c_str());
+	ASSERT_EQ(step.Return(), 1);
 	std::string described;
 	Describe(L, -1, described);
 	lua_close(L);

@@ -59,7 +59,15 @@ void KIVOActionMgr::Update(float step) {
 }
 
 KIVOAction* KIVOActionMgr::GetOrCreateRoot() {
-	if (!mRoot) mRoot.Set(*this, new KIVOAction());
+	if (mRoot) return mRoot;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	if (!runtime) {
+		mRoot.Set(*this, new KIVOAction());
+		return mRoot;
+	}
+	// bound before it is held, and held while its userdata is on the stack
+	KIVOScopedLuaState state = runtime->ScopedState();
+	mRoot.Set(*this, KIVOLuaObject::PushNew<KIVOAction>(state));
 	return mRoot;
 }
 

@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-core/KIVOStream.h"
 #include "kivo-sim/decks/KIVODeck.h"
 #include "qx-util/QXBase64Reader.h"
@@ -95,16 +96,24 @@ void KIVOGrid::ReadFromSerializer(KIVOLuaState& state, KIVODeserializer& deseria
 
 void KIVOGrid::WriteToSerializer(KIVOLuaState& state, KIVOSerializer& serializer) {
 	KIVOGridSpace::WriteToSerializer(state, serializer);
-	QXLeanArray<uint8_t> deflated;
-	if (QXZip::Deflate(mTiles.Data(), ByteSize(mTiles), deflated, DATA_LEVEL) != Z_OK) {
-		KIVOLogPrintf("%s: cannot compress the tiles\n", TypeName());
-		return;
+	// the encoded tiles are pushed protected (see KIVOLuaProtectedStep)
+	KIVOLuaProtectedStep step(state);
+	bool compressed = false;
+	{
+		QXLeanArray<uint8_t> deflated;
+		compressed = QXZip::Deflate(mTiles.Data(), ByteSize(mTiles), deflated, DATA_LEVEL) == Z_OK;
+		QXBase64Writer writer;
+		QXMemStream encoded;
+		if (compressed && QXBlockCodec::Encode(deflated.Data(), deflated.Size(), writer, encoded)) {
+			KIVOStream::PushWholeStream(step, state, encoded);
+		}
 	}
-	QXBase64Writer writer;
-	QXMemStream encoded;
-	if (!QXBlockCodec::Encode(deflated.Data(), deflated.Size(), writer, encoded) ||
-		!KIVOStream::PushWholeStream(state, encoded)) {
-		KIVOLogPrintf("%s: cannot encode the tiles\n", TypeName());
+	if (step.Return() != 1) {
+		if (compressed) {
+			KIVOLogPrintf("%s: cannot encode the tiles\n", TypeName());
+		} else {
+			KIVOLogPrintf("%s: cannot compress the tiles\n", TypeName());
+		}
 		return;
 	}
 	lua_setfield(state, -2, "mData");

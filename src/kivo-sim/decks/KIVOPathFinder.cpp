@@ -240,8 +240,10 @@ int KIVOPathFinder::_setGraph(lua_State* L) {
 	if (!self) return 0;
 	self->SetGraph(nullptr);
 	if (KIVOGrid* grid = state.GetLuaObject<KIVOGrid>(2, false)) {
-		// the finder holds the only reference to the graph it makes
-		KIVOGridPathGraph* graph = new KIVOGridPathGraph();
+		// the finder holds the only reference to the graph it makes, taken
+		// while the graph's userdata is on the stack
+		KIVOGridPathGraph* graph = KIVOLuaObject::PushNew<KIVOGridPathGraph>(state);
+		if (!graph) return 0;
 		graph->SetGrid(grid);
 		self->SetGraph(graph);
 	} else if (KIVOPathGraph* graph = state.GetLuaObject<KIVOPathGraph>(2, false)) {

@@ -199,11 +199,8 @@ private:
 // Pushes a new image the filler made, or nothing when it could not be bound.
 template <typename FILLER>
 int PushNewImage(KIVOLuaState& state, FILLER fill) {
-	KIVOImage* image = new KIVOImage();
-	if (!image->PushToLua(state)) {
-		delete image;
-		return 0;
-	}
+	KIVOImage* image = KIVOLuaObject::PushNew<KIVOImage>(state);
+	if (!image) return 0;
 	fill(*image);
 	return 1;
 }

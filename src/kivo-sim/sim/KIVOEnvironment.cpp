@@ -1,6 +1,7 @@
 #include "kivo-sim/sim/KIVOEnvironment.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "qx-util/QXNetAdapter.h"
 #include "qx-util/QXUuidGen.h"
 
@@ -68,13 +69,11 @@ void KIVOEnvironment::SetValue(lua_State* L) {
 }
 
 int KIVOEnvironment::_generateGUID(lua_State* L) {
-	KIVOLuaState(L).Push(QXUuidGen::MakeRandomString().c_str());
-	return 1;
+	return KIVOPushMadeText(L, [] { return QXUuidGen::MakeRandomString(); });
 }
 
 int KIVOEnvironment::_getMACAddress(lua_State* L) {
-	KIVOLuaState(L).Push(QXNetAdapter::GetMacAddress().c_str());
-	return 1;
+	return KIVOPushMadeText(L, [] { return QXNetAdapter::GetMacAddress(); });
 }
 
 int KIVOEnvironment::_setValue(lua_State* L) {

@@ -452,13 +452,8 @@ int KIVOFont::_getImage(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOFont* self = KIVOLogMgr::LuaSetup<KIVOFont>(state, "U");
 	if (!self || !self->mCache) return 0;
-	KIVOImage* image = self->mCache->GetImage();
-	if (!image) return 0;
-	if (!image->PushToLua(state)) {
-		delete image;
-		return 0;
-	}
-	return 1;
+	KIVOImage* image = KIVOLuaObject::PushNew<KIVOImage>(state);
+	return image && self->mCache->FillImage(*image) ? 1 : 0;
 }
 
 int KIVOFont::_load(lua_State* L) {

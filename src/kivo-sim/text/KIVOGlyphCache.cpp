@@ -37,8 +37,8 @@ KIVOTextureBase* KIVOGlyphCache::GetGlyphTexture(KIVOGlyph& glyph) {
 	return GetCanvas(glyph);
 }
 
-KIVOImage* KIVOGlyphCache::GetImage() {
-	if (!mPages.Size()) return nullptr;
+bool KIVOGlyphCache::FillImage(KIVOImage& image) {
+	if (!mPages.Size()) return false;
 	const KIVOImage* first = nullptr;
 	uint32_t width = 0;
 	uint64_t height = 0;
@@ -49,21 +49,16 @@ KIVOImage* KIVOGlyphCache::GetImage() {
 		width = canvas->GetWidth();
 		height += canvas->GetHeight();
 	}
-	if (!first || height > 0xFFFFFFFFu) return nullptr;
-
-	KIVOImage* image = new KIVOImage();
-	if (!image->InitBlank(width, static_cast<uint32_t>(height), first->GetColorFormat(), first->GetPixelFormat())) {
-		delete image;
-		return nullptr;
-	}
+	if (!first || height > 0xFFFFFFFFu) return false;
+	if (!image.InitBlank(width, static_cast<uint32_t>(height), first->GetColorFormat(), first->GetPixelFormat())) return false;
 	int y = 0;
 	for (uint32_t i = 0; i < mPages.Size(); ++i) {
 		const KIVOImage* canvas = mPages[i]->mImageTexture;
 		if (!canvas || !canvas->HasBitmap()) continue;
-		image->CopyBitsFrom(*canvas, 0, 0, 0, y, static_cast<int>(canvas->GetWidth()), static_cast<int>(canvas->GetHeight()));
+		image.CopyBitsFrom(*canvas, 0, 0, 0, y, static_cast<int>(canvas->GetWidth()), static_cast<int>(canvas->GetHeight()));
 		y += static_cast<int>(canvas->GetHeight());
 	}
-	return image;
+	return true;
 }
 
 void KIVOGlyphCache::PackGlyph(KIVOFont& font, KIVOGlyph& glyph) {

@@ -18,7 +18,7 @@ public:
 
 	KIVOImage* GetGlyphImage(KIVOGlyph& glyph) override;
 	KIVOTextureBase* GetGlyphTexture(KIVOGlyph& glyph) override;
-	KIVOImage* GetImage() override;
+	bool FillImage(KIVOImage& image) override;
 	bool HasDynamicPages() override { return true; }
 	void PackGlyph(KIVOFont& font, KIVOGlyph& glyph) override;
 	void ReleaseGlyph(KIVOGlyph&) override {}

@@ -2,11 +2,19 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaState.h"
+#include "kivo-sim/gfx/KIVOImage.h"
 
 KIVOGlyphCacheBase::KIVOGlyphCacheBase() {
 	BeginRTTI<KIVOGlyphCacheBase>(this);
 	ExtendRTTI<KIVOLuaObject>(this);
 	EndRTTI();
+}
+
+KIVOImage* KIVOGlyphCacheBase::GetImage() {
+	KIVOImage* image = new KIVOImage();
+	if (FillImage(*image)) return image;
+	delete image;
+	return nullptr;
 }
 
 void KIVOGlyphCacheBase::FillInterfaceTable(KIVOLuaState& state) {

@@ -21,8 +21,10 @@ public:
 
 	virtual KIVOImage* GetGlyphImage(KIVOGlyph& glyph) = 0;
 	virtual KIVOTextureBase* GetGlyphTexture(KIVOGlyph& glyph) = 0;
+	// Makes the image one of the whole cache; false when there is none.
+	virtual bool FillImage(KIVOImage& image) = 0;
 	// A new image of the whole cache, owned by the caller; null when there is none.
-	virtual KIVOImage* GetImage() = 0;
+	KIVOImage* GetImage();
 	virtual bool HasDynamicPages() = 0;
 	virtual void PackGlyph(KIVOFont& font, KIVOGlyph& glyph) = 0;
 	virtual void ReleaseGlyph(KIVOGlyph& glyph) = 0;

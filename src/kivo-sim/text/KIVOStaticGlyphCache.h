@@ -24,7 +24,7 @@ public:
 	KIVOImage* GetGlyphImage(KIVOGlyph&) override { return nullptr; }
 	// Null for an empty slot or a page id beyond the slots.
 	KIVOTextureBase* GetGlyphTexture(KIVOGlyph& glyph) override;
-	KIVOImage* GetImage() override { return nullptr; }
+	bool FillImage(KIVOImage&) override { return false; }
 	bool HasDynamicPages() override { return false; }
 	void PackGlyph(KIVOFont&, KIVOGlyph&) override {}
 	void ReleaseGlyph(KIVOGlyph&) override {}

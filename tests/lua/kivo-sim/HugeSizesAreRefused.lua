@@ -38,3 +38,10 @@ for i, case in ipairs(cases) do
 	T.expectMatch(log, (logged:gsub("%p", "%%%0")), what .. ": the log line")
 	eq((out:gsub("[^\n]*: [^\n]*\n", "")), expected .. "\n", what .. ": what it leaves")
 end
+
+-- A reserve at the cap costs what its bytes say, whatever chunk size is asked
+-- for: chunks of a byte each would take the cap forty times over.
+local status, out, err = T.runWithin(60, 512, "%s", "o = KIVOMemStream.new()\n"
+	.. "print(o:open(2^26, 1), o:write(('x'):rep(5000)), o:getString() == ('x'):rep(5000))\n")
+eq(status, 0, "a reserve at the cap in 1-byte chunks: the runner's exit status " .. err)
+eq(out, "true\t5000\ttrue\n", "a reserve at the cap in 1-byte chunks")

@@ -129,3 +129,11 @@ for _, key in ipairs { "key", string.rep("k", 64), string.rep("long key ", 10) }
 	h:close()
 	eq(h:getHash(), hmac(key, "The quick brown fox"), "HMAC with a key of " .. #key)
 end
+
+-- a foreign self is refused before any writer is made (the leak check at
+-- the runner's exit finds one that is not)
+for _, open in ipairs { "openAdler32", "openCRC32", "openCRC32b", "openWhirlpool" } do
+	for _ = 1, 3 do
+		eq(pcall(h[open], io.stdout), false, open .. " with a foreign self")
+	end
+end
