@@ -286,9 +286,25 @@ bool QXFileTools::SaveFile(const char* fileName, const std::function<bool(QXStre
 		errno = 0;
 		written = write(out);
 		int error = errno;
+		// The bytes reach the disk before the rename puts them in place: a
+		// power loss then leaves the old file or the new one, never the new
+		// name over a file the disk has not been given yet (empty or cut).
+		// The stream reports its last write only as it closes, so the file
+		// is flushed through a descriptor of its own after that.
+		const int streamDescriptor = written ? out.GetDescriptor() : -1;
+		const int descriptor = streamDescriptor >= 0 ? fcntl(streamDescriptor, F_DUPFD_CLOEXEC, 0) : -1;
+		if (streamDescriptor >= 0 && descriptor < 0) {
+			written = false;
+			if (!error) error = errno;
+		}
 		// buffered bytes that cannot be written out show up only here
 		written = out.Close() && written;
 		if (!error) error = errno;
+		if (written && descriptor >= 0 && fsync(descriptor) != 0) {
+			written = false;
+			error = errno;
+		}
+		if (descriptor >= 0) close(descriptor);
 		errno = error;
 	}
 	// a file made afresh keeps the mode the host gives new files

@@ -1,4 +1,5 @@
 #include "FileFixtures.h"
+#include "SyncedFiles.h"
 
 #include "qx-util/QXFileTools.h"
 #include "qx-util/QXStream.h"
@@ -14,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +91,36 @@ TEST_F(SaveFile, SaveKeepsTheModeWritesThroughLinksAndTakesNamesAtTheLimit) {
 	for (const auto& entry : std::filesystem::directory_iterator(mRoot)) {
 		EXPECT_EQ(entry.path().string().find(".saving"), std::string::npos) << entry.path();
 	}
+}
+
+// The bytes are handed to the disk before the rename gives them the file's
+// name: a power loss must not leave the name on bytes the disk never got.
+TEST_F(SaveFile, ASaveReachesTheDiskBeforeItTakesTheName) {
+	MakeFile("save.bin", "old");
+	SyncedFiles::Take();
+	EXPECT_TRUE(Save("save.bin", "whole bytes"));
+	const std::vector<SyncedFile> synced = SyncedFiles::Take();
+	ASSERT_EQ(synced.size(), 1u);
+	const std::string& path = synced[0].path;
+	EXPECT_EQ(path.rfind(mRoot + "/save.bin.", 0), 0u) << path;
+	EXPECT_EQ(path.substr(path.size() - strlen(".saving")), ".saving") << path << ": still the temporary";
+	EXPECT_EQ(synced[0].size, 11) << "its bytes were out of the buffer first";
+	EXPECT_EQ(ReadFile("save.bin"), "whole bytes");
+}
+
+// A small file sits in the stream's buffer until it closes, so a disk that
+// takes no byte is met only then: the save fails and the old file stays.
+TEST_F(SaveFile, ASaveWhoseBufferCannotBeWrittenOutFailsAndKeepsTheFile) {
+	MakeFile("save.bin", "old");
+	EXPECT_EXIT({
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit noBytes;
+		noBytes.rlim_cur = noBytes.rlim_max = 0;
+		setrlimit(RLIMIT_FSIZE, &noBytes);
+		const bool saved = Save("save.bin", "new bytes");
+		const int error = errno;
+		exit(!saved && error == EFBIG && ReadFile("save.bin") == "old" ? 0 : 1);
+	}, testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SaveFile, AFailedSaveThroughALinkLeavesLinkAndFileWhole) {
