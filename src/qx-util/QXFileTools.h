@@ -34,6 +34,7 @@ public:
 	// made as needed and the temporary name stays within the host's name
 	// limit. False, with the old file as it was, when anything fails; errno
 	// then says why (0 when the writer failed without a system error).
+	// The save protocol lives in QXSaveFile.cpp.
 	static bool SaveFile(const char* fileName, const std::function<bool(QXStream& out)>& write);
 
 private:

@@ -1,7 +1,5 @@
 #include "platform/system/SystemInfo.h"
 
-#include "qx-vfs/QXVfsFileSystem.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -65,45 +64,129 @@ STLString NewUuid() {
 	return text;
 }
 
-// the identifier the file holds: one UUID, with or without a newline
+bool ReadSmallFileOpenedWith(const char* path, int openFlags, size_t limit, STLString& text) {
+	text.clear();
+	const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | openFlags);
+	if (fd < 0) return false;
+	struct stat info;
+	// a folder, pipe or device where a file was expected reads as none
+	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		close(fd);
+		return false;
+	}
+	char buffer[4096];
+	bool ok = true;
+	for (;;) {
+		const ssize_t got = read(fd, buffer, sizeof(buffer));
+		if (got < 0 && errno == EINTR) continue;
+		if (got < 0) {
+			ok = false;
+			break;
+		}
+		if (got == 0) break;
+		if (text.size() + static_cast<size_t>(got) > limit) {
+			ok = false;
+			break;
+		}
+		text.append(buffer, static_cast<size_t>(got));
+	}
+	close(fd);
+	if (!ok) text.clear();
+	return ok;
+}
+
+// The identifier the file holds: one UUID, alone or on a line of its own
+// (ended as on Linux or as on Windows). Never read through a link.
 bool ReadDeviceId(const STLString& path, STLString& id) {
 	STLString text;
-	if (!ReadSmallFile(path.c_str(), 64, text)) return false;
-	if (!text.empty() && text.back() == '\n') text.pop_back();
+	if (!ReadSmallFileOpenedWith(path.c_str(), O_NOFOLLOW, 64, text)) return false;
+	if (!text.empty() && text.back() == '\n') {
+		text.pop_back();
+		if (!text.empty() && text.back() == '\r') text.pop_back();
+	}
 	if (!IsUuid(text.c_str(), text.size())) return false;
 	id = text;
 	return true;
 }
 
-// no errno: the place is taken by something that is no identifier
+// Reasons without an errno: the place is taken by something that is no
+// identifier, or by a symbolic link.
 const int kHoldsNoIdentifier = -1;
+const int kIsLink = -2;
 
-// Written under a name of this run's own, then put in place only where no
-// identifier is yet, so simultaneous first runs never mix their bytes nor
-// overwrite one already handed out. 0 or the reason it cannot be kept.
+// An empty file in the identifier's place is what a power loss can leave
+// of one: it holds nothing, and the identifier replaces it. Runs that find
+// it together take turns on a lock of that file; only the first still finds
+// it there and empty, the others then read what it put in its place.
+// 0 when replaced, EAGAIN when it is no longer that empty file, else why not.
+int ReplaceEmptyFile(const STLString& temporary, const STLString& path) {
+	const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+	if (fd < 0) return errno == ENOENT ? EAGAIN : errno;
+	// a file system without such locks has the check below made without one
+	while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+	}
+	struct stat opened;
+	struct stat named;
+	int error = EAGAIN;
+	if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0 &&
+		lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+		error = rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+	}
+	close(fd);
+	return error;
+}
+
+// Puts the identifier written at `temporary` in place where nothing is yet,
+// or only an empty file. 0 (another run's identifier may be there first) or
+// the reason it cannot be kept.
+int PlaceDeviceId(const STLString& temporary, const STLString& path) {
+	// a few turns: each is lost only to another run that put one in place
+	for (int attempt = 0; attempt < 4; ++attempt) {
+		int error = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+		// file systems without the flag: a hard link is placed only where no name is either
+		if (error == EINVAL || error == ENOSYS) error = link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+		if (error != EEXIST) return error;
+		struct stat info;
+		if (lstat(path.c_str(), &info) != 0) {
+			if (errno == ENOENT) continue;
+			return errno;
+		}
+		if (S_ISLNK(info.st_mode)) return kIsLink;
+		if (S_ISDIR(info.st_mode)) return EISDIR;
+		if (S_ISREG(info.st_mode) && info.st_size == 0) {
+			error = ReplaceEmptyFile(temporary, path);
+			if (error != EAGAIN) return error;
+			continue;
+		}
+		// Another run's identifier, or what is someone's (notes, a device)
+		// and stays as it is. A file once there and not empty is never
+		// replaced by a run, so what is read is what was seen.
+		STLString kept;
+		return ReadDeviceId(path, kept) ? 0 : kHoldsNoIdentifier;
+	}
+	return EAGAIN;
+}
+
+// Written under a name of this run's own and on the disk before it is put
+// in place, so simultaneous first runs never mix their bytes nor overwrite
+// one already handed out, and a power loss leaves no empty identifier.
+// 0 or the reason it cannot be kept.
 int StoreDeviceId(const STLString& folder, const STLString& path, const STLString& id) {
 	STLString temporary = folder + "/.device-id-XXXXXX";
 	const int fd = mkostemp(&temporary[0], O_CLOEXEC);
 	if (fd < 0) return errno;
 	const STLString line = id + "\n";
 	int error = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : (errno ? errno : EIO);
+	if (error == 0 && fsync(fd) != 0) error = errno;
 	if (close(fd) != 0 && error == 0) error = errno;
-	if (error == 0 && renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-		error = errno;
-		// file systems without the flag: a hard link is placed only where no name is either
-		if (error == EINVAL || error == ENOSYS) error = link(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
-		STLString kept;
-		// what holds no identifier there is someone's (notes, a device a link
-		// points to) and stays as it is, as a folder there does
-		if (error == EEXIST && !ReadDeviceId(path, kept)) {
-			struct stat info;
-			error = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? EISDIR : kHoldsNoIdentifier;
-		} else if (error == EEXIST) {
-			error = 0;
-		}
-	}
+	if (error == 0) error = PlaceDeviceId(temporary, path);
 	unlink(temporary.c_str());
 	return error;
+}
+
+bool IsLink(const STLString& path) {
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 } // namespace
@@ -180,25 +263,23 @@ STLString ReadOrMakeDeviceId(const STLString& path, const STLString& formerPath,
 	if (ReadDeviceId(path, id)) return id;
 	const bool moved = !formerPath.empty() && ReadDeviceId(formerPath, id);
 	if (!moved) id = NewUuid();
-	// a link in its place is the user's: the identifier goes where it points
-	const STLString target = QXVfsFileSystem::Get().FollowHostLinks(path.c_str());
-	const size_t slash = target.rfind('/');
-	const STLString folder = slash == STLString::npos ? STLString(".") : target.substr(0, slash ? slash : 1);
+	const size_t slash = path.rfind('/');
+	const STLString folder = slash == STLString::npos ? STLString(".") : path.substr(0, slash ? slash : 1);
+	// A link in its place, even one to nothing yet, could lead anywhere
+	// outside the data folder: nothing is made or written through it.
+	int error = IsLink(path) ? kIsLink : 0;
 	errno = 0;
-	if (!MakeFolders(folder)) {
-		failure = strerror(errno ? errno : ENOTDIR);
-		if (moved) keptAt = formerPath;
-		return id;
-	}
-	const int error = StoreDeviceId(folder, target, id);
+	if (error == 0 && !MakeFolders(folder)) error = errno ? errno : ENOTDIR;
+	if (error == 0) error = StoreDeviceId(folder, path, id);
 	if (error != 0) {
-		failure = error == kHoldsNoIdentifier ? "it holds no identifier" : strerror(error);
+		failure = error == kIsLink ? "it is a symbolic link"
+			: error == kHoldsNoIdentifier ? "it holds no identifier" : strerror(error);
 		if (moved) keptAt = formerPath;
 		return id;
 	}
 	// the first run to store one wins: the others take its identifier
 	STLString stored;
-	if (ReadDeviceId(target, stored)) id = stored;
+	if (ReadDeviceId(path, stored)) id = stored;
 	// read there once: from now on the identifier is kept here alone
 	if (moved) unlink(formerPath.c_str());
 	return id;
@@ -223,34 +304,7 @@ STLString MachineName() {
 }
 
 bool ReadSmallFile(const char* path, size_t limit, STLString& text) {
-	text.clear();
-	const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-	if (fd < 0) return false;
-	struct stat info;
-	// a folder, pipe or device where a file was expected reads as none
-	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-		close(fd);
-		return false;
-	}
-	char buffer[4096];
-	bool ok = true;
-	for (;;) {
-		const ssize_t got = read(fd, buffer, sizeof(buffer));
-		if (got < 0 && errno == EINTR) continue;
-		if (got < 0) {
-			ok = false;
-			break;
-		}
-		if (got == 0) break;
-		if (text.size() + static_cast<size_t>(got) > limit) {
-			ok = false;
-			break;
-		}
-		text.append(buffer, static_cast<size_t>(got));
-	}
-	close(fd);
-	if (!ok) text.clear();
-	return ok;
+	return ReadSmallFileOpenedWith(path, 0, limit, text);
 }
 
 bool MakeFolders(const STLString& path) {

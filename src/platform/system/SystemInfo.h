@@ -37,14 +37,15 @@ STLString CacheHome();
 
 bool IsUuid(const char* text, size_t length);
 // The identifier kept in the file at `path`: read when it holds one UUID
-// (and a newline); else the one kept at `formerPath` (may be empty), moved
-// here; else a new random one. Stored under a name of its own and put in
-// place only where nothing is yet, so runs that start together agree on the
-// first one stored (folders made, mode 0600; a link to nothing yet is
-// written through, to where it points). Whatever holds no identifier there,
-// or where a link there points, is never replaced. When it cannot be kept,
-// `failure` says why and the identifier is returned all the same; `keptAt`
-// then names the former file it stays in, or is empty when it is this run's.
+// (and a line end); else the one kept at `formerPath` (may be empty), moved
+// here; else a new random one. Stored under a name of its own, flushed to
+// disk and put in place only where nothing is yet, or an empty file (what
+// a power loss can leave), so runs that start together agree on the first
+// one stored (folders made, mode 0600). Whatever else is there is never
+// replaced, and a symbolic link there is never followed, to read or write.
+// When it cannot be kept, `failure` says why and the identifier is returned
+// all the same; `keptAt` then names the former file it stays in, or is
+// empty when it is this run's.
 STLString ReadOrMakeDeviceId(
 	const STLString& path, const STLString& formerPath, STLString& failure, STLString& keptAt);
 

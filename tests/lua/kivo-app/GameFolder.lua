@@ -74,6 +74,23 @@ match(own, "^%x+%-%x+%-4%x+%-%x+%-%x+$", "a file of other text: the run's own id
 match(err, "\nAKUIos: the device identifier cannot be kept in " .. idFile:gsub("%p", "%%%0")
 	.. ": it holds no identifier; each run has a new one\n$", "a file of other text: the warning")
 eq(T.readFile(idFile), "../../../etc/passwd\n", "a file of other text stays")
+-- an empty file is what a power loss leaves of one: it holds nothing, and
+-- the identifier is written there
+T.writeFile(idFile, "")
+_, out, err = T.run("--headless --frames 1 " .. game)
+local filled = out:match("deviceID\t([^\n]*)\n")
+match(filled, "^%x+%-%x+%-4%x+%-%x+%-%x+$", "an empty file: an identifier")
+eq(T.readFile(idFile), filled .. "\n", "an empty file: the identifier is kept there")
+eq(err:find("device identifier", 1, true), nil, "an empty file: no warning")
+-- a link there is never followed, even to nothing yet: no folder is made
+-- on its way, and standard error says why
+os.remove(idFile)
+os.execute("ln -s '" .. scratch .. "/elsewhere/id' '" .. idFile .. "'")
+_, out, err = T.run("--headless --frames 1 " .. game)
+match(out, "deviceID\t%x+%-%x+%-4%x+%-%x+%-%x+\n", "a link: the run's own identifier")
+match(err, "\nAKUIos: the device identifier cannot be kept in " .. idFile:gsub("%p", "%%%0")
+	.. ": it is a symbolic link; each run has a new one\n$", "a link: the warning")
+eq(os.execute("test -e '" .. scratch .. "/elsewhere'") ~= 0, true, "a link: nothing made where it points")
 
 -- one kept where it was before, among the games' folders, is moved once; a
 -- game whose identifier names that place saves there like any other

@@ -1,5 +1,7 @@
 #include "platform/system/SystemInfo.h"
 
+#include "qx-util/SyncedFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -120,12 +122,18 @@ TEST(SystemInfo, XdgFoldersMustBeAbsoluteElseTheyComeFromHome) {
 	EXPECT_EQ(SystemInfo::DataHome(), "");
 }
 
-TEST(SystemInfo, DeviceIdIsReadWhenItIsOneUuidAndOtherTextIsLeftAlone) {
+TEST(SystemInfo, DeviceIdIsReadFromOneUuidWrittenOverNothingOrAnEmptyFileElseLeftAlone) {
 	ScratchFolder scratch;
 	const std::string path = scratch.Path() + "/kivo/device-id";
-	// made with its folder on first use, then read back unchanged
+	// made with its folder on first use, on the disk before it takes its
+	// name, then read back unchanged
+	SyncedFiles::Take();
 	const std::string first = DeviceId(path);
 	ASSERT_TRUE(SystemInfo::IsUuid(first.c_str(), first.size()));
+	const std::vector<SyncedFile> synced = SyncedFiles::Take();
+	ASSERT_EQ(synced.size(), 1u);
+	EXPECT_EQ(synced[0].path.rfind(scratch.Path() + "/kivo/.device-id-", 0), 0u) << synced[0].path;
+	EXPECT_EQ(synced[0].size, 37);
 	EXPECT_EQ(ReadFile(path), first + "\n");
 	EXPECT_EQ(DeviceId(path), first);
 	struct stat info;
@@ -133,18 +141,23 @@ TEST(SystemInfo, DeviceIdIsReadWhenItIsOneUuidAndOtherTextIsLeftAlone) {
 	EXPECT_EQ(info.st_mode & 0777, 0600u);
 
 	const std::string kept = "0f8fad5b-d9cb-469f-a165-70867728950e";
+	enum Outcome { READ, WRITTEN, LEFT };
 	const struct {
 		const char* contents;
-		bool keeps;
+		Outcome outcome;
 	} cases[] = {
-		{"0f8fad5b-d9cb-469f-a165-70867728950e", true},
-		{"0f8fad5b-d9cb-469f-a165-70867728950e\n", true},
-		{"0f8fad5b-d9cb-469f-a165-70867728950e\n0f8fad5b-d9cb-469f-a165-70867728950e\n", false},
-		{"0f8fad5b-d9cb-469f-a165-70867728950", false},
-		{"0f8fad5bxd9cb-469f-a165-70867728950e", false},
-		{"0f8fad5b-d9cb-469f-a165-70867728950g", false},
-		{"", false},
-		{"player's own id, much longer than any identifier the host writes, and then some more text", false},
+		{"0f8fad5b-d9cb-469f-a165-70867728950e", READ},
+		{"0f8fad5b-d9cb-469f-a165-70867728950e\n", READ},
+		{"0f8fad5b-d9cb-469f-a165-70867728950e\r\n", READ},
+		// what a power loss leaves of a file being made holds nothing
+		{"", WRITTEN},
+		{"0f8fad5b-d9cb-469f-a165-70867728950e\r", LEFT},
+		{"0f8fad5b-d9cb-469f-a165-70867728950e\n0f8fad5b-d9cb-469f-a165-70867728950e\n", LEFT},
+		{"0f8fad5b-d9cb-469f-a165-70867728950", LEFT},
+		{"0f8fad5bxd9cb-469f-a165-70867728950e", LEFT},
+		{"0f8fad5b-d9cb-469f-a165-70867728950g", LEFT},
+		{"\n", LEFT},
+		{"player's own id, much longer than any identifier the host writes, and then some more text", LEFT},
 	};
 	for (const auto& c : cases) {
 		WriteFile(path, c.contents);
@@ -153,9 +166,13 @@ TEST(SystemInfo, DeviceIdIsReadWhenItIsOneUuidAndOtherTextIsLeftAlone) {
 		const std::string id = SystemInfo::ReadOrMakeDeviceId(path, "", failure, keptAt);
 		EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size())) << c.contents;
 		EXPECT_EQ(keptAt, "") << c.contents;
-		if (c.keeps) {
+		if (c.outcome == READ) {
 			EXPECT_EQ(id, kept);
 			EXPECT_EQ(failure, "");
+		} else if (c.outcome == WRITTEN) {
+			EXPECT_EQ(failure, "") << c.contents;
+			EXPECT_EQ(ReadFile(path), id + "\n") << c.contents;
+			EXPECT_EQ(DeviceId(path), id) << c.contents;
 		} else {
 			// the file may be the player's: this run's own identifier, and why
 			EXPECT_NE(id, kept) << c.contents;
@@ -164,7 +181,6 @@ TEST(SystemInfo, DeviceIdIsReadWhenItIsOneUuidAndOtherTextIsLeftAlone) {
 		}
 	}
 	EXPECT_EQ(system(("test \"$(ls -A '" + scratch.Path() + "/kivo')\" = device-id").c_str()), 0) << "no stray file";
-
 }
 
 TEST(SystemInfo, DeviceIdThatCannotBeKeptSaysWhy) {
@@ -228,30 +244,18 @@ TEST(SystemInfo, DeviceIdKeptBeforeElsewhereIsMovedOnce) {
 	EXPECT_EQ(ReadFile(former), kept + "\n");
 }
 
-// A link in the identifier's place is the user's: the identifier is written
-// to where it points when nothing is there yet, and the link stays.
-TEST(SystemInfo, DeviceIdIsWrittenThroughALinkToNothingYet) {
+// A link in the identifier's place could lead anywhere, outside the data
+// folder: whatever it points to (nothing yet, notes, another identifier, a
+// device, a pipe, a folder) is neither read nor written, and no folder is
+// made on its way. The run has its own identifier, and says why.
+TEST(SystemInfo, DeviceIdIsNeverReadOrWrittenThroughALink) {
 	ScratchFolder scratch;
 	const std::string path = scratch.Path() + "/kivo-host/device-id";
 	ASSERT_EQ(mkdir((scratch.Path() + "/kivo-host").c_str(), 0700), 0);
 	ASSERT_EQ(mkdir((scratch.Path() + "/synced").c_str(), 0700), 0);
-	const std::string target = scratch.Path() + "/synced/id";
-	ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
-	const std::string id = DeviceId(path);
-	EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size()));
-	struct stat info;
-	ASSERT_EQ(lstat(path.c_str(), &info), 0);
-	EXPECT_TRUE(S_ISLNK(info.st_mode));
-	EXPECT_EQ(ReadFile(target), id + "\n");
-	EXPECT_EQ(DeviceId(path), id);
-}
-
-// Where a link points to what holds no identifier (notes, a device), that
-// stays as it is: this run has its own identifier, and says why.
-TEST(SystemInfo, DeviceIdNeverReplacesWhatALinkPointsTo) {
-	ScratchFolder scratch;
-	const std::string path = scratch.Path() + "/kivo-host/device-id";
-	ASSERT_EQ(mkdir((scratch.Path() + "/kivo-host").c_str(), 0700), 0);
+	const std::string kept = "0f8fad5b-d9cb-469f-a165-70867728950e";
+	const std::string identifier = scratch.Path() + "/synced/id";
+	WriteFile(identifier, kept + "\n");
 	const std::string notes = scratch.Path() + "/notes.txt";
 	WriteFile(notes, "my notes\n");
 	const std::string pipe = scratch.Path() + "/pipe";
@@ -260,39 +264,59 @@ TEST(SystemInfo, DeviceIdNeverReplacesWhatALinkPointsTo) {
 		const char* name;
 		std::string target;
 	} cases[] = {
+		{"nothing, in folders not there", scratch.Path() + "/outside/deeper/id"},
+		{"nothing, in a folder", scratch.Path() + "/synced/absent"},
+		{"an identifier", identifier},
 		{"a notes file", notes},
 		{"a device", "/dev/null"},
 		{"a pipe", pipe},
+		{"a folder", scratch.Path() + "/synced"},
 	};
 	for (const auto& c : cases) {
-		struct stat before;
-		ASSERT_EQ(stat(c.target.c_str(), &before), 0) << c.name;
+		struct stat before = {};
+		const bool existed = stat(c.target.c_str(), &before) == 0;
 		unlink(path.c_str());
 		ASSERT_EQ(symlink(c.target.c_str(), path.c_str()), 0) << c.name;
 		STLString failure;
 		STLString keptAt;
 		const std::string id = SystemInfo::ReadOrMakeDeviceId(path, "", failure, keptAt);
 		EXPECT_TRUE(SystemInfo::IsUuid(id.c_str(), id.size())) << c.name;
-		EXPECT_EQ(failure, "it holds no identifier") << c.name;
-		struct stat after;
-		ASSERT_EQ(stat(c.target.c_str(), &after), 0) << c.name;
+		EXPECT_NE(id, kept) << c.name;
+		EXPECT_EQ(failure, "it is a symbolic link") << c.name;
+		EXPECT_EQ(keptAt, "") << c.name;
+		struct stat after = {};
+		EXPECT_EQ(stat(c.target.c_str(), &after) == 0, existed) << c.name << ": nothing made there";
 		EXPECT_EQ(after.st_ino, before.st_ino) << c.name << ": the same file stays";
 		EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
-		struct stat link;
-		ASSERT_EQ(lstat(path.c_str(), &link), 0);
-		EXPECT_TRUE(S_ISLNK(link.st_mode)) << c.name;
+		char target[4096];
+		const ssize_t length = readlink(path.c_str(), target, sizeof(target));
+		EXPECT_EQ(std::string(target, length > 0 ? static_cast<size_t>(length) : 0), c.target) << c.name;
 	}
+	EXPECT_NE(access((scratch.Path() + "/outside").c_str(), F_OK), 0) << "no folder made on the link's way";
 	EXPECT_EQ(ReadFile(notes), "my notes\n");
+	EXPECT_EQ(ReadFile(identifier), kept + "\n");
+
+	// one kept where it was before stays there, in use
+	const std::string former = scratch.Path() + "/former-id";
+	WriteFile(former, kept + "\n");
+	STLString failure;
+	STLString keptAt;
+	EXPECT_EQ(SystemInfo::ReadOrMakeDeviceId(path, former, failure, keptAt), kept);
+	EXPECT_EQ(failure, "it is a symbolic link");
+	EXPECT_EQ(keptAt, former);
+	EXPECT_EQ(ReadFile(former), kept + "\n");
 }
 
-// Runs that start together on a machine without an identifier all take
-// the one that was stored first, and it is the one the file holds.
+// Runs that start together on a machine without an identifier, or with
+// the empty file a power loss left, all take the one that was stored
+// first, and it is the one the file holds.
 TEST(SystemInfo, SimultaneousFirstRunsAgreeOnTheStoredDeviceId) {
 	ScratchFolder scratch;
 	const std::string path = scratch.Path() + "/kivo-host/device-id";
 	const size_t kRuns = 8;
 	for (int round = 0; round < 20; ++round) {
 		unlink(path.c_str());
+		if (round % 2) WriteFile(path, "");
 		std::atomic<bool> go(false);
 		std::vector<std::string> ids(kRuns);
 		std::vector<std::thread> runs;
