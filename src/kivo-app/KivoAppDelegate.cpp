@@ -1,6 +1,7 @@
 #include "kivo-app/KivoAppDelegate.h"
 
 #include "game/TarnwickInfo.h"
+#include "kivo-app/KivoEnding.h"
 #include "kivo-app/KivoSignals.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaInterrupt.h"
@@ -60,9 +61,6 @@ bool IsWindowingDriver(const char* driver) {
 	return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
 }
 
-// the delegate whose game runs, for a second signal's last try
-KivoAppDelegate* gRunning = nullptr;
-
 // A game folder whose main.lua cannot be run says why: missing, or what the host says of it.
 bool CanRunMainScript(const char* folder) {
 	const STLString path = STLString(folder) + "/main.lua";
@@ -88,10 +86,6 @@ bool CanRunMainScript(const char* folder) {
 } // namespace
 
 KivoAppDelegate::~KivoAppDelegate() {
-	if (gRunning == this) {
-		KivoSignals::SetLastTry(nullptr);
-		gRunning = nullptr;
-	}
 	if (mController) SDL_GameControllerClose(mController);
 	if (mPresentsDialogs) KIVODialogIOS::SetPresenter(nullptr);
 }
@@ -193,8 +187,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	// a game's own output is its standard output; what went wrong goes apart
 	KIVOLuaRuntime::Get()->SetErrorOutput(qx_stderr);
-	gRunning = this;
-	KivoSignals::SetLastTry(&KivoAppDelegate::EndSessionAtLastTry);
+	KivoEnding::KeepSessionEndAtLastTry();
 	PublishInfo();
 	StartServices();
 
@@ -293,38 +286,12 @@ void KivoAppDelegate::DidBecomeActive() {
 void KivoAppDelegate::WillTerminate() {
 	if (mTerminated) return;
 	mTerminated = true;
-	// no loop is left to take a signal: one now leaves this ending its time
-	KivoSignals::EndRun();
+	// a loss in the loop is said before the ending, one in it after
 	NoteDisplayLoss();
-	if (!mOptions.screenshot.empty()) {
-		if (mMainFailed) {
-			// the frames of a game that failed to start show nothing of it
-			fprintf(stderr, "kivo: main.lua failed, so no screenshot was written to %s\n",
-				STLString::printable(mOptions.screenshot.c_str()).c_str());
-		} else if (!mHasGL || mFrame == 0) {
-			fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n",
-				STLString::printable(mOptions.screenshot.c_str()).c_str());
-			mStatus = 1;
-		} else if (mView.Window().DisplayLost()) {
-			fprintf(stderr, "kivo: the display was lost, so no screenshot was written to %s\n", mOptions.screenshot.c_str());
-		} else if (const KIVOImage* frame = mView.GrabbedFrame()) {
-			if (!WriteImage(mOptions.screenshot.c_str(), *frame)) mStatus = 1;
-		} else if (mView.IsHeadless()) {
-			// a run ended before its count: the pbuffer still holds its last frame
-			if (!WriteScreenshot(mOptions.screenshot.c_str(), true)) mStatus = 1;
-		} else {
-			// a window's last frame is gone with its swap: the scene as it
-			// stands is drawn once more, without a step, and read back
-			mView.GrabNextFrame();
-			mView.DrawView();
-			if (!mView.GrabbedFrame() || !WriteImage(mOptions.screenshot.c_str(), *mView.GrabbedFrame())) mStatus = 1;
-		}
-		mView.ReleaseGrabbedFrame();
-	}
-	AKUIosHandleSessionEnd();
-	if (CallOnFinish() != 0) mStatus = 1;
-	KivoSignals::Uninstall();
-	AKUShutdownProcess();
+	KivoEnding::Steps steps;
+	if (!mOptions.screenshot.empty()) steps.screenshot = [this] { return WriteLastFrame(); };
+	steps.sessionEnd = true;
+	if (!KivoEnding::Run(steps)) mStatus = 1;
 	NoteDisplayLoss();
 }
 
@@ -336,8 +303,32 @@ void KivoAppDelegate::NoteDisplayLoss() {
 	fprintf(stderr, "kivo: the connection to the display was lost\n");
 }
 
-void KivoAppDelegate::EndSessionAtLastTry() {
-	if (gRunning && !gRunning->mTerminated) AKUIosHandleSessionEnd();
+bool KivoAppDelegate::WriteLastFrame() {
+	const char* fileName = mOptions.screenshot.c_str();
+	const std::string shownName = STLString::printable(fileName);
+	bool written = true;
+	if (mMainFailed) {
+		// the frames of a game that failed to start show nothing of it
+		fprintf(stderr, "kivo: main.lua failed, so no screenshot was written to %s\n", shownName.c_str());
+	} else if (!mHasGL || mFrame == 0) {
+		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", shownName.c_str());
+		written = false;
+	} else if (mView.Window().DisplayLost()) {
+		fprintf(stderr, "kivo: the display was lost, so no screenshot was written to %s\n", shownName.c_str());
+	} else if (const KIVOImage* frame = mView.GrabbedFrame()) {
+		written = WriteImage(fileName, *frame);
+	} else if (mView.IsHeadless()) {
+		// a run ended before its count: the pbuffer still holds its last frame
+		written = WriteScreenshot(fileName, true);
+	} else {
+		// a window's last frame is gone with its swap: the scene as it
+		// stands is drawn once more, without a step, and read back
+		mView.GrabNextFrame();
+		mView.DrawView();
+		written = mView.GrabbedFrame() && WriteImage(fileName, *mView.GrabbedFrame());
+	}
+	mView.ReleaseGrabbedFrame();
+	return written;
 }
 
 void KivoAppDelegate::OpenURL(const char* url) {
@@ -652,11 +643,4 @@ bool KivoAppDelegate::WriteImage(const char* fileName, const KIVOImage& image) {
 		return false;
 	}
 	return true;
-}
-
-int KivoAppDelegate::CallOnFinish() {
-	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-	lua_getglobal(state, "onFinish");
-	if (!lua_isfunction(state, -1)) return 0;
-	return state.ProtectedCall(0, 0);
 }

@@ -73,8 +73,6 @@ public:
 	static void LevelFromAcceleration(const float acceleration[3], float level[3]);
 	// the --location-fix fixes of update `frame`, to the view's observer
 	static void FeedLocationFixes(const KivoHostOptions& options, uint32_t frame, KivoView& view);
-	// the script's global onFinish, when it defined one; its Lua status
-	static int CallOnFinish();
 
 private:
 	void RunFrame();
@@ -92,10 +90,10 @@ private:
 	void PollReachability();
 	void SampleAccelerometer();
 	void Pace();
-	// a second signal's last try: the session end the run has not had
-	static void EndSessionAtLastTry();
 	// once the display's connection broke: said once, and the run fails
 	void NoteDisplayLoss();
+	// the screenshot the options ask for, at the end; false when it failed
+	bool WriteLastFrame();
 
 	KivoHostOptions mOptions;
 	KivoView mView;

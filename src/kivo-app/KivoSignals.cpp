@@ -13,23 +13,19 @@
 
 namespace {
 
-// how long the loop has to take a request before the Lua code is stopped,
-// and before a second signal ends the process
 const long kGraceMicroseconds = 500 * 1000;
-// how long the last try may take
-const long kLastTryMicroseconds = 2 * 1000 * 1000;
+const long kBoundMicroseconds = 2 * 1000 * 1000;
+
+// the phases of the table in the header, in their order
+enum Phase : sig_atomic_t { RUNNING, GRACE, STOPPED, SECOND, LAST_TRY, ENDING, TEARDOWN };
 
 pthread_t sLoopThread;
-volatile sig_atomic_t sRequests = 0;
-volatile sig_atomic_t sTaken = 0;
-// the second signal of a request not taken yet, which ends the process
-volatile sig_atomic_t sFinalSignal = 0;
-volatile sig_atomic_t sLastTryAsked = 0;
-// the ending's bound ran out and its Lua code, if any runs, was asked to end
-volatile sig_atomic_t sEndingStopAsked = 0;
-// set once the loop is over: the run is ending, and no loop is left to take
-// a request, so the next signal is a second one
-volatile sig_atomic_t sEnding = 0;
+volatile sig_atomic_t sPhase = RUNNING;
+// the signal the process ends with: the latest of the run's, the first of the ending's
+volatile sig_atomic_t sSignal = 0;
+// in the ending and the teardown: 0 without a signal, 1 while the bound
+// runs, 2 once its Lua code was stopped
+volatile sig_atomic_t sCountdown = 0;
 void (*volatile sLastTry)() = nullptr;
 
 // the signals the host handles, SIGALRM for its timer
@@ -42,12 +38,17 @@ void ArmTimer(long microseconds) {
 	setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
-// Async-signal-safe: the signal's own action, as if no handler had been set.
-void EndWith(int signal) {
+// Async-signal-safe.
+void SetAction(int signal, void (*handler)(int)) {
 	struct sigaction action = {};
-	action.sa_handler = SIG_DFL;
+	action.sa_handler = handler;
 	sigemptyset(&action.sa_mask);
 	sigaction(signal, &action, nullptr);
+}
+
+// Async-signal-safe: the signal's own action, as if no handler had been set.
+void EndWith(int signal) {
+	SetAction(signal, SIG_DFL);
 	sigset_t pending;
 	sigemptyset(&pending);
 	sigaddset(&pending, signal);
@@ -55,35 +56,50 @@ void EndWith(int signal) {
 	raise(signal);
 }
 
-// From a hook of the running Lua code, outside the signal handler: what the
-// host wants kept, the streams' buffers, then the end.
+// From a hook of the running Lua code: what the host wants kept (the
+// ending keeps it itself), the saves pending, the streams' buffers, then
+// the end.
 void LastTry() {
-	if (void (*lastTry)() = sLastTry) lastTry();
+	void (*lastTry)() = sLastTry;
+	if (lastTry && sPhase == LAST_TRY) lastTry();
 	KIVOTaskThread::StopCurrentWorkers();
 	fflush(nullptr);
-	EndWith(sFinalSignal);
+	EndWith(sSignal);
 }
 
-void OnGraceEnd() {
-	if (sRequests == sTaken) return;
-	if (!sFinalSignal) {
+void OnTimer() {
+	switch (sPhase) {
+	case GRACE:
 		KIVOLuaInterrupt::Interrupt();
-	} else if (!sLastTryAsked) {
-		sLastTryAsked = 1;
-		// the ending runs what a last try would, and goes on for its bound
-		if (!sEnding) KIVOLuaInterrupt::InterruptWith(&LastTry);
-		ArmTimer(kLastTryMicroseconds);
-	} else if (sEnding && !sEndingStopAsked) {
-		// The ending did not end: Lua code that runs it ends the process from
-		// its hook after the streams' buffers, or what it printed is lost.
-		// Code blocked in C gets a grace more.
-		sEndingStopAsked = 1;
-		KIVOLuaInterrupt::InterruptWith(&LastTry);
+		sPhase = STOPPED;
 		ArmTimer(kGraceMicroseconds);
-	} else {
-		// no Lua code ran for the last try, or it did not come back; or the
-		// ending did not end
-		EndWith(sFinalSignal);
+		break;
+	case STOPPED:
+		// Lua code that caught the stop waits for a second signal; code
+		// blocked in C never heard it
+		if (KIVOLuaInterrupt::Reached()) break;
+		[[fallthrough]];
+	case SECOND:
+		sPhase = LAST_TRY;
+		SetAction(SIGPIPE, SIG_IGN);
+		KIVOLuaInterrupt::InterruptWith(&LastTry);
+		ArmTimer(kBoundMicroseconds);
+		break;
+	case ENDING:
+		if (sCountdown == 1) {
+			sCountdown = 2;
+			KIVOLuaInterrupt::InterruptWith(&LastTry);
+			ArmTimer(kGraceMicroseconds);
+			break;
+		}
+		EndWith(sSignal);
+		break;
+	case LAST_TRY:
+	case TEARDOWN:
+		EndWith(sSignal);
+		break;
+	default:
+		break;
 	}
 }
 
@@ -94,25 +110,57 @@ void OnSignal(int signal) {
 		return;
 	}
 	if (signal == SIGALRM) {
-		OnGraceEnd();
+		OnTimer();
 		return;
 	}
 	// a dialog up holds the loop: it goes, cancelled, so the loop takes the request
 	SDLMessageBox::DismissAll();
-	const bool waiting = sRequests > sTaken || sEnding;
-	++sRequests;
-	if (!waiting) {
+	switch (sPhase) {
+	case RUNNING:
+		sSignal = signal;
+		sPhase = GRACE;
 		ArmTimer(kGraceMicroseconds);
-		return;
-	}
-	// The ending (screenshot, session end, onFinish, teardown) is what the
-	// host must not lose: stopped, a save would be lost. It keeps the grace
-	// and the last try's bound before the process ends.
-	if (!sEnding) KIVOLuaInterrupt::Interrupt();
-	if (!sFinalSignal) {
-		sFinalSignal = signal;
+		break;
+	case GRACE:
+	case STOPPED:
+		sSignal = signal;
+		sPhase = SECOND;
+		KIVOLuaInterrupt::Interrupt();
 		ArmTimer(kGraceMicroseconds);
+		break;
+	case ENDING:
+	case TEARDOWN:
+		if (sCountdown) break;
+		sSignal = signal;
+		sCountdown = 1;
+		ArmTimer(kGraceMicroseconds + kBoundMicroseconds);
+		break;
+	default:
+		break;
 	}
+}
+
+// Phase changes from the loop's thread, with neither signal nor timer in between.
+class HandledSignalsBlocked {
+public:
+	HandledSignalsBlocked() {
+		sigset_t handled;
+		sigemptyset(&handled);
+		for (int signal : kHandledSignals) sigaddset(&handled, signal);
+		pthread_sigmask(SIG_BLOCK, &handled, &mPrevious);
+	}
+	~HandledSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &mPrevious, nullptr); }
+	HandledSignalsBlocked(const HandledSignalsBlocked&) = delete;
+	HandledSignalsBlocked& operator=(const HandledSignalsBlocked&) = delete;
+
+private:
+	sigset_t mPrevious;
+};
+
+// os.exit: the run ends there, its ending's Lua part with it.
+void OnScriptExit() {
+	KivoSignals::EndRun();
+	KivoSignals::BeginTeardown();
 }
 
 } // namespace
@@ -120,12 +168,9 @@ void OnSignal(int signal) {
 void KivoSignals::Install() {
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	sLoopThread = pthread_self();
-	sRequests = 0;
-	sTaken = 0;
-	sFinalSignal = 0;
-	sLastTryAsked = 0;
-	sEndingStopAsked = 0;
-	sEnding = 0;
+	sPhase = RUNNING;
+	sSignal = 0;
+	sCountdown = 0;
 	struct sigaction action = {};
 	action.sa_handler = OnSignal;
 	sigemptyset(&action.sa_mask);
@@ -137,43 +182,35 @@ void KivoSignals::Install() {
 	for (int signal : kHandledSignals) {
 		if (signal != SIGHUP || !keepHangUp) sigaction(signal, &action, nullptr);
 	}
+	KIVOLuaInterrupt::SetBeforeExit(&OnScriptExit);
 }
 
 void KivoSignals::SetLastTry(void (*lastTry)()) {
 	sLastTry = lastTry;
 }
 
-void KivoSignals::Uninstall() {
-	// a signal's count down that the ending had goes on through the teardown,
-	// which may wait for other threads
-	if (!sFinalSignal) ArmTimer(0);
-	sLastTry = nullptr;
-	KIVOLuaInterrupt::Clear();
-	KIVOLuaInterrupt::SetMainState(nullptr);
-}
-
 bool KivoSignals::TakeQuitRequest() {
-	if (sRequests == sTaken || sEnding) return false;
+	if (sPhase == RUNNING || sPhase >= ENDING) return false;
 	EndRun();
 	return true;
 }
 
 void KivoSignals::EndRun() {
-	// a signal that came in between would be taken with no loop left, or
-	// lose its timer
-	sigset_t handled;
-	sigset_t previous;
-	sigemptyset(&handled);
-	for (int signal : kHandledSignals) sigaddset(&handled, signal);
-	pthread_sigmask(SIG_BLOCK, &handled, &previous);
-	if (!sEnding) {
-		sTaken = sRequests;
-		ArmTimer(0);
-		sFinalSignal = 0;
-		sLastTryAsked = 0;
-		sEndingStopAsked = 0;
-		KIVOLuaInterrupt::Clear();
-		sEnding = 1;
-	}
-	pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+	const HandledSignalsBlocked blocked;
+	if (sPhase >= ENDING) return;
+	ArmTimer(0);
+	KIVOLuaInterrupt::Clear();
+	SetAction(SIGPIPE, SIG_IGN);
+	sCountdown = 0;
+	sPhase = ENDING;
+}
+
+void KivoSignals::BeginTeardown() {
+	fflush(nullptr);
+	const HandledSignalsBlocked blocked;
+	sPhase = TEARDOWN;
+	sLastTry = nullptr;
+	KIVOLuaInterrupt::SetBeforeExit(nullptr);
+	KIVOLuaInterrupt::Clear();
+	KIVOLuaInterrupt::SetMainState(nullptr);
 }

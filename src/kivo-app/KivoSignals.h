@@ -2,35 +2,59 @@
 #define KIVO_SIGNALS_H
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal; left ignored when the run
-// starts with it ignored, as under nohup) for the host, script and game
-// alike: the first asks the loop to end the run in order, between two
-// frames. When the loop has not taken the request within a short time (Lua
-// code that does not come back) or a second signal comes, the running Lua
-// code is stopped with an error, as the lua interpreter stops it, and the
-// loop then ends the run. A second signal the loop does not take in time
-// either (code blocked in C, or a loop that catches the error) ends the
-// process as the signal does, after a last try at what the host must not
-// lose, made from the Lua code that runs. Once the loop is over, the run's
-// ending (screenshot, session end, onFinish, teardown) is that last try: a
-// signal then is not stopped Lua code but ends the process when the ending
-// has not ended within the grace and the last try's bound.
+// starts with it ignored, as under nohup) for the game and the script alike.
+// The grace is half a second, the bound two seconds. "Stop" makes the running
+// Lua code raise "interrupted!" at its next instruction, as the lua
+// interpreter stops it; "end" ends the process as the signal does, with the
+// signal that moved the run to the last try or, in the ending, the first.
+// What a signal and the timer do in each phase:
+//
+//   phase     what runs                a signal                the timer
+//   --------  -----------------------  ----------------------  -----------------------
+//   running   the loop                 asks the loop to end    -
+//                                      the run; grace: grace
+//   grace     the loop, asked to end   a second: stop;         stop; grace: stopped
+//                                      grace: second
+//   stopped   code that caught the     a second: stop;         when the stop reached
+//             stop, or that is         grace: second           no Lua code (blocked in
+//             blocked in C                                     C): as in second
+//   second    code stopped twice       nothing                 the last try asked of
+//                                                              the running Lua code;
+//                                                              bound: last try
+//   last try  the host's last try,     nothing: its Lua code   end
+//             the saves pending        is left alone
+//   ending    screenshot, session      the first: counts as a  the bound's end: stop
+//             end, onFinish            second; grace and       with the saves pending
+//                                      bound: ending           and the streams written,
+//                                                              then end; code blocked
+//                                                              in C: grace, then end
+//   teardown  the engine's teardown,   the first: counts as a  end
+//             waiting for the task     second; grace and
+//             threads                  bound: teardown
+//
+// ("grace: grace" arms the timer for the grace and moves to that phase.) The
+// loop taking the request, or ending by itself, moves any phase before the
+// last try to the ending with the timer off; the timer of the ending carries
+// on through the teardown. From the last try on, SIGPIPE is ignored: a reader
+// gone (the same Ctrl+C ended it) fails writes instead of ending the process.
 class KivoSignals {
 public:
 	// Replaces SDL's handlers (call before SDL_Init) with the host's. The
-	// Lua code interrupted is that of KIVOLuaInterrupt's main state.
+	// Lua code stopped is that of KIVOLuaInterrupt's main state.
 	static void Install();
-	// The host's last try before a second signal ends the process: run on
-	// the thread that runs Lua code, between two of its instructions; null
-	// for none.
+	// The host's last try: run on the thread that runs Lua code, between two
+	// of its instructions, before the task threads finish their saves and
+	// the process ends; null for none.
 	static void SetLastTry(void (*lastTry)());
-	// the context is about to go: nothing to interrupt any more
-	static void Uninstall();
-	// True once per signal that came; the caller ends the run, and a signal
-	// after that counts as a second one.
+	// True once per signal that came while the loop runs; the caller ends
+	// the run.
 	static bool TakeQuitRequest();
 	// The loop is over, by a request or not (quit, its frames run, a failed
-	// script): what came is taken, and a signal from now on is a second one.
+	// script, os.exit): the ending begins.
 	static void EndRun();
+	// The Lua part of the ending is over: the streams' buffers are written,
+	// and the teardown begins, with nothing left to stop.
+	static void BeginTeardown();
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "kivo-cli/KivoRunner.h"
 
 #include "kivo-app/KivoAppDelegate.h"
+#include "kivo-app/KivoEnding.h"
 #include "kivo-app/KivoSignals.h"
 #include "kivo-app/KivoView.h"
 
@@ -199,22 +200,18 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	KivoAppDelegate::SetArgTable(argc, argv, scriptIndex);
 	KivoSignatureProbe::Preload(AKUCurrentLuaState());
 	KivoAppDelegate::SeedRandomSources(options);
-	int status = RunScript(argv[scriptIndex]);
+	const int status = RunScript(argv[scriptIndex]);
 	if (status == 0) RunFrames(options, view);
-	// no loop is left to take a signal: one now leaves this ending its time
-	KivoSignals::EndRun();
-	if (status == 0) {
-		const bool shot = options.screenshot.empty() ||
-			KivoAppDelegate::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
-		status = KivoAppDelegate::CallOnFinish();
-		if (!shot) status = kExitScriptFailed;
-		// an error in a frame (a coroutine's, a callback's) let the run go on, but the run failed
-		if (KIVOLuaRuntime::Get()->ReportedErrorCount() > 0) status = kExitScriptFailed;
+	KivoEnding::Steps steps;
+	if (!options.screenshot.empty()) {
+		steps.screenshot = [&options, &view] {
+			return KivoAppDelegate::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
+		};
 	}
-	KivoSignals::Uninstall();
-	AKUShutdownProcess();
-	fflush(stdout);
-	return status == 0 ? 0 : kExitScriptFailed;
+	steps.luaPart = status == 0;
+	steps.frameErrorsFail = true;
+	const bool ended = KivoEnding::Run(steps);
+	return status == 0 && ended ? 0 : kExitScriptFailed;
 }
 
 void KivoRunner::PrintUsage(const char* program) {
@@ -239,12 +236,16 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "then the screenshot is written, the session ends (SESSION_END) and\n"
 		   "onFinish() is called. SIGINT, SIGTERM and SIGHUP end either run in\n"
 		   "order between two frames; Lua code that does not come back within half\n"
-		   "a second, or a second signal, is stopped with an error. A second signal\n"
-		   "not taken within half a second ends the process as the signal does,\n"
-		   "after a last try at a game's session end. Once the run ends (its\n"
-		   "screenshot, session end and onFinish), a signal stops no Lua code: it\n"
-		   "ends the process only when that ending has not ended within two and a\n"
-		   "half seconds.\n"
+		   "a second, or a second signal, is stopped with an error, and code\n"
+		   "blocked in C is ended half a second later as the signal ends the\n"
+		   "process. A second signal not taken within half a second ends the\n"
+		   "process likewise, after a last try at a game's session end that later\n"
+		   "signals leave alone. Once the run ends (its screenshot, session end and\n"
+		   "onFinish, or os.exit), a signal stops no Lua code: it ends the process\n"
+		   "only when that ending and the teardown have not ended within two and a\n"
+		   "half seconds. A Ctrl+C while os.execute runs a command stops the run\n"
+		   "when the command dies of it, or /bin/sh between does (dash, Debian's\n"
+		   "/bin/sh, does even when the command catches SIGINT; bash does not).\n"
 		   "\n"
 		   "Options (those with a value take it as --name VALUE or --name=VALUE):\n"
 		   "  --frames N     run N simulation updates after the script (default 0;\n"

@@ -12,6 +12,8 @@ namespace {
 lua_State* volatile sInterruptMain = nullptr;
 lua_State* volatile sInterruptRunning = nullptr;
 void (*volatile sInterruptAct)() = nullptr;
+volatile sig_atomic_t sInterruptReached = 0;
+void (*volatile sBeforeExit)() = nullptr;
 
 const int kInterruptHookMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT;
 
@@ -112,6 +114,19 @@ bool PushLibrary(lua_State* state, const char* name) {
 	return false;
 }
 
+// os[name] replaced by `wrapper`, which holds Lua's own as its upvalue 1
+void WrapOsFunction(lua_State* state, const char* name, lua_CFunction wrapper) {
+	if (!PushLibrary(state, "os")) return;
+	lua_getfield(state, -1, name);
+	if (!lua_tocfunction(state, -1)) {
+		lua_pop(state, 2);
+		return;
+	}
+	lua_pushcclosure(state, wrapper, 1);
+	lua_setfield(state, -2, name);
+	lua_pop(state, 1);
+}
+
 // Lua's own os.execute (upvalue 1), then the SIGINT its command died of.
 int Execute(lua_State* L) {
 	const bool command = !lua_isnoneornil(L, 1);
@@ -121,6 +136,12 @@ int Execute(lua_State* L) {
 		if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) raise(SIGINT);
 	}
 	return resultCount;
+}
+
+// the host's act, then Lua's own os.exit (upvalue 1)
+int Exit(lua_State* L) {
+	if (void (*act)() = sBeforeExit) act();
+	return lua_tocfunction(L, lua_upvalueindex(1))(L);
 }
 
 } // namespace
@@ -141,6 +162,7 @@ void KIVOLuaInterrupt::SetMainState(lua_State* state) {
 }
 
 void KIVOLuaInterrupt::Interrupt() {
+	sInterruptReached = 0;
 	if (lua_State* main = sInterruptMain) lua_sethook(main, &Stop, kInterruptHookMask, 1);
 	if (lua_State* running = sInterruptRunning) lua_sethook(running, &Stop, kInterruptHookMask, 1);
 }
@@ -148,6 +170,10 @@ void KIVOLuaInterrupt::Interrupt() {
 void KIVOLuaInterrupt::InterruptWith(void (*act)()) {
 	sInterruptAct = act;
 	Interrupt();
+}
+
+bool KIVOLuaInterrupt::Reached() {
+	return sInterruptReached != 0;
 }
 
 void KIVOLuaInterrupt::Clear() {
@@ -158,6 +184,7 @@ void KIVOLuaInterrupt::Clear() {
 
 void KIVOLuaInterrupt::Stop(lua_State* state, lua_Debug*) {
 	lua_sethook(state, nullptr, 0, 0);
+	sInterruptReached = 1;
 	if (void (*act)() = sInterruptAct) {
 		Clear();
 		lua_State* running = sInterruptRunning;
@@ -186,13 +213,13 @@ void KIVOLuaInterrupt::TrackCoroutines(lua_State* state) {
 }
 
 void KIVOLuaInterrupt::TrackCommands(lua_State* state) {
-	if (!PushLibrary(state, "os")) return;
-	lua_getfield(state, -1, "execute");
-	if (!lua_tocfunction(state, -1)) {
-		lua_pop(state, 2);
-		return;
-	}
-	lua_pushcclosure(state, Execute, 1);
-	lua_setfield(state, -2, "execute");
-	lua_pop(state, 1);
+	WrapOsFunction(state, "execute", Execute);
+}
+
+void KIVOLuaInterrupt::TrackExit(lua_State* state) {
+	WrapOsFunction(state, "exit", Exit);
+}
+
+void KIVOLuaInterrupt::SetBeforeExit(void (*act)()) {
+	sBeforeExit = act;
 }

@@ -31,6 +31,9 @@ public:
 	// `act` (on the thread that runs Lua code, outside the signal handler,
 	// with no hook left to stop the Lua code it runs) before the error.
 	static void InterruptWith(void (*act)());
+	// Async-signal-safe: whether a hook set since the last Interrupt fired,
+	// that is, whether Lua code ran to hear it.
+	static bool Reached();
 	// Outside Lua code: takes away the hooks that have not fired.
 	static void Clear();
 	// Lua's coroutine.resume and coroutine.wrap resume threads too: they are
@@ -41,6 +44,10 @@ public:
 	// It is replaced by a form that hands a SIGINT its command died of on to
 	// this process, as a shell does, so the host hears the stop request.
 	static void TrackCommands(lua_State* state);
+	// Lua's os.exit ends the process from Lua code: it is replaced by a form
+	// that runs `act` first (null for none), so the host knows its run ends.
+	static void TrackExit(lua_State* state);
+	static void SetBeforeExit(void (*act)());
 
 private:
 	static void Stop(lua_State* state, lua_Debug* debug);

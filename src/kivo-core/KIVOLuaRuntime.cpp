@@ -74,6 +74,8 @@ void KIVOLuaRuntime::LoadStandardLibs() {
 	KIVOLuaInterrupt::TrackCoroutines(mMainState);
 	// and a Ctrl+C that ended a command the script ran
 	KIVOLuaInterrupt::TrackCommands(mMainState);
+	// and hears when the script ends the run itself
+	KIVOLuaInterrupt::TrackExit(mMainState);
 	// scripts reach files through the virtual file system, archives included
 	KIVOLuaFileLib::Install(mMainState);
 }

@@ -18,6 +18,7 @@
 #include "qx-util/STLString.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -42,6 +43,8 @@ private:
 namespace {
 
 const uint32_t kDefaultHeaderColumns = 12;
+// a load reads this much between two looks at whether it is still wanted
+const uint32_t kLoadChunkBytes = 4 << 20;
 
 bool Refuse(const char* why) {
 	KIVOLogPrintf("KIVODataBuffer: %s\n", why);
@@ -247,7 +250,7 @@ bool KIVODataBuffer::Clear() {
 	return true;
 }
 
-bool KIVODataBuffer::LoadFromFile(const char* fileName) {
+bool KIVODataBuffer::LoadFromFile(const char* fileName, const std::function<bool()>& stop) {
 	QXFileStream in;
 	if (!in.Open(fileName, QXFileStream::READ)) return false;
 	// the stream knows no 32-bit length for a file past 4 GiB
@@ -258,7 +261,14 @@ bool KIVODataBuffer::LoadFromFile(const char* fileName) {
 	if (!hold) return false;
 	Bytes loaded;
 	if (!loaded.Init(length)) return Refuse("no memory for the file's bytes");
-	const uint32_t read = length ? in.ReadBytes(loaded.Data(), length) : 0;
+	uint32_t read = 0;
+	while (read < length) {
+		if (stop && stop()) return false;
+		const uint32_t chunk = std::min(length - read, kLoadChunkBytes);
+		const uint32_t got = in.ReadBytes(loaded.Data() + read, chunk);
+		read += got;
+		if (got < chunk) break;
+	}
 	if (read == length) {
 		mBytes.Swap(loaded);
 		return true;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 
 class QXMemStream;
@@ -64,8 +65,9 @@ public:
 	bool Clear();
 
 	// Whether the file opened and was read whole; a file that does not open,
-	// or holds more than a buffer can (4 GiB), leaves the bytes as they were.
-	bool LoadFromFile(const char* fileName);
+	// or holds more than a buffer can (4 GiB), leaves the bytes as they were;
+	// so does a load that `stop`, asked between two reads, gives up.
+	bool LoadFromFile(const char* fileName, const std::function<bool()>& stop = nullptr);
 	// Whether every byte reached the file. The bytes go to a file beside it
 	// that then replaces it, so a failed save leaves an earlier file whole;
 	// the file keeps its mode and a link its target (QXFileTools::SaveFile).

@@ -51,10 +51,10 @@ void KIVODataIOTask::SetInflateOnLoad(bool inflate, bool onWorker, int windowBit
 void KIVODataIOTask::RunTask() {
 	if (!mData) return;
 	if (mAction == LOAD_ACTION) {
-		mResult = mData->LoadFromFile(mFileName.c_str());
+		mResult = mData->LoadFromFile(mFileName.c_str(), [this] { return IsAbandoned(); });
 		// only bytes that were loaded are inflated; an inflation that fails
 		// (the bytes then kept as loaded) fails the load, as it does `load`
-		if (mResult && mInflate && mInflateOnWorker) mResult = mData->InflateBytes(mWindowBits);
+		if (mResult && mInflate && mInflateOnWorker && !IsAbandoned()) mResult = mData->InflateBytes(mWindowBits);
 	} else if (mAction == SAVE_ACTION) {
 		mResult = mData->SaveToFile(mFileName.c_str());
 		mSaveError = mResult ? -1 : errno;

@@ -79,6 +79,7 @@ void KIVOTask::Withdraw() {
 bool KIVOTask::Submit(KIVOTaskQueue& queue, const std::shared_ptr<KIVOTaskSubscriber>& subscriber) {
 	if (mInFlight.exchange(true)) return false;
 	mSubscriber = subscriber;
+	mAbandoned = false;
 	mQueue = &queue;
 	queue.EnqueueTask(*this);
 	return true;
@@ -109,6 +110,8 @@ void KIVOTaskQueue::LetPendingGo(bool droppedAtEndOnly) {
 	QXLeanList<KIVOTask*> letGo;
 	{
 		std::lock_guard<std::mutex> hold(mMutex);
+		// nobody waits for its result any more, while the tasks behind it wait for it
+		if (droppedAtEndOnly && mRunning && mRunning->IsDroppedAtEnd()) mRunning->mAbandoned = true;
 		QXLeanLink<KIVOTask*>* link = mPending.Head();
 		while (link) {
 			QXLeanLink<KIVOTask*>* next = link->Next();

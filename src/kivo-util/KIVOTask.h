@@ -54,6 +54,9 @@ public:
 	// Whether the task may go unrun when the run ends: nobody is left to see
 	// its result, so running it would only hold the end up.
 	virtual bool IsDroppedAtEnd() const { return false; }
+	// Any thread: the run ended while this task, one the end drops, ran;
+	// RunTask may give up between two of its steps.
+	bool IsAbandoned() const { return mAbandoned.load(std::memory_order_relaxed); }
 
 	// Tasks come only from the engine's asynchronous calls: `new` is refused.
 	void FillClassTable(KIVOLuaState& state) override;
@@ -77,6 +80,7 @@ private:
 	std::atomic<KIVOTaskQueue*> mQueue{nullptr};
 	// not the latch: without a script runtime a task takes none
 	std::atomic<bool> mInFlight{false};
+	std::atomic<bool> mAbandoned{false};
 	KIVOLuaStrongRef mLatch;
 	QXLeanLink<KIVOTask*> mLink;
 };
@@ -104,7 +108,8 @@ public:
 
 protected:
 	// Main thread: the pending tasks (every one, or only those the end
-	// drops) leave unrun and undelivered.
+	// drops) leave unrun and undelivered; a running one the end drops is
+	// abandoned.
 	void LetPendingGo(bool droppedAtEndOnly);
 
 private:

@@ -224,6 +224,25 @@ TEST_F(DataBufferFiles, AFilePastFourGigabytesIsRefusedAndTheContentsKept) {
 	}
 }
 
+// A load asked to stop gives up between two reads: the stop is asked once
+// per read, and the bytes stay as they were. Sparse: nothing on the disk.
+TEST_F(DataBufferFiles, ALoadGivenUpBetweenReadsKeepsTheContents) {
+	MakeFile("big.bin", "");
+	ASSERT_EQ(truncate(Host("big.bin").c_str(), 64 << 20), 0);
+	KIVODataBuffer buffer;
+	Assign(buffer, "keep me");
+	int asked = 0;
+	EXPECT_FALSE(buffer.LoadFromFile("big.bin", [&asked] { return ++asked == 3; }));
+	EXPECT_EQ(asked, 3);
+	EXPECT_EQ(Contents(buffer), "keep me");
+	EXPECT_TRUE(buffer.LoadFromFile("big.bin", [] { return false; }));
+	void* bytes = nullptr;
+	size_t size = 0;
+	ASSERT_TRUE(buffer.LockBytes(&bytes, &size));
+	buffer.UnlockBytes();
+	EXPECT_EQ(size, size_t(64) << 20);
+}
+
 TEST_F(DataBufferFiles, AMissingFileLeavesTheContentsAlone) {
 	KIVODataBuffer buffer;
 	Assign(buffer, "keep me");

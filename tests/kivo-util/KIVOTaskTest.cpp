@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -19,16 +20,19 @@ namespace {
 // A task that holds its worker inside RunTask until the test lets it go.
 class GatedTask : public KIVOTask {
 public:
-	GatedTask() { RTTIBase::SimpleRTTI<KIVOTask>(this); }
+	explicit GatedTask(bool droppedAtEnd = false) : mDroppedAtEnd(droppedAtEnd) { RTTIBase::SimpleRTTI<KIVOTask>(this); }
 	~GatedTask() override { Withdraw(); }
 	// no script class: beside a script runtime it takes no latch
 	KIVOLuaClass* GetLuaClass() override { return nullptr; }
+	bool IsDroppedAtEnd() const override { return mDroppedAtEnd; }
 
+	// until the gate opens, or (looking now and then) the task is abandoned
 	void RunTask() override {
 		std::unique_lock<std::mutex> hold(mMutex);
 		++mRuns;
 		mStarted.notify_all();
-		mGate.wait(hold, [this] { return mOpen; });
+		while (!mGate.wait_for(hold, std::chrono::milliseconds(10), [this] { return mOpen || IsAbandoned(); })) {
+		}
 	}
 	void FinishOnMainThread() override { ++mFinishes; }
 
@@ -54,6 +58,7 @@ private:
 	std::mutex mMutex;
 	std::condition_variable mStarted;
 	std::condition_variable mGate;
+	const bool mDroppedAtEnd;
 	bool mOpen = false;
 	int mRuns = 0;
 };
@@ -287,4 +292,26 @@ TEST_F(TaskFiles, TheEndRunsPendingSavesAndDropsPendingLoads) {
 	EXPECT_EQ(ReadFile("third.txt"), "third.txt");
 	EXPECT_EQ(context.RunCaptured("for _, buffer in ipairs(loads) do print(buffer:getString()) end"),
 		"as it was\nas it was\nas it was\n");
+}
+
+// A load running when the run ends is given up (it looks between its
+// reads), so the saves queued behind it run without waiting for a result
+// nobody will see.
+TEST_F(TaskFiles, TheEndAbandonsARunningLoadBeforeTheSavesBehindIt) {
+	KIVOTestContext context;
+	AKUUtilSetupContext();
+	ASSERT_EQ(context.Run("worker = KIVOTaskThread.new()"), 0);
+	KIVOTaskThread* worker = GlobalObject<KIVOTaskThread>("worker");
+	ASSERT_TRUE(worker);
+	GatedTask load(true);
+	ASSERT_TRUE(load.Submit(*worker, std::make_shared<KIVOTaskSubscriber>()));
+	load.WaitUntilRunning();
+	ASSERT_EQ(context.Run("saved = KIVODataBuffer.new()\n"
+						  "saved:setString('kept')\n"
+						  "saved:saveAsync('kept.txt', worker, function() end)\n"),
+		0);
+	RunOrEndProcess([&] { KIVOTaskThread::StopWorkers(KIVOGlobalsRegistry::Current()); },
+		"the end waited for a running load");
+	EXPECT_TRUE(load.IsAbandoned());
+	EXPECT_EQ(ReadFile("kept.txt"), "kept");
 }

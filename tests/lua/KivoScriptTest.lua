@@ -67,23 +67,54 @@ function KivoScriptTest.runWithin(seconds, megabytes, commandLine, scriptText)
 		"ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=%d\" timeout -s KILL %d", megabytes, seconds))
 end
 
--- Under `<prefix>` (a wrapper command, or nil), starts `kivo <arguments>`
--- in the background, sends it the
--- signals (names such as "INT TERM", each once the one before was taken)
--- once the file `marker` exists, and
--- gives its exit status and both outputs; the files go in `folder`. A run
--- the signals do not end is killed after a minute (status 137).
-function KivoScriptTest.signalWhen(marker, signals, arguments, folder, prefix)
-	os.remove(marker)
-	local command = string.format("%s sh -c '%s %s >%s/out 2>%s/err & pid=$!; "
-		.. "while [ ! -e %s ]; do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
+-- Under `options.prefix` (a wrapper command, or nil), starts `kivo
+-- <arguments>` in the background, then takes the steps in turn: each waits
+-- until the file `file` exists, standard output holds the line `line` or
+-- the shell condition `when` holds ($pid is the run's), sends the signals
+-- `signals` (names such as "INT TERM", each once the one before was taken),
+-- then makes the file `touch` when given. With `options.piped`, standard
+-- output goes through a pipe to a reader that the first signal sent ends
+-- first, as Ctrl+C at a terminal ends a whole pipeline, or that a step
+-- with `endsReader` ends alone. The files go in
+-- `folder`; a run the steps do not end is killed after a minute in all
+-- (status 137). The exit status and both outputs.
+function KivoScriptTest.signalSteps(steps, arguments, folder, options)
+	options = options or {}
+	local out = folder .. "/out"
+	local shell = {}
+	local function add(...) shell[#shell + 1] = string.format(...) end
+	os.remove(out)
+	if options.piped then
+		add("rm -f %s/pipe; mkfifo %s/pipe; cat %s/pipe >%s & reader=$!; ", folder, folder, folder, out)
+		add("%s %s >%s/pipe 2>%s/err & pid=$!; ", KivoScriptTest.kivo, arguments, folder, folder)
+	else
+		add("%s %s >%s 2>%s/err & pid=$!; ", KivoScriptTest.kivo, arguments, out, folder)
+	end
+	add("n=0; ")
+	for _, step in ipairs(steps) do
+		if step.file then os.remove(step.file) end
+		local condition = step.when or (step.file and "[ -e " .. step.file .. " ]")
+			or string.format("grep -qsx \"%s\" %s", step.line, out)
+		add("until %s || ! kill -0 $pid 2>/dev/null || [ $n -ge 1200 ]; do sleep 0.05; n=$((n+1)); done; ", condition)
+		if step.endsReader then add("kill $reader; wait $reader; reader=; ") end
+		add("for s in %s; do ", step.signals or "")
+		-- (a background job ignores SIGINT: the reader is ended as the signal would end it)
+		if options.piped then add("if [ -n \"$reader\" ]; then kill $reader; wait $reader; reader=; fi; ") end
 		-- each signal taken before the next is sent: two pending ones would be one
-		.. "for s in %s; do kill -$s $pid; while grep -qs \"^ShdPnd:.*[1-9a-f]\" /proc/$pid/status; do sleep 0.01; done; done; "
-		.. "n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; "
-		.. "kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status'",
-		prefix or "", KivoScriptTest.kivo, arguments, folder, folder, marker, signals, folder)
-	os.execute(command)
-	return tonumber(readAll(folder .. "/status")), readAll(folder .. "/out"), readAll(folder .. "/err")
+		add("kill -$s $pid; while grep -qs \"^ShdPnd:.*[1-9a-f]\" /proc/$pid/status; do sleep 0.01; done; done; ")
+		if step.touch then add("touch %s; ", step.touch) end
+	end
+	add("while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; "
+		.. "kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status", folder)
+	os.execute(string.format("%s sh -c '%s'", options.prefix or "", table.concat(shell)))
+	return tonumber(readAll(folder .. "/status")), readAll(out), readAll(folder .. "/err")
+end
+
+-- Under `prefix` (a wrapper command, or nil), starts `kivo <arguments>` in
+-- the background, sends it the signals once the file `marker` exists, and
+-- gives its exit status and both outputs (see signalSteps).
+function KivoScriptTest.signalWhen(marker, signals, arguments, folder, prefix)
+	return KivoScriptTest.signalSteps({ { file = marker, signals = signals } }, arguments, folder, { prefix = prefix })
 end
 
 -- A game folder made afresh, holding the files of a table of name = text.
