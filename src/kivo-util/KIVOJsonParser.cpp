@@ -19,6 +19,25 @@
 
 namespace {
 
+// The reader's and writer's own buffers failing to grow is Lua's memory
+// error, raised once the step's frames are left: no exception crosses Lua,
+// which is C.
+template <typename Step>
+int WithMemoryErrors(lua_State* L, const Step& step) {
+	int results = 0;
+	bool outOfMemory = false;
+	try {
+		results = step();
+	} catch (const std::bad_alloc&) {
+		outOfMemory = true;
+	}
+	if (!outOfMemory) return results;
+	// Lua keeps this message made, so raising it needs no memory
+	lua_settop(L, 0);
+	lua_pushliteral(L, "not enough memory");
+	return lua_error(L);
+}
+
 // jansson's allocations while a document is read: carved from a few large
 // blocks and let go all at once with the document's values, which are
 // never freed one by one. Elsewhere jansson allocates as it always did.
@@ -142,57 +161,6 @@ bool JsonToLua(lua_State* L, json_t* value, int depth) {
 	default:
 		lua_pushnil(L);
 		return true;
-	}
-}
-
-// The Lua to JSON walk writes the text as it goes, as jansson's dump of the
-// same values would read. It runs inside a protected call (an __index
-// metamethod may raise an error), so its frames hold nothing that needs
-// destroying: the text and the path live in the caller's Encoding.
-struct Encoding {
-	explicit Encoding(size_t dumpFlags) : flags(dumpFlags & ~static_cast<size_t>(JSON_EMBED)), embed((dumpFlags & JSON_EMBED) != 0) {}
-
-	// an object member's text, from its key to the end of its value
-	struct Member {
-		size_t begin;
-		size_t end;
-		// the key's bytes in keys, for sorting
-		size_t key;
-		size_t keyLength;
-	};
-
-	// Refuses the whole text, for the reason scripts are given.
-	void Refuse(const char* why) {
-		if (!refused) reason = why;
-		refused = true;
-	}
-
-	size_t flags;
-	bool embed;
-	bool refused = false;
-	const char* reason = nullptr;
-	int depth = 0;
-	const void* path[KIVOJsonParser::MAX_DEPTH];
-	std::string text;
-	// the members of the objects open on the path, each object's above its parent's
-	std::vector<Member> members;
-	std::string keys;
-	std::string scratch;
-};
-
-enum class Written { VALUE, NONE, NIL };
-
-Written WriteValue(lua_State* L, int index, Encoding& encoding);
-
-// A line break and the level's indentation, or the space between items
-// that jansson's separators hold without indentation.
-void WriteIndent(Encoding& encoding, int depth, bool space) {
-	const unsigned width = encoding.flags & JSON_MAX_INDENT;
-	if (width > 0) {
-		encoding.text += '\n';
-		encoding.text.append(static_cast<size_t>(depth) * width, ' ');
-	} else if (space && !(encoding.flags & JSON_COMPACT)) {
-		encoding.text += ' ';
 	}
 }
 
@@ -509,6 +477,73 @@ private:
 	std::vector<std::string_view> mSorted;
 };
 
+// Decoding makes its tables inside protected calls: a script's __gc (or a
+// memory error) raised there unwinds no frame that holds the reader's
+// buffers or jansson's values, which the caller lets go before passing the
+// error on. Each pushes the document's value, or nothing where it gives up.
+int ProtectedDirectDecode(lua_State* L) {
+	DirectDecoder& decoder = *static_cast<DirectDecoder*>(lua_touserdata(L, 1));
+	lua_pop(L, 1);
+	return WithMemoryErrors(L, [&decoder] { return decoder.Decode() ? 1 : 0; });
+}
+
+int ProtectedPushJson(lua_State* L) {
+	json_t* root = static_cast<json_t*>(lua_touserdata(L, 1));
+	lua_pop(L, 1);
+	return JsonToLua(L, root, 0) ? 1 : 0;
+}
+
+// The Lua to JSON walk writes the text as it goes, as jansson's dump of the
+// same values would read. It runs inside a protected call (an __index
+// metamethod may raise an error), so its frames hold nothing that needs
+// destroying: the text and the path live in the caller's Encoding.
+struct Encoding {
+	explicit Encoding(size_t dumpFlags) : flags(dumpFlags & ~static_cast<size_t>(JSON_EMBED)), embed((dumpFlags & JSON_EMBED) != 0) {}
+
+	// an object member's text, from its key to the end of its value
+	struct Member {
+		size_t begin;
+		size_t end;
+		// the key's bytes in keys, for sorting
+		size_t key;
+		size_t keyLength;
+	};
+
+	// Refuses the whole text, for the reason scripts are given.
+	void Refuse(const char* why) {
+		if (!refused) reason = why;
+		refused = true;
+	}
+
+	size_t flags;
+	bool embed;
+	bool refused = false;
+	const char* reason = nullptr;
+	int depth = 0;
+	const void* path[KIVOJsonParser::MAX_DEPTH];
+	std::string text;
+	// the members of the objects open on the path, each object's above its parent's
+	std::vector<Member> members;
+	std::string keys;
+	std::string scratch;
+};
+
+enum class Written { VALUE, NONE, NIL };
+
+Written WriteValue(lua_State* L, int index, Encoding& encoding);
+
+// A line break and the level's indentation, or the space between items
+// that jansson's separators hold without indentation.
+void WriteIndent(Encoding& encoding, int depth, bool space) {
+	const unsigned width = encoding.flags & JSON_MAX_INDENT;
+	if (width > 0) {
+		encoding.text += '\n';
+		encoding.text.append(static_cast<size_t>(depth) * width, ' ');
+	} else if (space && !(encoding.flags & JSON_COMPACT)) {
+		encoding.text += ' ';
+	}
+}
+
 void WriteEscape(std::string& text, uint32_t unit) {
 	static const char digits[] = "0123456789ABCDEF";
 	const char escape[6] = {'\\', 'u', digits[(unit >> 12) & 15], digits[(unit >> 8) & 15], digits[(unit >> 4) & 15], digits[unit & 15]};
@@ -761,41 +796,6 @@ Written WriteValue(lua_State* L, int index, Encoding& encoding) {
 	}
 }
 
-// The reader's and writer's own buffers failing to grow is Lua's memory
-// error, raised once the step's frames are left: no exception crosses Lua,
-// which is C.
-template <typename Step>
-int WithMemoryErrors(lua_State* L, const Step& step) {
-	int results = 0;
-	bool outOfMemory = false;
-	try {
-		results = step();
-	} catch (const std::bad_alloc&) {
-		outOfMemory = true;
-	}
-	if (!outOfMemory) return results;
-	// Lua keeps this message made, so raising it needs no memory
-	lua_settop(L, 0);
-	lua_pushliteral(L, "not enough memory");
-	return lua_error(L);
-}
-
-// Decoding makes its tables inside protected calls: a script's __gc (or a
-// memory error) raised there unwinds no frame that holds the reader's
-// buffers or jansson's values, which the caller lets go before passing the
-// error on. Each pushes the document's value, or nothing where it gives up.
-int ProtectedDirectDecode(lua_State* L) {
-	DirectDecoder& decoder = *static_cast<DirectDecoder*>(lua_touserdata(L, 1));
-	lua_pop(L, 1);
-	return WithMemoryErrors(L, [&decoder] { return decoder.Decode() ? 1 : 0; });
-}
-
-int ProtectedPushJson(lua_State* L) {
-	json_t* root = static_cast<json_t*>(lua_touserdata(L, 1));
-	lua_pop(L, 1);
-	return JsonToLua(L, root, 0) ? 1 : 0;
-}
-
 int ProtectedEncode(lua_State* L) {
 	Encoding& encoding = *static_cast<Encoding*>(lua_touserdata(L, 1));
 	// the outer brackets or braces are left out when the flags say
@@ -838,22 +838,6 @@ bool KIVOJsonParser::PushJson(KIVOLuaState& state, json_t* value) {
 	if (JsonToLua(state, value, 0)) return true;
 	state.RestoreTop(top);
 	return false;
-}
-
-bool KIVOJsonParser::EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status, const char** reason) {
-	status = 0;
-	if (reason) *reason = lua_type(L, index) != LUA_TTABLE ? "the value is not a table" : "tables nest too deep";
-	if (lua_type(L, index) != LUA_TTABLE || !lua_checkstack(L, 3)) return false;
-	if (index < 0) index = lua_gettop(L) + 1 + index;
-	Encoding encoding(flags);
-	lua_pushcfunction(L, ProtectedEncode);
-	lua_pushlightuserdata(L, &encoding);
-	lua_pushvalue(L, index);
-	status = lua_pcall(L, 2, 0, 0);
-	if (reason) *reason = encoding.reason;
-	if (status != 0 || encoding.refused) return false;
-	text.swap(encoding.text);
-	return true;
 }
 
 int KIVOJsonParser::_decode(lua_State* L) {
@@ -915,6 +899,22 @@ int KIVOJsonParser::Decode(lua_State* L, const char* text, size_t length) {
 	state.SetField(-1, "source", static_cast<const char*>(error.source));
 	state.SetField(-1, "text", static_cast<const char*>(error.text));
 	return 2;
+}
+
+bool KIVOJsonParser::EncodeTable(lua_State* L, int index, size_t flags, std::string& text, int& status, const char** reason) {
+	status = 0;
+	if (reason) *reason = lua_type(L, index) != LUA_TTABLE ? "the value is not a table" : "tables nest too deep";
+	if (lua_type(L, index) != LUA_TTABLE || !lua_checkstack(L, 3)) return false;
+	if (index < 0) index = lua_gettop(L) + 1 + index;
+	Encoding encoding(flags);
+	lua_pushcfunction(L, ProtectedEncode);
+	lua_pushlightuserdata(L, &encoding);
+	lua_pushvalue(L, index);
+	status = lua_pcall(L, 2, 0, 0);
+	if (reason) *reason = encoding.reason;
+	if (status != 0 || encoding.refused) return false;
+	text.swap(encoding.text);
+	return true;
 }
 
 int KIVOJsonParser::_encode(lua_State* L) {

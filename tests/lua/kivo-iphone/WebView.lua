@@ -219,7 +219,10 @@ match(out, "\nKIVOWebViewIOS: a web view was collected while its page was loadin
 match(out, "\nNSLog works webview setup\n", "the set-up line")
 
 -- A game in a window as a user runs it, on the real clock: a movie covers
--- it, a web view opens beside it, and the run ends with both still there.
+-- it, a web view opens beside it, and the run ends with both still there:
+-- once the page has loaded and the movie has had its frames, the game
+-- writes a marker and a signal ends it; the frame count only bounds a run
+-- that never gets there.
 local both = T.makeGame(scratch .. "/both", { ["main.lua"] = [[
 -- the engine's log kept in a file: the web view's set-up line goes there
 KIVOLogMgr.openFile("both.log")
@@ -228,24 +231,38 @@ KIVOMoviePlayerIOS.init("slow.ogv")
 KIVOMoviePlayerIOS.play()
 -- kept: a web view nothing refers to is collected, and closes
 view = KIVOWebViewIOS.new()
-view:setListener(KIVOWebViewIOS.WEB_VIEW_DID_FINISH_LOAD, function() print("page loaded") end)
+local loaded = false
+view:setListener(KIVOWebViewIOS.WEB_VIEW_DID_FINISH_LOAD, function()
+	print("page loaded")
+	loaded = true
+end)
 view:initWebView(40, 40, 200, 150)
 view:loadHTML("<p>beside the game</p>")
+-- No script hears of the movie's pictures. The first frame after play
+-- waits for a file's first picture, and a later one takes it when that
+-- wait ran out: some frames after play, it is up.
+KIVOCoroutine.new():run(function()
+	local frames = 0
+	while not loaded or frames < 60 do
+		frames = frames + 1
+		coroutine.yield()
+	end
+	io.open("]] .. scratch .. [[/both-ready", "w"):close()
+end)
 function onFinish()
 	local shot = KIVOImage.new()
 	shot:load(arg[1])
 	print(string.format("centre %08x", shot:getColor32(160, 120)))
 end
 ]] })
-local movie = string.format("gst-launch-1.0 -q videotestsrc num-buffers=5 pattern=red ! video/x-raw,width=64,height=48,framerate=1/4 "
+-- five minutes of red: the cover outlasts the slowest page load the run allows
+local movie = string.format("gst-launch-1.0 -q videotestsrc num-buffers=5 pattern=red ! video/x-raw,width=64,height=48,framerate=1/60 "
 	.. "! theoraenc ! oggmux ! filesink location=%s/slow.ogv", both)
 assert(os.execute(movie) == 0, movie)
-command = string.format("xvfb-run -a -s '-screen 0 1280x800x24' env SDL_VIDEODRIVER=x11 XDG_RUNTIME_DIR=%s LANG=C.UTF-8 "
-	.. "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=%s/webkit-ubsan.supp "
-	.. "%s --size 320x240 --frames 240 --screenshot %s/both.png %s %s/both.png >%s/both.txt 2>%s/both-err.txt",
-	runtime, here, T.kivo, scratch, both, scratch, scratch, scratch)
-status = os.execute(command)
-out, err = T.readFile(scratch .. "/both.txt"), T.readFile(scratch .. "/both-err.txt")
+local window = string.format("xvfb-run -a -s '-screen 0 1280x800x24' env SDL_VIDEODRIVER=x11 XDG_RUNTIME_DIR=%s LANG=C.UTF-8 "
+	.. "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=%s/webkit-ubsan.supp", runtime, here)
+status, out, err = T.signalWhen(scratch .. "/both-ready", "TERM",
+	string.format("--size 320x240 --frames 7200 --screenshot %s/both.png %s %s/both.png", scratch, both, scratch), scratch, window)
 eq(status, 0, "a movie and a web view in a window: exit status; standard error:\n" .. err)
 eq(err, "", "a movie and a web view in a window: standard error")
 match("\n" .. out, "\npage loaded\n", "the web view beside the game loads its page")
@@ -254,7 +271,7 @@ match(T.readFile(both .. "/both.log") or "", "NSLog works webview setup\n", "the
 -- packed as alpha, blue, green, red
 local b, g, r = out:match("centre ff(%x%x)(%x%x)(%x%x)\n")
 eq(r ~= nil and tonumber(r, 16) > 200 and tonumber(g, 16) < 40 and tonumber(b, 16) < 40, true,
-	"the movie covers the window: " .. out:sub(-200))
+	"the movie covers the window: " .. out:sub(-200) .. "\nthe engine's log:\n" .. (T.readFile(both .. "/both.log") or ""))
 
 -- headless: nothing is made, and it says so once
 local headless = T.makeGame(scratch .. "/headless", { ["main.lua"] = [[
