@@ -5,153 +5,13 @@
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "qx-base/QXAssert.h"
-#include "qx-util/QXBase64Reader.h"
-#include "qx-util/QXBase64Writer.h"
-#include "qx-util/QXBlockCodec.h"
-#include "qx-util/QXDeflateReader.h"
-#include "qx-util/QXDeflateWriter.h"
-#include "qx-util/QXHexReader.h"
-#include "qx-util/QXHexWriter.h"
 #include "qx-vfs/QXLogOut.h"
-#include "qx-util/QXMemStream.h"
 #include "qx-util/QXSaturate.h"
-#include "qx-vfs/qx_functions.h"
 
-#include <array>
-#include <atomic>
-#include <cfloat>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <cxxabi.h>
-#include <mutex>
+#include <cstdint>
 #include <new>
-#include <string>
-#include <unordered_map>
-#include <utility>
 
 namespace {
-
-// The engine functions' singletons are gone while the state closes at
-// teardown, yet finalizers still run script code that may call them: there
-// a call does nothing. Off only while that close runs.
-std::atomic<bool> sEngineFunctionsLive {true};
-
-// Each registered function is called through a guard of its own, which
-// finds the function in its slot: the live path costs a flag test and no
-// upvalue read, so a class function costs what a bare one does.
-constexpr size_t kGuardSlots = 4096;
-lua_CFunction sGuardedFunctions[kGuardSlots];
-
-template <size_t Slot>
-int CallInSlotWhileContextLives(lua_State* L) {
-	if (!sEngineFunctionsLive.load(std::memory_order_relaxed)) return 0;
-	return sGuardedFunctions[Slot](L);
-}
-
-template <size_t... Slots>
-constexpr std::array<lua_CFunction, sizeof...(Slots)> MakeSlotGuards(std::index_sequence<Slots...>) {
-	return {{&CallInSlotWhileContextLives<Slots>...}};
-}
-
-constexpr std::array<lua_CFunction, kGuardSlots> kSlotGuards = MakeSlotGuards(std::make_index_sequence<kGuardSlots>());
-
-// The guard of a function once all slots are taken: the function is the
-// closure's last upvalue (after its class's name, when it has one).
-int CallWhileContextLives(lua_State* L) {
-	if (!sEngineFunctionsLive.load(std::memory_order_relaxed)) return 0;
-	const int upvalue = lua_type(L, lua_upvalueindex(1)) == LUA_TLIGHTUSERDATA ? 1 : 2;
-	return reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(upvalue)))(L);
-}
-
-// The class whose methods are being registered; each of them keeps its name
-// as its first upvalue, which only the refusal of a bad self reads.
-const char* sRegisteringClass = nullptr;
-
-// The source of the chunk whose functions wrap engine methods for scripts;
-// never destroyed, as finalizers may still report while the process exits.
-std::string& WrapperChunk() {
-	static std::string* const chunk = new std::string;
-	return *chunk;
-}
-
-bool IsWrapperLevel(lua_State* L, int level) {
-	lua_Debug info;
-	return !WrapperChunk().empty() && lua_getstack(L, level, &info) && lua_getinfo(L, "S", &info) && info.source &&
-		WrapperChunk() == info.source;
-}
-
-// The parameter of the wrapper's frame that holds what the stack position
-// holds (nil for a missing value); 0 when none does.
-int WrapperParameterOf(lua_State* L, lua_Debug& wrapper, int position) {
-	const bool missing = position > lua_gettop(L);
-	if (!lua_checkstack(L, 1)) return 0;
-	for (int local = 1;; ++local) {
-		const char* name = lua_getlocal(L, &wrapper, local);
-		if (!name) return 0;
-		const bool parameter = name[0] != '(';
-		const bool same = missing ? lua_isnil(L, -1) : lua_rawequal(L, -1, position) != 0;
-		lua_pop(L, 1);
-		if (!parameter) return 0;
-		if (same) return local;
-	}
-}
-
-bool IsMethodCall(const lua_Debug& info) {
-	return info.namewhat && strcmp(info.namewhat, "method") == 0;
-}
-
-// The call of the running function as the script made it: where the script
-// stands ("file:line: "), the position it counts for a stack position (a
-// method's self is argument 0), and the name it called. Calls forwarded by
-// wrappers are told as the script made them to the outermost wrapper.
-struct ScriptCall {
-	char where[LUA_IDSIZE + 16] = "";
-	int position = 0;
-	bool method = false;
-	const char* name = nullptr;
-};
-
-ScriptCall DescribeScriptCall(lua_State* L, int position) {
-	ScriptCall call;
-	call.position = position;
-	lua_Debug info;
-	if (lua_getstack(L, 0, &info) && lua_getinfo(L, "n", &info)) {
-		call.method = IsMethodCall(info);
-		call.name = info.name;
-	}
-	int level = 1;
-	while (IsWrapperLevel(L, level)) ++level;
-	lua_Debug wrapper;
-	if (level > 1 && lua_getstack(L, level - 1, &wrapper)) {
-		if (const int parameter = WrapperParameterOf(L, wrapper, position)) {
-			call.position = parameter;
-			call.method = lua_getinfo(L, "n", &wrapper) && IsMethodCall(wrapper);
-			call.name = wrapper.name;
-		}
-	}
-	if (call.method) --call.position;
-	if (lua_getstack(L, level, &info) && lua_getinfo(L, "Sl", &info) && info.currentline > 0) {
-		snprintf(call.where, sizeof(call.where), "%s:%d: ", info.short_src, info.currentline);
-	}
-	return call;
-}
-
-// The slot guard of the function, the same for each registration of it;
-// null once the slots are all taken.
-lua_CFunction SlotGuardFor(lua_CFunction function) {
-	static std::mutex mutex;
-	static std::unordered_map<lua_CFunction, size_t> slots;
-	std::lock_guard<std::mutex> hold(mutex);
-	const auto found = slots.find(function);
-	if (found != slots.end()) return kSlotGuards[found->second];
-	if (slots.size() == kGuardSlots) return nullptr;
-	const size_t slot = slots.size();
-	sGuardedFunctions[slot] = function;
-	slots.emplace(function, slot);
-	return kSlotGuards[slot];
-}
 
 // Reads t[k] with t and k on top of the stack; run in a protected call when
 // t may have an __index metamethod that raises.
@@ -167,26 +27,6 @@ int SetFieldProtected(lua_State* L) {
 	return 0;
 }
 
-// The string at the index, when it is one the codecs can take whole.
-const char* CodecInput(lua_State* L, int index, uint32_t& length) {
-	if (lua_type(L, index) != LUA_TSTRING) return nullptr;
-	size_t size = 0;
-	const char* bytes = lua_tolstring(L, index, &size);
-	if (size == 0 || size > UINT32_MAX) return nullptr;
-	length = static_cast<uint32_t>(size);
-	return bytes;
-}
-
-void PushStreamContents(const KIVOLuaState& state, QXMemStream& stream) {
-	const uint32_t size = stream.GetLength();
-	void* buffer = qx_malloc(size ? size : 1);
-	QX_ASSERT(buffer);
-	stream.SetCursor(0);
-	const uint32_t read = stream.ReadBytes(buffer, size);
-	state.Push(buffer, read);
-	qx_free(buffer);
-}
-
 } // namespace
 
 int KIVOLuaState::ToAbsoluteIndex(int index) const {
@@ -198,33 +38,6 @@ int KIVOLuaState::ToAbsoluteIndex(int index) const {
 void KIVOLuaState::Reserve(int count) const {
 	const bool hasRoom = lua_checkstack(mState, count) != 0;
 	QX_ASSERT(hasRoom);
-}
-
-void KIVOLuaState::RegisterFunctions(const luaL_Reg* functions) const {
-	Reserve(3);
-	const int named = sRegisteringClass ? 1 : 0;
-	for (; functions->name; ++functions) {
-		if (named) lua_pushstring(mState, sRegisteringClass);
-		if (lua_CFunction guard = SlotGuardFor(functions->func)) {
-			lua_pushcclosure(mState, guard, named);
-		} else {
-			lua_pushlightuserdata(mState, reinterpret_cast<void*>(functions->func));
-			lua_pushcclosure(mState, CallWhileContextLives, named + 1);
-		}
-		lua_setfield(mState, -2, functions->name);
-	}
-}
-
-const char* KIVOLuaState::SetRegisteringClass(const char* name) {
-	return std::exchange(sRegisteringClass, name);
-}
-
-void KIVOLuaState::SetWrapperChunk(const char* source) {
-	WrapperChunk() = source ? source : "";
-}
-
-void KIVOLuaState::SetEngineFunctionsLive(bool live) {
-	sEngineFunctionsLive.store(live, std::memory_order_relaxed);
 }
 
 void KIVOLuaState::PushCopy(int index) const {
@@ -545,110 +358,6 @@ void KIVOLuaState::PushTableCopy(int index) const {
 	lua_replace(mState, source);
 }
 
-bool KIVOLuaState::DecodeWith(int index, QXStreamReader& reader) const {
-	uint32_t length = 0;
-	const char* bytes = CodecInput(mState, index, length);
-	if (!bytes) return false;
-	QXMemStream result;
-	QXBlockCodec::Decode(bytes, length, reader, result);
-	PushStreamContents(*this, result);
-	return true;
-}
-
-bool KIVOLuaState::EncodeWith(int index, QXStreamWriter& writer) const {
-	uint32_t length = 0;
-	const char* bytes = CodecInput(mState, index, length);
-	if (!bytes) return false;
-	QXMemStream result;
-	QXBlockCodec::Encode(bytes, length, writer, result);
-	PushStreamContents(*this, result);
-	return true;
-}
-
-bool KIVOLuaState::DecodeBase64(int index) const {
-	QXBase64Reader reader;
-	return DecodeWith(index, reader);
-}
-
-bool KIVOLuaState::EncodeBase64(int index) const {
-	QXBase64Writer writer;
-	return EncodeWith(index, writer);
-}
-
-bool KIVOLuaState::DecodeHex(int index) const {
-	QXHexReader reader;
-	return DecodeWith(index, reader);
-}
-
-bool KIVOLuaState::EncodeHex(int index) const {
-	QXHexWriter writer;
-	return EncodeWith(index, writer);
-}
-
-bool KIVOLuaState::DeflateString(int index, int level, int windowBits) const {
-	QXDeflateWriter writer;
-	writer.SetCompressionLevel(level);
-	writer.SetWindowBits(windowBits);
-	return EncodeWith(index, writer);
-}
-
-bool KIVOLuaState::InflateString(int index, int windowBits) const {
-	QXDeflateReader reader;
-	reader.SetWindowBits(windowBits);
-	return DecodeWith(index, reader);
-}
-
-namespace {
-KIVOLuaState::SignatureRecorder sSignatureRecorder = nullptr;
-}
-
-void KIVOLuaState::SetSignatureRecorder(SignatureRecorder recorder) {
-	sSignatureRecorder = recorder;
-}
-
-bool KIVOLuaState::MatchSignature(int firstIndex, const char* signature, bool report) const {
-	const int first = ToAbsoluteIndex(firstIndex);
-	if (sSignatureRecorder) sSignatureRecorder(first, signature);
-	const int top = TopIndex();
-	for (int offset = 0; signature[offset]; ++offset) {
-		const int position = first + offset;
-		const int found = position > top ? LUA_TNIL : lua_type(mState, position);
-		int expected;
-		switch (signature[offset]) {
-			case 'B': expected = LUA_TBOOLEAN; break;
-			case 'C': expected = LUA_TTHREAD; break;
-			case 'F': expected = LUA_TFUNCTION; break;
-			case 'L': expected = LUA_TLIGHTUSERDATA; break;
-			case 'N': expected = LUA_TNUMBER; break;
-			case 'S': expected = LUA_TSTRING; break;
-			case 'T': expected = LUA_TTABLE; break;
-			case 'U': expected = LUA_TUSERDATA; break;
-			default: continue;
-		}
-		if (found != expected) {
-			if (report) ReportTypeMismatch(position, expected);
-			return false;
-		}
-	}
-	return true;
-}
-
-void KIVOLuaState::ReportTypeMismatch(int position, int expected) const {
-	const int found = position > TopIndex() ? LUA_TNIL : lua_type(mState, position);
-	const ScriptCall call = DescribeScriptCall(mState, position);
-	KIVOLogReportAt(mState, call.where, KIVO_ParamTypeMismatch_DSS, call.position, TypeCodeName(expected), TypeCodeName(found));
-}
-
-bool KIVOLuaState::CheckNumberArgs(int first, int last) const {
-	const int top = TopIndex();
-	for (int position = first; position <= last && position <= top; ++position) {
-		lua_Number number = 0;
-		const int type = lua_type(mState, position);
-		if (type != LUA_TNUMBER && type != LUA_TNIL && !ReadOtherAsNumber(position, number)) return false;
-	}
-	return true;
-}
-
 int KIVOLuaState::ProtectedCall(int argumentCount, int resultCount) const {
 	const int base = ToAbsoluteIndex(-(argumentCount + 1));
 	KIVOLuaState state(mState);
@@ -727,74 +436,6 @@ bool KIVOLuaState::ReportCallError(QXVfsHandle* file, int status) const {
 int KIVOLuaState::CallLoadedChunk(int loadStatus) const {
 	if (ReportCallError(KIVOLuaRuntime::ErrorOutput(), loadStatus)) return loadStatus;
 	return ProtectedCall(0, 0);
-}
-
-STLString KIVOLuaState::FormatStackTrace(int startLevel) const {
-	// the first levels, then the last ones: deep recursion stays readable
-	const int firstLevels = 12;
-	const int lastLevels = 10;
-
-	STLString trace("stack traceback:");
-	lua_Debug info;
-	int level = startLevel;
-	bool skipped = false;
-	while (lua_getstack(mState, level, &info)) {
-		if (level >= firstLevels && !skipped) {
-			skipped = true;
-			lua_Debug probe;
-			if (lua_getstack(mState, level + lastLevels + 1, &probe)) {
-				trace.append("\n\t...");
-				while (lua_getstack(mState, level + lastLevels, &probe)) ++level;
-				continue;
-			}
-		}
-		lua_getinfo(mState, "Snl", &info);
-		trace.append("\n\t");
-		trace.append(info.short_src);
-		if (info.currentline > 0) trace.append_format(":%d", info.currentline);
-		if (*info.namewhat != '\0') {
-			trace.append_format(" in function '%s'", info.name);
-		} else if (*info.what == 'm') {
-			trace.append(" in main chunk");
-		} else if (*info.what == 'C' || *info.what == 't') {
-			trace.append(" ?");
-		} else {
-			trace.append_format(" in function <%s:%d>", info.short_src, info.linedefined);
-		}
-		++level;
-	}
-	trace.append("\n");
-	return trace;
-}
-
-void KIVOLuaState::WriteStackTrace(QXVfsHandle* file, int startLevel) const {
-	const STLString trace = FormatStackTrace(startLevel);
-	QXLogOut::PrintTo(file, "%s", trace.c_str());
-}
-
-void KIVOLuaState::RefuseForeignSelf(const std::type_info& expected) const {
-	// the class the script took the method from, else the one the method
-	// reads; copied out first: the error leaves this frame without running
-	// anything that would free the demangler's block
-	char name[128];
-	if (lua_type(mState, lua_upvalueindex(1)) == LUA_TSTRING) {
-		snprintf(name, sizeof(name), "%s", lua_tostring(mState, lua_upvalueindex(1)));
-	} else {
-		int status = 0;
-		char* demangled = abi::__cxa_demangle(expected.name(), nullptr, nullptr, &status);
-		snprintf(name, sizeof(name), "%s", demangled && status == 0 ? demangled : expected.name());
-		free(demangled);
-	}
-	// Lua's own message for a bad argument, as the script made the call
-	const ScriptCall call = DescribeScriptCall(mState, 1);
-	Reserve(2);
-	const char* problem = lua_pushfstring(mState, "%s expected, got %s", name, luaL_typename(mState, 1));
-	if (call.method && call.position == 0) {
-		lua_pushfstring(mState, "%scalling '%s' on bad self (%s)", call.where, call.name ? call.name : "?", problem);
-	} else {
-		lua_pushfstring(mState, "%sbad argument #%d to '%s' (%s)", call.where, call.position, call.name ? call.name : "?", problem);
-	}
-	lua_error(mState);
 }
 
 void KIVOLuaState::LogBadCast(int index, const char* typeName) const {

@@ -1,4 +1,5 @@
 #include "KIVOTestContext.h"
+#include "LuaStateFixtures.h"
 
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOLuaState.h"
@@ -12,7 +13,6 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -26,46 +26,6 @@ static_assert(!IsPushable<const KIVOLuaObject*>::value);
 static_assert(!IsPushable<const void*>::value);
 static_assert(!IsPushable<const unsigned char*>::value);
 static_assert(IsPushable<KIVOLuaObject*>::value && IsPushable<void*>::value && IsPushable<const char*>::value);
-
-// A bare Lua state, for the operations that need no context.
-class BareLua : public ::testing::Test {
-protected:
-	void SetUp() override {
-		L = luaL_newstate();
-		luaL_openlibs(L);
-	}
-	void TearDown() override { lua_close(L); }
-
-	// Pushes the value of a Lua expression.
-	void PushExpression(const std::string& expression) {
-		const std::string chunk = "return " + expression;
-		ASSERT_EQ(luaL_loadstring(L, chunk.c_str()), 0);
-		ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0);
-	}
-
-	lua_State* L = nullptr;
-};
-
-std::vector<std::string> TraceLines(const std::string& trace) {
-	std::vector<std::string> lines;
-	size_t start = 0;
-	while (start < trace.size()) {
-		size_t end = trace.find('\n', start);
-		if (end == std::string::npos) end = trace.size();
-		lines.push_back(trace.substr(start, end - start));
-		start = end + 1;
-	}
-	return lines;
-}
-
-int ReturnsSeven(lua_State* L) {
-	lua_pushinteger(L, 7);
-	return 1;
-}
-
-int ReturnsItsArguments(lua_State* L) {
-	return lua_gettop(L);
-}
 
 } // namespace
 
@@ -119,34 +79,6 @@ TEST_F(BareLua, ReadsExactTypesOrNumericStringsAndConvertsNumbersWithoutUndefine
 	EXPECT_EQ(state.ReadValue<int32_t>(10, 3), 3); // beyond the top
 }
 
-// A registered function is a C function with no upvalue, as a bare one is:
-// its guard reads no closure on the live path. A function registered again
-// (another class's table) is guarded alike. While the state closes at
-// teardown, each gives nothing.
-TEST_F(BareLua, RegisteredFunctionsRunWithoutUpvaluesUntilTheStateCloses) {
-	const luaL_Reg functions[] = {{"seven", ReturnsSeven}, {"echo", ReturnsItsArguments}, {nullptr, nullptr}};
-	KIVOLuaState state(L);
-	for (const char* name : {"t", "u"}) {
-		lua_newtable(L);
-		state.RegisterFunctions(functions);
-		lua_setglobal(L, name);
-	}
-	const auto run = [&](const char* chunk) {
-		EXPECT_EQ(luaL_dostring(L, chunk), 0) << lua_tostring(L, -1);
-		const std::string results = lua_tostring(L, -1);
-		lua_settop(L, 0);
-		return results;
-	};
-	const char* const live =
-		"local f = {} for _, g in ipairs { t.seven, t.echo, u.seven, u.echo } do f[#f + 1] = debug.getinfo(g, 'u').nups end "
-		"return table.concat(f, ' ') .. ' ' .. t.seven() .. ' ' .. table.concat({ u.echo(1, 'two') }, ' ')";
-	EXPECT_EQ(run(live), "0 0 0 0 7 1 two");
-	KIVOLuaState::SetEngineFunctionsLive(false);
-	EXPECT_EQ(run("return select('#', t.seven()) .. ' ' .. select('#', u.echo(1, 2))"), "0 0");
-	KIVOLuaState::SetEngineFunctionsLive(true);
-	EXPECT_EQ(run(live), "0 0 0 0 7 1 two");
-}
-
 TEST_F(BareLua, PointerSizedValuesTravelAsLightUserdataOnly) {
 	KIVOLuaState state(L);
 	const KIVOUintPtr fallback = static_cast<KIVOUintPtr>(1);
@@ -180,23 +112,6 @@ TEST_F(BareLua, PointerUserdataReadsBackOnlyWhenTheEngineMadeIt) {
 
 	state.Push(static_cast<void*>(&marker));
 	EXPECT_EQ(state.ReadPtrUserData(-1), nullptr);
-}
-
-TEST_F(BareLua, SignatureCheckStopsAtTheFirstMismatch) {
-	KIVOLuaState state(L);
-	state.PushPtrUserData(nullptr);
-	EXPECT_FALSE(state.MatchSignature(1, "UN", false));
-	EXPECT_TRUE(state.MatchSignature(1, "U*", false));
-	EXPECT_TRUE(state.MatchSignature(1, "", false));
-	EXPECT_TRUE(state.MatchSignature(1, "U..", false));
-	state.Push("7");
-	EXPECT_FALSE(state.MatchSignature(1, "UN", false)); // a numeric string is not a number
-	EXPECT_TRUE(state.MatchSignature(1, "US", false));
-	EXPECT_TRUE(state.MatchSignature(-1, "S", false));
-	state.Push(static_cast<void*>(nullptr));
-	EXPECT_FALSE(state.MatchSignature(3, "U", false));
-	EXPECT_TRUE(state.MatchSignature(3, "L", false));
-	EXPECT_FALSE(state.MatchSignature(4, "U", false)); // missing counts as nil
 }
 
 TEST_F(BareLua, FieldReadsNeverRaise) {
@@ -360,45 +275,6 @@ TEST(LuaState, RunChunkCompilesThroughLoadstring) {
 	EXPECT_TRUE(lua_isboolean(state, -1) && !lua_toboolean(state, -1));
 }
 
-TEST(LuaState, StackTraceKeepsTheFirstTwelveAndTheLastTenLevels) {
-	KIVOTestContext context;
-	static std::string trace;
-	lua_register(context.State(), "trace", [](lua_State* L) -> int {
-		trace = KIVOLuaState(L).FormatStackTrace(0);
-		return 0;
-	});
-	// level 0 is the native function, then the recursion, then the main chunk
-	const char* script =
-		"local function f(n)\n"
-		"  if n == 0 then trace() return 0 end\n"
-		"  local r = f(n - 1)\n"
-		"  return r\n"
-		"end\n"
-		"f(...)\n";
-	struct Case {
-		int levels;
-		size_t lines;
-		bool cut;
-	};
-	for (const Case& c : {Case{30, 23, true}, Case{23, 23, false}, Case{24, 23, true}, Case{5, 5, false}}) {
-		SCOPED_TRACE(c.levels);
-		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-		luaL_loadbuffer(state, script, strlen(script), "=t");
-		state.Push(static_cast<double>(c.levels - 3));
-		ASSERT_EQ(state.ProtectedCall(1, 0), 0);
-
-		const std::vector<std::string> lines = TraceLines(trace);
-		ASSERT_EQ(lines.front(), "stack traceback:");
-		ASSERT_EQ(lines.size(), c.lines + 1);
-		EXPECT_EQ(lines[1], "\t[C] in function 'trace'");
-		EXPECT_EQ(lines[2], "\tt:2 in function 'f'");
-		EXPECT_EQ(lines[3], "\tt:3 in function 'f'");
-		EXPECT_EQ(lines.back(), "\tt:6 in main chunk");
-		EXPECT_EQ(lines.size() > 13 && lines[13] == "\t...", c.cut);
-		EXPECT_EQ(trace.back(), '\n');
-	}
-}
-
 TEST_F(BareLua, CompoundReadsTakeConsecutiveValuesInScriptOrder) {
 	KIVOLuaState state(L);
 	for (int i = 1; i <= 6; ++i) state.Push(static_cast<double>(i));
@@ -441,47 +317,6 @@ TEST_F(BareLua, CompoundReadsTakeConsecutiveValuesInScriptOrder) {
 	EXPECT_EQ(state.TopIndex(), 4);
 	EXPECT_EQ(state.ReadValue<int32_t>(2, 0), 2);
 	EXPECT_EQ(state.ReadValue<int32_t>(3, 0), 3);
-}
-
-TEST_F(BareLua, StringCodecsPushTheConvertedBytes) {
-	KIVOLuaState state(L);
-	struct Case {
-		bool (KIVOLuaState::*codec)(int) const;
-		std::string input;
-		std::string output;
-	};
-	const Case cases[] = {
-		{&KIVOLuaState::EncodeBase64, "abc", "YWJj"},
-		{&KIVOLuaState::DecodeBase64, "YWJj", "abc"},
-		{&KIVOLuaState::EncodeHex, "abc", "616263"},
-		{&KIVOLuaState::DecodeHex, "616263", "abc"},
-	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.input);
-		state.Push(c.input.data(), c.input.size());
-		ASSERT_TRUE((state.*c.codec)(-1));
-		EXPECT_EQ(state.TopIndex(), 2);
-		size_t length = 0;
-		const char* bytes = lua_tolstring(L, -1, &length);
-		EXPECT_EQ(std::string(bytes, length), c.output);
-		lua_settop(L, 0);
-
-		state.Push("");
-		EXPECT_FALSE((state.*c.codec)(-1));
-		state.Push(12.0);
-		EXPECT_FALSE((state.*c.codec)(-1));
-		EXPECT_EQ(state.TopIndex(), 2);
-		lua_settop(L, 0);
-	}
-
-	const std::string text(5000, 'x');
-	state.Push(text.data(), text.size());
-	ASSERT_TRUE(state.DeflateString(-1, 9, -15));
-	EXPECT_LT(lua_objlen(L, -1), 100u);
-	ASSERT_TRUE(state.InflateString(-1, -15));
-	size_t length = 0;
-	const char* bytes = lua_tolstring(L, -1, &length);
-	EXPECT_EQ(std::string(bytes, length), text);
 }
 
 // Methods take their self from here: only a userdata the engine made reads as
