@@ -156,6 +156,17 @@ KIVOLuaInterrupt::Running::~Running() {
 	if (lua_gethook(mThread) == &KIVOLuaInterrupt::Stop) lua_sethook(mThread, nullptr, 0, 0);
 }
 
+KIVOLuaInterrupt::LuaCodeOnly::LuaCodeOnly(lua_State* thread) : mThread(thread) {
+	if (lua_gethook(thread) != &KIVOLuaInterrupt::Stop) return;
+	mMask = lua_gethookmask(thread);
+	lua_sethook(thread, &KIVOLuaInterrupt::Stop, LUA_MASKCOUNT, 1);
+}
+
+KIVOLuaInterrupt::LuaCodeOnly::~LuaCodeOnly() {
+	// a stop that fired in the scope took its hook away
+	if (mMask && lua_gethook(mThread) == &KIVOLuaInterrupt::Stop) lua_sethook(mThread, &KIVOLuaInterrupt::Stop, mMask, 1);
+}
+
 void KIVOLuaInterrupt::SetMainState(lua_State* state) {
 	sInterruptMain = state;
 	sInterruptRunning = nullptr;

@@ -23,6 +23,21 @@ public:
 		lua_State* mPrevious;
 	};
 
+	// For the scope's time, a stop pending on the thread fires only in Lua
+	// code, not at the calls the engine itself makes into C (a protected
+	// collection's): what it stops is a script's, and the error a script's.
+	class LuaCodeOnly {
+	public:
+		explicit LuaCodeOnly(lua_State* thread);
+		~LuaCodeOnly();
+		LuaCodeOnly(const LuaCodeOnly&) = delete;
+		LuaCodeOnly& operator=(const LuaCodeOnly&) = delete;
+
+	private:
+		lua_State* mThread;
+		int mMask = 0;
+	};
+
 	// the main state of the context the host runs; null when there is none
 	static void SetMainState(lua_State* state);
 	// Async-signal-safe: hooks on the main state and on the running thread.

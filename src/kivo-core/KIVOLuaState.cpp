@@ -1,6 +1,7 @@
 #include "kivo-core/KIVOLuaState.h"
 
 #include "kivo-core/KIVOLogMgr.h"
+#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaRuntime.h"
@@ -403,6 +404,9 @@ int CollectWithHandler(lua_State* L) {
 } // namespace
 
 int KIVOLuaState::ProtectedCollect(int what, int data) const {
+	// a stop a script's code has not heard yet waits for Lua code: a
+	// finalizer's, or the script's own after the collection
+	KIVOLuaInterrupt::LuaCodeOnly luaCodeOnly(mState);
 	Collection collection = {what, data, 0};
 	const int status = lua_cpcall(mState, CollectWithHandler, &collection);
 	if (status == 0) return collection.status;
