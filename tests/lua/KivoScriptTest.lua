@@ -118,6 +118,25 @@ function KivoScriptTest.signalWhen(marker, signals, arguments, folder, prefix)
 end
 
 -- A game folder made afresh, holding the files of a table of name = text.
+-- Files under a folder by paths relative to it, their folders made: the
+-- made-up trees the repository's own checks are run on.
+function KivoScriptTest.writeTree(root, files)
+	for path, text in pairs(files) do
+		assert(os.execute("mkdir -p '" .. root .. "/" .. path:match("^(.*)/[^/]*$") .. "'") == 0)
+		writeAll(root .. "/" .. path, text)
+	end
+end
+
+-- the repository this test runs from
+KivoScriptTest.repo = (arg[0] or ""):match("^(.*)/tests/lua/[^/]*/[^/]*$")
+
+-- Runs a check of scripts/ on a tree: its output (both streams) and exit status.
+function KivoScriptTest.runRepoCheck(script, root)
+	local command = "python3 " .. KivoScriptTest.repo .. "/scripts/" .. script .. " '" .. root .. "' 2>&1"
+	local output = io.popen(command .. "; echo \"status $?\""):read("*a")
+	return output, tonumber(output:match("status (%d+)"))
+end
+
 function KivoScriptTest.makeGame(folder, files)
 	assert(os.execute("rm -rf '" .. folder .. "' && mkdir -p '" .. folder .. "'") == 0)
 	for name, text in pairs(files) do writeAll(folder .. "/" .. name, text) end

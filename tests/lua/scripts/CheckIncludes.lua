@@ -4,20 +4,8 @@
 local T = require "KivoScriptTest"
 
 local scratch = io.popen("pwd"):read("*l")
-local repo = arg[0]:match("^(.*)/tests/lua/[^/]*/[^/]*$")
-local check = "python3 " .. repo .. "/scripts/check-includes.py"
-
-local function tree(root, files)
-	for path, text in pairs(files) do
-		os.execute("mkdir -p '" .. root .. "/" .. path:match("^(.*)/[^/]*$") .. "'")
-		T.writeFile(root .. "/" .. path, text)
-	end
-end
-
-local function checked(root)
-	local output = io.popen(check .. " '" .. root .. "' 2>&1; echo \"status $?\""):read("*a")
-	return output, tonumber(output:match("status (%d+)"))
-end
+local tree = T.writeTree
+local function checked(root) return T.runRepoCheck("check-includes.py", root) end
 
 local downward = {
 	["src/kivo-sim/scene/Draw.cpp"] = '#include "kivo-sim/gfx/Device.h"\n#include "qx-util/Vec.h"\n#include <vector>\n',
@@ -58,5 +46,5 @@ T.expectMatch(output, "gfx/Through%.cpp:1: .*: kivo%-sim/gfx includes kivo%-sim/
 T.expectMatch(output, "qx%-util/Stream%.inl:1: %.%./kivo%-core/Lua%.h: qx%-util includes kivo%-core", "an inline part")
 T.expectMatch(output, "nodes/Node%.ipp:1: %.%./sim/Sim%.h: kivo%-sim/nodes includes kivo%-sim/sim", "an implementation part")
 
-output, status = checked(repo)
+output, status = checked(T.repo)
 T.expectEqual(status, 0, "the tree as it stands: " .. output)

@@ -5,20 +5,8 @@
 local T = require "KivoScriptTest"
 
 local scratch = io.popen("pwd"):read("*l")
-local repo = arg[0]:match("^(.*)/tests/lua/[^/]*/[^/]*$")
-local check = "python3 " .. repo .. "/scripts/check-thread-labels.py"
-
-local function tree(root, files)
-	for path, text in pairs(files) do
-		os.execute("mkdir -p '" .. root .. "/" .. path:match("^(.*)/[^/]*$") .. "'")
-		T.writeFile(root .. "/" .. path, text)
-	end
-end
-
-local function checked(root)
-	local output = io.popen(check .. " '" .. root .. "' 2>&1; echo \"status $?\""):read("*a")
-	return output, tonumber(output:match("status (%d+)"))
-end
+local tree = T.writeTree
+local function checked(root) return T.runRepoCheck("check-thread-labels.py", root) end
 
 local helpers = [[
 static void Spin() { std::thread worker([] {}); worker.join(); }
@@ -65,5 +53,5 @@ T.expectMatch(output, "area/YTest%.cpp:1: suite Deep starts a thread %(std::jthr
 T.expectEqual(output:find("suite Racy", 1, true), nil, "a labelled suite is no fault")
 T.expectEqual(output:find("suite Calm", 1, true), nil, "a suite on one thread is no fault")
 
-output, status = checked(repo)
+output, status = checked(T.repo)
 T.expectEqual(status, 0, "the tree as it stands: " .. output)
