@@ -54,8 +54,9 @@ public:
 	// Lua's coroutine.resume and coroutine.wrap resume threads too: they are
 	// replaced in the state's coroutine table by forms that say so.
 	static void TrackCoroutines(lua_State* state);
-	// Lua's os.execute waits for its command through system(), which ignores
-	// SIGINT meanwhile: a Ctrl+C at a terminal would end the command alone.
+	// Lua's os.execute waits for its command through the C library's shell
+	// call, which ignores SIGINT meanwhile: a Ctrl+C at a terminal would end
+	// the command alone.
 	// It is replaced by a form that hands a SIGINT its command died of on to
 	// this process, as a shell does, so the host hears the stop request.
 	static void TrackCommands(lua_State* state);

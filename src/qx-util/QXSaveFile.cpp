@@ -211,6 +211,8 @@ constexpr size_t kEntriesPerSave = 64;
 void ReadFolder(const std::string& folder, FolderReading& reading) {
 	reading.stale.clear();
 	size_t entries = 0;
+	// the host's own folder, as the temporary's lock and the rename are: a
+	// save never goes into a mounted archive, which is read-only
 	if (DIR* listing = opendir(folder.c_str())) {
 		while (const dirent* entry = readdir(listing)) {
 			++entries;
