@@ -2,16 +2,13 @@
 
 #include "game/TarnwickInfo.h"
 #include "kivo-app/KivoEnding.h"
+#include "kivo-app/KivoRun.h"
 #include "kivo-app/KivoSignals.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/KIVODialogIOS.h"
-#include "kivo-sim/gfx/KIVOFrameBuffer.h"
-#include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
-#include "kivo-sim/sim/AKUSim.h"
-#include "kivo-util/KIVOMath.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/dialog/SDLMessageBox.h"
 #include "platform/keyboard/KivoTextField.h"
@@ -183,7 +180,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mView.Show();
 
 	mView.KivoInit(&mApplication);
-	SeedRandomSources(mOptions);
+	mRun.SeedRandomSources();
 	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	// a game's own output is its standard output; what went wrong goes apart
 	KIVOLuaRuntime::Get()->SetErrorOutput(qx_stderr);
@@ -194,7 +191,7 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	// the process moves too, so the Lua extensions' paths agree with the engine's
 	if (chdir(resourceDirectory.c_str()) != 0) perror("kivo: chdir");
 	AKUChangeWorkingDirectory(resourceDirectory.c_str());
-	SetArgTable(argc, argv, folderIndex);
+	KivoRun::SetArgTable(argc, argv, folderIndex);
 	// a failing main.lua is reported by the runtime; the frames still run
 	if (mView.Run("main.lua") != 0) {
 		mStatus = 1;
@@ -291,7 +288,7 @@ void KivoAppDelegate::WillTerminate() {
 	KivoEnding::Steps steps;
 	if (!mOptions.screenshot.empty()) steps.screenshot = [this] { return WriteLastFrame(); };
 	steps.sessionEnd = true;
-	if (!KivoEnding::Run(steps)) mStatus = 1;
+	if (!KivoRun::End(steps)) mStatus = 1;
 	NoteDisplayLoss();
 }
 
@@ -310,22 +307,22 @@ bool KivoAppDelegate::WriteLastFrame() {
 	if (mMainFailed) {
 		// the frames of a game that failed to start show nothing of it
 		fprintf(stderr, "kivo: main.lua failed, so no screenshot was written to %s\n", shownName.c_str());
-	} else if (!mHasGL || mFrame == 0) {
+	} else if (!mHasGL || mRun.FrameCount() == 0) {
 		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", shownName.c_str());
 		written = false;
 	} else if (mView.Window().DisplayLost()) {
 		fprintf(stderr, "kivo: the display was lost, so no screenshot was written to %s\n", shownName.c_str());
 	} else if (const KIVOImage* frame = mView.GrabbedFrame()) {
-		written = WriteImage(fileName, *frame);
+		written = KivoRun::WriteImage(fileName, *frame);
 	} else if (mView.IsHeadless()) {
 		// a run ended before its count: the pbuffer still holds its last frame
-		written = WriteScreenshot(fileName, true);
+		written = KivoRun::WriteScreenshot(fileName, true);
 	} else {
 		// a window's last frame is gone with its swap: the scene as it
 		// stands is drawn once more, without a step, and read back
 		mView.GrabNextFrame();
 		mView.DrawView();
-		written = mView.GrabbedFrame() && WriteImage(fileName, *mView.GrabbedFrame());
+		written = mView.GrabbedFrame() && KivoRun::WriteImage(fileName, *mView.GrabbedFrame());
 	}
 	mView.ReleaseGrabbedFrame();
 	return written;
@@ -489,7 +486,7 @@ void KivoAppDelegate::RunLoop() {
 }
 
 bool KivoAppDelegate::RunLoopOnce(int waitMs) {
-	if (mQuit || (mOptions.frames > 0 && mFrame >= mOptions.frames)) return false;
+	if (mQuit || (mOptions.frames > 0 && mRun.FrameCount() >= mOptions.frames)) return false;
 	SDL_Event event;
 	if (mView.IsAnimating()) {
 		while (SDL_PollEvent(&event)) HandleEvent(event);
@@ -514,18 +511,14 @@ bool KivoAppDelegate::RunLoopOnce(int waitMs) {
 		RunFrame();
 		Pace();
 	}
-	return !mQuit && !(mOptions.frames > 0 && mFrame >= mOptions.frames);
+	return !mQuit && !(mOptions.frames > 0 && mRun.FrameCount() >= mOptions.frames);
 }
 
 void KivoAppDelegate::RunFrame() {
 	mFrameStartCounter = SDL_GetPerformanceCounter();
-	++mFrame;
 	// only the frame the screenshot takes is read back: the last one counted
-	if (!mOptions.screenshot.empty() && mFrame == mOptions.frames) mView.GrabNextFrame();
-	PrepareFrame(mOptions, mFrame, mClock);
-	FeedLocationFixes(mOptions, mFrame, mView);
-	SampleAccelerometer();
-	mView.OnUpdateAnim();
+	if (!mOptions.screenshot.empty() && mRun.FrameCount() + 1 == mOptions.frames) mView.GrabNextFrame();
+	mRun.RunFrame(mView, [this] { SampleAccelerometer(); });
 }
 
 void KivoAppDelegate::PollReachability() {
@@ -557,90 +550,4 @@ void KivoAppDelegate::Pace() {
 	const double sinceStart = static_cast<double>(SDL_GetPerformanceCounter() - mFrameStartCounter) / frequency;
 	const double period = 1.0 / rate;
 	if (sinceStart < period) SDL_Delay(static_cast<Uint32>((period - sinceStart) * 1000.0));
-}
-
-void KivoAppDelegate::SetArgTable(int argc, char** argv, int scriptIndex) {
-	lua_State* L = AKUCurrentLuaState();
-	lua_createtable(L, argc - scriptIndex - 1, scriptIndex + 1);
-	for (int i = 0; i < argc; ++i) {
-		lua_pushstring(L, argv[i]);
-		lua_rawseti(L, -2, i - scriptIndex);
-	}
-	lua_setglobal(L, "arg");
-}
-
-void KivoAppDelegate::PrepareFrame(const KivoHostOptions& options, uint32_t frame, double& clock) {
-	if (options.step > 0.0) {
-		clock += options.step;
-		QXSystemClock::SetTestTime(clock);
-	}
-	for (const KivoHostOptions::Touch& touch : options.touches) {
-		if (touch.frame == frame) {
-			AKUSimQueueTouchEvent(KivoView::DEVICE, KivoView::TOUCH, touch.id, touch.down, touch.x, touch.y);
-		}
-	}
-	QueueDesktopInputs(options, frame);
-}
-
-void KivoAppDelegate::QueueDesktopInputs(const KivoHostOptions& options, uint32_t frame) {
-	for (const KivoHostOptions::DesktopInput& input : options.desktopInputs) {
-		if (input.frame != frame) continue;
-		switch (input.kind) {
-		case KivoHostOptions::DesktopInput::KEY:
-			AKUSimQueueKeyboardEvent(KivoView::DEVICE, KivoView::KEYBOARD, input.code, input.down);
-			break;
-		case KivoHostOptions::DesktopInput::POINTER:
-			AKUSimQueuePointerEvent(KivoView::DEVICE, KivoView::POINTER, input.x, input.y);
-			break;
-		case KivoHostOptions::DesktopInput::BUTTON:
-			AKUSimQueueButtonEvent(KivoView::DEVICE, static_cast<int>(input.code), input.down);
-			break;
-		case KivoHostOptions::DesktopInput::WHEEL:
-			AKUSimQueueWheelEvent(KivoView::DEVICE, KivoView::WHEEL, input.delta);
-			break;
-		}
-	}
-}
-
-void KivoAppDelegate::SeedRandomSources(const KivoHostOptions& options) {
-	if (!options.seeded && options.step <= 0.0) return;
-	const uint32_t seed = options.seeded ? options.seed : kSteppedRunSeed;
-	srand(seed);
-	KIVOMath::Get()->Seed(seed);
-}
-
-void KivoAppDelegate::FeedLocationFixes(const KivoHostOptions& options, uint32_t frame, KivoView& view) {
-	for (const KivoHostOptions::LocationFixOption& option : options.locationFixes) {
-		if (option.frame != frame) continue;
-		LocationFix fix;
-		fix.latitude = option.latitude;
-		fix.longitude = option.longitude;
-		fix.altitude = option.altitude;
-		fix.horizontalAccuracy = option.accuracy;
-		fix.verticalAccuracy = option.accuracy;
-		fix.timestamp = QXSystemClock::GetSeconds();
-		view.AttachLocationObserver().DidUpdateToLocation(fix);
-	}
-}
-
-bool KivoAppDelegate::WriteScreenshot(const char* fileName, bool rendered) {
-	if (!rendered) {
-		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n",
-			STLString::printable(fileName).c_str());
-		return false;
-	}
-	KIVOImage screen;
-	if (!KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(screen)) {
-		fprintf(stderr, "kivo: the screen could not be read for %s\n", STLString::printable(fileName).c_str());
-		return false;
-	}
-	return WriteImage(fileName, screen);
-}
-
-bool KivoAppDelegate::WriteImage(const char* fileName, const KIVOImage& image) {
-	if (!const_cast<KIVOImage&>(image).WritePNG(fileName)) {
-		fprintf(stderr, "kivo: the screenshot could not be written to %s\n", STLString::printable(fileName).c_str());
-		return false;
-	}
-	return true;
 }

@@ -2,6 +2,7 @@
 #define KIVO_APP_DELEGATE_H
 
 #include "kivo-app/KivoHostOptions.h"
+#include "kivo-app/KivoRun.h"
 #include "kivo-app/KivoView.h"
 #include "kivo-iphone/AKUIos.h"
 
@@ -47,32 +48,14 @@ public:
 
 	bool IsActive() const { return mActive; }
 	bool QuitRequested() const { return mQuit; }
-	uint32_t FrameCount() const { return mFrame; }
+	uint32_t FrameCount() const { return mRun.FrameCount(); }
 	// 0 so far, 1 once main.lua, the screenshot or onFinish failed, or the display was lost
 	int Status() const { return mStatus; }
 	KivoView& View() { return mView; }
 	const AKUIosApplication& Application() const { return mApplication; }
 
-	// Shared with the script runner.
-	// arg as the lua interpreter sets it: the script (or folder) at 0
-	static void SetArgTable(int argc, char** argv, int scriptIndex);
-	// the clock and the touches of the options before update `frame` (from 1)
-	static void PrepareFrame(const KivoHostOptions& options, uint32_t frame, double& clock);
-	// the keys, pointer, mouse buttons and wheel of the options before update `frame`
-	static void QueueDesktopInputs(const KivoHostOptions& options, uint32_t frame);
-	// The C library's source (rand, which particles and Lua's math.random
-	// draw from) and the context's SFMT source from the seed of the options;
-	// a stepped run without one takes kSteppedRunSeed, so that it repeats.
-	static void SeedRandomSources(const KivoHostOptions& options);
-	static const uint32_t kSteppedRunSeed = 0;
-	// the default frame buffer as a PNG; false, with the reason on
-	// standard error, without a rendered frame or when the file fails
-	static bool WriteScreenshot(const char* fileName, bool rendered);
-	static bool WriteImage(const char* fileName, const KIVOImage& image);
 	// a controller's acceleration (m/s²) in g, as the level sensor reads it
 	static void LevelFromAcceleration(const float acceleration[3], float level[3]);
-	// the --location-fix fixes of update `frame`, to the view's observer
-	static void FeedLocationFixes(const KivoHostOptions& options, uint32_t frame, KivoView& view);
 
 private:
 	void RunFrame();
@@ -96,6 +79,8 @@ private:
 	bool WriteLastFrame();
 
 	KivoHostOptions mOptions;
+	// start-up, frames and ending, as the script runner has them
+	KivoRun mRun {mOptions};
 	KivoView mView;
 	AKUIosApplication mApplication;
 	bool mHasGL = false;
@@ -105,8 +90,6 @@ private:
 	int mStatus = 0;
 	bool mMainFailed = false;
 	bool mDisplayLossNoted = false;
-	uint32_t mFrame = 0;
-	double mClock = 0.0;
 	int mConnection = 0;
 	uint64_t mLastReachabilityTick = 0;
 	uint64_t mFrameStartCounter = 0;

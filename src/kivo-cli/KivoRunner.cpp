@@ -2,6 +2,7 @@
 
 #include "kivo-app/KivoAppDelegate.h"
 #include "kivo-app/KivoEnding.h"
+#include "kivo-app/KivoRun.h"
 #include "kivo-app/KivoSignals.h"
 #include "kivo-app/KivoView.h"
 
@@ -197,20 +198,21 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	// last, so its aliases find every class
 	AKUModulesRunCompatScript();
 	SetParticlePresets();
-	KivoAppDelegate::SetArgTable(argc, argv, scriptIndex);
+	KivoRun run(options);
+	KivoRun::SetArgTable(argc, argv, scriptIndex);
 	KivoSignatureProbe::Preload(AKUCurrentLuaState());
-	KivoAppDelegate::SeedRandomSources(options);
+	run.SeedRandomSources();
 	const int status = RunScript(argv[scriptIndex]);
-	if (status == 0) RunFrames(options, view);
+	if (status == 0) RunFrames(options, view, run);
 	KivoEnding::Steps steps;
 	if (!options.screenshot.empty()) {
 		steps.screenshot = [&options, &view] {
-			return KivoAppDelegate::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
+			return KivoRun::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
 		};
 	}
 	steps.luaPart = status == 0;
 	steps.frameErrorsFail = true;
-	const bool ended = KivoEnding::Run(steps);
+	const bool ended = KivoRun::End(steps);
 	return status == 0 && ended ? 0 : kExitScriptFailed;
 }
 
@@ -588,17 +590,14 @@ bool KivoRunner::StartGL(KivoView& view) {
 	return true;
 }
 
-void KivoRunner::RunFrames(const Options& options, KivoView& view) {
-	double clock = 0.0;
+void KivoRunner::RunFrames(const Options& options, KivoView& view, KivoRun& run) {
 	if (options.location) view.AttachLocationObserver().Start("kivo");
-	for (uint32_t frame = 1; frame <= options.frames; ++frame) {
+	while (run.FrameCount() < options.frames) {
 		// SIGINT or SIGTERM: the run ends as after its last frame
 		if (KivoSignals::TakeQuitRequest()) break;
 		// GLib's turn, as the game's loop gives it: the location service reports
 		AKUIosTurnMainContext();
-		KivoAppDelegate::PrepareFrame(options, frame, clock);
-		KivoAppDelegate::FeedLocationFixes(options, frame, view);
-		view.OnUpdateAnim();
+		run.RunFrame(view);
 		// the platform's run loop turns between frames, and the services take their turn
 		if (options.platformUrl) PlatformMainQueue::RunPending();
 		AKUIosUpdateServices();

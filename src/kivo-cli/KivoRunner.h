@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+class KivoRun;
 class KivoView;
 
 // `kivo [options] script.lua [args...]`: one engine context with every
@@ -53,7 +54,7 @@ private:
 	// Makes the view's headless GL context and sets the graphics device up
 	// for it; false (with the reason on standard error) when there is none.
 	static bool StartGL(KivoView& view);
-	static void RunFrames(const Options& options, KivoView& view);
+	static void RunFrames(const Options& options, KivoView& view, KivoRun& run);
 };
 
 #endif

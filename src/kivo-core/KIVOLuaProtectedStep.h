@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include <new>
 #include <type_traits>
 
 // Lua is built as C: an error unwinds with longjmp, past the destructors of
@@ -77,6 +78,25 @@ int KIVOPushMadeText(lua_State* L, MAKE&& make) {
 		});
 	}
 	return step.Return();
+}
+
+// A native step's own buffers failing to grow (std::bad_alloc) is Lua's
+// memory error, raised once the step's frames are left: no exception
+// crosses Lua, which is C.
+template <typename STEP>
+int KIVOWithMemoryErrors(lua_State* L, const STEP& step) {
+	int results = 0;
+	bool outOfMemory = false;
+	try {
+		results = step();
+	} catch (const std::bad_alloc&) {
+		outOfMemory = true;
+	}
+	if (!outOfMemory) return results;
+	// Lua keeps this message made, so raising it needs no memory
+	lua_settop(L, 0);
+	lua_pushliteral(L, "not enough memory");
+	return lua_error(L);
 }
 
 #endif

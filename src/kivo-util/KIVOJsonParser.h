@@ -45,6 +45,9 @@ public:
 private:
 	static int _decode(lua_State* L);
 	static int _encode(lua_State* L);
+	// makes jansson allocate through the qx_ functions, from an arena while
+	// a document is read
+	static void UseDocumentArena();
 };
 
 #endif

@@ -8,9 +8,12 @@
 class QXStream;
 struct qx_stat_info;
 
-// Stateless file and path functions over the virtual file system, so they
-// see mounted archives like host folders. Copy and DeleteDirectory change
-// the process-wide working directory while they run: main thread only.
+// File and path functions over the virtual file system, so they see mounted
+// archives like host folders. Copy and DeleteDirectory change the
+// process-wide working directory while they run: main thread only. SaveFile
+// runs on any thread (tasks save on workers); it keeps, under its own lock, a
+// process-wide record of the folders it saved into, to sweep the temporaries
+// that killed saves left there.
 class QXFileTools {
 public:
 	static bool AffirmPath(const char* path);

@@ -97,7 +97,7 @@ pid_t TemporaryOwner(const std::string& entry, size_t& nameLength) {
 
 // The process that made `entry` as a temporary for a save of the file
 // called `name` in the same folder; 0 when `entry` is no such temporary.
-pid_t TemporaryOwner(const std::string& name, const std::string& entry) {
+pid_t TemporaryOwner(const std::string& entry, const std::string& name) {
 	size_t nameLength = 0;
 	const pid_t owner = TemporaryOwner(entry, nameLength);
 	if (owner == 0) return 0;
@@ -248,7 +248,7 @@ void RemoveStaleTemporaries(const std::string& target) {
 	std::vector<std::string>& stale = reading.stale;
 	stale.erase(std::remove_if(stale.begin(), stale.end(),
 					[&](const std::string& entry) {
-						const pid_t owner = TemporaryOwner(name, entry);
+						const pid_t owner = TemporaryOwner(entry, name);
 						if (owner == 0) return false;
 						RemoveIfStale(folder + entry, owner);
 						return true;

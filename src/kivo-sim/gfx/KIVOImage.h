@@ -14,6 +14,9 @@ class QXStream;
 // The CPU-side bitmap: rows top to bottom with no padding, in one of three
 // pixel formats, with a palette for the indexed ones. Scripts edit and
 // resample it; textures upload it; PNG and JPEG files load into it.
+// KIVOImage.cpp holds the storage, pixels, decoding limits and script
+// methods; KIVOImageOperations.cpp the drawing, copying, resampling and
+// conversions; KIVOImageFile.cpp the PNG and JPEG files.
 class KIVOImage : public virtual KIVOLuaObject {
 public:
 	// pixel format of an image with no picture

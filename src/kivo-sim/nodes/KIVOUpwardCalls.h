@@ -15,11 +15,17 @@ class KIVONode;
 // folder order holds for includes, and this list is what runs against it.
 //
 // The calls that go further up, to libraries built on the simulation, are
-// hooks those libraries set when they set up a context, and do nothing
-// until then: KIVOSim::SetTaskDeliveryHook (kivo-util delivers finished
-// tasks each frame), KIVOSim::SetTransferPumpHook (kivo-http-client moves
-// transfers each frame) and, in kivo-core, KIVOScriptBytes::SetReadHook
-// (kivo-util reads data buffers as script bytes).
+// hooks those libraries set when they set up a context (or a run), and do
+// nothing until then: KIVOSim::SetTaskDeliveryHook (kivo-util delivers
+// finished tasks each frame), KIVOSim::SetTransferPumpHook
+// (kivo-http-client moves transfers each frame), KIVOSim's host hooks
+// (SetEnterFullscreenModeHook, SetExitFullscreenModeHook,
+// SetOpenWindowHook, SetStepChangedHook: the host's window and frame
+// pacing) and, in kivo-core, KIVOScriptBytes::SetReadHook (kivo-util reads
+// data buffers as script bytes), KIVOLuaInterrupt::SetBeforeExit (kivo-app
+// marks the run's end when a script calls os.exit) and
+// KIVOLuaState::SetSignatureRecorder (kivo-cli's "kivo.signatures" module
+// records the first signature check a call makes, for the reference tool).
 class KIVOUpwardCalls {
 public:
 	// anim/, the ease drivers: the float field of a transform (scene/) that a

@@ -265,7 +265,7 @@ void KIVOSim::SetStep(double step) {
 	}
 	if (step == mStep) return;
 	mStep = step;
-	if (mStepChangedFunc) mStepChangedFunc(step);
+	if (mStepChangedHook) mStepChangedHook(step);
 }
 
 void KIVOSim::RaiseEvent(uint32_t eventID) {
@@ -308,13 +308,13 @@ int KIVOSim::_crash(lua_State*) {
 
 int KIVOSim::_enterFullscreenMode(lua_State*) {
 	KIVOSim* sim = Find();
-	if (sim && sim->mEnterFullscreenModeFunc) sim->mEnterFullscreenModeFunc();
+	if (sim && sim->mEnterFullscreenModeHook) sim->mEnterFullscreenModeHook();
 	return 0;
 }
 
 int KIVOSim::_exitFullscreenMode(lua_State*) {
 	KIVOSim* sim = Find();
-	if (sim && sim->mExitFullscreenModeFunc) sim->mExitFullscreenModeFunc();
+	if (sim && sim->mExitFullscreenModeHook) sim->mExitFullscreenModeHook();
 	return 0;
 }
 
@@ -415,13 +415,13 @@ int KIVOSim::_openWindow(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOSim* sim = Find();
 	if (!sim || !state.MatchSignature(1, "SNN", true)) return 0;
-	if (!sim->mOpenWindowFunc) return 0;
+	if (!sim->mOpenWindowHook) return 0;
 	const char* title = lua_tostring(L, 1);
 	const uint32_t width = state.ReadValue<uint32_t>(2, 320);
 	const uint32_t height = state.ReadValue<uint32_t>(3, 480);
 	// the frame buffer takes the window's size before the host opens it
 	if (KIVOGfxDevice* device = KIVOGfxDevice::Find()) device->SetDefaultBufferSize(width, height);
-	sim->mOpenWindowFunc(title, width, height);
+	sim->mOpenWindowHook(title, width, height);
 	return 0;
 }
 

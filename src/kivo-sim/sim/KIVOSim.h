@@ -84,13 +84,13 @@ public:
 	void SetGCStep(uint32_t size) { mGCStep = size; }
 	void ForceGC() { mFullCollectionPending = true; }
 
-	HostHook GetEnterFullscreenModeFunc() const { return mEnterFullscreenModeFunc; }
-	HostHook GetExitFullscreenModeFunc() const { return mExitFullscreenModeFunc; }
-	OpenWindowHook GetOpenWindowFunc() const { return mOpenWindowFunc; }
-	void SetEnterFullscreenModeFunc(HostHook hook) { mEnterFullscreenModeFunc = hook; }
-	void SetExitFullscreenModeFunc(HostHook hook) { mExitFullscreenModeFunc = hook; }
-	void SetOpenWindowFunc(OpenWindowHook hook) { mOpenWindowFunc = hook; }
-	void SetStepChangedFunc(StepChangedHook hook) { mStepChangedFunc = hook; }
+	HostHook GetEnterFullscreenModeHook() const { return mEnterFullscreenModeHook; }
+	HostHook GetExitFullscreenModeHook() const { return mExitFullscreenModeHook; }
+	OpenWindowHook GetOpenWindowHook() const { return mOpenWindowHook; }
+	void SetEnterFullscreenModeHook(HostHook hook) { mEnterFullscreenModeHook = hook; }
+	void SetExitFullscreenModeHook(HostHook hook) { mExitFullscreenModeHook = hook; }
+	void SetOpenWindowHook(OpenWindowHook hook) { mOpenWindowHook = hook; }
+	void SetStepChangedHook(StepChangedHook hook) { mStepChangedHook = hook; }
 
 	static void SetTransferPumpHook(FrameHook hook);
 	static void SetTaskDeliveryHook(FrameHook hook);
@@ -156,10 +156,10 @@ private:
 	uint32_t mStepMultiplier = DEFAULT_STEP_MULTIPLIER;
 	double mTimerError = 0.0;
 	double mSimDuration = 1.0 / DEFAULT_STEPS_PER_SECOND;
-	HostHook mEnterFullscreenModeFunc = nullptr;
-	HostHook mExitFullscreenModeFunc = nullptr;
-	OpenWindowHook mOpenWindowFunc = nullptr;
-	StepChangedHook mStepChangedFunc = nullptr;
+	HostHook mEnterFullscreenModeHook = nullptr;
+	HostHook mExitFullscreenModeHook = nullptr;
+	OpenWindowHook mOpenWindowHook = nullptr;
+	StepChangedHook mStepChangedHook = nullptr;
 	bool mGCActive = true;
 	// 0: each step is sized by what scripts allocated since the last one
 	uint32_t mGCStep = 0;

@@ -213,7 +213,7 @@ static int sStepChanges = 0;
 
 TEST(Sim, StepChangedHookHearsOnlyChanges) {
 	SimTestContext context;
-	KIVOSim::Get()->SetStepChangedFunc([](double) { ++sStepChanges; });
+	KIVOSim::Get()->SetStepChangedHook([](double) { ++sStepChanges; });
 	context.Run("KIVOSim.setStep(0.5) KIVOSim.setStep(0.5) KIVOSim.setStep(0.25)");
 	EXPECT_EQ(sStepChanges, 2);
 }
@@ -287,7 +287,7 @@ TEST(Sim, OpenWindowSizesTheDefaultFrameBufferThenCallsTheHook) {
 	context.Run("KIVOSim.openWindow('title', 200, 100)");
 	EXPECT_EQ(screen->GetBufferWidth(), width);
 
-	KIVOSim::Get()->SetOpenWindowFunc([](const char* title, uint32_t w, uint32_t h) {
+	KIVOSim::Get()->SetOpenWindowHook([](const char* title, uint32_t w, uint32_t h) {
 		const KIVOFrameBuffer* buffer = KIVOGfxDevice::Get()->GetDefaultBuffer();
 		sOpenedWindow = std::string(title) + " " + std::to_string(w) + "x" + std::to_string(h) + " buffer " +
 			std::to_string(buffer->GetBufferWidth()) + "x" + std::to_string(buffer->GetBufferHeight());
