@@ -4,6 +4,7 @@ return {
 	about = "Stream access to a file (mounted zip archives included).",
 	notes = {
 		"`WRITE` and `READ_WRITE` only open a file that exists (and never shorten it); use `READ_WRITE_NEW` to make or empty one, `READ_WRITE_AFFIRM` to keep one's bytes or make it. Files inside a mounted archive open for reading only.",
+		"A stream counts positions up to 4294967294: a file of 4 GiB or more has the length 4294967295 (unknown), is sought in up to that position, and a read or write there stops, with a log line, rather than land elsewhere.",
 	},
 	functions = include("stream", {
 		close = { "() -> nothing", "closes the file" },

@@ -317,6 +317,13 @@ int KIVOStream::_seek(lua_State* L) {
 	// both as unsigned: a negative offset counts as 0, so a stream is never
 	// moved backwards from its cursor or its end
 	const uint32_t offset = state.ReadValue<uint32_t>(2, 0);
+	// one too large to count would be held as 0xFFFFFFFF, a step back by one
+	// from the cursor or the end
+	if (offset == QXStream::UNKNOWN_LENGTH) {
+		KIVOLogPrintf("KIVOStream: a seek to %.17g is refused: a stream counts positions up to %u\n", lua_tonumber(L, 2),
+			QXStream::UNKNOWN_LENGTH - 1);
+		return 0;
+	}
 	const uint32_t origin = state.ReadValue<uint32_t>(3, SEEK_SET);
 	self->mStream->Seek(offset, origin <= SEEK_END ? static_cast<int>(origin) : -1);
 	return 0;

@@ -1,10 +1,12 @@
 #include "qx-util/QXFileStream.h"
 
 #include "qx-util/QXFileTools.h"
+#include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/QXVfsHandle.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <algorithm>
+#include <cinttypes>
 
 namespace {
 
@@ -36,6 +38,7 @@ QXFileStream::QXFileStream() :
 	mCaps(0),
 	mAppending(false),
 	mCursorKnown(false),
+	mReachReported(false),
 	mCursor(0) {
 }
 
@@ -71,15 +74,14 @@ bool QXFileStream::Open(const char* fileName, uint32_t mode) {
 
 	// The length is the opened file's: the name may have led elsewhere when
 	// it was looked up (a mount replaced or gone meanwhile, on another
-	// thread), and a reader must get the whole of what it opened. Past what
-	// a 32-bit length says, the length is unknown rather than the size
-	// modulo 4 GiB, so no reader takes a part for the whole.
+	// thread), and a reader must get the whole of what it opened.
 	uint64_t length = 0;
 	if (!fresh && !mHandle->GetLength(length)) length = exists ? info.full_size : 0;
-	mLength = length >= UNKNOWN_LENGTH ? UNKNOWN_LENGTH : static_cast<uint32_t>(length);
+	mLength = length;
 	mCaps = openMode.caps;
 	mAppending = how[0] == 'a';
 	mCursorKnown = !mAppending;
+	mReachReported = false;
 	mCursor = 0;
 	return true;
 }
@@ -114,31 +116,70 @@ uint32_t QXFileStream::GetCapabilities() {
 }
 
 uint32_t QXFileStream::GetCursor() {
-	return mCursorKnown ? mCursor : static_cast<uint32_t>(qx_ftell(mHandle));
+	const uint64_t position = Position();
+	// a failed report (-1) is the failure value; reads and writes keep a
+	// cursor past REACH from happening
+	return position > UNKNOWN_LENGTH ? UNKNOWN_LENGTH : static_cast<uint32_t>(position);
 }
 
+// Past what a 32-bit length says, the length is unknown rather than the size
+// modulo 4 GiB, so no reader takes a part for the whole.
 uint32_t QXFileStream::GetLength() {
-	return mLength;
+	return mLength >= UNKNOWN_LENGTH ? UNKNOWN_LENGTH : static_cast<uint32_t>(mLength);
+}
+
+// A file longer than a length can say is still sought in as far as a cursor
+// counts.
+uint32_t QXFileStream::GetSeekableLength() {
+	if (mLength == UINT64_MAX) return UNKNOWN_LENGTH;
+	return mLength > REACH ? REACH : static_cast<uint32_t>(mLength);
+}
+
+bool QXFileStream::AtEnd() {
+	const uint32_t cursor = GetCursor();
+	return cursor == GetLength() || cursor == REACH;
+}
+
+uint64_t QXFileStream::Position() {
+	if (mCursorKnown) return mCursor;
+	const int64_t position = qx_ftello(mHandle);
+	return position < 0 ? UINT64_MAX : static_cast<uint64_t>(position);
+}
+
+uint32_t QXFileStream::WithinReach(uint64_t position, uint32_t size, const char* access) {
+	// where the file cannot tell, the host's own failure answers
+	if (position == UINT64_MAX) return size;
+	const uint64_t room = position >= REACH ? 0 : REACH - position;
+	if (size <= room) return size;
+	if (!mReachReported && mHandle) {
+		QXLogOut::Print("QXFileStream: a stream counts positions up to %u; the %s from %" PRIu64 " stops there\n", REACH,
+			access, position);
+		mReachReported = true;
+	}
+	return static_cast<uint32_t>(room);
 }
 
 uint32_t QXFileStream::ReadBytes(void* buffer, uint32_t size) {
+	if (!mCursorKnown || mCursor + size > REACH) size = WithinReach(Position(), size, "read");
 	const uint32_t read = static_cast<uint32_t>(qx_fread(buffer, 1, size, mHandle));
 	mCursor += read;
 	return read;
 }
 
 int QXFileStream::SetCursor(uint32_t offset) {
-	const int result = qx_fseek(mHandle, static_cast<int32_t>(offset), SEEK_SET);
+	const int result = offset > REACH ? -1 : qx_fseeko(mHandle, offset, SEEK_SET);
 	mCursorKnown = result == 0 && mHandle && !mAppending;
 	mCursor = offset;
 	return result;
 }
 
 uint32_t QXFileStream::WriteBytes(const void* buffer, uint32_t size) {
-	const uint32_t written = static_cast<uint32_t>(qx_fwrite(buffer, 1, size, mHandle));
+	// an appending write lands at the end, wherever the cursor stands
+	size = WithinReach(mAppending ? mLength : Position(), size, "write");
+	const uint32_t written = size ? static_cast<uint32_t>(qx_fwrite(buffer, 1, size, mHandle)) : 0;
 	mCursor += written;
 	if (written < size) mCursorKnown = false;
-	// a failed position report (-1) leaves the length unknown
-	mLength = std::max(mLength, GetCursor());
+	// a failed position report leaves the length unknown
+	mLength = std::max(mLength, Position());
 	return written;
 }

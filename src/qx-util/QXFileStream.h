@@ -32,20 +32,35 @@ public:
 	uint32_t GetCapabilities() override;
 	uint32_t GetCursor() override;
 	uint32_t GetLength() override;
+	uint32_t GetSeekableLength() override;
+	bool AtEnd() override;
 	uint32_t ReadBytes(void* buffer, uint32_t size) override;
 	int SetCursor(uint32_t offset) override;
 	uint32_t WriteBytes(const void* buffer, uint32_t size) override;
 
+	// A stream counts positions in 32 bits, the last value meaning "none":
+	// no byte at this position or past it is read or written through it,
+	// so nothing lands where its cursor cannot say.
+	static constexpr uint32_t REACH = UNKNOWN_LENGTH - 1;
+
 private:
+	// the position in the file, asked of it when not counted
+	uint64_t Position();
+	// How many of size bytes from the position stay within reach; says
+	// once for each open when that cuts an access short.
+	uint32_t WithinReach(uint64_t position, uint32_t size, const char* access);
+
 	QXVfsHandle* mHandle;
-	uint32_t mLength;
+	// the file's own length, which may pass what 32 bits hold
+	uint64_t mLength;
 	uint32_t mCaps;
 	// Asking the file for its position costs a system call, so the stream
 	// counts it while it can: not in append mode, where writes land at the
 	// end, nor after a short write or a failed seek, until the next seek.
 	bool mAppending;
 	bool mCursorKnown;
-	uint32_t mCursor;
+	bool mReachReported;
+	uint64_t mCursor;
 };
 
 #endif

@@ -41,6 +41,7 @@ int QXStream::Seek(uint32_t offset, int origin) {
 
 	const uint32_t cursor = GetCursor();
 	const uint32_t length = GetLength();
+	const uint32_t reach = GetSeekableLength();
 
 	uint32_t target = 0;
 	switch (origin) {
@@ -59,7 +60,7 @@ int QXStream::Seek(uint32_t offset, int origin) {
 	}
 
 	// a move before the start wraps to a huge target and is refused here
-	if (target > cursor && (length == UNKNOWN_LENGTH || target > length)) return -1;
+	if (target > cursor && (reach == UNKNOWN_LENGTH || target > reach)) return -1;
 	return SetCursor(target);
 }
 

@@ -27,6 +27,9 @@ public:
 	virtual uint32_t GetCapabilities() = 0;
 	virtual uint32_t GetCursor() = 0;
 	virtual uint32_t GetLength();
+	// How far a forward seek may go: the length, unless a stream over a
+	// longer source can still reach positions its length cannot say.
+	virtual uint32_t GetSeekableLength() { return GetLength(); }
 	virtual bool AtEnd();
 	virtual uint32_t ReadBytes(void* buffer, uint32_t size);
 	virtual int SetCursor(uint32_t offset);

@@ -430,9 +430,7 @@ int qx_fseek(QXVfsHandle* handle, int32_t offset, int origin) {
 }
 
 int qx_fseeko(QXVfsHandle* handle, int64_t offset, int origin) {
-	if (!handle) return -1;
-	// positions are 32-bit: the offset keeps its low 32 bits
-	return qx_fseek(handle, static_cast<int32_t>(static_cast<uint32_t>(offset)), origin);
+	return handle ? handle->Seek(offset, origin) : -1;
 }
 
 int32_t qx_ftell(QXVfsHandle* handle) {
@@ -447,7 +445,7 @@ int32_t qx_ftell(QXVfsHandle* handle) {
 }
 
 int64_t qx_ftello(QXVfsHandle* handle) {
-	return qx_ftell(handle);
+	return handle ? handle->Tell() : -1;
 }
 
 int qx_feof(QXVfsHandle* handle) {

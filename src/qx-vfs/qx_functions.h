@@ -64,6 +64,8 @@ int qx_fputc(int c, QXVfsHandle* handle);
 int qx_fputs(const char* text, QXVfsHandle* handle);
 int qx_fprintf(QXVfsHandle* handle, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int qx_vfprintf(QXVfsHandle* handle, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+// qx_fseek and qx_ftell keep a 32-bit host's positions (a tell past 2 GiB
+// fails with EOVERFLOW); the 'o' forms take and give whole 64-bit ones.
 int qx_fseek(QXVfsHandle* handle, int32_t offset, int origin);
 int qx_fseeko(QXVfsHandle* handle, int64_t offset, int origin);
 int32_t qx_ftell(QXVfsHandle* handle);

@@ -106,6 +106,49 @@ TEST_F(FileStream, CursorFollowsReadsWritesSeeksAndAppends) {
 	EXPECT_EQ(stream.GetLength(), 14u);
 }
 
+// Sparse files past 2 and 4 GiB: a stream reads and writes at every
+// position its 32-bit cursor names, stops short of the next, and never
+// lands at a wrapped position.
+TEST_F(FileStream, PositionsPast2GiBAreReachedAndPast32BitsRefused) {
+	const uint64_t gib = uint64_t(1) << 30;
+	const uint32_t pastTwo = static_cast<uint32_t>(2 * gib + 10);
+	for (const uint64_t size : {3 * gib, 5 * gib}) {
+		SCOPED_TRACE(size);
+		MakeFile("big.bin", "firstbytes");
+		ASSERT_EQ(truncate(Host("big.bin").c_str(), static_cast<off_t>(size)), 0);
+		QXFileStream stream;
+		ASSERT_TRUE(stream.Open("big.bin", QXFileStream::READ_WRITE));
+		EXPECT_EQ(stream.GetLength(), size < (uint64_t(1) << 32) ? size : QXStream::UNKNOWN_LENGTH);
+		ASSERT_EQ(stream.Seek(pastTwo, SEEK_SET), 0);
+		EXPECT_EQ(stream.WriteBytes("ABCD", 4), 4u);
+		ASSERT_EQ(stream.Seek(pastTwo - 2, SEEK_SET), 0);
+		EXPECT_EQ(stream.ReadToString(6), std::string("\0\0ABCD", 6).c_str());
+		EXPECT_EQ(stream.GetCursor(), pastTwo + 4);
+
+		const bool longer = size > QXFileStream::REACH;
+		EXPECT_EQ(stream.Seek(QXFileStream::REACH - 2, SEEK_SET), longer ? 0 : -1);
+		if (longer) {
+			char bytes[8];
+			testing::internal::CaptureStdout();
+			EXPECT_EQ(stream.ReadBytes(bytes, 8), 2u) << "a read stops at the last position counted";
+			EXPECT_TRUE(stream.AtEnd());
+			EXPECT_EQ(stream.WriteBytes("over", 4), 0u);
+			EXPECT_EQ(stream.GetCursor(), QXFileStream::REACH);
+			EXPECT_EQ(stream.Seek(1, SEEK_CUR), -1);
+			const std::string log = testing::internal::GetCapturedStdout();
+			EXPECT_NE(log.find("a stream counts positions up to 4294967294; the read from 4294967292 stops there"),
+				std::string::npos) << log;
+		}
+		stream.Close();
+		std::ifstream host(Host("big.bin"), std::ios::binary);
+		char start[10];
+		host.read(start, 10);
+		EXPECT_EQ(std::string(start, 10), "firstbytes");
+		host.seekg(static_cast<std::streamoff>(QXFileStream::REACH));
+		EXPECT_EQ(host.get(), longer ? 0 : EOF) << "nothing written past the reach";
+	}
+}
+
 TEST_F(FileStream, ClosedStreamMovesNothing) {
 	QXFileStream stream;
 	char byte;

@@ -203,6 +203,33 @@ TEST_F(VfsHandle, PushesBackOnEntriesAndHostFiles) {
 	}
 }
 
+// The 64-bit seek and tell hold positions past 4 GiB whole; the 32-bit
+// tell refuses one it cannot hold.
+TEST_F(VfsHandle, SeekoAndTelloHoldPositionsPast4GiB) {
+	const std::string path = mDir.Write("big.bin", "start");
+	const int64_t past = (int64_t(1) << 32) + 10;
+	ASSERT_EQ(truncate(path.c_str(), past + 100), 0);
+	QXVfsHandle* file = qx_fopen(path.c_str(), "r+b");
+	ASSERT_TRUE(file);
+	ASSERT_EQ(qx_fseeko(file, past, SEEK_SET), 0);
+	EXPECT_EQ(qx_ftello(file), past);
+	errno = 0;
+	EXPECT_EQ(qx_ftell(file), -1);
+	EXPECT_EQ(errno, EOVERFLOW);
+	ASSERT_EQ(qx_fwrite("far", 1, 3, file), 3u);
+	ASSERT_EQ(qx_fseeko(file, 0, SEEK_SET), 0);
+	char start[5];
+	ASSERT_EQ(qx_fread(start, 1, 5, file), 5u);
+	EXPECT_EQ(std::string(start, 5), "start") << "nothing landed at the wrapped position";
+	ASSERT_EQ(qx_fseeko(file, -(100 - 3), SEEK_END), 0);
+	EXPECT_EQ(qx_ftello(file), past + 3);
+	ASSERT_EQ(qx_fseeko(file, -3, SEEK_CUR), 0);
+	char far[3];
+	ASSERT_EQ(qx_fread(far, 1, 3, file), 3u);
+	EXPECT_EQ(std::string(far, 3), "far");
+	qx_fclose(file);
+}
+
 // A script can hold a file open while it remounts or unmounts the folder.
 TEST_F(VfsHandle, OpenEntriesOutliveTheirMount) {
 	const std::string small = PatternText(100);

@@ -193,14 +193,22 @@ TEST_F(QxFunctions, ScanReadsFieldsFromHostFilesAndEntriesAlike) {
 	});
 }
 
-TEST_F(QxFunctions, SeekoKeepsTheLow32BitsOfTheOffset) {
+// An offset past 4 GiB is never taken modulo 2^32: a host file is sought
+// past its end, and neither kind of file lands on byte 5.
+TEST_F(QxFunctions, SeekoNeverWrapsTheOffset) {
 	MountArchive("/m", ZipBuilder().Add("ten", "0123456789").Build());
+	const int64_t far = (int64_t{1} << 32) + 5;
 	for (const std::string& path : {mDir.Write("ten", "0123456789"), std::string("/m/ten")}) {
 		QXVfsHandle* file = qx_fopen(path.c_str(), "r");
 		ASSERT_TRUE(file);
-		EXPECT_EQ(qx_fseeko(file, (int64_t{1} << 32) + 5, SEEK_SET), 0) << path;
-		EXPECT_EQ(qx_ftello(file), 5) << path;
-		EXPECT_EQ(qx_fgetc(file), '5');
+		const int sought = qx_fseeko(file, far, SEEK_SET);
+		if (path != "/m/ten") {
+			EXPECT_EQ(sought, 0) << path;
+		}
+		EXPECT_NE(qx_ftello(file), 5) << path;
+		if (sought == 0) {
+			EXPECT_EQ(qx_fgetc(file), EOF) << path;
+		}
 		qx_fclose(file);
 	}
 }

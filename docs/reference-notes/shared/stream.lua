@@ -26,7 +26,7 @@ return {
 	readU16 = reads("unsigned 16-bit"),
 	readU32 = reads("unsigned 32-bit"),
 	readU8 = reads("unsigned 8-bit"),
-	seek = { "(offset: integer = 0, origin: number = SEEK_SET) -> nothing", "moves the cursor to offset bytes from the start, the cursor or the end; a negative offset counts as 0 and a refused move (past the end, or a stream that cannot seek) leaves the cursor silently" },
+	seek = { "(offset: integer = 0, origin: number = SEEK_SET) -> nothing", "moves the cursor to offset bytes from the start, the cursor or the end; a negative offset counts as 0 and a refused move (past the end, or a stream that cannot seek) leaves the cursor silently; an offset of 4294967295 or more, past what a stream counts, is refused with a log line" },
 	write = { "(bytes: string, size: integer = #bytes) -> bytesWritten: integer", "writes the first size bytes of the string (at most all of it); the bytes written, nothing when the stream is not open" },
 	write16 = writes("signed 16-bit"),
 	write32 = writes("signed 32-bit (saturating)"),

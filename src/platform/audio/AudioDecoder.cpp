@@ -74,7 +74,7 @@ std::string PrintableId(const unsigned char* bytes) {
 // cue id) is 2048 or more, or none.
 bool IsOversizedText(const unsigned char* member, uint64_t size) {
 	static const char* const kTextMembers[] = {"ISFT", "ICOP", "IARL", "IART", "ICMT", "ICRD", "IENG", "IGNR", "INAM",
-		"IPRD", "ISBJ", "ISRC", "IAUT", "ITRK", "note", "ltxt", "DISP"};
+		"IPRD", "ISBJ", "ISRC", "IAUT", "ITRK"};
 	uint32_t text = static_cast<uint32_t>(size);
 	bool label = IsId(member, "labl");
 	if (label) text -= 4;
@@ -217,9 +217,10 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 			*resume = at;
 			return true;
 		}
-		// a labelled text ends its reading of the list, whatever follows
-		if (IsId(member, "ltxt")) {
-			leaveAt(at + 4);
+		// a labelled text, a note or a display member ends its reading of
+		// the list once it has read its size, whatever follows
+		if (IsId(member, "ltxt") || IsId(member, "note") || IsId(member, "DISP")) {
+			leaveAt(at + 8);
 			return true;
 		}
 		if (IsId(member, "\0\0\0\0")) {
@@ -231,15 +232,17 @@ bool AudioDecoder::ListAddsUp(uint64_t start, uint64_t size, bool bigEndian, uin
 		// the pad byte is added in 32 bits too: a size of 0xFFFFFFFF steps over nothing
 		const uint64_t padded = (memberSize + (memberSize & 1)) & 0xFFFFFFFF;
 		const uint64_t body = at + 8;
+		// a label's cue id is read with its size, before any check
+		const uint64_t readTo = IsId(member, "labl") ? body + 4 : body;
 		// a text it keeps is read into a 2 KiB buffer: a larger one ends
 		// the list, where its size would otherwise wrap the count
 		if (IsOversizedText(member, memberSize)) {
-			leaveAt(body);
+			leaveAt(readTo);
 			return true;
 		}
 		if (body - start + skew + padded >= (uint64_t(1) << 32)) return false;
 		if (body + skew > end || padded > end - body - skew) {
-			leaveAt(body);
+			leaveAt(readTo);
 			return true;
 		}
 		at = body + padded;
@@ -354,11 +357,12 @@ sf_count_t AudioDecoder::VioSeek(sf_count_t offset, int whence, void* self) {
 	// offsets from libsndfile come from file headers: keep the sum defined
 	if ((offset > 0 && base > INT64_MAX - offset) || offset < -base) return -1;
 	const sf_count_t target = base + offset;
-	// a file of the callbacks is never larger than 32 bits can count
-	if (decoder->mHandle) {
-		if (target > 0xFFFFFFFF || decoder->mCallbacks.seek(decoder->mHandle, static_cast<uint32_t>(target)) != AUDIO_OK) {
-			return -1;
-		}
+	// Past the end there is nothing to read, from a file as from memory; the
+	// callbacks, which count a file in 32 bits, are not asked to go there
+	// (a header's sizes may point past 4 GiB).
+	if (decoder->mHandle && static_cast<uint64_t>(target) < decoder->mLength &&
+		decoder->mCallbacks.seek(decoder->mHandle, static_cast<uint32_t>(target)) != AUDIO_OK) {
+		return -1;
 	}
 	decoder->mPosition = static_cast<size_t>(target);
 	return target;
@@ -375,6 +379,7 @@ sf_count_t AudioDecoder::VioRead(void* buffer, sf_count_t count, void* self) {
 		decoder->mPosition += wanted;
 		return static_cast<sf_count_t>(wanted);
 	}
+	if (decoder->mPosition >= decoder->mLength) return 0;
 	size_t done = 0;
 	while (done < wanted) {
 		const size_t chunk = wanted - done > 0x40000000u ? 0x40000000u : wanted - done;

@@ -75,3 +75,69 @@ eq(stream:read(), "second", "the second file")
 stream:close()
 stream:close()
 eq(count(stream:getLength()), 0, "closed")
+
+-- Sparse files past 2 GiB: a stream counts positions up to 4294967294 and
+-- reads and writes at the positions it names; what lies past that is
+-- refused with a line, never reached at a wrapped position.
+local gib = 2 ^ 30
+local reach = 2 ^ 32 - 2
+for _, size in ipairs({ "3G", "5G" }) do
+	local name = "big" .. size
+	os.remove(name)
+	assert(os.execute("truncate -s " .. size .. " " .. name) == 0)
+	local host = assert(io.open(name, "r+b"))
+	host:write("firstbytes")
+	host:seek("set", 2 * gib + 10)
+	host:write("ABCD")
+	host:close()
+
+	eq(stream:open(name, F.READ_WRITE), true, name .. " opens")
+	eq(stream:getLength(), size == "3G" and 3 * gib or 2 ^ 32 - 1, name .. ": its length, or none past 32 bits")
+	stream:seek(2 * gib + 10)
+	eq(stream:getCursor(), 2 * gib + 10, name .. ": seek past 2 GiB")
+	eq(stream:read(4), "ABCD", name .. ": read past 2 GiB")
+	stream:seek(2 * gib + 100)
+	eq(stream:write("wxyz"), 4, name .. ": write past 2 GiB")
+	eq(stream:getCursor(), 2 * gib + 104, name .. ": cursor after the write")
+	-- numbers past what a stream counts move nothing (once a step back by one)
+	for _, origin in ipairs({ F.SEEK_SET, F.SEEK_CUR, F.SEEK_END }) do
+		stream:seek(2 ^ 32 + 10, origin)
+		eq(stream:getCursor(), 2 * gib + 104, name .. ": a seek past 32 bits from origin " .. origin)
+	end
+	stream:seek(reach)
+	if size == "5G" then
+		eq(stream:getCursor(), reach, name .. ": the last position a stream counts")
+		eq(stream:read(4), nil, name .. ": nothing read past it")
+		eq(stream:write("over"), 0, name .. ": nor written")
+		stream:seek(reach - 2)
+		eq(stream:read(8), "\0\0", name .. ": a read stops there")
+		eq(stream:getCursor(), reach, name .. ": its cursor too")
+	else
+		eq(stream:getCursor(), 2 * gib + 104, name .. ": no seek past the end")
+	end
+	stream:close()
+	host = assert(io.open(name, "rb"))
+	eq(host:read(10), "firstbytes", name .. ": the start untouched")
+	host:seek("set", 2 * gib + 100)
+	eq(host:read(4), "wxyz", name .. ": written where the stream stood")
+	host:seek("set", 2 ^ 32 - 2)
+	eq(host:read(4), size == "5G" and "\0\0\0\0" or nil, name .. ": nothing written at the reach")
+	host:close()
+	os.remove(name)
+end
+
+-- the refusals say why
+local status, out = T.run("%s", [[
+	local s = KIVOFileStream.new()
+	assert(os.execute("truncate -s 5G big5G") == 0)
+	s:open("big5G", KIVOFileStream.READ_WRITE)
+	s:seek(2 ^ 32 + 10)
+	s:seek(2 ^ 32 - 2)
+	s:read(4)
+	s:write("x")
+	s:close()
+	os.remove("big5G")
+]])
+eq(status, 0, "the refusals' run")
+T.expectMatch(out, "a seek to 4294967306 is refused: a stream counts positions up to 4294967294", "a seek's line")
+T.expectMatch(out, "a stream counts positions up to 4294967294; the read from 4294967294 stops there", "a read's line")

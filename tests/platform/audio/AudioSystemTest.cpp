@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unistd.h>
@@ -305,16 +306,32 @@ std::string FmtChunk(uint16_t bits, bool bigEndian = false) {
 			U16(frameBytes, bigEndian) + U16(bits, bigEndian), bigEndian);
 }
 
+// A list's bytes for a failure line: printable as they are, the rest as \xNN.
+std::string PrintableBytes(const std::string& bytes) {
+	std::string out;
+	for (const unsigned char c : bytes) {
+		if (c >= 0x20 && c < 0x7F) {
+			out += static_cast<char>(c);
+		} else {
+			char escaped[8];
+			snprintf(escaped, sizeof escaped, "\\x%02X", c);
+			out += escaped;
+		}
+	}
+	return out;
+}
+
 const std::string kInfo = Chunk("LIST", "INFO" + Chunk("IART", "abc") + Chunk("ICMT", "hi"));
 // 8-bit samples: 0x80 is silence, 0xC0 half up, 0x40 half down
 const std::string kFiveFrames = "\x80\xC0\x40\xC0\x80";
 
 // An RF64 file's head and 64-bit sizes (of the whole, the data, the frames;
-// no table) for that many 8-bit mono frames, their chunk declaring its size.
-std::string Rf64Head(uint32_t frames, uint32_t ds64Size = 28) {
+// no table) for that many 8-bit mono frames, plus `high` times 4 GiB, their
+// chunk declaring its size.
+std::string Rf64Head(uint32_t frames, uint32_t ds64Size = 28, uint32_t high = 0) {
 	return "RF64" + U32(UINT32_MAX, false) + "WAVE" +
-		Chunk("ds64", U32(0, false) + U32(0, false) + U32(frames, false) + U32(0, false) + U32(frames, false) +
-				U32(0, false) + U32(0, false), false, ds64Size);
+		Chunk("ds64", U32(0, false) + U32(high, false) + U32(frames, false) + U32(high, false) + U32(frames, false) +
+				U32(high, false) + U32(0, false), false, ds64Size);
 }
 
 TEST_F(AudioSystemTest, FilesWithOddChunksPadBytesAndListsLoadAsBefore) {
@@ -539,6 +556,16 @@ TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
 		{"a ds64 chunk with a table", Rf64Head(5, 36) + "\x01\x02\x03\x04\x05\x06\x07\x08" + FmtChunk(8) + "data" +
 										  U32(UINT32_MAX, false) + kFiveFrames,
 			true},
+		// a data size past 4 GiB: libsndfile looks for chunks after the data
+		// there, finds nothing and plays what the file holds, however it is
+		// opened (here sound bytes that read as a chunk, were they read)
+		{"a ds64 data size of 8 GiB over bytes like a bad format chunk",
+			Rf64Head(0, 28, 2) + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + Chunk("fmt ", std::string(16, '\0')) +
+				std::string(21, '\x80'),
+			true},
+		{"a ds64 data size of 8 GiB over bytes like a data chunk",
+			Rf64Head(0, 28, 2) + FmtChunk(8) + "data" + U32(UINT32_MAX, false) + Chunk("data", std::string(41, '\x80')),
+			true},
 		{"a labelled text before a member stepping back",
 			Riff("RIFF", FmtChunk(8) + Chunk("LIST", "INFO" + Chunk("ltxt", "xxxx") + "XXXX" + U32(0xFFFFFFF0, false) +
 													 "abcd") +
@@ -565,6 +592,65 @@ TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
 			EXPECT_EQ(expected, static_cast<int64_t>(sound->GetFrames())) << fromMemory;
 		}
 	}
+}
+
+// Every kind of list member libsndfile tells apart, at sizes near the end of
+// an INFO or adtl list before the data, little- and big-endian, with spare
+// bytes and another member after it: each file loads exactly when libsndfile
+// plays it. (A text, note or label ends libsndfile's reading of a list: the
+// member after it is never read, even one whose size would wrap its count.)
+TEST_F(AudioSystemTest, ListMembersNearTheirListsEndLoadAsLibsndfileReadsThem) {
+	const std::string kinds[] = {"ISFT", "ICOP", "IARL", "IART", "ICMT", "ICRD", "IENG", "IGNR", "INAM", "IPRD", "ISBJ",
+		"ISRC", "IAUT", "ITRK", "labl", "note", "ltxt", "DISP", "exif", "INFO", "adtl", "data", std::string(4, '\0'), "XXXX"};
+	const std::string bareMarks[] = {"exif", "INFO", "adtl", "data", std::string(4, '\0')};
+	size_t tried = 0;
+	std::vector<std::string> mismatches;
+	// a regression to reading a wrapping member ends the test process here
+	alarm(300);
+	for (const bool bigEndian : {false, true}) {
+		const std::string wrapping = "XXXX" + U32(0xFFFFFFF8, bigEndian) + std::string(8, '\xff');
+		const std::string afters[] = {"", "exif", "exif" + Chunk("emnt", "ab", bigEndian), Chunk("note", "ab", bigEndian),
+			Chunk("IART", "abc", bigEndian), wrapping};
+		for (const char* type : {"INFO", "adtl"}) {
+			for (const std::string& kind : kinds) {
+				const bool bare = std::find(std::begin(bareMarks), std::end(bareMarks), kind) != std::end(bareMarks);
+				const bool endsList = kind == "note" || kind == "ltxt" || kind == "DISP";
+				for (uint32_t bodySize = 0; bodySize <= (bare ? 0 : 5); ++bodySize) {
+					for (uint32_t spare = 0; spare <= 3; ++spare) {
+						for (const std::string& after : afters) {
+							// only what libsndfile stops before may wrap its count
+							if (after == wrapping && !endsList) continue;
+							const std::string member = bare ? kind : kind + U32(bodySize, bigEndian) + std::string(bodySize, 'm');
+							const std::string body = type + member + std::string(spare, 'e') + after;
+							for (int delta = -3; delta <= 1; ++delta) {
+								const std::string file = Riff(bigEndian ? "RIFX" : "RIFF",
+									FmtChunk(8, bigEndian) + "LIST" + U32(static_cast<uint32_t>(body.size() + delta), bigEndian) +
+										body + Chunk("data", std::string(37, '\x80'), bigEndian),
+									bigEndian);
+								++tried;
+								const int64_t expected = FramesLibsndfileReads(file);
+								AudioSound* sound = nullptr;
+								testing::internal::CaptureStdout();
+								const int result = mSystem->CreateSound(file.data(), AUDIO_OPENMEMORY, file.size(), &sound);
+								testing::internal::GetCapturedStdout();
+								const int64_t frames = result == AUDIO_OK ? static_cast<int64_t>(sound->GetFrames()) : -1;
+								if (sound) mSystem->ReleaseSound(sound);
+								if (frames != expected) {
+									mismatches.push_back(std::string(bigEndian ? "RIFX " : "RIFF ") + type + " " +
+										PrintableBytes(body) + " declared " + std::to_string(body.size() + delta) +
+										": libsndfile " + std::to_string(expected) + ", here " + std::to_string(frames));
+								}
+							}
+						}
+					}
+				}
+			}
+		}
+	}
+	alarm(0);
+	EXPECT_GT(tried, 10000u);
+	EXPECT_EQ(mismatches.size(), 0u);
+	for (size_t i = 0; i < mismatches.size() && i < 20; ++i) ADD_FAILURE() << mismatches[i];
 }
 
 TEST_F(AudioSystemTest, MemorySoundsAreCopiesOfTheirBytes) {
