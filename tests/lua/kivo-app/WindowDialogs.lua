@@ -61,7 +61,7 @@ for _, case in ipairs {
 	-- goes with it, maybe before the game sees it, and may say so as Xlib does
 	{ name = "the X server ended", action = "kill $(cat /tmp/.X${DISPLAY#:}-lock)", code = 1, out = cancelled,
 	  err = "^kivo: the connection to the display was lost\n$",
-	  boxSays = "^X connection to [^\n]* broken %(explicit kill or server shutdown%)%.\n" },
+	  boxSays = "^X connection to [^\n]* broken %(explicit kill or server shutdown%)%.\r?\n" },
 	{ name = "SIGKILL", action = "kill -KILL $pid", code = 137, out = "^running\n$" },
 } do
 	local code, out, err, box = underDialog(case.action)
