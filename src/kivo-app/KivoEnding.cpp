@@ -4,6 +4,8 @@
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/AKUIos.h"
+#include "kivo-sim/sim/KIVOSim.h"
+#include "kivo-util/KIVOTask.h"
 
 void KivoEnding::KeepSessionEndAtLastTry() {
 	KivoSignals::SetLastTry(&AKUIosHandleSessionEnd);
@@ -16,11 +18,15 @@ bool KivoEnding::Run(const Steps& steps) {
 	if (steps.luaPart) {
 		if (steps.screenshot && !steps.screenshot()) succeeded = false;
 		if (steps.sessionEnd) AKUIosHandleSessionEnd();
+		CollectAsked();
 		if (CallOnFinish() != 0) succeeded = false;
+		CollectAsked();
 		if (steps.frameErrorsFail && KIVOLuaRuntime::Get()->ReportedErrorCount() > 0) succeeded = false;
 	}
 	// what the run printed is kept before the teardown waits for any thread
 	KivoSignals::BeginTeardown();
+	// the saves still pending land now, and one that fails fails the run
+	if (KIVOMainThreadTaskSubscriber::FinishAtEnd() > 0) succeeded = false;
 	AKUShutdownProcess();
 	return succeeded;
 }
@@ -30,4 +36,9 @@ int KivoEnding::CallOnFinish() {
 	lua_getglobal(state, "onFinish");
 	if (!lua_isfunction(state, -1)) return 0;
 	return state.ProtectedCall(0, 0);
+}
+
+void KivoEnding::CollectAsked() {
+	// no frame is left to run the collection forceGC asked for
+	if (KIVOSim* sim = KIVOSim::Find()) sim->CollectAsked();
 }

@@ -4,9 +4,9 @@
 #include <functional>
 
 // The end of a run, a game's and a script's alike, once its loop is over:
-// the screenshot, the game's session end, onFinish, then the streams'
-// buffers written and the engine's teardown, which runs the saves still
-// pending and drops the loads. A signal from the start of the ending on
+// the screenshot, the game's session end, onFinish, then the loads
+// dropped, the streams' buffers written, the saves still pending run, and
+// the engine's teardown. A signal from the start of the ending on
 // stops none of its Lua code (see KivoSignals).
 class KivoEnding {
 public:
@@ -23,13 +23,15 @@ public:
 
 	// A game's session end is also what a second signal's last try keeps.
 	static void KeepSessionEndAtLastTry();
-	// The whole ending; false when its screenshot or onFinish failed, or a
-	// frame's error fails the run.
+	// The whole ending; false when its screenshot, onFinish or a save still
+	// pending failed, or a frame's error fails the run.
 	static bool Run(const Steps& steps);
 
 private:
 	// the script's global onFinish, when it defined one; its Lua status
 	static int CallOnFinish();
+	// a full collection forceGC asked for, which no frame will run
+	static void CollectAsked();
 };
 
 #endif

@@ -56,14 +56,21 @@ void EndWith(int signal) {
 	raise(signal);
 }
 
+// Only the run's own output: any other stream's lock may be a worker's,
+// held through a long read.
+void FlushPrinted() {
+	fflush(stdout);
+	fflush(stderr);
+}
+
 // From a hook of the running Lua code: what the host wants kept (the
 // ending keeps it itself), the saves pending, the streams' buffers, then
 // the end.
 void LastTry() {
 	void (*lastTry)() = sLastTry;
 	if (lastTry && sPhase == LAST_TRY) lastTry();
-	KIVOTaskThread::StopCurrentWorkers();
-	fflush(nullptr);
+	KIVOMainThreadTaskSubscriber::FinishAtEnd();
+	FlushPrinted();
 	EndWith(sSignal);
 }
 
@@ -157,10 +164,12 @@ private:
 	sigset_t mPrevious;
 };
 
-// os.exit: the run ends there, its ending's Lua part with it.
-void OnScriptExit() {
+// os.exit: the run ends there, its ending's Lua part with it. The saves
+// pending run now, while one that fails can still fail the run.
+bool OnScriptExit() {
 	KivoSignals::EndRun();
 	KivoSignals::BeginTeardown();
+	return KIVOMainThreadTaskSubscriber::FinishAtEnd() == 0;
 }
 
 } // namespace
@@ -198,15 +207,22 @@ bool KivoSignals::TakeQuitRequest() {
 void KivoSignals::EndRun() {
 	const HandledSignalsBlocked blocked;
 	if (sPhase >= ENDING) return;
-	ArmTimer(0);
 	KIVOLuaInterrupt::Clear();
 	SetAction(SIGPIPE, SIG_IGN);
-	sCountdown = 0;
+	if (sPhase == LAST_TRY) {
+		// two signals came: the bound runs on, and no later one stops Lua code
+		sCountdown = 2;
+	} else {
+		ArmTimer(0);
+		sCountdown = 0;
+	}
 	sPhase = ENDING;
 }
 
 void KivoSignals::BeginTeardown() {
-	fflush(nullptr);
+	// what the end drops goes before anything waits for a worker
+	KIVOTaskThread::DropCurrentAtEnd();
+	FlushPrinted();
 	const HandledSignalsBlocked blocked;
 	sPhase = TEARDOWN;
 	sLastTry = nullptr;

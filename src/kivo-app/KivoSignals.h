@@ -30,13 +30,18 @@
 //                                                              in C: grace, then end
 //   teardown  the engine's teardown,   the first: counts as a  end
 //             waiting for the task     second; grace and
-//             threads                  bound: teardown
+//             threads (loads given     bound: teardown
+//             up before any wait)
 //
 // ("grace: grace" arms the timer for the grace and moves to that phase.) The
-// loop taking the request, or ending by itself, moves any phase before the
-// last try to the ending with the timer off; the timer of the ending carries
-// on through the teardown. From the last try on, SIGPIPE is ignored: a reader
-// gone (the same Ctrl+C ended it) fails writes instead of ending the process.
+// loop's end (the request taken, its frames run, a failed script) or os.exit
+// moves any phase before the last try to the ending with the timer off, and
+// the last try to the ending with its bound running on: no later signal stops
+// its Lua code, and the bound's end ends the process. os.exit goes on straight
+// to the teardown, its Lua part being the code that called it. The timer of
+// the ending carries on through the teardown. From the last try on, SIGPIPE is
+// ignored: a reader gone (the same Ctrl+C ended it) fails writes instead of
+// ending the process.
 class KivoSignals {
 public:
 	// Replaces SDL's handlers (call before SDL_Init) with the host's. The
@@ -52,8 +57,9 @@ public:
 	// The loop is over, by a request or not (quit, its frames run, a failed
 	// script, os.exit): the ending begins.
 	static void EndRun();
-	// The Lua part of the ending is over: the streams' buffers are written,
-	// and the teardown begins, with nothing left to stop.
+	// The Lua part of the ending is over: what the end drops is given up
+	// (a running load), the run's output is written, and the teardown
+	// begins, with nothing left to stop.
 	static void BeginTeardown();
 };
 

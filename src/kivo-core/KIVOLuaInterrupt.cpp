@@ -4,6 +4,7 @@
 #include <lua.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/wait.h>
 
 namespace {
@@ -13,7 +14,7 @@ lua_State* volatile sInterruptMain = nullptr;
 lua_State* volatile sInterruptRunning = nullptr;
 void (*volatile sInterruptAct)() = nullptr;
 volatile sig_atomic_t sInterruptReached = 0;
-void (*volatile sBeforeExit)() = nullptr;
+bool (*volatile sBeforeExit)() = nullptr;
 
 const int kInterruptHookMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT;
 
@@ -140,7 +141,12 @@ int Execute(lua_State* L) {
 
 // the host's act, then Lua's own os.exit (upvalue 1)
 int Exit(lua_State* L) {
-	if (void (*act)() = sBeforeExit) act();
+	bool (*act)() = sBeforeExit;
+	const bool succeeds = lua_isnoneornil(L, 1) || (lua_isnumber(L, 1) && lua_tointeger(L, 1) == EXIT_SUCCESS);
+	if (act && !act() && succeeds) {
+		lua_settop(L, 0);
+		lua_pushinteger(L, EXIT_FAILURE);
+	}
 	return lua_tocfunction(L, lua_upvalueindex(1))(L);
 }
 
@@ -231,6 +237,6 @@ void KIVOLuaInterrupt::TrackExit(lua_State* state) {
 	WrapOsFunction(state, "exit", Exit);
 }
 
-void KIVOLuaInterrupt::SetBeforeExit(void (*act)()) {
+void KIVOLuaInterrupt::SetBeforeExit(bool (*act)()) {
 	sBeforeExit = act;
 }

@@ -62,8 +62,9 @@ public:
 	static void TrackCommands(lua_State* state);
 	// Lua's os.exit ends the process from Lua code: it is replaced by a form
 	// that runs `act` first (null for none), so the host knows its run ends.
+	// When `act` says the end failed, a status of success becomes failure.
 	static void TrackExit(lua_State* state);
-	static void SetBeforeExit(void (*act)());
+	static void SetBeforeExit(bool (*act)());
 
 private:
 	static void Stop(lua_State* state, lua_Debug* debug);

@@ -65,8 +65,7 @@ void KIVODataIOTask::FinishOnMainThread() {
 	if (mAction == LOAD_ACTION && mResult && mInflate && !mInflateOnWorker) {
 		mResult = mData->InflateBytes(mWindowBits);
 	}
-	// the worker only keeps why a save failed: the log is the main thread's
-	if (mSaveError >= 0) KIVOLogSaveFailure("KIVODataBuffer", mFileName.c_str(), mSaveError);
+	ReportSaveFailure();
 	if (!mCallback) return;
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	if (!runtime || !runtime->IsOpen()) return;
@@ -81,4 +80,16 @@ void KIVODataIOTask::FinishOnMainThread() {
 	}
 	state.Push(mResult);
 	state.ProtectedCall(2, 0);
+}
+
+bool KIVODataIOTask::ReportAtEnd() {
+	return ReportSaveFailure();
+}
+
+bool KIVODataIOTask::ReportSaveFailure() {
+	// the worker only keeps why a save failed: the log is the main thread's
+	if (mSaveError < 0) return true;
+	KIVOLogSaveFailure("KIVODataBuffer", mFileName.c_str(), mSaveError);
+	mSaveError = -1;
+	return false;
 }

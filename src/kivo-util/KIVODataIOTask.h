@@ -33,8 +33,13 @@ public:
 	void FinishOnMainThread() override;
 	// a load's bytes are for a callback that never comes once the run ends
 	bool IsDroppedAtEnd() const override { return mAction == LOAD_ACTION; }
+	// a save that failed says so even when nobody hears the callback
+	bool ReportAtEnd() override;
 
 private:
+	// logs a failed save once; false when one failed
+	bool ReportSaveFailure();
+
 	STLString mFileName;
 	KIVOLuaSharedPtr<KIVODataBuffer> mData;
 	KIVOLuaMemberRef mCallback;

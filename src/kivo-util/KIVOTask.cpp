@@ -35,6 +35,15 @@ void KIVOTaskSubscriber::Forget(KIVOTask& task) {
 	mFinished.Remove(task.mLink);
 }
 
+uint32_t KIVOTaskSubscriber::ReportUndelivered() {
+	ScopedEnter hold(mMutex);
+	uint32_t failed = 0;
+	for (QXLeanLink<KIVOTask*>* link = mFinished.Head(); link; link = link->Next()) {
+		if (!link->Data()->ReportAtEnd()) ++failed;
+	}
+	return failed;
+}
+
 void KIVOTaskSubscriber::DeliverTasks() {
 	// only what had finished when delivery began: a callback that starts a
 	// task that finishes at once is delivered next time
@@ -196,6 +205,13 @@ KIVOMainThreadTaskSubscriber::KIVOMainThreadTaskSubscriber()
 
 void KIVOMainThreadTaskSubscriber::BeforeGlobalsDeleted() {
 	KIVOTaskThread::StopWorkers(mContext);
+	mSubscriber->ReportUndelivered();
+}
+
+uint32_t KIVOMainThreadTaskSubscriber::FinishAtEnd() {
+	KIVOTaskThread::StopCurrentWorkers();
+	KIVOMainThreadTaskSubscriber* global = Find();
+	return global ? global->mSubscriber->ReportUndelivered() : 0;
 }
 
 void KIVOMainThreadTaskSubscriber::DeliverCurrent() {

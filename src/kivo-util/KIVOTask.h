@@ -30,6 +30,9 @@ public:
 	void DeliverTasks();
 	// A task going away leaves the list.
 	void Forget(KIVOTask& task);
+	// The run ended with these tasks finished but never delivered: each
+	// says what went wrong (a save that failed). How many failed.
+	uint32_t ReportUndelivered();
 
 private:
 	KIVOLazyMutex mMutex;
@@ -54,6 +57,9 @@ public:
 	// Whether the task may go unrun when the run ends: nobody is left to see
 	// its result, so running it would only hold the end up.
 	virtual bool IsDroppedAtEnd() const { return false; }
+	// Main thread, once the run ended before the task was delivered: says
+	// what its delivery would have (a failure); false when it failed.
+	virtual bool ReportAtEnd() { return true; }
 	// Any thread: the run ended while this task, one the end drops, ran;
 	// RunTask may give up between two of its steps.
 	bool IsAbandoned() const { return mAbandoned.load(std::memory_order_relaxed); }
@@ -132,6 +138,10 @@ public:
 	void BeforeGlobalsDeleted() override;
 
 	const std::shared_ptr<KIVOTaskSubscriber>& Subscriber() { return mSubscriber; }
+	// The run ends: the current context's workers run what the end keeps
+	// (the saves pending) and stop, and each task they finished that never
+	// reaches its callback says what went wrong. How many failed. Main thread.
+	static uint32_t FinishAtEnd();
 	// The simulation update's delivery hook: nothing without a current one.
 	static void DeliverCurrent();
 

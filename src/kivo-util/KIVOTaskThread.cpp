@@ -82,22 +82,37 @@ void KIVOTaskThread::StopWorker() {
 	mThread.WaitDone();
 }
 
-void KIVOTaskThread::StopWorkers(const KIVOGlobals* context) {
+template <typename Act>
+void KIVOTaskThread::ForEachIn(const KIVOGlobals* context, Act act) {
 	// held through the joins: no task thread goes meanwhile, and no worker
 	// takes this lock
 	LiveTaskThreads& live = Live();
 	std::lock_guard<std::mutex> hold(live.mutex);
 	for (QXLeanLink<KIVOTaskThread*>* link = live.threads.Head(); link; link = link->Next()) {
 		KIVOTaskThread* thread = link->Data();
-		if (context && thread->mContext != context) continue;
-		thread->mEnding = true;
-		thread->LetPendingGo(true);
-		thread->StopWorker();
+		if (!context || thread->mContext == context) act(*thread);
 	}
+}
+
+void KIVOTaskThread::DropAtEnd(const KIVOGlobals* context) {
+	ForEachIn(context, [](KIVOTaskThread& thread) {
+		thread.mEnding = true;
+		thread.LetPendingGo(true);
+	});
+}
+
+void KIVOTaskThread::StopWorkers(const KIVOGlobals* context) {
+	// every load given up first: one worker's join waits for no other's
+	DropAtEnd(context);
+	ForEachIn(context, [](KIVOTaskThread& thread) { thread.StopWorker(); });
 }
 
 void KIVOTaskThread::StopCurrentWorkers() {
 	StopWorkers(KIVOGlobalsRegistry::Current());
+}
+
+void KIVOTaskThread::DropCurrentAtEnd() {
+	DropAtEnd(KIVOGlobalsRegistry::Current());
 }
 
 void KIVOTaskThread::WorkerMain(void* parameter, KIVOThread*) {

@@ -32,8 +32,16 @@ public:
 	static void StopWorkers(const KIVOGlobals* context);
 	// The same for the current context, from the last try a signal makes.
 	static void StopCurrentWorkers();
+	// The run ends: what the end drops goes now, before anything waits for
+	// a worker, in the current context. A running load gives up at its
+	// next read; the loads pending leave unrun. Main thread.
+	static void DropCurrentAtEnd();
 
 private:
+	// the task threads made in the context (every one when null), under the list's lock
+	template <typename Act>
+	static void ForEachIn(const KIVOGlobals* context, Act act);
+	static void DropAtEnd(const KIVOGlobals* context);
 	static void WorkerMain(void* parameter, KIVOThread* thread);
 
 	// the context current when it was made

@@ -161,12 +161,7 @@ void KIVOSim::Update() {
 	KIVOScopedLuaState state = runtime->ScopedState();
 
 	if (!mCollectGarbageReplaced) ReplaceCollectGarbage(state);
-	if (mFullCollectionPending) {
-		runtime->CollectUntilStable();
-		mFullCollectionPending = false;
-		// what was allocated before is collected: no step owes work for it
-		mHeapBytesAfterStep = LuaHeapBytes(state);
-	}
+	if (mFullCollectionPending) CollectFully(*runtime, state);
 	// the collector runs only where this update says, at a fixed point of the frame
 	lua_gc(state, LUA_GCSTOP, 0);
 
@@ -196,6 +191,21 @@ void KIVOSim::Update() {
 		state.ProtectedCollect(LUA_GCSTEP, CollectionStepSize(state));
 		mHeapBytesAfterStep = LuaHeapBytes(state);
 	}
+}
+
+void KIVOSim::CollectFully(KIVOLuaRuntime& runtime, lua_State* L) {
+	runtime.CollectUntilStable();
+	mFullCollectionPending = false;
+	mFullCollectionAsked = false;
+	// what was allocated before is collected: no step owes work for it
+	mHeapBytesAfterStep = LuaHeapBytes(L);
+}
+
+void KIVOSim::CollectAsked() {
+	if (!mFullCollectionAsked) return;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
+	KIVOScopedLuaState state = runtime->ScopedState();
+	CollectFully(*runtime, state);
 }
 
 size_t KIVOSim::LuaHeapBytes(lua_State* L) {

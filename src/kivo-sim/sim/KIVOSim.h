@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class KIVOLuaRuntime;
+
 // The per-context simulation: turns the host's once-per-refresh update into
 // simulation steps of the real time between updates, and owns the script
 // runtime's collector policy and the paused and running states.
@@ -82,7 +84,10 @@ public:
 	void SetTimerError(double timerError) { mTimerError = timerError; }
 	void SetGCActive(bool active) { mGCActive = active; }
 	void SetGCStep(uint32_t size) { mGCStep = size; }
-	void ForceGC() { mFullCollectionPending = true; }
+	void ForceGC() { mFullCollectionPending = mFullCollectionAsked = true; }
+	// The run ends: a full collection a script asked for that no frame ran
+	// runs here, where a finalizer's error is still reported.
+	void CollectAsked();
 
 	HostHook GetEnterFullscreenModeHook() const { return mEnterFullscreenModeHook; }
 	HostHook GetExitFullscreenModeHook() const { return mExitFullscreenModeHook; }
@@ -102,6 +107,7 @@ public:
 private:
 	void RaiseEvent(uint32_t eventID);
 	static size_t LuaHeapBytes(lua_State* L);
+	void CollectFully(KIVOLuaRuntime& runtime, lua_State* L);
 	// The size of the update's incremental collection step, in kilobytes.
 	int CollectionStepSize(lua_State* L) const;
 	void ReplaceCollectGarbage(KIVOLuaState& state);
@@ -165,6 +171,8 @@ private:
 	uint32_t mGCStep = 0;
 	size_t mHeapBytesAfterStep = 0;
 	bool mFullCollectionPending = true;
+	// by forceGC, since the last full collection
+	bool mFullCollectionAsked = false;
 	// A singleton has no userdata and so no ref table of its own: the
 	// replaced function is held in the runtime's strong table.
 	bool mCollectGarbageReplaced = false;

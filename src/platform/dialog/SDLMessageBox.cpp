@@ -10,10 +10,10 @@
 #include <initializer_list>
 #include <mutex>
 #include <new>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -83,10 +83,21 @@ Bool IsCloseRequest(Display*, XEvent* event, XPointer argument) {
 		static_cast<Atom>(event->xclient.data.l[0]) == request->deleteWindow;
 }
 
-// whether the server closed the connection on the socket, without reading from it
+// whether the server closed the connection on the socket, without reading
+// from it: events it sent before it went may still wait there
 bool ConnectionClosed(int socket) {
-	char byte;
-	return recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+	pollfd watched = {};
+	watched.fd = socket;
+	watched.events = POLLRDHUP;
+	return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// A dismissal asked for (DismissAll) is for the box up now or, with none up,
+// the next one: taken, later boxes show again.
+bool TakeDismissal() {
+	if (!sDismissed.exchange(0)) return false;
+	if (SharedState* shared = sShared) shared->dismissed.store(0);
+	return true;
 }
 
 // While the box holds the loop SDL reads no event: the parent window's close
@@ -99,6 +110,7 @@ public:
 		SDL_VERSION(&info.version);
 		if (!parent || !SDL_GetWindowWMInfo(parent, &info) || info.subsystem != SDL_SYSWM_X11) return;
 		Display* display = info.info.x11.display;
+		mSocket = ConnectionNumber(display);
 		CloseRequest request;
 		request.window = info.info.x11.window;
 		request.protocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -119,6 +131,9 @@ public:
 	CloseWatch& operator=(const CloseWatch&) = delete;
 
 	bool Closed() const { return mClosed; }
+	// The display gone (its server ended) also ends the box's process,
+	// which may answer before the watch has seen it.
+	bool DisplayGone() const { return mSocket >= 0 && ConnectionClosed(mSocket); }
 
 private:
 	void Run(Display* display, CloseRequest request) {
@@ -145,6 +160,7 @@ private:
 	std::condition_variable mWake;
 	bool mStop = false;
 	std::atomic<bool> mClosed{false};
+	int mSocket = -1;
 	std::thread mThread;
 };
 
@@ -153,7 +169,7 @@ private:
 int Show(SDL_Window* parent, const std::string& title, const std::string& message,
 	const std::vector<std::string>& buttons, int escapeButton) {
 	if (!Prepare()) return FAILED;
-	if (sDismissed.load()) return DISMISSED;
+	if (TakeDismissal()) return DISMISSED;
 	std::vector<SDL_MessageBoxButtonData> data(buttons.size());
 	for (size_t i = 0; i < buttons.size(); ++i) {
 		data[i].flags = static_cast<int>(i) == escapeButton ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
@@ -179,7 +195,7 @@ int Show(SDL_Window* parent, const std::string& title, const std::string& messag
 		status = SDL_ShowMessageBox(&box, &chosen);
 		sShowing = 0;
 		sShared->boxProcess.store(0);
-		closed = watch.Closed();
+		closed = watch.Closed() || (status != 0 && watch.DisplayGone());
 	}
 	if (closed) {
 		SDL_Event quit;
@@ -187,7 +203,7 @@ int Show(SDL_Window* parent, const std::string& title, const std::string& messag
 		quit.type = SDL_QUIT;
 		SDL_PushEvent(&quit);
 	}
-	if (sDismissed.load()) return DISMISSED;
+	if (TakeDismissal() || closed) return DISMISSED;
 	if (status != 0) return FAILED;
 	return chosen >= 0 && chosen < static_cast<int>(buttons.size()) ? chosen : CLOSED;
 }

@@ -29,8 +29,9 @@ enum : int {
 int Show(SDL_Window* parent, const std::string& title, const std::string& message,
 	const std::vector<std::string>& buttons, int escapeButton);
 
-// Async-signal-safe: the run ends, so the box shown now, if any, and every
-// later one are dismissed.
+// Async-signal-safe: the run ends, so the box shown now is dismissed or,
+// with none shown, the next one (shown before the loop hears of the end).
+// Boxes after that show again.
 void DismissAll();
 
 } // namespace SDLMessageBox

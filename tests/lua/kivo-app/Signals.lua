@@ -145,6 +145,13 @@ local cases = {
 	{ phase = "last try", name = "game blocked in C, two signals", game = true, running = blocked, steps = { marker("TERM TERM") }, code = 143, out = "^$" },
 	{ phase = "last try", name = "script blocked in C, two signals", running = blocked, steps = { marker("INT HUP") }, code = 129, out = "^$" },
 	{ phase = "last try", name = "script catching the interrupt, two signals", running = catching, steps = { marker("TERM TERM") }, code = 143, out = "^$" },
+	-- the bound runs on when its session end ends the run by os.exit, which
+	-- then waits: a FIFO nobody reads, filled, takes no more of the byte
+	-- left in its buffer to write at exit
+	{ phase = "last try", name = "game catching the interrupt, two signals, os.exit in the session end waits", game = true,
+		fifo = true, prefix = holdsFifo, running = catching, steps = { marker("INT INT") }, code = 130, out = "^session end\n$",
+		sessionEnd = "print('session end'); io.stdout:flush(); local f = io.open(S .. '/fifo', 'w'); "
+			.. "f:write(string.rep('x', 65536)); f:flush(); f:write('y'); os.exit(0)" },
 	-- its session end's saves on a task thread land before the end, and a
 	-- third signal leaves its Lua code alone
 	{ phase = "last try", name = "game catching the interrupt, two signals, saves", game = true, setup = buffers(3000000), saved = 3000000, running = catching,
@@ -195,7 +202,7 @@ for _, case in ipairs({
 	-- os.exit ends the run there: a signal while it waits for a load is a
 	-- second one, and the load is given up; a reader gone fails its last writes
 	{ phase = "teardown", name = "script, os.exit while a load runs", big = true, setup = buffers(3000),
-		running = "bigLoad(); saveAll(); while not exists('go') do end; print('bye'); os.exit(3)",
+		running = "bigLoad(); saveAll(); while not exists('go') do end; io.stdout:setvbuf('no'); print('bye'); os.exit(3)",
 		steps = { { when = loading, touch = scratch .. "/go" }, { line = "bye", signals = "TERM" } }, code = 3, out = "^bye\n$", saved = 3000 },
 	{ phase = "teardown", name = "script in a pipeline, os.exit", piped = true,
 		running = "while not exists('go') do end; print('bye'); os.exit(3)",

@@ -1,7 +1,7 @@
 -- A dialog over a game's window, on a virtual X display: a signal, the
--- window's close or its end by another client while it is up takes it down
--- as cancelled, the callback hears so and the session ends in order; a game
--- killed under it takes the dialog's process with it.
+-- window's close, its end by another client or the display's while it is
+-- up takes it down as cancelled, the callback hears so and the session ends
+-- in order; a game killed under it takes the dialog's process with it.
 local T = require "KivoScriptTest"
 local eq, match = T.expectEqual, T.expectMatch
 
@@ -57,9 +57,15 @@ for _, case in ipairs {
 	-- the display's connection killed: ended as by a close, but the run fails
 	{ name = "the window's connection killed", action = x11 .. " kill $window", code = 1, out = cancelled,
 	  err = "^kivo: the connection to the display was lost\n$" },
+	-- the X server ended (its lock file holds its id): the box's process
+	-- goes with it, maybe before the game sees it, and may say so as Xlib does
+	{ name = "the X server ended", action = "kill $(cat /tmp/.X${DISPLAY#:}-lock)", code = 1, out = cancelled,
+	  err = "^kivo: the connection to the display was lost\n$",
+	  boxSays = "^X connection to [^\n]* broken %(explicit kill or server shutdown%)%.\r?\n" },
 	{ name = "SIGKILL", action = "kill -KILL $pid", code = 137, out = "^running\n$" },
 } do
 	local code, out, err, box = underDialog(case.action)
+	if case.boxSays then err = err:gsub(case.boxSays, "") end
 	eq(code, case.code, case.name .. ": exit status; standard error:\n" .. err)
 	match(out, case.out, case.name .. ": output")
 	match(err, case.err or "^$", case.name .. ": standard error")

@@ -31,6 +31,15 @@ getmetatable(p).__gc = function() error("finalizer fails", 0) end
 p = nil
 KIVOSim.setGCStep(100000)
 function onFinish() print("finish") end]] },
+	-- a full collection asked for in onFinish runs though no frame follows
+	{ name = "error in a finalizer forceGC runs in onFinish", args = "--frames 2 --no-gl %s", code = 1, out = "^finish\nfinalizer fails.*\n$", script = [[
+function onFinish()
+	local p = newproxy(true)
+	getmetatable(p).__gc = function() error("finalizer fails", 0) end
+	p = nil
+	print("finish")
+	KIVOSim.forceGC()
+end]] },
 	{ name = "error caught by the script", args = "--frames 2 --no-gl %s", code = 0, out = "^caught\n$", script = [[
 KIVOCoroutine.new():run(function() if not pcall(error, "x") then print("caught") end end)]] },
 }
