@@ -1,0 +1,166 @@
+// Sound files, against libsndfile reading the same bytes. The engine walks
+// the chunks of a RIFF, RIFX, RF64 or AIFF file before it lets libsndfile
+// read them; a file it opens must give what libsndfile alone gives (the
+// channels, the frames, every sample), and a file libsndfile alone opens
+// must open, but for the differences kept on purpose:
+//  - a chunk before the sound data that runs past the end of the file
+//    refuses the file (libsndfile may read on into nothing);
+//  - a file whose list members make libsndfile read for ever is refused
+//    (here libsndfile's reading is cut off after a bound and counted as
+//    looping);
+//  - more than 64 channels, or no sample rate, refuses the file.
+// Until the walk reads "note" and "DISP" list members as libsndfile does, a
+// refusal of a file holding one is not compared.
+#include "FuzzCheck.h"
+
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioResult.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// samples compared at most: a few bytes of a compressed format can declare far more
+constexpr size_t kMaxSamples = 1 << 20;
+// reads and seeks libsndfile may make of one small file before it counts as looping
+constexpr long kMaxCalls = 200000;
+
+struct Memory {
+	const uint8_t* data;
+	sf_count_t size;
+	sf_count_t at;
+	long calls;
+};
+
+sf_count_t Length(void* user) {
+	return static_cast<Memory*>(user)->size;
+}
+
+sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+	Memory* memory = static_cast<Memory*>(user);
+	if (++memory->calls > kMaxCalls) return -1;
+	const sf_count_t base = whence == SEEK_CUR ? memory->at : whence == SEEK_END ? memory->size : 0;
+	if ((offset > 0 && base > INT64_MAX - offset) || offset < -base) return -1;
+	memory->at = base + offset;
+	return memory->at;
+}
+
+sf_count_t Read(void* buffer, sf_count_t count, void* user) {
+	Memory* memory = static_cast<Memory*>(user);
+	if (++memory->calls > kMaxCalls || count < 0 || memory->at >= memory->size) return 0;
+	const sf_count_t got = std::min(count, memory->size - memory->at);
+	memcpy(buffer, memory->data + memory->at, static_cast<size_t>(got));
+	memory->at += got;
+	return got;
+}
+
+sf_count_t Write(const void*, sf_count_t, void*) {
+	return 0;
+}
+
+sf_count_t Tell(void* user) {
+	return static_cast<Memory*>(user)->at;
+}
+
+struct Sound {
+	std::string verdict;
+	uint32_t channels = 0;
+	std::vector<float> samples;
+};
+
+Sound LibsndfileReads(const uint8_t* data, size_t size) {
+	Sound sound;
+	Memory memory{data, static_cast<sf_count_t>(size), 0, 0};
+	SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+	SF_INFO info{};
+	SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+	if (memory.calls > kMaxCalls) {
+		if (file) sf_close(file);
+		sound.verdict = "reads for ever";
+		return sound;
+	}
+	if (!file) {
+		sound.verdict = "refused";
+		return sound;
+	}
+	if (info.channels <= 0 || info.channels > static_cast<int>(AudioDecoder::kMaxChannels) || info.samplerate <= 0) {
+		sf_close(file);
+		sound.verdict = "refused: " + std::to_string(info.channels) + " channels";
+		return sound;
+	}
+	sound.verdict = "opened";
+	sound.channels = static_cast<uint32_t>(info.channels);
+	std::vector<float> frames(1024 * sound.channels);
+	while (sound.samples.size() < kMaxSamples) {
+		const sf_count_t got = sf_readf_float(file, frames.data(), 1024);
+		if (got <= 0) break;
+		sound.samples.insert(sound.samples.end(), frames.begin(), frames.begin() + got * sound.channels);
+	}
+	sf_close(file);
+	return sound;
+}
+
+uint64_t Size32(const uint8_t* p, bool bigEndian) {
+	return bigEndian ? (uint64_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3])
+					 : (uint64_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]);
+}
+
+// Whether a chunk other than a list runs past the end before the sound data.
+bool ChunkBeforeDataRunsPast(const uint8_t* data, size_t size) {
+	if (size < 12) return false;
+	const bool aiff = !memcmp(data, "FORM", 4);
+	const bool bigEndian = aiff || !memcmp(data, "RIFX", 4);
+	for (uint64_t at = 12; at + 8 <= size;) {
+		const uint8_t* chunk = data + at;
+		const uint64_t length = Size32(chunk + 4, bigEndian);
+		if (!memcmp(chunk, aiff ? "SSND" : "data", 4)) return false;
+		const bool list = !aiff && (!memcmp(chunk, "LIST", 4) || !memcmp(chunk, "INFO", 4));
+		if (length > size - at - 8) return !list;
+		at += 8 + length + (length & 1);
+	}
+	return false;
+}
+
+bool Holds(const uint8_t* data, size_t size, const char* id) {
+	return std::search(data, data + size, id, id + 4) != data + size;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	AudioDecoder decoder;
+	const bool opened = decoder.OpenMemory(data, size) == AUDIO_OK;
+	const Sound library = LibsndfileReads(data, size);
+	if (!opened) {
+		if (library.verdict != "opened") return 0;
+		if (ChunkBeforeDataRunsPast(data, size)) return 0;
+		if (Holds(data, size, "note") || Holds(data, size, "DISP")) return 0;
+		FuzzDisagree("whether the file opens", "refused it", library.verdict);
+	}
+	FuzzExpectVerdict("whether the file opens", true, "", library.verdict == "opened", library.verdict);
+	FuzzExpectSame("the channels", std::to_string(decoder.GetChannels()), std::to_string(library.channels));
+	std::vector<float> samples;
+	std::vector<float> frames(1024 * decoder.GetChannels());
+	while (samples.size() < kMaxSamples) {
+		const size_t got = decoder.Read(frames.data(), 1024);
+		if (got == 0) break;
+		samples.insert(samples.end(), frames.begin(), frames.begin() + got * decoder.GetChannels());
+	}
+	const size_t compared = std::min(kMaxSamples, std::max(samples.size(), library.samples.size()));
+	samples.resize(std::min(samples.size(), compared));
+	std::vector<float> expected(library.samples.begin(), library.samples.begin() + std::min(library.samples.size(), compared));
+	FuzzExpectSame("the frames", std::to_string(samples.size() / decoder.GetChannels()),
+		std::to_string(expected.size() / library.channels));
+	if (!samples.empty() && memcmp(samples.data(), expected.data(), samples.size() * sizeof(float)) != 0) {
+		size_t i = 0;
+		while (!memcmp(&samples[i], &expected[i], sizeof(float))) ++i;
+		FuzzDisagree("the samples", "sample " + std::to_string(i) + " = " + std::to_string(samples[i]),
+			std::to_string(expected[i]));
+	}
+	return 0;
+}
