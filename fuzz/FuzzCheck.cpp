@@ -82,6 +82,11 @@ int FuzzRunLua(const char* chunk, int (*push)(lua_State* L, void* user), void* u
 	return status;
 }
 
+int FuzzPushPath(lua_State* L, void* user) {
+	lua_pushstring(L, static_cast<const FuzzHostFile*>(user)->Path());
+	return 1;
+}
+
 std::string FuzzPrintable(const void* data, size_t size, size_t limit) {
 	const unsigned char* bytes = static_cast<const unsigned char*>(data);
 	std::string text;

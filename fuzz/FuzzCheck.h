@@ -53,6 +53,9 @@ void FuzzAffirmContext(void (*setup)());
 struct lua_State;
 int FuzzRunLua(const char* chunk, int (*push)(lua_State* L, void* user) = nullptr, void* user = nullptr);
 
+// For FuzzRunLua: pushes the path of the FuzzHostFile given as `user`.
+int FuzzPushPath(lua_State* L, void* user);
+
 // The bytes as text for a stop's message: printable ASCII as it is, the
 // rest escaped, cut after `limit` bytes.
 std::string FuzzPrintable(const void* data, size_t size, size_t limit = 200);

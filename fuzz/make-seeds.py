@@ -196,6 +196,187 @@ def zip_seeds():
     write("zip", "comment", commented[:-2] + struct.pack("<H", 7) + b"comment")
 
 
+def ttf(glyph_count=3, kern_pairs=((1, 2, -80),)):
+    """A small TrueType face: a square for every glyph but the first, a
+    format-4 character map for 'A' onwards and a kerning table."""
+    def table_checksum(data):
+        data += b"\0" * (-len(data) % 4)
+        return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
+
+    square = struct.pack(">hhhhh", 1, 100, 0, 500, 700) + struct.pack(">H", 3) + struct.pack(">H", 0) + \
+        bytes([1, 1, 1, 1]) + struct.pack(">hhhh", 100, 0, 400, 0) + struct.pack(">hhhh", 0, 700, 0, -700)
+    glyphs = [b""] + [square] * (glyph_count - 1)
+    glyf = b""
+    offsets = []
+    for g in glyphs:
+        offsets.append(len(glyf))
+        glyf += g + b"\0" * (-len(g) % 4)
+    offsets.append(len(glyf))
+    tables = {
+        b"head": struct.pack(">IIIIHHQQhhhhHHhhh", 0x10000, 0x10000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+                             0, -200, 600, 800, 0, 8, 2, 1, 0),
+        b"hhea": struct.pack(">IhhhHhhhhhhhhhhhH", 0x10000, 800, -200, 0, 600, 0, 0, 600, 1, 0, 0, 0, 0, 0, 0, 0,
+                             glyph_count),
+        b"maxp": struct.pack(">IHHHHHHHHHHHHHH", 0x10000, glyph_count, 4, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0),
+        b"hmtx": b"".join(struct.pack(">Hh", 600, 100) for _ in range(glyph_count)),
+        b"loca": b"".join(struct.pack(">I", o) for o in offsets),
+        b"glyf": glyf,
+    }
+    first, last = 0x41, 0x41 + glyph_count - 2
+    segments = [(first, last, 1 - first), (0xFFFF, 0xFFFF, 1)]
+    seg = len(segments)
+    cmap4 = struct.pack(">HHHHH", seg * 2, 4, 1, 0, 0)
+    cmap4 += b"".join(struct.pack(">H", e) for _, e, _ in segments) + b"\0\0"
+    cmap4 += b"".join(struct.pack(">H", st) for st, _, _ in segments)
+    cmap4 += b"".join(struct.pack(">h", d) for _, _, d in segments)
+    cmap4 += b"\0\0" * seg
+    sub = struct.pack(">HHH", 4, 14 + len(cmap4), 0) + cmap4
+    tables[b"cmap"] = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    kern = struct.pack(">HHHHHH", len(kern_pairs), 6 * len(kern_pairs), 0, 0, 0, 0)[:8] + b""
+    pairs = b"".join(struct.pack(">HHh", l, r, v) for l, r, v in kern_pairs)
+    subtable = struct.pack(">HHHHHHH", 0, 14 + len(pairs), 1, len(kern_pairs), 6, 0, 0) + pairs
+    tables[b"kern"] = struct.pack(">HH", 0, 1) + subtable
+    tables[b"post"] = struct.pack(">IIhhIIIII", 0x30000, 0, -100, 50, 0, 0, 0, 0, 0)
+    names = sorted(tables)
+    out = struct.pack(">IHHHH", 0x10000, len(names), 64, 2, len(names) * 16 - 64)
+    offset = 12 + 16 * len(names)
+    body = b""
+    for name in names:
+        data = tables[name]
+        out += name + struct.pack(">III", table_checksum(data), offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    return out + body
+
+
+def truetype_seeds():
+    write("truetype", "squares", ttf())
+    write("truetype", "more-glyphs", ttf(8, ((1, 2, -80), (2, 3, 40), (3, 1, -10))))
+
+
+def bitmapfont_seeds():
+    write("bitmapfont", "bmfont", b"\0" + b"info face=\"Fuzz\" size=16 bold=0 unicode=1\r\n"
+          b"common lineHeight=18 base=14 scaleW=64 scaleH=64 pages=1\n"
+          b"page id=0 file=\"page.png\"\nchars count=3\n"
+          b"char id=65 x=0 y=0 width=8 height=12 xoffset=0 yoffset=2 xadvance=9 page=0\n"
+          b"char id=66 x=8 y=0 width=8 height=12 xoffset=1 yoffset=2 xadvance=9 page=0\n"
+          b"char id=32 x=0 y=0 width=0 height=0 xoffset=0 yoffset=0 xadvance=5 page=0\n"
+          b"kernings count=1\nkerning first=65 second=66 amount=-1\n")
+    # a page: white ground, a red marker in column 0 on the baseline row and
+    # at each cell's left edge, blue markers above and below the cells
+    w, h = 24, 12
+    white, red, blue, ink = (255, 255, 255), (255, 0, 0), (0, 0, 255), (0, 0, 0)
+    pixels = [[white] * w for _ in range(h)]
+    for x in (0, 8, 16):
+        pixels[9][x] = red
+        pixels[1][x + 1] = blue
+        pixels[11][x + 1] = blue
+        for y in range(3, 9):
+            pixels[y][x + 3] = ink
+            pixels[y][x + 4] = ink
+    rows = [bytes(c for p in row for c in p) for row in pixels]
+    write("bitmapfont", "page", b"\1" + png(w, h, 8, 2, rows))
+
+
+def mo_seeds():
+    po = ('msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+          'msgid "Hello"\nmsgstr "Bonjour"\n\nmsgid "Quit"\nmsgstr "Quitter"\n\n'
+          'msgctxt "menu"\nmsgid "Open"\nmsgstr "Ouvrir"\n\n'
+          'msgid "one file"\nmsgid_plural "%d files"\nmsgstr[0] "un fichier"\nmsgstr[1] "%d fichiers"\n')
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, "messages.po")
+        with open(source, "w") as out:
+            out.write(po)
+        for name, endian in (("little", "little"), ("big", "big")):
+            target = os.path.join(folder, name + ".mo")
+            subprocess.run(["msgfmt", "--endianness=" + endian, "-o", target, source], check=True)
+            with open(target, "rb") as made:
+                write("mo", name, made.read())
+
+
+def pex_seeds():
+    write("pex", "fire", b"""<particleEmitterConfig>
+  <texture name="fire.png"/>
+  <sourcePosition x="10" y="20"/><sourcePositionVariance x="5" y="1"/>
+  <speed value="100"/><speedVariance value="20"/>
+  <particleLifeSpan value="2"/><particleLifespanVariance value="0.5"/>
+  <angle value="90"/><angleVariance value="10"/>
+  <gravity x="0" y="-30"/><radialAcceleration value="1"/><tangentialAcceleration value="-2"/>
+  <startColor red="1" green="0.5" blue="0" alpha="1"/><startColorVariance red="0" green="0.1" blue="0" alpha="0"/>
+  <finishColor red="0.2" green="0" blue="0" alpha="0"/>
+  <maxParticles value="50"/><startParticleSize value="16"/><finishParticleSize value="4"/>
+  <duration value="-1"/><emitterType value="0"/>
+  <maxRadius value="40"/><minRadius value="2"/><rotatePerSecond value="30"/>
+  <rotationStart value="0"/><rotationEnd value="360"/>
+  <blendFuncSource value="770"/><blendFuncDestination value="1"/>
+</particleEmitterConfig>
+""")
+    write("pex", "radial", b"<particleEmitterConfig><emitterType value='1'/><maxRadius value='50'/>"
+          b"<maxRadiusVariance value='5'/><minRadius value='1'/><rotatePerSecond value='-90'/>"
+          b"<rotatePerSecondVariance value='9'/><maxParticles value='4'/></particleEmitterConfig>")
+
+
+def bytecode_seeds():
+    const, preg, sreg = 1, 2, 4
+    formats = ["", "RVV", "RRV", "RV", "RVVV", "RVV", "RVVI", "RVVI", "RVV", "RRVV", "RVV", "RRVV", "RV", "RV",
+               "", "RVV", "RV", "R", "RVV", "RVVV"]
+
+    def op(code, *operands):
+        out = bytes([code])
+        for kind, (t, v) in zip(formats[code], operands):
+            if kind == "I":
+                out += struct.pack("<I", v)
+            elif kind == "V" and t == const:
+                out += bytes([t]) + struct.pack("<f", v)
+            else:
+                out += bytes([t, v])
+        return out
+
+    add = op(1, (preg, 0), (preg, 0), (const, 1.0))
+    sprite = op(14) + op(12, (sreg, 2), (const, 45.0))
+    write("bytecode", "add", bytes([4]) + add + b"\0")
+    write("bytecode", "sprite", bytes([8]) + op(17, (preg, 5)) + sprite + op(3, (preg, 6), (preg, 5)) + b"\0")
+    write("bytecode", "ease", bytes([6]) + op(6, (preg, 4), (const, 0.0), (const, 10.0), (0, 3)) +
+          op(19, (preg, 1), (preg, 0), (const, -1.0), (const, 1.0)) + op(11, (preg, 2), (preg, 3), (const, 1.0),
+                                                                        (const, 2.0)) + b"\0")
+    write("bytecode", "past-the-particle", bytes([2]) + op(12, (preg, 200), (preg, 3)) + op(5, (preg, 1), (preg, 0),
+                                                                                          (const, 0.0)) + b"\0")
+
+
+def infojson_seeds():
+    write("infojson", "typical", json.dumps({"name": "A Game", "orientation": "landscape",
+                                            "statusBarHidden": True, "retina": False, "version": 3}).encode())
+    write("infojson", "duplicate", b'{"name": "a", "name": "b"}')
+    write("infojson", "array", b'["not", "an", "object"]')
+
+
+def elf(segments, cut=0):
+    """A 64-bit little-endian shared object: its header, program headers and
+    the segments' bytes (type, offset, file size, memory size)."""
+    count = len(segments)
+    header = b"\x7fELF" + bytes([2, 1, 1, 0]) + b"\0" * 8
+    header += struct.pack("<HHIQQQIHHHHHH", 3, 62, 1, 0, 64, 0, 0, 64, 56, count, 64, 0, 0)
+    table = b""
+    for kind, offset, filesz, memsz in segments:
+        table += struct.pack("<IIQQQQQQ", kind, 5, offset, offset, offset, filesz, memsz, 0x1000)
+    data = header + table
+    end = max((o + f for _, o, f, _ in segments), default=len(data))
+    data += bytes((i * 7) & 255 for i in range(len(data), end))
+    return data[: len(data) - cut]
+
+
+def module_seeds():
+    write("module", "one-load", elf([(1, 0, 400, 400)]))
+    write("module", "load-and-note", elf([(1, 0, 300, 300), (4, 200, 32, 32), (1, 300, 120, 4096)]))
+    write("module", "cut-short", elf([(1, 0, 400, 400)], cut=50))
+
+
+def saved_seeds():
+    write("saved", "strings-and-tables", bytes([0, 5]) + b"]]--x" + bytes([6, 3, 0, 2, b"k"[0], b"v"[0], 1, 4, 4, 0]) +
+          bytes([5, 2, 1, 2, 1, 4, 9]))
+    write("saved", "shared", bytes([6, 2, 0, 1, 65, 4, 0, 4, 0, 1, 3, 131, 2, 7, 9, 200]))
+    write("saved", "numbers", bytes(b for i in range(13) for b in (1, i, 1, (i + 5) % 13)))
+
+
 TARGETS = {
     "inflate": inflate_seeds,
     "json": json_seeds,
@@ -204,6 +385,14 @@ TARGETS = {
     "jpeg": jpeg_seeds,
     "wav": wav_seeds,
     "zip": zip_seeds,
+    "truetype": truetype_seeds,
+    "bitmapfont": bitmapfont_seeds,
+    "mo": mo_seeds,
+    "pex": pex_seeds,
+    "bytecode": bytecode_seeds,
+    "infojson": infojson_seeds,
+    "module": module_seeds,
+    "saved": saved_seeds,
 }
 
 if __name__ == "__main__":
