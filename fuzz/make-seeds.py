@@ -151,12 +151,20 @@ def wav_seeds():
     write("wav", "pcm8-mono", wav(1, 1, 11025, 8, bytes(range(0, 250, 5))))
     write("wav", "float", wav(3, 1, 8000, 32, b"".join(struct.pack("<f", i / 40 - 0.5) for i in range(40))))
     write("wav", "rifx", wav(1, 1, 8000, 16, b"".join(struct.pack(">h", i * 300) for i in range(30)), riff=b"RIFX", big=True))
-    info = b"INFO" + b"INAM" + struct.pack("<I", 5) + b"name\0\0" + b"ICMT" + struct.pack("<I", 4) + b"note"
+    info = b"INFO" + b"INAM" + struct.pack("<I", 5) + b"name\0\0" + b"ICMT" + struct.pack("<I", 4) + b"text"
     lst = b"LIST" + struct.pack("<I", len(info)) + info
     write("wav", "list-before", wav(1, 1, 8000, 16, pcm16, extra_before=lst))
     write("wav", "list-after", wav(1, 1, 8000, 16, pcm16, extra_after=lst))
     adtl = b"adtl" + b"labl" + struct.pack("<I", 8) + struct.pack("<I", 1) + b"cue\0"
     write("wav", "adtl", wav(1, 1, 8000, 16, pcm16, extra_after=b"LIST" + struct.pack("<I", len(adtl)) + adtl))
+    # labelled notes and a display chunk, as editors write them
+    note = b"adtl" + b"note" + struct.pack("<I", 9) + struct.pack("<I", 1) + b"memo\0" + b"\0"
+    write("wav", "adtl-note", wav(1, 1, 8000, 16, pcm16, extra_after=b"LIST" + struct.pack("<I", len(note)) + note))
+    long_note = b"adtl" + b"note" + struct.pack("<I", 2104) + struct.pack("<I", 1) + b"m" * 2099 + b"\0"
+    write("wav", "adtl-long-note", wav(1, 1, 8000, 16, pcm16,
+                                       extra_before=b"LIST" + struct.pack("<I", len(long_note)) + long_note))
+    disp = b"DISP" + struct.pack("<I", 8) + struct.pack("<I", 1) + b"pic\0"
+    write("wav", "disp", wav(1, 1, 8000, 16, pcm16, extra_before=disp))
     fact = b"fact" + struct.pack("<II", 4, 32)
     write("wav", "fact", wav(1, 2, 8000, 16, pcm16, extra_before=fact))
     # RF64: sizes in the ds64 chunk, 0xFFFFFFFF in the others
