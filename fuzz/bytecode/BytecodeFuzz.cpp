@@ -26,10 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		first.Registers()[i] = static_cast<float>(i) * 0.5f - 3.0f;
 		second.Registers()[i] = static_cast<float>(i);
 	}
+	// as the particle states run it: as many particles at a time as the
+	// program's width (one for a script that draws random numbers)
 	program.Fit(first.mBatch);
 	program.AddParticle(first.mBatch, 0, first.Registers(), 0.0f, 0.5f);
-	program.AddParticle(first.mBatch, 1, second.Registers(), 0.25f, 1.0f);
-	program.RunBatch(first.mBatch, 2, first);
+	if (program.mWidth == 1) program.RunBatch(first.mBatch, 1, first);
+	const uint32_t lane = program.mWidth == 1 ? 0 : 1;
+	program.AddParticle(first.mBatch, lane, second.Registers(), 0.25f, 1.0f);
+	program.RunBatch(first.mBatch, lane + 1, first);
 	if (!first.GuardsIntact() || !second.GuardsIntact()) {
 		FuzzDisagree("the registers a checked script writes", "a write outside the particle",
 			"none outside its " + std::to_string(registers) + " registers");

@@ -6,8 +6,11 @@
 //  - a chunk before the sound data that runs past the end of the file
 //    refuses the file (libsndfile may read on into nothing);
 //  - a file whose list members make libsndfile read for ever is refused
-//    (here libsndfile's reading is cut off after a bound and counted as
-//    looping);
+//    (so libsndfile alone reads a file the walk may have refused in a
+//    child process, which is ended after half a second and counted as
+//    looping), and so is one
+//    where a member's size steps libsndfile's reading back (a size of 2 GiB
+//    or more in its log of the list), though it may find its way out;
 //  - more than 64 channels, or no sample rate, refuses the file.
 // Until the walk reads "note" and "DISP" list members as libsndfile does, a
 // refusal of a file holding one is not compared.
@@ -18,7 +21,13 @@
 
 #include <sndfile.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,14 +36,11 @@ namespace {
 
 // samples compared at most: a few bytes of a compressed format can declare far more
 constexpr size_t kMaxSamples = 1 << 20;
-// reads and seeks libsndfile may make of one small file before it counts as looping
-constexpr long kMaxCalls = 200000;
 
 struct Memory {
 	const uint8_t* data;
 	sf_count_t size;
 	sf_count_t at;
-	long calls;
 };
 
 sf_count_t Length(void* user) {
@@ -43,7 +49,6 @@ sf_count_t Length(void* user) {
 
 sf_count_t Seek(sf_count_t offset, int whence, void* user) {
 	Memory* memory = static_cast<Memory*>(user);
-	if (++memory->calls > kMaxCalls) return -1;
 	const sf_count_t base = whence == SEEK_CUR ? memory->at : whence == SEEK_END ? memory->size : 0;
 	if ((offset > 0 && base > INT64_MAX - offset) || offset < -base) return -1;
 	memory->at = base + offset;
@@ -52,7 +57,7 @@ sf_count_t Seek(sf_count_t offset, int whence, void* user) {
 
 sf_count_t Read(void* buffer, sf_count_t count, void* user) {
 	Memory* memory = static_cast<Memory*>(user);
-	if (++memory->calls > kMaxCalls || count < 0 || memory->at >= memory->size) return 0;
+	if (count < 0 || memory->at >= memory->size) return 0;
 	const sf_count_t got = std::min(count, memory->size - memory->at);
 	memcpy(buffer, memory->data + memory->at, static_cast<size_t>(got));
 	memory->at += got;
@@ -67,7 +72,27 @@ sf_count_t Tell(void* user) {
 	return static_cast<Memory*>(user)->at;
 }
 
+// Whether libsndfile's log of the header shows a list member it read with a
+// size of 2 GiB or more, which it steps over as a step back (members are
+// logged indented by four spaces, "name : size"; those it refused carry
+// "***").
+bool SteppedBack(SNDFILE* file) {
+	std::vector<char> log(1 << 16);
+	sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+	const std::string text(log.data());
+	for (size_t at = 0; at < text.size();) {
+		const size_t end = std::min(text.find('\n', at), text.size());
+		const std::string line = text.substr(at, end - at);
+		at = end + 1;
+		const size_t colon = line.rfind(" : ");
+		if (line.compare(0, 4, "    ") != 0 || line.find("***") != std::string::npos || colon == std::string::npos) continue;
+		if (strtoull(line.c_str() + colon + 3, nullptr, 10) >= 0x80000000ull) return true;
+	}
+	return false;
+}
+
 struct Sound {
+	// "opened", "opened, stepping back in a list", "refused..."
 	std::string verdict;
 	uint32_t channels = 0;
 	std::vector<float> samples;
@@ -75,15 +100,10 @@ struct Sound {
 
 Sound LibsndfileReads(const uint8_t* data, size_t size) {
 	Sound sound;
-	Memory memory{data, static_cast<sf_count_t>(size), 0, 0};
+	Memory memory{data, static_cast<sf_count_t>(size), 0};
 	SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
 	SF_INFO info{};
 	SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-	if (memory.calls > kMaxCalls) {
-		if (file) sf_close(file);
-		sound.verdict = "reads for ever";
-		return sound;
-	}
 	if (!file) {
 		sound.verdict = "refused";
 		return sound;
@@ -93,7 +113,7 @@ Sound LibsndfileReads(const uint8_t* data, size_t size) {
 		sound.verdict = "refused: " + std::to_string(info.channels) + " channels";
 		return sound;
 	}
-	sound.verdict = "opened";
+	sound.verdict = SteppedBack(file) ? "opened, stepping back in a list" : "opened";
 	sound.channels = static_cast<uint32_t>(info.channels);
 	std::vector<float> frames(1024 * sound.channels);
 	while (sound.samples.size() < kMaxSamples) {
@@ -103,6 +123,33 @@ Sound LibsndfileReads(const uint8_t* data, size_t size) {
 	}
 	sf_close(file);
 	return sound;
+}
+
+// libsndfile's verdict on a file the walk refused, from a child process: such
+// a file may keep libsndfile reading for ever, whatever its reads return.
+std::string LibsndfileVerdictApart(const uint8_t* data, size_t size) {
+	int channel[2];
+	if (pipe(channel) != 0) return "unknown";
+	const pid_t child = fork();
+	if (child == 0) {
+		close(channel[0]);
+		const std::string verdict = LibsndfileReads(data, size).verdict;
+		const ssize_t wrote = write(channel[1], verdict.data(), verdict.size());
+		_exit(wrote == static_cast<ssize_t>(verdict.size()) ? 0 : 1);
+	}
+	close(channel[1]);
+	std::string verdict;
+	pollfd waiting{channel[0], POLLIN, 0};
+	if (child > 0 && poll(&waiting, 1, 500) == 1) {
+		char text[64];
+		for (ssize_t got; (got = read(channel[0], text, sizeof text)) > 0;) verdict.append(text, static_cast<size_t>(got));
+	}
+	close(channel[0]);
+	if (child > 0) {
+		if (verdict.empty()) kill(child, SIGKILL);
+		waitpid(child, nullptr, 0);
+	}
+	return verdict.empty() ? "reads for ever" : verdict;
 }
 
 uint64_t Size32(const uint8_t* p, bool bigEndian) {
@@ -135,13 +182,19 @@ bool Holds(const uint8_t* data, size_t size, const char* id) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	AudioDecoder decoder;
 	const bool opened = decoder.OpenMemory(data, size) == AUDIO_OK;
-	const Sound library = LibsndfileReads(data, size);
 	if (!opened) {
-		if (library.verdict != "opened") return 0;
 		if (ChunkBeforeDataRunsPast(data, size)) return 0;
 		if (Holds(data, size, "note") || Holds(data, size, "DISP")) return 0;
-		FuzzDisagree("whether the file opens", "refused it", library.verdict);
+		// the walk passes files of other kinds to libsndfile, which then
+		// read them through inside the engine: no need for a child
+		const bool walked = size >= 12 && ((!memcmp(data + 8, "WAVE", 4) && (!memcmp(data, "RIFF", 4)
+			|| !memcmp(data, "RIFX", 4) || !memcmp(data, "RF64", 4))) || !memcmp(data, "FORM", 4));
+		const std::string verdict = walked ? LibsndfileVerdictApart(data, size) : LibsndfileReads(data, size).verdict;
+		if (verdict == "opened") FuzzDisagree("whether the file opens", "refused it", verdict);
+		return 0;
 	}
+	// the engine's own libsndfile read the same header through: it ends
+	const Sound library = LibsndfileReads(data, size);
 	FuzzExpectVerdict("whether the file opens", true, "", library.verdict == "opened", library.verdict);
 	FuzzExpectSame("the channels", std::to_string(decoder.GetChannels()), std::to_string(library.channels));
 	std::vector<float> samples;
