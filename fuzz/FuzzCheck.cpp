@@ -82,6 +82,26 @@ int FuzzRunLua(const char* chunk, int (*push)(lua_State* L, void* user), void* u
 	return status;
 }
 
+std::string FuzzCapturedOutput(const std::function<void()>& action) {
+	fflush(stdout);
+	const int saved = dup(STDOUT_FILENO);
+	const int capture = memfd_create("kivo-fuzz-output", MFD_CLOEXEC);
+	if (saved < 0 || capture < 0 || dup2(capture, STDOUT_FILENO) < 0) {
+		perror("capturing the output");
+		abort();
+	}
+	action();
+	fflush(stdout);
+	dup2(saved, STDOUT_FILENO);
+	close(saved);
+	std::string output;
+	char buffer[4096];
+	lseek(capture, 0, SEEK_SET);
+	for (ssize_t got; (got = read(capture, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(got));
+	close(capture);
+	return output;
+}
+
 int FuzzPushPath(lua_State* L, void* user) {
 	lua_pushstring(L, static_cast<const FuzzHostFile*>(user)->Path());
 	return 1;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Prints both answers and ends the process (abort, which both libFuzzer and
@@ -52,6 +53,10 @@ void FuzzAffirmContext(void (*setup)());
 // as it was.
 struct lua_State;
 int FuzzRunLua(const char* chunk, int (*push)(lua_State* L, void* user) = nullptr, void* user = nullptr);
+
+// What the action printed to standard output, where the engine logs why it
+// refused an input.
+std::string FuzzCapturedOutput(const std::function<void()>& action);
 
 // For FuzzRunLua: pushes the path of the FuzzHostFile given as `user`.
 int FuzzPushPath(lua_State* L, void* user);

@@ -6,9 +6,9 @@
 //  - a chunk before the sound data that runs past the end of the file
 //    refuses the file (libsndfile may read on into nothing);
 //  - a file whose list members make libsndfile read for ever is refused
-//    (so libsndfile alone reads a file the walk may have refused in a
-//    child process, which is ended after half a second and counted as
-//    looping), and so is one
+//    (so libsndfile alone reads a file the walk refused in a child
+//    process, counted as looping past a bound of reads or two seconds),
+//    and so is one
 //    where a member's size steps libsndfile's reading back (a size of 2 GiB
 //    or more in its log of the list), though it may find its way out;
 //  - more than 64 channels, or no sample rate, refuses the file.
@@ -37,11 +37,25 @@ namespace {
 // samples compared at most: a few bytes of a compressed format can declare far more
 constexpr size_t kMaxSamples = 1 << 20;
 
+// reads and seeks that no reading of a small file needs: past them, a child
+// reading a refused file reports it as looping and ends at once
+constexpr long kMaxCalls = 100000;
+
 struct Memory {
 	const uint8_t* data;
 	sf_count_t size;
 	sf_count_t at;
+	// in a child, where to report looping; -1 in the fuzzing process
+	int loopReport = -1;
+	long calls = 0;
 };
+
+void CountCall(Memory& memory) {
+	if (memory.loopReport < 0 || ++memory.calls <= kMaxCalls) return;
+	const char looping[] = "reads for ever";
+	const ssize_t wrote = write(memory.loopReport, looping, sizeof looping - 1);
+	_exit(wrote > 0 ? 0 : 1);
+}
 
 sf_count_t Length(void* user) {
 	return static_cast<Memory*>(user)->size;
@@ -49,6 +63,7 @@ sf_count_t Length(void* user) {
 
 sf_count_t Seek(sf_count_t offset, int whence, void* user) {
 	Memory* memory = static_cast<Memory*>(user);
+	CountCall(*memory);
 	const sf_count_t base = whence == SEEK_CUR ? memory->at : whence == SEEK_END ? memory->size : 0;
 	if ((offset > 0 && base > INT64_MAX - offset) || offset < -base) return -1;
 	memory->at = base + offset;
@@ -57,6 +72,7 @@ sf_count_t Seek(sf_count_t offset, int whence, void* user) {
 
 sf_count_t Read(void* buffer, sf_count_t count, void* user) {
 	Memory* memory = static_cast<Memory*>(user);
+	CountCall(*memory);
 	if (count < 0 || memory->at >= memory->size) return 0;
 	const sf_count_t got = std::min(count, memory->size - memory->at);
 	memcpy(buffer, memory->data + memory->at, static_cast<size_t>(got));
@@ -98,9 +114,9 @@ struct Sound {
 	std::vector<float> samples;
 };
 
-Sound LibsndfileReads(const uint8_t* data, size_t size) {
+Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1) {
 	Sound sound;
-	Memory memory{data, static_cast<sf_count_t>(size), 0};
+	Memory memory{data, static_cast<sf_count_t>(size), 0, loopReport};
 	SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
 	SF_INFO info{};
 	SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
@@ -133,14 +149,14 @@ std::string LibsndfileVerdictApart(const uint8_t* data, size_t size) {
 	const pid_t child = fork();
 	if (child == 0) {
 		close(channel[0]);
-		const std::string verdict = LibsndfileReads(data, size).verdict;
+		const std::string verdict = LibsndfileReads(data, size, channel[1]).verdict;
 		const ssize_t wrote = write(channel[1], verdict.data(), verdict.size());
 		_exit(wrote == static_cast<ssize_t>(verdict.size()) ? 0 : 1);
 	}
 	close(channel[1]);
 	std::string verdict;
 	pollfd waiting{channel[0], POLLIN, 0};
-	if (child > 0 && poll(&waiting, 1, 500) == 1) {
+	if (child > 0 && poll(&waiting, 1, 2000) == 1) {
 		char text[64];
 		for (ssize_t got; (got = read(channel[0], text, sizeof text)) > 0;) verdict.append(text, static_cast<size_t>(got));
 	}
@@ -152,27 +168,6 @@ std::string LibsndfileVerdictApart(const uint8_t* data, size_t size) {
 	return verdict.empty() ? "reads for ever" : verdict;
 }
 
-uint64_t Size32(const uint8_t* p, bool bigEndian) {
-	return bigEndian ? (uint64_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3])
-					 : (uint64_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0]);
-}
-
-// Whether a chunk other than a list runs past the end before the sound data.
-bool ChunkBeforeDataRunsPast(const uint8_t* data, size_t size) {
-	if (size < 12) return false;
-	const bool aiff = !memcmp(data, "FORM", 4);
-	const bool bigEndian = aiff || !memcmp(data, "RIFX", 4);
-	for (uint64_t at = 12; at + 8 <= size;) {
-		const uint8_t* chunk = data + at;
-		const uint64_t length = Size32(chunk + 4, bigEndian);
-		if (!memcmp(chunk, aiff ? "SSND" : "data", 4)) return false;
-		const bool list = !aiff && (!memcmp(chunk, "LIST", 4) || !memcmp(chunk, "INFO", 4));
-		if (length > size - at - 8) return !list;
-		at += 8 + length + (length & 1);
-	}
-	return false;
-}
-
 bool Holds(const uint8_t* data, size_t size, const char* id) {
 	return std::search(data, data + size, id, id + 4) != data + size;
 }
@@ -181,15 +176,15 @@ bool Holds(const uint8_t* data, size_t size, const char* id) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	AudioDecoder decoder;
-	const bool opened = decoder.OpenMemory(data, size) == AUDIO_OK;
+	bool opened = false;
+	const std::string log = FuzzCapturedOutput([&] { opened = decoder.OpenMemory(data, size) == AUDIO_OK; });
 	if (!opened) {
-		if (ChunkBeforeDataRunsPast(data, size)) return 0;
+		// the walk says why it refused a file; a refusal by libsndfile
+		// itself came after it had read the file through inside the engine
+		const bool walkRefused = log.find("refused a sound file") != std::string::npos;
+		if (log.find("runs past the end") != std::string::npos) return 0;
 		if (Holds(data, size, "note") || Holds(data, size, "DISP")) return 0;
-		// the walk passes files of other kinds to libsndfile, which then
-		// read them through inside the engine: no need for a child
-		const bool walked = size >= 12 && ((!memcmp(data + 8, "WAVE", 4) && (!memcmp(data, "RIFF", 4)
-			|| !memcmp(data, "RIFX", 4) || !memcmp(data, "RF64", 4))) || !memcmp(data, "FORM", 4));
-		const std::string verdict = walked ? LibsndfileVerdictApart(data, size) : LibsndfileReads(data, size).verdict;
+		const std::string verdict = walkRefused ? LibsndfileVerdictApart(data, size) : LibsndfileReads(data, size).verdict;
 		if (verdict == "opened") FuzzDisagree("whether the file opens", "refused it", verdict);
 		return 0;
 	}
