@@ -160,6 +160,13 @@ def wav_seeds():
     # labelled notes and a display chunk, as editors write them
     note = b"adtl" + b"note" + struct.pack("<I", 9) + struct.pack("<I", 1) + b"memo\0" + b"\0"
     write("wav", "adtl-note", wav(1, 1, 8000, 16, pcm16, extra_after=b"LIST" + struct.pack("<I", len(note)) + note))
+    def member(kind, body):
+        return kind + struct.pack("<I", len(body)) + body + (b"\0" if len(body) & 1 else b"")
+
+    markers = b"adtl" + member(b"labl", struct.pack("<I", 1) + b"start\0") + \
+        member(b"note", struct.pack("<I", 1) + b"remember\0") + member(b"labl", struct.pack("<I", 2) + b"end\0") + \
+        member(b"ltxt", struct.pack("<IIIHHHH", 2, 10, 0x72676E20, 0, 0, 0, 0))
+    write("wav", "adtl-markers", wav(1, 1, 8000, 16, pcm16, extra_before=b"LIST" + struct.pack("<I", len(markers)) + markers))
     long_note = b"adtl" + b"note" + struct.pack("<I", 2104) + struct.pack("<I", 1) + b"m" * 2099 + b"\0"
     write("wav", "adtl-long-note", wav(1, 1, 8000, 16, pcm16,
                                        extra_before=b"LIST" + struct.pack("<I", len(long_note)) + long_note))
