@@ -12,8 +12,6 @@
 //    where a member's size steps libsndfile's reading back (a size of 2 GiB
 //    or more in its log of the list), though it may find its way out;
 //  - more than 64 channels, or no sample rate, refuses the file.
-// Until the walk reads "note" and "DISP" list members as libsndfile does, a
-// refusal of a file holding one is not compared.
 #include "FuzzCheck.h"
 
 #include "platform/audio/AudioDecoder.h"
@@ -168,10 +166,6 @@ std::string LibsndfileVerdictApart(const uint8_t* data, size_t size) {
 	return verdict.empty() ? "reads for ever" : verdict;
 }
 
-bool Holds(const uint8_t* data, size_t size, const char* id) {
-	return std::search(data, data + size, id, id + 4) != data + size;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -183,7 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// itself came after it had read the file through inside the engine
 		const bool walkRefused = log.find("refused a sound file") != std::string::npos;
 		if (log.find("runs past the end") != std::string::npos) return 0;
-		if (Holds(data, size, "note") || Holds(data, size, "DISP")) return 0;
 		const std::string verdict = walkRefused ? LibsndfileVerdictApart(data, size) : LibsndfileReads(data, size).verdict;
 		if (verdict == "opened") FuzzDisagree("whether the file opens", "refused it", verdict);
 		return 0;
