@@ -3,7 +3,8 @@
 #   --test   also what the tests need (GoogleTest, a virtual X display,
 #            fonts, the tools that make fixtures and test servers),
 #   --bench  also what the benchmarks need (Google Benchmark and the
-#            references they are timed against).
+#            references they are timed against),
+#   --fuzz   also what scripts/fuzz.sh needs (clang and its libFuzzer).
 # Idempotent: when everything is present it only asks dpkg and returns.
 set -euo pipefail
 
@@ -33,7 +34,9 @@ for option in "$@"; do
     # sprite pair runs against (under xvfb), and lua-cjson, which the JSON
     # pair runs against; a bench build has the tests too
     --bench) packages+=(libbenchmark-dev libgtest-dev libgmock-dev libopenal-dev lua5.1 love lua-cjson xvfb xauth) ;;
-    *) echo "usage: $0 [--test] [--bench]" >&2; exit 2 ;;
+    # libFuzzer and the sanitizers' runtimes come with clang's runtime package
+    --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+    *) echo "usage: $0 [--test] [--bench] [--fuzz]" >&2; exit 2 ;;
   esac
 done
 

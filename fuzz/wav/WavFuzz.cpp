@@ -1,0 +1,207 @@
+// Sound files, against libsndfile reading the same bytes. The engine walks
+// the chunks of a RIFF, RIFX, RF64 or AIFF file before it lets libsndfile
+// read them; a file it opens must give what libsndfile alone gives (the
+// channels, the frames, every sample), and a file libsndfile alone opens
+// must open, but for the differences kept on purpose:
+//  - a chunk before the sound data that runs past the end of the file
+//    refuses the file (libsndfile may read on into nothing);
+//  - a file whose list members make libsndfile read for ever is refused
+//    (so libsndfile alone reads a file the walk refused in a child
+//    process, counted as looping past a bound of reads or two seconds),
+//    and so is one
+//    where a member's size steps libsndfile's reading back (a size of 2 GiB
+//    or more in its log of the list), though it may find its way out;
+//  - more than 64 channels, or no sample rate, refuses the file.
+#include "FuzzCheck.h"
+
+#include "platform/audio/AudioDecoder.h"
+#include "platform/audio/AudioResult.h"
+
+#include <sndfile.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// samples compared at most: a few bytes of a compressed format can declare far more
+constexpr size_t kMaxSamples = 1 << 20;
+
+// reads and seeks that no reading of a small file needs: past them, a child
+// reading a refused file reports it as looping and ends at once
+constexpr long kMaxCalls = 100000;
+
+struct Memory {
+	const uint8_t* data;
+	sf_count_t size;
+	sf_count_t at;
+	// in a child, where to report looping; -1 in the fuzzing process
+	int loopReport = -1;
+	long calls = 0;
+};
+
+void CountCall(Memory& memory) {
+	if (memory.loopReport < 0 || ++memory.calls <= kMaxCalls) return;
+	const char looping[] = "reads for ever";
+	const ssize_t wrote = write(memory.loopReport, looping, sizeof looping - 1);
+	_exit(wrote > 0 ? 0 : 1);
+}
+
+sf_count_t Length(void* user) {
+	return static_cast<Memory*>(user)->size;
+}
+
+sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+	Memory* memory = static_cast<Memory*>(user);
+	CountCall(*memory);
+	const sf_count_t base = whence == SEEK_CUR ? memory->at : whence == SEEK_END ? memory->size : 0;
+	if ((offset > 0 && base > INT64_MAX - offset) || offset < -base) return -1;
+	memory->at = base + offset;
+	return memory->at;
+}
+
+sf_count_t Read(void* buffer, sf_count_t count, void* user) {
+	Memory* memory = static_cast<Memory*>(user);
+	CountCall(*memory);
+	if (count < 0 || memory->at >= memory->size) return 0;
+	const sf_count_t got = std::min(count, memory->size - memory->at);
+	memcpy(buffer, memory->data + memory->at, static_cast<size_t>(got));
+	memory->at += got;
+	return got;
+}
+
+sf_count_t Write(const void*, sf_count_t, void*) {
+	return 0;
+}
+
+sf_count_t Tell(void* user) {
+	return static_cast<Memory*>(user)->at;
+}
+
+// Whether libsndfile's log of the header shows a list member it read with a
+// size of 2 GiB or more, which it steps over as a step back (members are
+// logged indented by four spaces, "name : size"; those it refused carry
+// "***").
+bool SteppedBack(SNDFILE* file) {
+	std::vector<char> log(1 << 16);
+	sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+	const std::string text(log.data());
+	for (size_t at = 0; at < text.size();) {
+		const size_t end = std::min(text.find('\n', at), text.size());
+		const std::string line = text.substr(at, end - at);
+		at = end + 1;
+		const size_t colon = line.rfind(" : ");
+		if (line.compare(0, 4, "    ") != 0 || line.find("***") != std::string::npos || colon == std::string::npos) continue;
+		if (strtoull(line.c_str() + colon + 3, nullptr, 10) >= 0x80000000ull) return true;
+	}
+	return false;
+}
+
+struct Sound {
+	// "opened", "opened, stepping back in a list", "refused..."
+	std::string verdict;
+	uint32_t channels = 0;
+	std::vector<float> samples;
+};
+
+Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1) {
+	Sound sound;
+	Memory memory{data, static_cast<sf_count_t>(size), 0, loopReport};
+	SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+	SF_INFO info{};
+	SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+	if (!file) {
+		sound.verdict = "refused";
+		return sound;
+	}
+	if (info.channels <= 0 || info.channels > static_cast<int>(AudioDecoder::kMaxChannels) || info.samplerate <= 0) {
+		sf_close(file);
+		sound.verdict = "refused: " + std::to_string(info.channels) + " channels";
+		return sound;
+	}
+	sound.verdict = SteppedBack(file) ? "opened, stepping back in a list" : "opened";
+	sound.channels = static_cast<uint32_t>(info.channels);
+	std::vector<float> frames(1024 * sound.channels);
+	while (sound.samples.size() < kMaxSamples) {
+		const sf_count_t got = sf_readf_float(file, frames.data(), 1024);
+		if (got <= 0) break;
+		sound.samples.insert(sound.samples.end(), frames.begin(), frames.begin() + got * sound.channels);
+	}
+	sf_close(file);
+	return sound;
+}
+
+// libsndfile's verdict on a file the walk refused, from a child process: such
+// a file may keep libsndfile reading for ever, whatever its reads return.
+std::string LibsndfileVerdictApart(const uint8_t* data, size_t size) {
+	int channel[2];
+	if (pipe(channel) != 0) return "unknown";
+	const pid_t child = fork();
+	if (child == 0) {
+		close(channel[0]);
+		const std::string verdict = LibsndfileReads(data, size, channel[1]).verdict;
+		const ssize_t wrote = write(channel[1], verdict.data(), verdict.size());
+		_exit(wrote == static_cast<ssize_t>(verdict.size()) ? 0 : 1);
+	}
+	close(channel[1]);
+	std::string verdict;
+	pollfd waiting{channel[0], POLLIN, 0};
+	if (child > 0 && poll(&waiting, 1, 2000) == 1) {
+		char text[64];
+		for (ssize_t got; (got = read(channel[0], text, sizeof text)) > 0;) verdict.append(text, static_cast<size_t>(got));
+	}
+	close(channel[0]);
+	if (child > 0) {
+		if (verdict.empty()) kill(child, SIGKILL);
+		waitpid(child, nullptr, 0);
+	}
+	return verdict.empty() ? "reads for ever" : verdict;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	AudioDecoder decoder;
+	bool opened = false;
+	const std::string log = FuzzCapturedOutput([&] { opened = decoder.OpenMemory(data, size) == AUDIO_OK; });
+	if (!opened) {
+		// the walk says why it refused a file; a refusal by libsndfile
+		// itself came after it had read the file through inside the engine
+		const bool walkRefused = log.find("refused a sound file") != std::string::npos;
+		if (log.find("runs past the end") != std::string::npos) return 0;
+		const std::string verdict = walkRefused ? LibsndfileVerdictApart(data, size) : LibsndfileReads(data, size).verdict;
+		if (verdict == "opened") FuzzDisagree("whether the file opens", "refused it", verdict);
+		return 0;
+	}
+	// the engine's own libsndfile read the same header through: it ends
+	const Sound library = LibsndfileReads(data, size);
+	FuzzExpectVerdict("whether the file opens", true, "", library.verdict == "opened", library.verdict);
+	FuzzExpectSame("the channels", std::to_string(decoder.GetChannels()), std::to_string(library.channels));
+	std::vector<float> samples;
+	std::vector<float> frames(1024 * decoder.GetChannels());
+	while (samples.size() < kMaxSamples) {
+		const size_t got = decoder.Read(frames.data(), 1024);
+		if (got == 0) break;
+		samples.insert(samples.end(), frames.begin(), frames.begin() + got * decoder.GetChannels());
+	}
+	const size_t compared = std::min(kMaxSamples, std::max(samples.size(), library.samples.size()));
+	samples.resize(std::min(samples.size(), compared));
+	std::vector<float> expected(library.samples.begin(), library.samples.begin() + std::min(library.samples.size(), compared));
+	FuzzExpectSame("the frames", std::to_string(samples.size() / decoder.GetChannels()),
+		std::to_string(expected.size() / library.channels));
+	if (!samples.empty() && memcmp(samples.data(), expected.data(), samples.size() * sizeof(float)) != 0) {
+		size_t i = 0;
+		while (!memcmp(&samples[i], &expected[i], sizeof(float))) ++i;
+		FuzzDisagree("the samples", "sample " + std::to_string(i) + " = " + std::to_string(samples[i]),
+			std::to_string(expected[i]));
+	}
+	return 0;
+}
