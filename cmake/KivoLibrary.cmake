@@ -48,7 +48,16 @@ function(kivo_test name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  # a test that starts a thread fails unless its suite is listed after
+  # THREADS (tests/ThreadLabelWatch.cpp): the list goes into the program
+  string(REPLACE ";" "|" thread_suites "${ARG_THREADS}")
+  set(thread_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_thread_suites.cpp)
+  file(CONFIGURE OUTPUT ${thread_list}
+    CONTENT "extern const char* const kKivoThreadSuites;\nconst char* const kKivoThreadSuites = \"${thread_suites}\";\n")
+  add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/ThreadLabelWatch.cpp ${thread_list})
+  # the watch's pthread_create must be the one libraries call too
+  target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=pthread_create)
+  target_link_libraries(${name} PRIVATE ${CMAKE_DL_LIBS})
   if(ARG_THREADS)
     set_property(GLOBAL APPEND PROPERTY KIVO_THREAD_TESTS ${name})
   endif()

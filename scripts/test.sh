@@ -7,14 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --test
-# no include points up between the libraries or between kivo-sim's folders
-python3 scripts/check-includes.py
 # every suite that starts a thread is labelled, so the ThreadSanitizer run has it
 python3 scripts/check-thread-labels.py
 
 build=build/test
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_SANITIZE=ON
+# no include points up between the libraries or between kivo-sim's folders,
+# as the compiler reads them with the build's include folders and definitions
+python3 scripts/check-includes.py . "$build"
 cmake --build "$build" -j "$jobs"
 # LeakSanitizer's own record of dynamic TLS blocks goes stale as the GL
 # driver's libraries are loaded, and its exit scan then read a wild range and

@@ -130,9 +130,11 @@ end
 -- the repository this test runs from
 KivoScriptTest.repo = (arg[0] or ""):match("^(.*)/tests/lua/[^/]*/[^/]*$")
 
--- Runs a check of scripts/ on a tree: its output (both streams) and exit status.
-function KivoScriptTest.runRepoCheck(script, root)
-	local command = "python3 " .. KivoScriptTest.repo .. "/scripts/" .. script .. " '" .. root .. "' 2>&1"
+-- Runs a check of scripts/ on a tree, with a further argument if given: its
+-- output (both streams) and exit status.
+function KivoScriptTest.runRepoCheck(script, root, further)
+	local command = "python3 " .. KivoScriptTest.repo .. "/scripts/" .. script .. " '" .. root .. "'" ..
+		(further and " '" .. further .. "'" or "") .. " 2>&1"
 	local output = io.popen(command .. "; echo \"status $?\""):read("*a")
 	return output, tonumber(output:match("status (%d+)"))
 end

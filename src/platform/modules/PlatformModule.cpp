@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gmodule.h>
 #include <limits.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,13 +25,25 @@
 
 namespace {
 
-// the folder the running executable is in, with its slash
-std::string ExecutableFolder() {
+// The folder the running executable is in, with its slash; empty, with the
+// reason, when it cannot be told. Without /proc, the path the program was
+// started by, resolved from the folder it was started in.
+std::string ExecutableFolder(std::string& why) {
 	char path[PATH_MAX];
 	const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-	if (length <= 0) return std::string();
-	const std::string executable(path, static_cast<size_t>(length));
-	return executable.substr(0, executable.rfind('/') + 1);
+	if (length > 0) {
+		const std::string executable(path, static_cast<size_t>(length));
+		return executable.substr(0, executable.rfind('/') + 1);
+	}
+	const std::string unread = strerror(errno);
+	const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+	if (started && realpath(started, path)) {
+		const std::string executable(path);
+		return executable.substr(0, executable.rfind('/') + 1);
+	}
+	why = "the executable's folder is unknown: /proc/self/exe cannot be read (" + unread +
+		"), nor the path the program was started by resolved (" + strerror(started ? errno : ENOENT) + ")";
+	return std::string();
 }
 
 bool ReadAt(int fd, void* buffer, size_t size, off_t offset) {
@@ -54,14 +69,50 @@ struct MappedParts {
 	Elf64_Ehdr header;
 	std::vector<Elf64_Phdr> segments;
 
+	// The program headers the digest covers, as the loader reads them: notes
+	// are set aside (packagers' tools rewrite or drop them; `NoteOutsideMapped`
+	// checks where they point), and so is the read-only range after relocation
+	// (see PlatformModuleDigest); the stack's alignment, which the loader
+	// does not read, is zero.
+	std::vector<Elf64_Phdr> Hashed() const {
+		std::vector<Elf64_Phdr> hashed;
+		for (const Elf64_Phdr& segment : segments) {
+			if (segment.p_type == PT_NOTE || segment.p_type == PT_GNU_RELRO) continue;
+			hashed.push_back(segment);
+			if (segment.p_type == PT_GNU_STACK) hashed.back().p_align = 0;
+		}
+		return hashed;
+	}
+
+	// the digest of the read-only range's program headers; empty without one
+	std::string Relro() const {
+		PlatformSha256 hash;
+		bool any = false;
+		for (const Elf64_Phdr& segment : segments) {
+			if (segment.p_type != PT_GNU_RELRO) continue;
+			hash.Update(&segment, sizeof(segment));
+			any = true;
+		}
+		return any ? hash.HexDigest() : std::string();
+	}
+
 	// the bytes the build's digest covers
 	uint64_t Length() const {
-		uint64_t length = sizeof(header) + segments.size() * sizeof(Elf64_Phdr);
+		uint64_t length = sizeof(header) + Hashed().size() * sizeof(Elf64_Phdr);
 		// each within the file, at most 65,535 of them: no sum can wrap
 		for (const Elf64_Phdr& segment : segments) {
 			if (segment.p_type == PT_LOAD) length += segment.p_filesz;
 		}
 		return length;
+	}
+
+	// where the last byte the loader reads ends
+	uint64_t Extent() const {
+		uint64_t extent = header.e_phoff + segments.size() * sizeof(Elf64_Phdr);
+		for (const Elf64_Phdr& segment : segments) {
+			if (segment.p_type == PT_LOAD) extent = std::max(extent, segment.p_offset + segment.p_filesz);
+		}
+		return std::max<uint64_t>(extent, sizeof(header));
 	}
 };
 
@@ -77,9 +128,12 @@ bool HoldsSectionHeaders(const Elf64_Ehdr& header, uint64_t size) {
 
 // What `placer` places past the file's end (`placed`, `length` bytes at
 // `offset`), named as the damage it is; `cut` is the part a cut left short.
+// An end no file can reach (past the largest offset, or wrapping) is damage
+// too, whatever the section headers say.
 std::string PastTheEnd(const std::string& path, const MappedParts& parts, uint64_t size, const std::string& placer,
 	const char* placed, const char* cut, uint64_t offset, uint64_t length) {
-	if (HoldsSectionHeaders(parts.header, size)) {
+	const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+	if (HoldsSectionHeaders(parts.header, size) || offset > largest || length > largest - offset) {
 		return path + " is damaged: " + placer + " places " + placed + " of " + std::to_string(length) +
 			" bytes at byte " + std::to_string(offset) + ", past the end of its " + std::to_string(size) + " bytes";
 	}
@@ -116,19 +170,24 @@ Layout ReadMappedParts(int fd, const std::string& path, uint64_t size, MappedPar
 }
 
 // The SHA-256 of what the loader maps, in lowercase hex: the ELF header
-// without its section-header fields, which stripping rewrites, the program
-// headers and each loadable segment's bytes, with those fields and the note
-// segments as zeros where a segment holds them (packagers' tools may write
-// another build id there). Empty when the file cannot be read.
+// without its section-header fields, which stripping rewrites, and its count
+// of program headers, the program headers the digest covers and each
+// loadable segment's bytes, with the headers and the notes as zeros where a
+// segment holds them (packagers' tools may write another build id or drop
+// it; a note moved over other bytes zeroes them, which changes the digest).
+// Empty when the file cannot be read.
 std::string HashMappedParts(int fd, const MappedParts& parts) {
 	Elf64_Ehdr header = parts.header;
+	header.e_phnum = 0;
 	header.e_shoff = 0;
+	header.e_shentsize = 0;
 	header.e_shnum = 0;
 	header.e_shstrndx = 0;
+	const std::vector<Elf64_Phdr> hashed = parts.Hashed();
 	// the byte ranges set aside, [first, second)
 	std::vector<std::pair<uint64_t, uint64_t>> asideRanges = {
-		{offsetof(Elf64_Ehdr, e_shoff), offsetof(Elf64_Ehdr, e_shoff) + sizeof(header.e_shoff)},
-		{offsetof(Elf64_Ehdr, e_shnum), offsetof(Elf64_Ehdr, e_shstrndx) + sizeof(header.e_shstrndx)},
+		{0, sizeof(header)},
+		{header.e_phoff, header.e_phoff + parts.segments.size() * sizeof(Elf64_Phdr)},
 	};
 	for (const Elf64_Phdr& note : parts.segments) {
 		if (note.p_type == PT_NOTE) {
@@ -137,7 +196,7 @@ std::string HashMappedParts(int fd, const MappedParts& parts) {
 	}
 	PlatformSha256 hash;
 	hash.Update(&header, sizeof(header));
-	hash.Update(parts.segments.data(), parts.segments.size() * sizeof(Elf64_Phdr));
+	hash.Update(hashed.data(), hashed.size() * sizeof(Elf64_Phdr));
 	unsigned char block[65536];
 	bool read = true;
 	for (const Elf64_Phdr& segment : parts.segments) {
@@ -162,6 +221,171 @@ std::string NotTheBuilds(const char* path) {
 	return std::string(path) + " is not the module this program was built with: ";
 }
 
+// A note the loader reads (its property notes) outside what it maps would
+// be read from no page at all.
+bool NoteOutsideMapped(const char* path, const MappedParts& parts, std::string& reason) {
+	for (size_t index = 0; index < parts.segments.size(); ++index) {
+		const Elf64_Phdr& note = parts.segments[index];
+		if (note.p_type != PT_NOTE || note.p_memsz == 0) continue;
+		const bool inside = std::any_of(parts.segments.begin(), parts.segments.end(), [&note](const Elf64_Phdr& load) {
+			return load.p_type == PT_LOAD && note.p_vaddr >= load.p_vaddr && note.p_memsz <= load.p_memsz &&
+				note.p_vaddr - load.p_vaddr <= load.p_memsz - note.p_memsz;
+		});
+		if (!inside) {
+			reason = std::string(path) + " is damaged: its program header " + std::to_string(index) + " places a note of " +
+				std::to_string(note.p_memsz) + " bytes at address " + std::to_string(note.p_vaddr) + ", outside what it maps";
+			return true;
+		}
+	}
+	return false;
+}
+
+// The module at `path` opened and checked as CheckPlatformModuleFile says;
+// when it is sound, `fd` is left open on the very file checked (-1 if it
+// could not be opened and is left to the loader) and `extent` is where what
+// the loader reads of it ends.
+bool OpenCheckedModule(
+	const char* path, const PlatformModuleDigest* built, int& fd, uint64_t& extent, std::string& reason) {
+	fd = -1;
+	// Looked at before it is opened: opening a FIFO waits for a writer, for
+	// ever. Not blocking all the same, should one take the file's place.
+	struct stat info;
+	if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
+		return Refuse(reason, std::string(path) + " is not a regular file");
+	}
+	const int opened = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+	if (opened < 0) {
+		// left to the loader, which says why
+		if (!built) return true;
+		return Refuse(reason, std::string(path) + " cannot be read: " + strerror(errno));
+	}
+	if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+		close(opened);
+		return Refuse(reason, std::string(path) + " is not a regular file");
+	}
+	MappedParts parts;
+	const Layout layout = ReadMappedParts(opened, path, static_cast<uint64_t>(info.st_size), parts, reason);
+	bool sound = layout != Layout::PAST_THE_END;
+	if (sound && built) {
+		// the length first: hashing what is plainly another file is wasted
+		const uint64_t mapped = layout == Layout::WITHIN ? parts.Length() : 0;
+		const std::string relro = layout == Layout::WITHIN ? parts.Relro() : std::string();
+		if (layout == Layout::NOT_ELF) {
+			sound = Refuse(reason, NotTheBuilds(path) + "it is no 64-bit ELF object");
+		} else if (mapped != built->mapped) {
+			sound = Refuse(reason, NotTheBuilds(path) + "what it maps holds " + std::to_string(mapped) +
+				" bytes, where the build's holds " + std::to_string(built->mapped));
+		} else if (NoteOutsideMapped(path, parts, reason)) {
+			sound = false;
+		} else if (!relro.empty() && relro != built->relro) {
+			sound = Refuse(reason, NotTheBuilds(path) + "its read-only range after relocation is another");
+		} else {
+			const std::string digest = HashMappedParts(opened, parts);
+			if (digest != built->sha256) {
+				sound = Refuse(reason, NotTheBuilds(path) + "what it maps has SHA-256 " +
+					(digest.empty() ? "unreadable" : digest) + ", where the build's has " + built->sha256);
+			}
+		}
+	}
+	if (!sound) {
+		close(opened);
+		return false;
+	}
+	fd = opened;
+	extent = layout == Layout::WITHIN ? parts.Extent() : static_cast<uint64_t>(info.st_size);
+	return true;
+}
+
+// "/proc/<pid>/fd/<fd>" when it names the very file open at `fd`, else
+// empty. By the process's number, not "self": debuggers and symbolizers
+// read the loader's names from other processes.
+std::string DescriptorPath(int fd) {
+	const std::string path = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+	struct stat named, open;
+	if (stat(path.c_str(), &named) != 0 || fstat(fd, &open) != 0 || named.st_dev != open.st_dev ||
+		named.st_ino != open.st_ino) {
+		return std::string();
+	}
+	return path;
+}
+
+// Without /proc no name reaches an open file: a copy of what the loader
+// reads of it, in a folder of this process's own. The copy's path (the
+// caller removes it and `folder` once it is mapped), or empty with the reason.
+std::string PrivateCopy(int fd, uint64_t extent, const std::string& file, std::string& folder, std::string& why) {
+	const char* temporary = getenv("TMPDIR");
+	std::string pattern = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/kivo-module-XXXXXX";
+	if (!mkdtemp(&pattern[0])) {
+		why = "no private folder can be made in " + pattern.substr(0, pattern.rfind('/')) + ": " + strerror(errno);
+		return std::string();
+	}
+	folder = pattern;
+	const std::string copy = folder + "/" + file;
+	const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+	bool copied = out >= 0;
+	char block[65536];
+	for (uint64_t done = 0; copied && done < extent;) {
+		const size_t length = static_cast<size_t>(std::min<uint64_t>(sizeof(block), extent - done));
+		copied = ReadAt(fd, block, length, static_cast<off_t>(done));
+		for (size_t written = 0; copied && written < length;) {
+			const ssize_t put = write(out, block + written, length - written);
+			if (put < 0 && errno == EINTR) continue;
+			copied = put > 0;
+			if (copied) written += static_cast<size_t>(put);
+		}
+		done += length;
+	}
+	if (out >= 0 && close(out) != 0) copied = false;
+	if (!copied) {
+		why = "no private copy can be written in " + folder + ": " + strerror(errno);
+		unlink(copy.c_str());
+		rmdir(folder.c_str());
+		folder.clear();
+		return std::string();
+	}
+	return copy;
+}
+
+// `text` with the loader's name for a module in it replaced by the module's path
+std::string Renamed(std::string text, const std::string& name, const std::string& path) {
+	const size_t at = name.empty() ? std::string::npos : text.find(name);
+	if (at != std::string::npos) text.replace(at, name.size(), path);
+	return text;
+}
+
+// Maps the checked module open at `fd` (`extent` bytes read of it, from
+// `path`), as that very file: a module renamed into the path since is not
+// what is mapped. Through GModule, as GStreamer loads its plugins on its
+// threads: the libraries' constructors open modules too, and taking
+// GModule's lock before the loader's, as they do, cannot deadlock with them.
+GModule* MapCheckedModule(int fd, uint64_t extent, const std::string& path, const std::string& file, std::string& reason) {
+	std::string name = DescriptorPath(fd), folder, why;
+	if (name.empty()) name = PrivateCopy(fd, extent, file, folder, why);
+	GModule* handle = name.empty() ? nullptr : g_module_open(name.c_str(), G_MODULE_BIND_LOCAL);
+	if (!handle && !name.empty()) reason = Renamed(g_module_error(), name, path);
+	if (!folder.empty()) {
+		// once mapped, the copy's name is not needed
+		unlink(name.c_str());
+		rmdir(folder.c_str());
+	}
+	if (!handle && (name.empty() || !folder.empty())) {
+		// without /proc and a private copy that maps (a temporary folder
+		// mounted noexec): the checked path, as it now is
+		handle = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL);
+		if (!handle) {
+			reason = g_module_error();
+		} else {
+			fprintf(stderr, "kivo: %s is loaded by its name, not as checked: /proc is not mounted, and %s\n",
+				path.c_str(), why.empty() ? ("its private copy cannot be mapped (" + reason + ")").c_str() : why.c_str());
+		}
+	}
+	// The loader knows its objects by name, and a descriptor number used
+	// again would name this module: the descriptor stays open as long as the
+	// module stays mapped, which is for the process.
+	if (!handle || name.empty() || !folder.empty()) close(fd);
+	return handle;
+}
+
 // The modules loaded so far and the build's records of them; sounds and
 // transfers may load theirs on other threads than the main one.
 struct Loaded {
@@ -169,6 +393,17 @@ struct Loaded {
 	// each module's table, or null, from its first load on
 	std::map<std::string, const void*> tables;
 	const PlatformModuleDigest* built = nullptr;
+	// the executable's folder, once found, or why it cannot be
+	bool placed = false;
+	std::string folder;
+	std::string unplaced;
+	void (*checked)(const char* path) = nullptr;
+
+	void Place() {
+		unplaced.clear();
+		folder = ExecutableFolder(unplaced);
+		placed = true;
+	}
 };
 
 Loaded& Modules() {
@@ -182,9 +417,18 @@ void SetPlatformModuleDigests(const PlatformModuleDigest* digests) {
 	Loaded& loaded = Modules();
 	const std::lock_guard<std::mutex> lock(loaded.lock);
 	loaded.built = digests;
+	// before the run changes folder, which a relative starting path is relative to
+	loaded.Place();
 }
 
-bool DigestPlatformModuleFile(const char* path, uint64_t& mapped, std::string& sha256, std::string& reason) {
+void SetPlatformModuleCheckedHook(void (*checked)(const char* path)) {
+	Loaded& loaded = Modules();
+	const std::lock_guard<std::mutex> lock(loaded.lock);
+	loaded.checked = checked;
+}
+
+bool DigestPlatformModuleFile(
+	const char* path, uint64_t& mapped, std::string& sha256, std::string& relro, std::string& reason) {
 	const int fd = open(path, O_RDONLY | O_CLOEXEC);
 	if (fd < 0) return Refuse(reason, std::string(path) + " cannot be read: " + strerror(errno));
 	struct stat info;
@@ -197,6 +441,7 @@ bool DigestPlatformModuleFile(const char* path, uint64_t& mapped, std::string& s
 	if (layout == Layout::WITHIN) {
 		mapped = parts.Length();
 		sha256 = HashMappedParts(fd, parts);
+		relro = parts.Relro();
 		if (sha256.empty()) {
 			layout = Layout::NOT_ELF;
 			reason = std::string(path) + " cannot be read";
@@ -207,42 +452,10 @@ bool DigestPlatformModuleFile(const char* path, uint64_t& mapped, std::string& s
 }
 
 bool CheckPlatformModuleFile(const char* path, const PlatformModuleDigest* built, std::string& reason) {
-	// Looked at before it is opened: opening a FIFO waits for a writer, for
-	// ever. Not blocking all the same, should one take the file's place.
-	struct stat info;
-	if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-		return Refuse(reason, std::string(path) + " is not a regular file");
-	}
-	const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-	if (fd < 0) {
-		// left to the loader, which says why
-		if (!built) return true;
-		return Refuse(reason, std::string(path) + " cannot be read: " + strerror(errno));
-	}
-	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-		close(fd);
-		return Refuse(reason, std::string(path) + " is not a regular file");
-	}
-	MappedParts parts;
-	const Layout layout = ReadMappedParts(fd, path, static_cast<uint64_t>(info.st_size), parts, reason);
-	bool sound = layout != Layout::PAST_THE_END;
-	if (sound && built) {
-		// the length first: hashing what is plainly another file is wasted
-		const uint64_t mapped = layout == Layout::WITHIN ? parts.Length() : 0;
-		if (layout == Layout::NOT_ELF) {
-			sound = Refuse(reason, NotTheBuilds(path) + "it is no 64-bit ELF object");
-		} else if (mapped != built->mapped) {
-			sound = Refuse(reason, NotTheBuilds(path) + "what it maps holds " + std::to_string(mapped) +
-				" bytes, where the build's holds " + std::to_string(built->mapped));
-		} else {
-			const std::string digest = HashMappedParts(fd, parts);
-			if (digest != built->sha256) {
-				sound = Refuse(reason, NotTheBuilds(path) + "what it maps has SHA-256 " +
-					(digest.empty() ? "unreadable" : digest) + ", where the build's has " + built->sha256);
-			}
-		}
-	}
-	close(fd);
+	int fd = -1;
+	uint64_t extent = 0;
+	const bool sound = OpenCheckedModule(path, built, fd, extent, reason);
+	if (fd >= 0) close(fd);
 	return sound;
 }
 
@@ -256,9 +469,10 @@ const void* LoadPlatformModule(const char* name, const char* entry, const void* 
 		table = linked();
 		return table;
 	}
+	if (!loaded.placed) loaded.Place();
 	// beside the executable in the build tree; under the library folder once installed
 	const std::string file = std::string("kivo-") + name + ".so";
-	const std::string folder = ExecutableFolder();
+	const std::string& folder = loaded.folder;
 	const std::string folders[] = {folder, folder + KIVO_MODULE_DIR_FROM_BINARY "/"};
 	// only the build this program was linked with is mapped: any other may
 	// crash on first use, past anything a look at its headers can tell
@@ -270,22 +484,19 @@ const void* LoadPlatformModule(const char* name, const char* entry, const void* 
 	bool present = false;
 	for (const std::string& place : folders) {
 		const std::string candidate = place + file;
-		if (access(candidate.c_str(), F_OK) != 0) continue;
+		if (folder.empty() || access(candidate.c_str(), F_OK) != 0) continue;
 		present = true;
 		if (!built) {
 			reason = candidate + " is not a module this program was built with";
 			continue;
 		}
-		if (!CheckPlatformModuleFile(candidate.c_str(), built, reason)) continue;
-		// Through GModule, as GStreamer loads its plugins on its threads: the
-		// libraries' constructors open modules too, and taking GModule's lock
-		// before the loader's, as they do, cannot deadlock with them. Kept for
-		// the process: its objects and GLib's types live as long.
-		GModule* handle = g_module_open(candidate.c_str(), G_MODULE_BIND_LOCAL);
-		if (!handle) {
-			reason = g_module_error();
-			continue;
-		}
+		int fd = -1;
+		uint64_t extent = 0;
+		if (!OpenCheckedModule(candidate.c_str(), built, fd, extent, reason)) continue;
+		if (loaded.checked) loaded.checked(candidate.c_str());
+		// kept for the process: its objects and GLib's types live as long
+		GModule* handle = MapCheckedModule(fd, extent, candidate, file, reason);
+		if (!handle) continue;
 		g_module_make_resident(handle);
 		gpointer function = nullptr;
 		if (g_module_symbol(handle, entry, &function) && function) {
@@ -294,7 +505,9 @@ const void* LoadPlatformModule(const char* name, const char* entry, const void* 
 		if (!table) reason = candidate + " has no entry " + entry;
 		break;
 	}
-	if (!present) {
+	if (folder.empty()) {
+		reason = file + " cannot be looked for: " + loaded.unplaced;
+	} else if (!present) {
 		reason = file + " is missing: looked for in " + folders[0].substr(0, folders[0].size() - 1) + " and " +
 			folders[1].substr(0, folders[1].size() - 1);
 	}

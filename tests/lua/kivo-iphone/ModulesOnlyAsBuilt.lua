@@ -80,8 +80,12 @@ eq(os.execute(string.format("cmake -DCMAKE_INSTALL_PREFIX='%s' -DCMAKE_INSTALL_D
 local installed = io.popen(string.format("find '%s' -name kivo-movie.so", prefix)):read("*l")
 eq(#T.readFile(installed) < #original, true, "the installed movie module is stripped")
 os.execute(string.format("mkdir -p '%s/bin' && cp '%s' '%s/bin/kivo'", prefix, T.kivo, prefix))
-for _, runner in ipairs { bare .. "/kivo", prefix .. "/bin/kivo" } do
-	local status, out, err = run(runner)
+for _, runner in ipairs { bare .. "/kivo", prefix .. "/bin/kivo", "its build id removed" } do
+	if runner == "its build id removed" then
+		-- which also drops the read-only range's program header
+		eq(os.execute(string.format("objcopy --remove-section=.note.gnu.build-id '%s/kivo-movie.so' '%s'", built, module)), 0, runner)
+	end
+	local status, out, err = run(runner:find("^/") and runner)
 	eq(status, 0, runner .. ": exit status; standard error:\n" .. err)
 	eq(err:find("movie layer is not available"), nil, runner .. ": the movie layer is mapped:\n" .. err)
 	match(out, "KIVOMoviePlayerIOS: none%.ogv is not played: ", runner .. ": the movie player's log")

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,24 +35,20 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
 	close(fd);
 }
 
-struct Checked {
-	// the check came back in time, neither blocked nor crashed
-	bool finished = false;
-	bool sound = false;
-	std::string reason;
-};
-
-// CheckPlatformModuleFile in a child process given 10 seconds.
-Checked CheckInChild(const std::string& path, const PlatformModuleDigest* built) {
+// What `run` returns, run in a child process given 10 seconds; `finished`
+// when it came back in time, neither blocked nor crashed.
+template <typename Run>
+std::string InChild(Run run, bool& finished, bool withStandardError = false) {
 	int channel[2];
-	Checked checked;
-	if (pipe(channel) != 0) return checked;
+	finished = false;
+	if (pipe(channel) != 0) return std::string();
 	const pid_t child = fork();
 	if (child == 0) {
 		close(channel[0]);
+		if (withStandardError) dup2(channel[1], 2);
 		alarm(10);
-		std::string reason;
-		const std::string said = (CheckPlatformModuleFile(path.c_str(), built, reason) ? "1" : "0") + reason;
+		const std::string said = run();
+		// no exit handlers: the leak check, for one, reads /proc, which a child may have hidden
 		_exit(write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1);
 	}
 	close(channel[1]);
@@ -61,7 +59,25 @@ Checked CheckInChild(const std::string& path, const PlatformModuleDigest* built)
 	close(channel[0]);
 	int status = 0;
 	waitpid(child, &status, 0);
-	checked.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !said.empty();
+	finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	return said;
+}
+
+struct Checked {
+	// the check came back in time, neither blocked nor crashed
+	bool finished = false;
+	bool sound = false;
+	std::string reason;
+};
+
+// CheckPlatformModuleFile in a child process.
+Checked CheckInChild(const std::string& path, const PlatformModuleDigest* built) {
+	Checked checked;
+	const std::string said = InChild([&] {
+		std::string reason;
+		return (CheckPlatformModuleFile(path.c_str(), built, reason) ? "1" : "0") + reason;
+	}, checked.finished);
+	checked.finished = checked.finished && !said.empty();
 	checked.sound = checked.finished && said[0] == '1';
 	if (checked.finished) checked.reason = said.substr(1);
 	return checked;
@@ -78,6 +94,52 @@ Elf64_Phdr* Segment(std::string& bytes, uint32_t type) {
 	return nullptr;
 }
 
+// where the build puts the test modules (kivo-test-entry.so and
+// kivo-test-trap.so): beside the test program, where the loader looks
+std::string TestModuleFolder() {
+	char self[4096] = {};
+	if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return std::string();
+	return std::string(self).substr(0, std::string(self).rfind('/') + 1);
+}
+
+// Hides /proc from this process, as on a system that has not mounted it: an
+// empty folder over it, in user and mount namespaces of its own. With
+// `noexecTemporary`, the temporary folder allows no mapping of code. False,
+// with the reason, where the system allows no such namespaces.
+bool HideProc(bool noexecTemporary, std::string& why) {
+	const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+		why = std::string("no user namespace: ") + strerror(errno);
+		return false;
+	}
+	const std::pair<const char*, std::string> maps[] = {
+		{"/proc/self/setgroups", "deny"}, {"/proc/self/uid_map", uid + " " + uid + " 1"}, {"/proc/self/gid_map", gid + " " + gid + " 1"}};
+	for (const auto& map : maps) {
+		const int fd = open(map.first, O_WRONLY);
+		const bool written = fd >= 0 && write(fd, map.second.data(), map.second.size()) == static_cast<ssize_t>(map.second.size());
+		if (fd >= 0) close(fd);
+		if (!written) {
+			why = std::string(map.first) + " cannot be written";
+			return false;
+		}
+	}
+	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+		(noexecTemporary && (mount("none", "/tmp", "tmpfs", MS_NOEXEC, nullptr) != 0 || setenv("TMPDIR", "/tmp", 1) != 0)) ||
+		mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+		why = std::string("no folder can be mounted: ") + strerror(errno);
+		return false;
+	}
+	return true;
+}
+
+// the file the race test renames over a module once it is checked
+std::string gRenamedIn;
+bool gRenamed = false;
+
+void RenameIn(const char* path) {
+	gRenamed = !gRenamedIn.empty() && rename(gRenamedIn.c_str(), path) == 0;
+}
+
 } // namespace
 
 // A module cut short faults on first touch of its missing pages once mapped:
@@ -92,6 +154,15 @@ TEST(PlatformModule, FilesCutShortAreRefusedBeforeTheyAreMapped) {
 	std::string farHeaders = whole;
 	header.e_phoff = ~0ull - 8;
 	memcpy(&farHeaders[0], &header, sizeof(header));
+	// without section headers, where a cut would be named, an end no file
+	// can reach is still damage: here the sums wrap
+	std::string farHeadersUnsectioned = farHeaders, farSegmentUnsectioned = whole;
+	for (std::string* bytes : {&farHeadersUnsectioned, &farSegmentUnsectioned}) {
+		auto* unsectioned = reinterpret_cast<Elf64_Ehdr*>(&(*bytes)[0]);
+		unsectioned->e_shoff = 0;
+		unsectioned->e_shnum = 0;
+	}
+	Segment(farSegmentUnsectioned, PT_LOAD)->p_offset = ~0ull - 99;
 
 	char folder[] = "/tmp/kivo-modules-XXXXXX";
 	ASSERT_TRUE(mkdtemp(folder));
@@ -106,6 +177,9 @@ TEST(PlatformModule, FilesCutShortAreRefusedBeforeTheyAreMapped) {
 		{"cut inside the program headers", whole.substr(0, 100), " is cut short: its program headers end at byte "},
 		// the file ends where the linker ended it: its header is what is wrong
 		{"program headers past any end", farHeaders, " is damaged: its ELF header places its program headers of "},
+		{"program headers past any end, no section headers", farHeadersUnsectioned,
+			" is damaged: its ELF header places its program headers of "},
+		{"a segment past any end, no section headers", farSegmentUnsectioned, " is damaged: its program header "},
 		{"empty", std::string(), nullptr},
 		{"not ELF", std::string(30000, 'x'), nullptr},
 	};
@@ -131,15 +205,15 @@ TEST(PlatformModule, FilesCutShortAreRefusedBeforeTheyAreMapped) {
 // is no regular file is refused unopened, as opening a FIFO waits for a
 // writer for ever; what plainly is another file is refused unhashed.
 TEST(PlatformModule, OnlyWhatTheBuildMapsPasses) {
-	char self[4096] = {};
-	ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-	const std::string whole = ReadWhole(self);
-	ASSERT_GT(whole.size(), 100000u);
+	const std::string module = TestModuleFolder() + "kivo-test-entry.so";
+	const std::string whole = ReadWhole(module.c_str());
+	ASSERT_GT(whole.size(), 4096u);
 	uint64_t mapped = 0;
-	std::string sha256, recorded;
-	ASSERT_TRUE(DigestPlatformModuleFile(self, mapped, sha256, recorded)) << recorded;
+	std::string sha256, relro, recorded;
+	ASSERT_TRUE(DigestPlatformModuleFile(module.c_str(), mapped, sha256, relro, recorded)) << recorded;
 	ASSERT_EQ(sha256.size(), 64u);
-	const PlatformModuleDigest built = {"test", mapped, sha256.c_str()};
+	ASSERT_EQ(relro.size(), 64u);
+	const PlatformModuleDigest built = {"test", mapped, sha256.c_str(), relro.c_str()};
 
 	char folder[] = "/tmp/kivo-modules-XXXXXX";
 	ASSERT_TRUE(mkdtemp(folder));
@@ -147,11 +221,16 @@ TEST(PlatformModule, OnlyWhatTheBuildMapsPasses) {
 	const std::string original = std::string(folder) + "/original.so";
 	WriteWhole(original, whole);
 	// damages in place, within the file's size
-	std::string writable = whole, executable = whole, relro = whole, dynamic = whole, loaded = whole, far = whole, huge = whole;
-	for (const uint32_t type : {PT_LOAD, PT_GNU_RELRO, PT_DYNAMIC}) ASSERT_TRUE(Segment(writable, type)) << type;
+	std::string writable = whole, executable = whole, protectedRange = whole, dynamic = whole, loaded = whole, far = whole,
+				huge = whole, noteFar = whole, noteGrown = whole, sectionEntries = whole;
+	for (const uint32_t type : {PT_LOAD, PT_GNU_RELRO, PT_DYNAMIC, PT_NOTE}) ASSERT_TRUE(Segment(writable, type)) << type;
 	Segment(writable, PT_LOAD)->p_flags |= PF_W | PF_X;
 	Segment(executable, PT_LOAD)->p_type = PT_NOTE;
-	Segment(relro, PT_GNU_RELRO)->p_memsz += 4096;
+	Segment(protectedRange, PT_GNU_RELRO)->p_memsz += 4096;
+	// a note the loader would read from no page, and one over the bytes after it
+	Segment(noteFar, PT_NOTE)->p_vaddr += 1ull << 40;
+	Segment(noteGrown, PT_NOTE)->p_filesz += 4096;
+	reinterpret_cast<Elf64_Ehdr*>(&sectionEntries[0])->e_shentsize = 32;
 	Segment(dynamic, PT_DYNAMIC)->p_vaddr += 8;
 	const Elf64_Phdr* first = Segment(loaded, PT_LOAD);
 	loaded[first->p_offset + first->p_filesz - 100] ^= 0x10;
@@ -163,6 +242,7 @@ TEST(PlatformModule, OnlyWhatTheBuildMapsPasses) {
 	const std::string wrongBuild = " is not the module this program was built with: ";
 	const std::string otherLength = wrongBuild + "what it maps holds ";
 	const std::string otherDigest = wrongBuild + "what it maps has SHA-256 ";
+	const std::string otherRelro = wrongBuild + "its read-only range after relocation is another";
 	const std::string strip = "strip -o '" + path + "' '" + original + "'";
 	const std::string debug = std::string(folder) + "/kivo-test.debug";
 	const struct {
@@ -183,11 +263,16 @@ TEST(PlatformModule, OnlyWhatTheBuildMapsPasses) {
 			"objcopy --only-keep-debug '" + original + "' '" + debug + "' && " + strip + " && objcopy --add-gnu-debuglink='" +
 				debug + "' '" + path + "'",
 			""},
+		// which also drops the read-only range's program header
+		{"its build id removed", "", "objcopy --remove-section=.note.gnu.build-id '" + original + "' '" + path + "'", ""},
+		{"its section headers' entry size", sectionEntries, "file", ""},
 		{"program header permissions", writable, "file", otherDigest},
 		{"a segment's type", executable, "file", otherLength},
-		{"the read-only relocation range", relro, "file", otherDigest},
+		{"the read-only relocation range", protectedRange, "file", otherRelro},
 		{"the dynamic section's place", dynamic, "file", otherDigest},
 		{"a byte flipped in a loadable segment", loaded, "file", otherDigest},
+		{"a note's address flipped far", noteFar, "file", " is damaged: its program header "},
+		{"a note grown over the bytes after it", noteGrown, "file", otherDigest},
 		{"a segment's place flipped far", far, "file", " is damaged: its program header "},
 		{"a segment claiming 1 GB", huge, "sparse", otherLength},
 		{"1 GB of zeros", "", "sparse", wrongBuild + "it is no 64-bit ELF object"},
@@ -241,4 +326,56 @@ TEST(PlatformModule, OnlyWhatTheBuildMapsPasses) {
 	EXPECT_EQ(absent.reason, path + " cannot be read: No such file or directory");
 	unlink(original.c_str());
 	rmdir(folder);
+}
+
+// A package upgrade renames a new module into place: one renamed in after
+// the check (here, by the test's hook between check and load) is not what
+// is loaded, with /proc or without it (a private copy is). Without /proc the
+// modules are still found beside the executable; where no copy can be
+// mapped either, the module is loaded by its name, and that is said.
+TEST(PlatformModule, TheFileCheckedIsTheFileLoaded) {
+	const std::string folder = TestModuleFolder();
+	uint64_t mapped = 0;
+	std::string sha256, relro, recorded;
+	ASSERT_TRUE(DigestPlatformModuleFile((folder + "kivo-test-entry.so").c_str(), mapped, sha256, relro, recorded)) << recorded;
+	const struct {
+		const char* name;
+		bool hideProc;
+		bool noexecTemporary;
+		bool renameIn;
+		const char* said;
+	} cases[] = {
+		{"with /proc", false, false, true, "renamed 42"},
+		{"without /proc", true, false, true, "renamed 42"},
+		{"without /proc, no private copy mapped", true, true, false,
+			" is loaded by its name, not as checked: /proc is not mounted, and its private copy cannot be mapped"},
+	};
+	int row = 0;
+	for (const auto& c : cases) {
+		const std::string name = "race-" + std::to_string(getpid()) + "-" + std::to_string(row++);
+		const std::string path = folder + "kivo-" + name + ".so", trap = folder + "kivo-" + name + ".trap";
+		WriteWhole(path, ReadWhole((folder + "kivo-test-entry.so").c_str()));
+		WriteWhole(trap, ReadWhole((folder + "kivo-test-trap.so").c_str()));
+		const PlatformModuleDigest built[] = {{name.c_str(), mapped, sha256.c_str(), relro.c_str()}, {nullptr, 0, nullptr, nullptr}};
+		bool finished = false;
+		const std::string said = InChild([&] {
+			std::string why;
+			if (c.hideProc && !HideProc(c.noexecTemporary, why)) return "skipped: " + why;
+			SetPlatformModuleDigests(built);
+			gRenamedIn = c.renameIn ? trap : std::string();
+			SetPlatformModuleCheckedHook(RenameIn);
+			const void* table = LoadPlatformModule(name.c_str(), "KivoTestModule", nullptr);
+			return std::string(gRenamed ? "renamed " : "") + (table ? std::to_string(*static_cast<const int*>(table)) : "none");
+		}, finished, true);
+		unlink(path.c_str());
+		unlink(trap.c_str());
+		if (said.find("skipped: ") == 0) GTEST_SKIP() << c.name << ": " << said;
+		EXPECT_TRUE(finished) << c.name << ": " << said;
+		if (c.renameIn) {
+			EXPECT_EQ(said, c.said) << c.name;
+		} else {
+			EXPECT_EQ(said.find("kivo: " + path + c.said), 0u) << c.name << ": " << said;
+			EXPECT_EQ(said.substr(said.size() - 3), "\n42") << c.name << ": " << said;
+		}
+	}
 }
