@@ -116,9 +116,10 @@ local printsMuch = "for i = 1, 2000 do print(string.rep('x', 100)) end "
 -- the run sends itself the signal, which it takes before kill returns
 local function sendsItself(signal) return "os.execute('kill -" .. signal .. " $PPID')" end
 local function marker(signals, touch) return { file = scratch .. "/marker", signals = signals, touch = touch } end
--- once the marker is there and the run waits in poll (a pipe's read)
+-- once the marker is there and the run waits in a read or a poll
 local function inRead(signals)
-	return { file = scratch .. "/marker", when = "[ -e " .. scratch .. "/marker ] && read call rest </proc/$pid/syscall && [ \"$call\" = 7 ]", signals = signals }
+	return { file = scratch .. "/marker", signals = signals, when = "[ -e " .. scratch .. "/marker ] && read call rest </proc/$pid/syscall "
+		.. "&& case $call in 0|7|271) true;; *) false;; esac" }
 end
 local function at(file, signals, touch)
 	return { file = scratch .. "/" .. file, signals = signals, touch = touch and scratch .. "/" .. touch }

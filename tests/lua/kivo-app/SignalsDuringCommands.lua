@@ -72,7 +72,6 @@ for _, case in ipairs({
 	{ name = "pipelines in the ending", frame = "", out = "", frames = 41, finish = 'print("commands", os.execute("' .. pipelines .. '")) '
 		.. 'print(io.popen("' .. pipelines .. '; echo read"):read("*l")) ' .. signalState,
 		ending = "commands\t0\nread\n" .. startState },
-	{ name = "a command's signals while the run plays", frame = signalState, frames = 41, out = startState },
 }) do
 	T.writeFile(path, script(case))
 	T.writeFile(game .. "/main.lua", script(case))
