@@ -45,6 +45,43 @@ local function run(target, signal)
 	return tonumber(T.readFile(scratch .. "/status")), T.readFile(scratch .. "/out"), T.readFile(scratch .. "/err")
 end
 
+-- The run as the foreground job of a terminal of its own, which its
+-- commands share; once one runs, a Ctrl+C typed at the terminal. The exit
+-- status, both outputs.
+local atTerminal = scratch .. "/at-terminal.py"
+T.writeFile(atTerminal, [[
+import os, pty, sys, time
+out, err, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+pid, terminal = pty.fork()
+if pid == 0:
+    os.dup2(os.open(out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
+    os.dup2(os.open(err, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 2)
+    os.execv(command[0], command)
+def alive():
+    return os.waitpid(pid, os.WNOHANG) == (0, 0)
+def child():
+    return os.popen("pgrep -P %d" % pid).read().strip()
+for turn in range(1200):
+    if child() or not alive(): break
+    time.sleep(0.05)
+os.write(terminal, b"\x03")
+for turn in range(1200):
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done: break
+    time.sleep(0.05)
+else:
+    os.kill(pid, 9)
+    done, status = os.waitpid(pid, 0)
+print(os.waitstatus_to_exitcode(status) if os.WIFEXITED(status) else 128 + os.WTERMSIG(status))
+]])
+local function runAtTerminal(target)
+	os.remove(scratch .. "/out")
+	os.remove(scratch .. "/err")
+	local status = io.popen(string.format("python3 %s %s/out %s/err %s --headless --no-gl --frames 40 %s", atTerminal, scratch, scratch,
+		T.kivo, target)):read("*a")
+	return tonumber(status), T.readFile(scratch .. "/out"), T.readFile(scratch .. "/err")
+end
+
 local toGroup, toRun = "-INT -$pid", "-TERM $pid"
 -- a pipeline whose reader leaves early: each writer ends by SIGPIPE, quietly
 local pipelines = "while :; do echo x; done | head -n 1 >/dev/null; seq 1 1000000 | head -n 1 >/dev/null; yes | head -n 1 >/dev/null"
@@ -60,6 +97,10 @@ for _, case in ipairs({
 	-- another end of the command is no stop request
 	{ name = "a command that died of SIGTERM", command = "kill -TERM $$", status = 15, frames = 41 },
 	{ name = "a command that failed", command = "exit 3", status = 768, frames = 41 },
+	-- a Ctrl+C typed at the terminal reaches the command too, which the run follows
+	{ name = "Ctrl+C typed at the terminal", command = "sleep 60", terminal = true, status = 2, frames = 10 },
+	{ name = "Ctrl+C typed at the terminal, a command that traps it", command = "trap 'exit 7' INT; sleep 60", terminal = true,
+		status = 1792, frames = 41 },
 	-- the run's own signal ends the command it waits for (its shell and
 	-- what that started), and the run ends in order
 	{ name = "SIGTERM to the run alone", command = "sleep 60; sleep 60", signal = toRun, status = 15, frames = 10 },
@@ -77,7 +118,8 @@ for _, case in ipairs({
 	T.writeFile(game .. "/main.lua", script(case))
 	for _, target in ipairs({ { name = "script", path = path, out = "" }, { name = "game", path = game, out = "session end\n" } }) do
 		local name = target.name .. ", " .. case.name
-		local code, out, err = run(target.path, case.signal)
+		local code, out, err
+		if case.terminal then code, out, err = runAtTerminal(target.path) else code, out, err = run(target.path, case.signal) end
 		eq(code, 0, name .. ": exit status")
 		eq(out, string.format("%s%s%sfinish\t%d\n", case.out or string.format("command\t%d\n", case.status), target.out,
 			case.ending or "", case.frames), name .. ": output")
