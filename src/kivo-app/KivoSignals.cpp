@@ -3,6 +3,7 @@
 #include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-util/KIVOTaskThread.h"
 #include "platform/dialog/SDLMessageBox.h"
+#include "qx-util/QXHostCommand.h"
 
 #include <SDL.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <pthread.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -110,7 +112,23 @@ void OnTimer() {
 	}
 }
 
-void OnSignal(int signal) {
+// Sent by this process itself: a signal handed to the thread that runs Lua
+// code, or a SIGINT a command died of.
+bool FromThisProcess(const siginfo_t* info) {
+	return info->si_code == SI_TKILL && info->si_pid == getpid();
+}
+
+void OnSignal(int signal, siginfo_t* info, void*) {
+	if (signal != SIGALRM && !FromThisProcess(info)) {
+		if (info->si_code != SI_KERNEL) {
+			// the commands the run waits for end with it, as a terminal's job does
+			QXHostCommand::PassOn(signal);
+		} else if (signal == SIGINT && QXHostCommand::Waiting()) {
+			// a terminal's Ctrl+C reached os.execute's command too: the run
+			// goes by what becomes of that, as under the C library's system()
+			return;
+		}
+	}
 	// hooks are set from the thread that runs Lua code
 	if (!pthread_equal(pthread_self(), sLoopThread)) {
 		pthread_kill(sLoopThread, signal);
@@ -180,10 +198,12 @@ void KivoSignals::Install() {
 	sPhase = RUNNING;
 	sSignal = 0;
 	sCountdown = 0;
+	// what the commands the run starts will find
+	QXHostCommand::RecordStartingSignals();
 	struct sigaction action = {};
-	action.sa_handler = OnSignal;
+	action.sa_sigaction = OnSignal;
 	sigemptyset(&action.sa_mask);
-	action.sa_flags = SA_RESTART;
+	action.sa_flags = SA_RESTART | SA_SIGINFO;
 	// a closed terminal ends the run as SIGTERM does, unless the run was
 	// started to outlive it (nohup): a SIGHUP ignored from the start stays so
 	struct sigaction hangUp = {};

@@ -248,6 +248,8 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "half seconds. A Ctrl+C while os.execute runs a command stops the run\n"
 		   "when the command dies of it, or /bin/sh between does (dash, Debian's\n"
 		   "/bin/sh, does even when the command catches SIGINT; bash does not).\n"
+		   "A signal sent to the run alone reaches the commands os.execute and\n"
+		   "io.popen run too, and a read of a pipe that waits ends at it, failed.\n"
 		   "\n"
 		   "Options (those with a value take it as --name VALUE or --name=VALUE):\n"
 		   "  --frames N     run N simulation updates after the script (default 0;\n"

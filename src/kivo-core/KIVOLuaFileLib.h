@@ -12,8 +12,9 @@
 class KIVOLuaFileLib {
 public:
 	// Replaces io.open, io.lines, io.input, io.output, os.remove, os.rename,
-	// loadfile, dofile and the Lua-file searcher of require. The standard
-	// libraries must be open.
+	// loadfile, dofile and the Lua-file searcher of require, and io.popen,
+	// whose commands start as a shell starts them. The standard libraries
+	// must be open.
 	static void Install(lua_State* L);
 
 	// luaL_loadfile through the virtual file system (the file name is not

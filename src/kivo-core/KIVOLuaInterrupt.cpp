@@ -1,5 +1,7 @@
 #include "kivo-core/KIVOLuaInterrupt.h"
 
+#include "qx-util/QXHostCommand.h"
+
 #include <lauxlib.h>
 #include <lua.h>
 
@@ -14,6 +16,8 @@ lua_State* volatile sInterruptMain = nullptr;
 lua_State* volatile sInterruptRunning = nullptr;
 void (*volatile sInterruptAct)() = nullptr;
 volatile sig_atomic_t sInterruptReached = 0;
+// a stop asked that no hook heard yet
+volatile sig_atomic_t sInterruptPending = 0;
 bool (*volatile sBeforeExit)() = nullptr;
 
 const int kInterruptHookMask = LUA_MASKCALL | LUA_MASKRET | LUA_MASKCOUNT;
@@ -128,15 +132,18 @@ void WrapOsFunction(lua_State* state, const char* name, lua_CFunction wrapper) {
 	lua_pop(state, 1);
 }
 
-// Lua's own os.execute (upvalue 1), then the SIGINT its command died of.
+// Lua's os.execute, its command started as a shell starts one, then the
+// SIGINT it died of, unless this process was sent that SIGINT itself and
+// passed it on. Without a command, Lua's own (upvalue 1) says whether a
+// shell is there.
 int Execute(lua_State* L) {
-	const bool command = !lua_isnoneornil(L, 1);
-	const int resultCount = lua_tocfunction(L, lua_upvalueindex(1))(L);
-	if (command && resultCount == 1 && lua_isnumber(L, -1)) {
-		const int status = static_cast<int>(lua_tointeger(L, -1));
-		if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) raise(SIGINT);
-	}
-	return resultCount;
+	if (lua_isnoneornil(L, 1)) return lua_tocfunction(L, lua_upvalueindex(1))(L);
+	const char* command = luaL_checkstring(L, 1);
+	bool passedSigint = false;
+	const int status = QXHostCommand::Run(command, &passedSigint);
+	if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && !passedSigint) raise(SIGINT);
+	lua_pushinteger(L, status);
+	return 1;
 }
 
 // the host's act, then Lua's own os.exit (upvalue 1)
@@ -182,6 +189,7 @@ void KIVOLuaInterrupt::Interrupt() {
 	sInterruptReached = 0;
 	if (lua_State* main = sInterruptMain) lua_sethook(main, &Stop, kInterruptHookMask, 1);
 	if (lua_State* running = sInterruptRunning) lua_sethook(running, &Stop, kInterruptHookMask, 1);
+	sInterruptPending = 1;
 }
 
 void KIVOLuaInterrupt::InterruptWith(void (*act)()) {
@@ -193,8 +201,13 @@ bool KIVOLuaInterrupt::Reached() {
 	return sInterruptReached != 0;
 }
 
+bool KIVOLuaInterrupt::Pending() {
+	return sInterruptPending != 0;
+}
+
 void KIVOLuaInterrupt::Clear() {
 	sInterruptAct = nullptr;
+	sInterruptPending = 0;
 	lua_State* main = sInterruptMain;
 	if (main && lua_gethook(main) == &Stop) lua_sethook(main, nullptr, 0, 0);
 }
@@ -202,6 +215,7 @@ void KIVOLuaInterrupt::Clear() {
 void KIVOLuaInterrupt::Stop(lua_State* state, lua_Debug*) {
 	lua_sethook(state, nullptr, 0, 0);
 	sInterruptReached = 1;
+	sInterruptPending = 0;
 	if (void (*act)() = sInterruptAct) {
 		Clear();
 		lua_State* running = sInterruptRunning;

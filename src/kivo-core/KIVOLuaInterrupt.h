@@ -49,16 +49,20 @@ public:
 	// Async-signal-safe: whether a hook set since the last Interrupt fired,
 	// that is, whether Lua code ran to hear it.
 	static bool Reached();
+	// Async-signal-safe: whether a stop was asked that no Lua code heard
+	// yet; C code that runs long for a script (a load) gives up when it is.
+	static bool Pending();
 	// Outside Lua code: takes away the hooks that have not fired.
 	static void Clear();
 	// Lua's coroutine.resume and coroutine.wrap resume threads too: they are
 	// replaced in the state's coroutine table by forms that say so.
 	static void TrackCoroutines(lua_State* state);
-	// Lua's os.execute waits for its command through the C library's shell
-	// call, which ignores SIGINT meanwhile: a Ctrl+C at a terminal would end
-	// the command alone.
-	// It is replaced by a form that hands a SIGINT its command died of on to
-	// this process, as a shell does, so the host hears the stop request.
+	// Lua's os.execute is replaced by a form that starts its command as a
+	// shell does (QXHostCommand: the signals' defaults, this process's
+	// signals passed on) and hands a SIGINT its command died of on to this
+	// process, as a shell does, so the host hears the stop request. The C
+	// library's shell call it replaces ignores SIGINT while it waits, so a
+	// terminal's Ctrl+C ends the command alone; the host does the same.
 	static void TrackCommands(lua_State* state);
 	// Lua's os.exit ends the process from Lua code: it is replaced by a form
 	// that runs `act` first (null for none), so the host knows its run ends.

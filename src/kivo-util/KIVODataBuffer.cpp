@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-util/KIVODataIOTask.h"
 #include "kivo-core/KIVOStream.h"
@@ -475,7 +476,9 @@ int KIVODataBuffer::_load(lua_State* L) {
 	const int32_t mode = state.ReadValue<int32_t>(3, NO_INFLATE);
 	const int32_t windowBits = state.ReadValue<int32_t>(4, DEFAULT_WINDOW_BITS);
 
-	bool result = self->LoadFromFile(fileName);
+	// a stop asked of the script ends a long load between two reads, so
+	// the script hears it in time
+	bool result = self->LoadFromFile(fileName, [] { return KIVOLuaInterrupt::Pending(); });
 	if (result && mode != NO_INFLATE && (mode == FORCE_INFLATE || HasCompressedExtension(fileName))) {
 		result = self->InflateBytes(windowBits);
 	}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <vector>
 #include <sys/stat.h>
 
@@ -13,7 +14,7 @@ FakeDesktop::FakeDesktop() {
 	mFolder = mkdtemp(pattern);
 	const std::string opener = mFolder + "/xdg-open";
 	std::ofstream(opener) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << mFolder
-						  << "/opened'\n";
+						  << "/opened'\ngrep -E '^Sig(Blk|Ign)' /proc/$$/status > '" << mFolder << "/signals'\n";
 	chmod(opener.c_str(), 0755);
 	const char* path = getenv("PATH");
 	setenv("PATH", (mFolder + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
@@ -23,6 +24,12 @@ FakeDesktop::FakeDesktop() {
 FakeDesktop::~FakeDesktop() {
 	DesktopURLOpener::WaitForAll();
 	(void)system(("rm -rf '" + mFolder + "'").c_str());
+}
+
+std::string FakeDesktop::Signals() const {
+	DesktopURLOpener::WaitForAll();
+	std::ifstream file(mFolder + "/signals");
+	return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string FakeDesktop::Opened() const {

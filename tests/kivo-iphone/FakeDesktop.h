@@ -4,7 +4,8 @@
 #include <string>
 
 // A desktop of the test's own: a display name and, first on PATH, an
-// `xdg-open` that only appends its arguments, one line each, to a file.
+// `xdg-open` that only appends its arguments, one line each, to a file,
+// and notes the signals it found blocked and ignored.
 class FakeDesktop {
 public:
 	FakeDesktop();
@@ -14,6 +15,8 @@ public:
 
 	// every opener started so far has ended; the lines they wrote, sorted
 	std::string Opened() const;
+	// the last opener's /proc status lines SigBlk and SigIgn
+	std::string Signals() const;
 
 private:
 	std::string mFolder;

@@ -3,10 +3,13 @@
 #include "FakeDesktop.h"
 #include "kivo-core/KIVOTestContext.h"
 #include "kivo-iphone/AKUIos.h"
+#include "qx-util/QXHostCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <sys/stat.h>
@@ -104,6 +107,31 @@ TEST_F(KIVOAppIOSTest, MailGoesToTheDesktopAsAnEscapedMailtoURL) {
 	FakeDesktop desktop;
 	ASSERT_EQ(mContext.Run(R"(KIVOAppIOS.sendMail("a.b+c@example.org", "Hi & bye", "line 1\nline 2 = ok?"))"), 0);
 	EXPECT_EQ(desktop.Opened(), "mailto:a.b%2Bc@example.org?subject=Hi%20%26%20bye&body=line%201%0Aline%202%20%3D%20ok%3F\n");
+}
+
+// The desktop's opener starts as a shell would start it: SIGPIPE, which
+// the run ignores in its ending, at its default, and nothing blocked.
+TEST_F(KIVOAppIOSTest, TheDesktopOpenerStartsWithTheSignalsAShellGives) {
+	FakeDesktop desktop;
+	QXHostCommand::RecordStartingSignals();
+	struct sigaction ignore = {};
+	struct sigaction previous;
+	ignore.sa_handler = SIG_IGN;
+	sigaction(SIGPIPE, &ignore, &previous);
+	sigset_t blocked;
+	sigset_t mask;
+	sigemptyset(&blocked);
+	sigaddset(&blocked, SIGUSR1);
+	pthread_sigmask(SIG_BLOCK, &blocked, &mask);
+	ASSERT_EQ(mContext.Run(R"(KIVOAppIOS.sendMail("a@example.org", "", ""))"), 0);
+	const std::string signals = desktop.Signals();
+	pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+	sigaction(SIGPIPE, &previous, nullptr);
+	unsigned long long blockedBits = 1;
+	unsigned long long ignoredBits = 1;
+	ASSERT_EQ(sscanf(signals.c_str(), "SigBlk:\t%llx\nSigIgn:\t%llx", &blockedBits, &ignoredBits), 2) << signals;
+	EXPECT_EQ(blockedBits & 0x7fffffffULL, 0u) << signals;
+	EXPECT_EQ(ignoredBits & (1ULL << (SIGPIPE - 1)), 0u) << signals;
 }
 
 TEST(KIVOAppIOSAddress, TheDefaultInterfaceBeforeMobileBroadbandAndNeverIPv6) {

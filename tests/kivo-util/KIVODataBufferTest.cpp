@@ -1,5 +1,6 @@
 #include "kivo-util/KIVODataBuffer.h"
 
+#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOTestContext.h"
 #include "kivo-util/AKUUtil.h"
 #include "qx-util/FileFixtures.h"
@@ -241,6 +242,32 @@ TEST_F(DataBufferFiles, ALoadGivenUpBetweenReadsKeepsTheContents) {
 	ASSERT_TRUE(buffer.LockBytes(&bytes, &size));
 	buffer.UnlockBytes();
 	EXPECT_EQ(size, size_t(64) << 20);
+}
+
+// A stop asked of the script (a signal's) ends its synchronous load
+// between two reads, the contents kept, so that the script hears the stop
+// in time. Asked here of another Lua thread, whose hook never fires, so
+// that this one runs on to see the result.
+TEST_F(DataBufferFiles, AStopAskedOfTheScriptEndsItsSynchronousLoad) {
+	MakeFile("big.bin", "");
+	ASSERT_EQ(truncate(Host("big.bin").c_str(), 64 << 20), 0);
+	KIVOTestContext context;
+	AKUUtilSetupContext();
+	lua_State* stopped = lua_newthread(context.State());
+	const int reference = luaL_ref(context.State(), LUA_REGISTRYINDEX);
+	KIVOLuaInterrupt::SetMainState(stopped);
+	KIVOLuaInterrupt::Interrupt();
+	EXPECT_EQ(context.Run("buffer = KIVODataBuffer.new()\n"
+						  "buffer:setString('keep me')\n"
+						  "assert(buffer:load('big.bin') == false)\n"
+						  "assert(buffer:getString() == 'keep me')\n"),
+		0);
+	KIVOLuaInterrupt::Clear();
+	EXPECT_EQ(context.Run("assert(buffer:load('big.bin'))\n"
+						  "assert(buffer:getSize() == 64 * 2^20)\n"),
+		0);
+	KIVOLuaInterrupt::SetMainState(nullptr);
+	luaL_unref(context.State(), LUA_REGISTRYINDEX, reference);
 }
 
 TEST_F(DataBufferFiles, AMissingFileLeavesTheContentsAlone) {

@@ -67,6 +67,27 @@ function KivoScriptTest.runWithin(seconds, megabytes, commandLine, scriptText)
 		"ASAN_OPTIONS=\"$ASAN_OPTIONS:hard_rss_limit_mb=%d\" timeout -s KILL %d", megabytes, seconds))
 end
 
+-- Shell that starts `kivo <arguments>` in the background ($pid), under
+-- `options.prefix` (a command such as setsid, or nil), writing standard
+-- error to `folder`/err and standard output to `folder`/out, or to
+-- `options.out` (a pipe the caller made). It first removes `folder`/status
+-- and the files it writes to: the background job empties them only once
+-- the shell has gone on, and what waits on them must never read the run
+-- before's.
+function KivoScriptTest.startShell(arguments, folder, options)
+	options = options or {}
+	local out = options.out or folder .. "/out"
+	return string.format("rm -f %s/err %s/status%s; %s %s %s >%s 2>%s/err & pid=$!; ", folder, folder,
+		options.out and "" or " " .. out, options.prefix or "", KivoScriptTest.kivo, arguments, out, folder)
+end
+
+-- Shell that waits for the run started by startShell to end, ends it after
+-- a minute (status 137), and writes its exit status to `folder`/status.
+function KivoScriptTest.endShell(folder)
+	return "n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; "
+		.. string.format("kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status; ", folder)
+end
+
 -- Under `options.prefix` (a wrapper command, or nil), starts `kivo
 -- <arguments>` in the background, then takes the steps in turn: each waits
 -- until the file `file` exists, standard output holds the line `line` or
@@ -75,24 +96,27 @@ end
 -- then makes the file `touch` when given. With `options.piped`, standard
 -- output goes through a pipe to a reader that the first signal sent ends
 -- first, as Ctrl+C at a terminal ends a whole pipeline, or that a step
--- with `endsReader` ends alone. The files go in
--- `folder`; a run the steps do not end is killed after a minute in all
--- (status 137). The exit status and both outputs.
+-- with `endsReader` ends alone. The files go in `folder`; each step's
+-- files are removed before the run starts; a run the steps do not end is
+-- killed after a minute in all (status 137). The exit status and both
+-- outputs.
 function KivoScriptTest.signalSteps(steps, arguments, folder, options)
 	options = options or {}
 	local out = folder .. "/out"
 	local shell = {}
 	local function add(...) shell[#shell + 1] = string.format(...) end
-	os.remove(out)
+	for _, step in ipairs(steps) do
+		if step.file then os.remove(step.file) end
+		if step.touch then os.remove(step.touch) end
+	end
 	if options.piped then
-		add("rm -f %s/pipe; mkfifo %s/pipe; cat %s/pipe >%s & reader=$!; ", folder, folder, folder, out)
-		add("%s %s >%s/pipe 2>%s/err & pid=$!; ", KivoScriptTest.kivo, arguments, folder, folder)
+		add("rm -f %s/pipe %s; mkfifo %s/pipe; cat %s/pipe >%s & reader=$!; ", folder, out, folder, folder, out)
+		add(KivoScriptTest.startShell(arguments, folder, { out = folder .. "/pipe" }))
 	else
-		add("%s %s >%s 2>%s/err & pid=$!; ", KivoScriptTest.kivo, arguments, out, folder)
+		add(KivoScriptTest.startShell(arguments, folder))
 	end
 	add("n=0; ")
 	for _, step in ipairs(steps) do
-		if step.file then os.remove(step.file) end
 		local condition = step.when or (step.file and "[ -e " .. step.file .. " ]")
 			or string.format("grep -qsx \"%s\" %s", step.line, out)
 		add("until %s || ! kill -0 $pid 2>/dev/null || [ $n -ge 1200 ]; do sleep 0.05; n=$((n+1)); done; ", condition)
@@ -104,8 +128,7 @@ function KivoScriptTest.signalSteps(steps, arguments, folder, options)
 		add("kill -$s $pid; while grep -qs \"^ShdPnd:.*[1-9a-f]\" /proc/$pid/status; do sleep 0.01; done; done; ")
 		if step.touch then add("touch %s; ", step.touch) end
 	end
-	add("while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done; "
-		.. "kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status", folder)
+	add(KivoScriptTest.endShell(folder))
 	os.execute(string.format("%s sh -c '%s'", options.prefix or "", table.concat(shell)))
 	return tonumber(readAll(folder .. "/status")), readAll(out), readAll(folder .. "/err")
 end

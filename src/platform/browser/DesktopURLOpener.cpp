@@ -1,5 +1,7 @@
 #include "platform/browser/DesktopURLOpener.h"
 
+#include "qx-util/QXHostCommand.h"
+
 #include <glib.h>
 
 #include <cerrno>
@@ -77,8 +79,14 @@ DesktopURLOpener::Result DesktopURLOpener::Open(const char* url) {
 	std::string program = kOpener;
 	std::string argument = url;
 	char* argv[] = {&program[0], &argument[0], nullptr};
+	// it starts as a shell would start it, whatever the run set for itself
+	posix_spawnattr_t attributes;
+	if (posix_spawnattr_init(&attributes) != 0) return Result::NOT_STARTED;
 	pid_t pid = 0;
-	if (posix_spawnp(&pid, kOpener, nullptr, nullptr, argv, environ) != 0) return Result::NOT_STARTED;
+	const bool started = QXHostCommand::SetStartingSignals(attributes)
+		&& posix_spawnp(&pid, kOpener, nullptr, &attributes, argv, environ) == 0;
+	posix_spawnattr_destroy(&attributes);
+	if (!started) return Result::NOT_STARTED;
 	Running().push_back(pid);
 	return Result::STARTED;
 }

@@ -87,7 +87,7 @@ local blocked = "local socket = require 'socket'; local server = assert(socket.b
 	.. "local _, port = server:getsockname(); local client = assert(socket.connect('127.0.0.1', port)); "
 	.. "local peer = server:accept(); client:receive()"
 local fifo = scratch .. "/fifo"
-local readsFifo = "io.open(S .. '/fifo'):read('*a')"
+local readsFifo = "print(io.open(S .. '/fifo'):read('*a'))"
 -- the run holds the FIFO open for writing too, so its reads wait
 local holdsFifo = "exec 3<>'" .. fifo .. "';"
 
@@ -116,6 +116,11 @@ local printsMuch = "for i = 1, 2000 do print(string.rep('x', 100)) end "
 -- the run sends itself the signal, which it takes before kill returns
 local function sendsItself(signal) return "os.execute('kill -" .. signal .. " $PPID')" end
 local function marker(signals, touch) return { file = scratch .. "/marker", signals = signals, touch = touch } end
+-- once the marker is there and the run waits in a read or a poll
+local function inRead(signals)
+	return { file = scratch .. "/marker", signals = signals, when = "[ -e " .. scratch .. "/marker ] && read call rest </proc/$pid/syscall "
+		.. "&& case $call in 0|7|271) true;; *) false;; esac" }
+end
 local function at(file, signals, touch)
 	return { file = scratch .. "/" .. file, signals = signals, touch = touch and scratch .. "/" .. touch }
 end
@@ -137,9 +142,14 @@ local cases = {
 	-- a Lua coroutine resumed from the running one is stopped in its turn
 	{ phase = "grace", name = "stuck in coroutine.wrap", running = inWrap, steps = { marker("INT") }, code = 1, out = "interrupted!.*\nfinish\ttrue\n$" },
 	{ phase = "grace", name = "stuck in coroutine.resume", running = inResume, steps = { marker("TERM") }, code = 0, out = "^false\t[^\n]*interrupted!\nfinish\nfinish\ttrue\n$" },
+	-- a read of a FIFO no one writes ends at the signal, failed, and the run ends in order
+	{ phase = "running", name = "script reading a FIFO, SIGTERM", fifo = true, prefix = holdsFifo, running = readsFifo, steps = { inRead("TERM") },
+		code = 0, out = "^nil\tInterrupted system call\t4\nfinish\nfinish\ttrue\n$" },
+	{ phase = "running", name = "game reading a FIFO, SIGINT", game = true, fifo = true, prefix = holdsFifo, running = readsFifo, steps = { inRead("INT") },
+		code = 0, out = "^nil\tInterrupted system call\t4\nsession end\nfinish\ttrue\n$" },
 	-- stopped: code blocked in C never hears the stop, and is ended as stock lua is by SIGTERM
-	{ phase = "stopped", name = "script reading a FIFO, SIGTERM", fifo = true, prefix = holdsFifo, running = readsFifo, steps = { marker("TERM") }, code = 143, out = "^$" },
-	{ phase = "stopped", name = "game reading a FIFO, SIGINT", game = true, fifo = true, prefix = holdsFifo, running = readsFifo, steps = { marker("INT") }, code = 130, out = "^$" },
+	{ phase = "stopped", name = "script blocked in C, SIGTERM", running = blocked, steps = { marker("TERM") }, code = 143, out = "^$" },
+	{ phase = "stopped", name = "game blocked in C, SIGINT", game = true, running = blocked, steps = { marker("INT") }, code = 130, out = "^$" },
 	-- the last try: a second signal not taken in time ends the process as the
 	-- signal does (128 + its number), after the session end where Lua code still runs
 	{ phase = "last try", name = "game blocked in C, two signals", game = true, running = blocked, steps = { marker("TERM TERM") }, code = 143, out = "^$" },
@@ -199,6 +209,11 @@ for _, case in ipairs({
 	{ phase = "teardown", name = "game, SIGTERM while a load runs", game = true, big = true, setup = buffers(3000), frames = 40,
 		finish = "bigLoad(); saveAll(); while not exists('go') do end; print('finish')",
 		steps = { { when = loading, signals = "TERM", touch = scratch .. "/go" } }, code = 0, out = "^session end\nfinish\n$", saved = 3000 },
+	-- a synchronous load gives up at the stop the signal asks (or ends first),
+	-- and the run ends in order
+	{ phase = "grace", name = "game, SIGTERM during a synchronous load", game = true, big = true, setup = buffers(3000),
+		running = "print('loaded', big:load(S .. '/big.bin'))", steps = { { when = loading, signals = "TERM" } },
+		code = 0, out = "session end\nfinish\ttrue\n$", err = "^", save = "session end" },
 	-- os.exit ends the run there: a signal while it waits for a load is a
 	-- second one, and the load is given up; a reader gone fails its last writes
 	{ phase = "teardown", name = "script, os.exit while a load runs", big = true, setup = buffers(3000),

@@ -40,15 +40,14 @@ waitfor() { i=0; while ! grep -qs "$1" ]] .. scratch .. [[/out && kill -0 $pid 2
 local function act(before, action)
 	os.remove(scratch .. "/save")
 	T.writeFile(scratch .. "/run.sh", string.format([[
-%s --size 320x240 %s >%s/out 2>%s/err & pid=$!
+%s
 %s
 waitfor '^running$'
 window=$(xwininfo -root -tree | grep '"destroyed-game"' | awk '{print $1}' | head -n 1)
 %s
 %s %s $window
-n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
-kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status
-]], T.kivo, game, scratch, scratch, waitFor, before, x11, action, scratch))
+%s
+]], T.startShell("--size 320x240 " .. game, scratch), waitFor, before, x11, action, T.endShell(scratch)))
 	os.execute(string.format("xvfb-run -a -s '-screen 0 1280x800x24' env SDL_VIDEODRIVER=x11 XDG_RUNTIME_DIR=%s "
 		.. "LSAN_OPTIONS=suppressions=%s/window-leaks.supp:print_suppressions=0 sh %s/run.sh", runtime, here, scratch))
 	return tonumber(T.readFile(scratch .. "/status")), T.readFile(scratch .. "/out"), T.readFile(scratch .. "/err")

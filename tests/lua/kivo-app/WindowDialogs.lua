@@ -30,18 +30,18 @@ os.execute("mkdir -p '" .. runtime .. "' && chmod 700 '" .. runtime .. "'")
 -- whether the dialog's process is gone.
 local function underDialog(action)
 	T.writeFile(scratch .. "/run.sh", string.format([[
-%s --size 320x240 %s >%s/out 2>%s/err & pid=$!
+rm -f %s/box
+%s
 n=0; while ! grep -qs '^running$' %s/out && kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
 n=0; while [ -z "$(pgrep -x -P $pid kivo)" ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
 box=$(pgrep -x -P $pid kivo)
 window=$(xwininfo -root -tree | grep '"dialog-game"' | awk '{print $1}' | head -n 1)
 %s
-n=0; while kill -0 $pid 2>/dev/null && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done
-kill -KILL $pid 2>/dev/null; wait $pid; echo $? >%s/status
+%s
 # gone, or a zombie nobody reaps
 n=0; while [ -n "$box" ] && ps -o stat= -p $box | grep -qv Z && [ $n -lt 200 ]; do sleep 0.05; n=$((n+1)); done
 if [ -n "$box" ] && ps -o stat= -p $box | grep -qv Z; then echo left; else echo gone; fi >%s/box
-]], T.kivo, game, scratch, scratch, scratch, action, scratch, scratch))
+]], scratch, T.startShell("--size 320x240 " .. game, scratch), scratch, action, T.endShell(scratch), scratch))
 	os.execute(string.format("xvfb-run -a -s '-screen 0 1280x800x24' env SDL_VIDEODRIVER=x11 XDG_RUNTIME_DIR=%s "
 		.. "LSAN_OPTIONS=suppressions=%s/window-leaks.supp:print_suppressions=0 sh %s/run.sh", runtime, here, scratch))
 	return tonumber(T.readFile(scratch .. "/status")), T.readFile(scratch .. "/out"), T.readFile(scratch .. "/err"),

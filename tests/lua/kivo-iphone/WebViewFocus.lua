@@ -29,7 +29,12 @@ view:loadHTML("<p>beside the game</p>")
 local function windowId(target)
 	-- no window at all: the root would pass keys to the window under the pointer
 	if target == "none" then return "0" end
-	return io.popen("xwininfo -root -children"):read("*a"):match("\n%s*(0x%x+) [^\n]* " .. target .. "%+")
+	-- closed: the run ends by os.exit, and AddressSanitizer's own copy of a
+	-- pipe's stream state hides what the stream still holds from its leak check
+	local windows = io.popen("xwininfo -root -children")
+	local list = windows:read("*a")
+	windows:close()
+	return list:match("\n%s*(0x%x+) [^\n]* " .. target .. "%+")
 end
 function focus(target)
 	local id = windowId(target)
