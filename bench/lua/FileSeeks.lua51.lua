@@ -1,8 +1,10 @@
--- The same 10,000 seeks a frame as FileSeeks.kivo.lua by stock lua5.1.
--- Arguments: frames, step.
+-- The same 10,000 seeks a frame as FileSeeks.kivo.lua by stock lua5.1, on
+-- a plain file for every kind. Arguments: frames, step, kind.
 local frames, warmup = tonumber(arg[1]), 5
+local kind = arg[3] or "away"
 local count = 10000
-local seekFrame, finish = assert(loadfile(arg[0]:match("^(.-)[^/]*$") .. "FileSeekWork.lua"))(count)
+local seekFrame, finish = assert(loadfile(arg[0]:match("^(.-)[^/]*$") .. "FileSeekWork.lua"))(count,
+	kind == "zipskip" and "skip" or kind)
 
 local started
 for f = 1, frames do

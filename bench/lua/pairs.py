@@ -12,7 +12,9 @@ import subprocess
 import sys
 
 STEP = 1.0 / 60.0
-PAIRS = ["EaseDrivers", "Coroutines", "FileSeeks"]
+# a script name and the arguments both sides get after the frames
+PAIRS = [("EaseDrivers", []), ("Coroutines", []), ("FileSeeks", ["away"]), ("FileSeeks", ["elsewhere"]),
+         ("FileSeeks", ["inside"]), ("FileSeeks", ["skip"]), ("FileSeeks", ["zipskip"])]
 
 
 def seconds_per_frame(command):
@@ -29,10 +31,10 @@ def main():
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     frames = int(sys.argv[3]) if len(sys.argv) > 3 else 105
     here = os.path.dirname(os.path.abspath(__file__))
-    for name in PAIRS:
+    for name, extra in PAIRS:
         engine = [kivo, "--no-gl", "--frames", str(frames), "--step", repr(STEP),
-                  os.path.join(here, name + ".kivo.lua"), str(frames)]
-        reference = ["lua5.1", os.path.join(here, name + ".lua51.lua"), str(frames), repr(STEP)]
+                  os.path.join(here, name + ".kivo.lua"), str(frames)] + extra
+        reference = ["lua5.1", os.path.join(here, name + ".lua51.lua"), str(frames), repr(STEP)] + extra
         times = {"engine": [], "lua5.1": []}
         for r in range(rounds):
             # alternate which side goes first, so drift hits both alike
@@ -43,7 +45,7 @@ def main():
                 times[side].append(seconds_per_frame(command))
         e = statistics.median(times["engine"])
         l = statistics.median(times["lua5.1"])
-        print(f"{name}: engine {e * 1000:.3f} ms/frame, lua5.1 {l * 1000:.3f} ms/frame, ratio {e / l:.2f}")
+        print(f"{' '.join([name] + extra)}: engine {e * 1000:.3f} ms/frame, lua5.1 {l * 1000:.3f} ms/frame, ratio {e / l:.2f}")
 
 
 if __name__ == "__main__":

@@ -22,6 +22,20 @@ namespace {
 
 // ---- a host stream over a virtual file handle
 
+// When a seek may land in what the host stream holds buffered rather than
+// read the file again.
+enum class Reuse {
+	// an archive entry: nothing changes it
+	kAlways,
+	// a host file: once a seek went to it since the open or since a read
+	// found its end, as the host does for its own streams, so a file
+	// rewritten in place is read fresh after an open and the first seek
+	kAfterSeek,
+	// a file that reports a size of 0 (/proc, /sys): its bytes are made
+	// at each read
+	kNever,
+};
+
 // The virtual file under a host stream, and its cursor while that is known
 // (-1 when not): the host stream asks for it at every tell, which would
 // otherwise cost two seeks of the file below.
@@ -31,15 +45,39 @@ struct Cookie {
 	// the host stream over it, once made
 	FILE* stream;
 	bool appends;
+	Reuse reuse;
+	bool sought;
+	// A host file that is only read is read and sought through its
+	// descriptor (-1 otherwise): the unbuffered host stream of the handle
+	// between would add its own seek and lock to every buffer read. Only
+	// the handle's close touches that stream then.
+	int descriptor;
+};
+
+// What a file userdata holds: the host stream first, where the io
+// library's own functions look for it, then the cookie under a virtual
+// file's stream (null under a host pipe's).
+struct ScriptFile {
+	FILE* stream;
+	Cookie* cookie;
 };
 
 ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 	Cookie& state = *static_cast<Cookie*>(cookie);
-	const size_t count = qx_fread(buffer, 1, size, state.file);
-	if (count == 0 && qx_ferror(state.file)) {
+	ssize_t got = 0;
+	if (state.descriptor >= 0) {
+		got = read(state.descriptor, buffer, size);
+	} else {
+		got = static_cast<ssize_t>(qx_fread(buffer, 1, size, state.file));
+		if (got == 0 && qx_ferror(state.file)) got = -1;
+	}
+	if (got < 0) {
 		state.position = -1;
 		return -1;
 	}
+	const size_t count = static_cast<size_t>(got);
+	// the host forgets where its own file is once a read found the end
+	if (count == 0) state.sought = false;
 	if (state.position >= 0) state.position += static_cast<int64_t>(count);
 	return static_cast<ssize_t>(count);
 }
@@ -69,19 +107,26 @@ int CookieSeek(void* cookie, off64_t* offset, int whence) {
 		return 0;
 	}
 	state.position = -1;
+	const bool moves = whence != SEEK_CUR || *offset != 0;
 	// The handle's own seek and tell, not qx_fseek and qx_ftell: those keep
 	// positions to 32 bits, where a script's file reaches as far as stock
 	// Lua's does on this host.
-	errno = 0;
-	if (state.file->Seek(*offset, whence) != 0) {
-		// archive entries refuse a cursor past their end without saying why
-		if (errno == 0) errno = EINVAL;
-		return -1;
+	int64_t position;
+	if (state.descriptor >= 0) {
+		position = lseek(state.descriptor, *offset, whence);
+	} else {
+		errno = 0;
+		if (state.file->Seek(*offset, whence) != 0) {
+			// archive entries refuse a cursor before their start without saying why
+			if (errno == 0) errno = EINVAL;
+			return -1;
+		}
+		position = whence == SEEK_SET ? *offset : state.file->Tell();
 	}
-	const int64_t position = whence == SEEK_SET ? *offset : state.file->Tell();
 	if (position < 0) return -1;
 	*offset = position;
 	state.position = position;
+	if (moves) state.sought = true;
 	return 0;
 }
 
@@ -92,16 +137,24 @@ int CookieClose(void* cookie) {
 	return result;
 }
 
-// A host stream over the handle, which it owns from here on; null with
-// errno set (the handle closed) when none can be made.
-FILE* StreamOver(QXVfsHandle* handle, const char* cookieMode) {
+bool WritesTo(const char* cookieMode) {
+	return cookieMode[0] != 'r' || cookieMode[1] == '+';
+}
+
+// A host stream over the handle, which it owns from here on, and the cookie
+// under it; null with errno set (the handle closed) when none can be made.
+FILE* StreamOver(QXVfsHandle* handle, const char* cookieMode, Cookie*& made) {
 	// The stream made here buffers for the script, and Lua's flush and
 	// setvbuf act on that buffer alone: a second buffer below it would keep
 	// a flushed save's bytes from the file until the close.
 	qx_setvbuf(handle, nullptr, _IONBF, 0);
 	// the file below starts at 0 but in append mode, which writes at its end
 	const bool appends = cookieMode[0] == 'a';
-	Cookie* cookie = new Cookie {handle, appends ? -1 : 0, nullptr, appends};
+	uint64_t length = 0;
+	const Reuse reuse = handle->IsArchiveEntry() ? Reuse::kAlways
+		: handle->GetLength(length) && length > 0 ? Reuse::kAfterSeek : Reuse::kNever;
+	const int descriptor = handle->IsArchiveEntry() || WritesTo(cookieMode) ? -1 : handle->GetDescriptor();
+	Cookie* cookie = new Cookie {handle, appends ? -1 : 0, nullptr, appends, reuse, false, descriptor};
 	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
 	cookie->stream = fopencookie(cookie, cookieMode, functions);
 	if (!cookie->stream) {
@@ -111,6 +164,7 @@ FILE* StreamOver(QXVfsHandle* handle, const char* cookieMode) {
 		errno = error;
 		return nullptr;
 	}
+	made = cookie;
 	return cookie->stream;
 }
 
@@ -206,10 +260,6 @@ void CookieMode(const char* mode, char (&cookieMode)[3]) {
 	}
 }
 
-bool WritesTo(const char* cookieMode) {
-	return cookieMode[0] != 'r' || cookieMode[1] == '+';
-}
-
 // ---- file userdata as Lua's io library makes them
 
 // Upvalue 1 of every replacement: the environment table of the io library's
@@ -219,10 +269,10 @@ bool WritesTo(const char* cookieMode) {
 constexpr int kIoEnvironment = 1;
 constexpr int kOriginal = 2;
 
-FILE** NewFile(lua_State* L) {
+ScriptFile* NewFile(lua_State* L) {
 	luaL_checkstack(L, 2, nullptr);
-	FILE** file = static_cast<FILE**>(lua_newuserdata(L, sizeof(FILE*)));
-	*file = nullptr;
+	ScriptFile* file = static_cast<ScriptFile*>(lua_newuserdata(L, sizeof(ScriptFile)));
+	*file = ScriptFile {nullptr, nullptr};
 	luaL_getmetatable(L, LUA_FILEHANDLE);
 	lua_setmetatable(L, -2);
 	lua_pushvalue(L, lua_upvalueindex(kIoEnvironment));
@@ -275,24 +325,50 @@ FILE* OpenPipe(const char* path, const char* mode, bool& isPipe) {
 	return StreamOverPipe(descriptor, 0, cookieMode);
 }
 
-// What io opens for a script: the virtual file, or a host pipe.
-FILE* OpenForScript(const char* filename, const char* mode) {
+// A host stream over the virtual file, and the cookie under it.
+FILE* OpenVirtual(const char* path, const char* mode, Cookie*& cookie) {
 	if (!IsValidMode(mode)) {
 		errno = EINVAL;
 		return nullptr;
 	}
+	char cookieMode[3];
+	CookieMode(mode, cookieMode);
+	errno = 0;
+	QXVfsHandle* handle = qx_fopen(path, mode);
+	if (!handle) {
+		// archive misses do not always say why
+		if (errno == 0) errno = WritesTo(cookieMode) ? EROFS : ENOENT;
+		return nullptr;
+	}
+	// an archive entry opens for reading whatever follows the 'r'; updating
+	// one must fail here, as on a read-only file system, not at the first flush
+	if (handle->IsArchiveEntry() && WritesTo(cookieMode)) {
+		qx_fclose(handle);
+		errno = EROFS;
+		return nullptr;
+	}
+	return StreamOver(handle, cookieMode, cookie);
+}
+
+// What io opens for a script into the file userdata: the virtual file, or
+// a host pipe.
+void OpenForScript(ScriptFile& file, const char* filename, const char* mode) {
+	if (!IsValidMode(mode)) {
+		errno = EINVAL;
+		return;
+	}
 	bool isPipe = false;
 	FILE* pipe = OpenPipe(filename, mode, isPipe);
-	return isPipe ? pipe : KIVOLuaFileLib::OpenFile(filename, mode);
+	file.stream = isPipe ? pipe : OpenVirtual(filename, mode, file.cookie);
 }
 
 // Opens the file named at the argument into a new file userdata, which
 // replaces the name; raises the argument error stock Lua raises.
 void OpenFileArgument(lua_State* L, int argument, const char* mode) {
 	const char* filename = luaL_checkstring(L, argument);
-	FILE** file = NewFile(L);
-	*file = OpenForScript(filename, mode);
-	if (!*file) {
+	ScriptFile* file = NewFile(L);
+	OpenForScript(*file, filename, mode);
+	if (!file->stream) {
 		lua_pushfstring(L, "%s: %s", filename, strerror(errno));
 		luaL_argerror(L, argument, lua_tostring(L, -1));
 	}
@@ -302,9 +378,9 @@ void OpenFileArgument(lua_State* L, int argument, const char* mode) {
 int io_open(lua_State* L) {
 	const char* filename = luaL_checkstring(L, 1);
 	const char* mode = luaL_optstring(L, 2, "r");
-	FILE** file = NewFile(L);
-	*file = OpenForScript(filename, mode);
-	return *file ? 1 : PushResult(L, false, filename);
+	ScriptFile* file = NewFile(L);
+	OpenForScript(*file, filename, mode);
+	return file->stream ? 1 : PushResult(L, false, filename);
 }
 
 // io.popen as stock Lua's (the host's popen: the same modes and errors),
@@ -408,17 +484,67 @@ bool TellKeepingBuffer(FILE* file, long& position) {
 	return position >= 0;
 }
 
-// f:seek as stock Lua's, with a tell that keeps the read buffer. Every seek
-// that moves reads the file again, as the host does on a stream over a
-// cookie: a script polling a file that another program rewrites in place
-// must see the new bytes.
+// Where a seek of a stream over a cookie that only reads goes, from the
+// cursor the cookie keeps; false where the host's seek works it out: a
+// stream that writes (a seek is its switch between reading and writing),
+// an error (kept by the seek), ungetc's own buffer in use, a seek from the
+// end.
+bool ReadingTarget(const Cookie& cookie, FILE* file, int whence, long offset, int64_t& target) {
+	if (cookie.stream != file || cookie.position < 0 || whence == SEEK_END || __fwritable(file) || ferror(file) ||
+		file->_IO_read_base != file->_IO_buf_base) {
+		return false;
+	}
+	if (whence == SEEK_SET) {
+		target = offset;
+		return true;
+	}
+	const int64_t current = cookie.position - (file->_IO_read_end - file->_IO_read_ptr);
+	return !__builtin_add_overflow(current, int64_t{offset}, &target);
+}
+
+// Moves the stream's read pointer to the target when the target lies in
+// what the stream holds buffered and that may be read again (see Reuse);
+// the end seen is forgotten, as the host's seek does.
+bool MoveInBuffer(const Cookie& cookie, FILE* file, int64_t target) {
+	if (cookie.reuse == Reuse::kNever || (cookie.reuse == Reuse::kAfterSeek && !cookie.sought)) return false;
+	const int64_t start = cookie.position - (file->_IO_read_end - file->_IO_buf_base);
+	if (target < start || target >= cookie.position) return false;
+	file->_IO_read_ptr = file->_IO_buf_base + (target - start);
+	file->_flags &= ~_IO_EOF_SEEN;
+	return true;
+}
+
+// f:seek as stock Lua's. A seek of a stream over a virtual file that only
+// reads is worked out here: a tell or a seek inside the buffer reads
+// nothing, any other seek goes to the file from a known place. Seeks of
+// other streams go through the host's seek, with a tell that keeps the
+// read buffer.
 int f_seek(lua_State* L) {
 	static const char* const kOrigins[] = {"set", "cur", "end", nullptr};
 	static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-	FILE* file = *static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+	ScriptFile* script = static_cast<ScriptFile*>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+	FILE* file = script->stream;
 	if (!file) return luaL_error(L, "attempt to use a closed file");
 	const int origin = luaL_checkoption(L, 2, "cur", kOrigins);
 	const long offset = luaL_optlong(L, 3, 0);
+	// the files stock Lua made (io.popen, io.tmpfile, the standard ones)
+	// hold the stream alone
+	Cookie* cookie = lua_objlen(L, 1) >= sizeof(ScriptFile) ? script->cookie : nullptr;
+	int64_t target;
+	if (cookie && ReadingTarget(*cookie, file, kWhence[origin], offset, target)) {
+		if (target < 0) {
+			errno = EINVAL;
+			return PushResult(L, false, nullptr);
+		}
+		// a tell moves nothing, unless the end was seen: the seek forgets
+		// it, as stock's does, so bytes added since are read
+		const bool tells = kWhence[origin] == SEEK_CUR && offset == 0 && !feof(file);
+		if (!tells && !MoveInBuffer(*cookie, file, target) && fseek(file, target, SEEK_SET) != 0) {
+			return PushResult(L, false, nullptr);
+		}
+		lua_pushinteger(L, target);
+		return 1;
+	}
 	long position;
 	if (kWhence[origin] != SEEK_CUR || offset != 0 || !TellKeepingBuffer(file, position)) {
 		if (fseek(file, offset, kWhence[origin]) != 0) return PushResult(L, false, nullptr);
@@ -564,27 +690,8 @@ void Replace(lua_State* L, const char* table, const char* name, lua_CFunction fu
 } // namespace
 
 FILE* KIVOLuaFileLib::OpenFile(const char* path, const char* mode) {
-	if (!IsValidMode(mode)) {
-		errno = EINVAL;
-		return nullptr;
-	}
-	char cookieMode[3];
-	CookieMode(mode, cookieMode);
-	errno = 0;
-	QXVfsHandle* handle = qx_fopen(path, mode);
-	if (!handle) {
-		// archive misses do not always say why
-		if (errno == 0) errno = WritesTo(cookieMode) ? EROFS : ENOENT;
-		return nullptr;
-	}
-	// an archive entry opens for reading whatever follows the 'r'; updating
-	// one must fail here, as on a read-only file system, not at the first flush
-	if (handle->IsArchiveEntry() && WritesTo(cookieMode)) {
-		qx_fclose(handle);
-		errno = EROFS;
-		return nullptr;
-	}
-	return StreamOver(handle, cookieMode);
+	Cookie* cookie = nullptr;
+	return OpenVirtual(path, mode, cookie);
 }
 
 int KIVOLuaFileLib::LoadFile(lua_State* L, const char* filename) {

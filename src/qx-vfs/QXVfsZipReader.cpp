@@ -76,6 +76,7 @@ size_t QXVfsZipReader::Inflate(uint8_t* destination, size_t length, uint8_t* inp
 		const uInt before = mInflater.avail_out;
 		const int status = inflate(&mInflater, Z_SYNC_FLUSH);
 		produced += before - mInflater.avail_out;
+		mInflatedBytes += before - mInflater.avail_out;
 		if (status == Z_DATA_ERROR) {
 			QXLogOut::Print("zip entry %s: damaged deflate data\n", mEntry.mName.c_str());
 		} else if (status == Z_STREAM_END && mInflater.total_out < mEntry.mUncompressedSize) {
@@ -133,12 +134,83 @@ int QXVfsZipReader::InitStreaming() {
 		}
 		mInputSize = std::min<size_t>(mEntry.mCompressedSize, kInputBufferSize);
 	}
-	mBuffer = static_cast<uint8_t*>(qx_malloc(mInputSize + 2 * kBlockSize));
+	// a deflated entry keeps more: a seek back past its blocks inflates again
+	mBlockCount = mDeflated ? kInflatedBlocks : kStoredBlocks;
+	mBuffer = static_cast<uint8_t*>(qx_malloc(mInputSize + mBlockCount * kBlockSize));
 	if (!mBuffer) return -1;
 	mInputBuffer = mBuffer;
-	mBlocks[0].data = mBuffer + mInputSize;
-	mBlocks[1].data = mBuffer + mInputSize + kBlockSize;
+	for (uint32_t i = 0; i < mBlockCount; ++i) mBlocks[i].data = mBuffer + mInputSize + i * kBlockSize;
+	if (mDeflated) StartCheckpoints();
 	return 0;
+}
+
+// Room for the copies of the inflater, made as the inflater passes each
+// spacing: a larger entry spaces them further apart to keep their number.
+void QXVfsZipReader::StartCheckpoints() {
+	const uint32_t size = mEntry.mUncompressedSize;
+	uint64_t spacing = std::max<uint64_t>(kCheckpointSpacing, (uint64_t{size} + kMaxCheckpoints - 1) / kMaxCheckpoints);
+	spacing = (spacing + kBlockSize - 1) / kBlockSize * kBlockSize;
+	const uint32_t count = size > spacing ? static_cast<uint32_t>((size - 1) / spacing) : 0;
+	if (count == 0) return;
+	// without room, seeks back inflate from the start, as they did before
+	mCheckpoints = static_cast<Checkpoint*>(qx_calloc(count, sizeof(Checkpoint)));
+	if (!mCheckpoints) return;
+	mCheckpointCount = count;
+	mCheckpointSpacing = static_cast<uint32_t>(spacing);
+}
+
+// Called with the inflater at the start of the block; keeps a copy when
+// the block starts a spacing that has none yet.
+void QXVfsZipReader::TakeCheckpoint(int64_t block) {
+	const uint64_t at = static_cast<uint64_t>(block) * kBlockSize;
+	if (!mCheckpoints || at == 0 || at % mCheckpointSpacing != 0) return;
+	const uint64_t index = at / mCheckpointSpacing - 1;
+	if (index >= mCheckpointCount || mCheckpoints[index].taken || mInflater.total_out != at) return;
+	Checkpoint& checkpoint = mCheckpoints[index];
+	// a copy that cannot be made leaves that spacing without one
+	if (inflateCopy(&checkpoint.stream, &mInflater) != Z_OK) return;
+	checkpoint.compressedRead = mCompressedRead - mInflater.avail_in;
+	checkpoint.taken = true;
+}
+
+// Sets the inflater to go on from the nearest copy at or before the block,
+// or from the start.
+void QXVfsZipReader::RestoreBefore(int64_t block) {
+	const uint64_t at = static_cast<uint64_t>(block) * kBlockSize;
+	uint64_t index = mCheckpoints ? std::min<uint64_t>(at / mCheckpointSpacing, mCheckpointCount) : 0;
+	while (index > 0 && !mCheckpoints[index - 1].taken) --index;
+	if (index == 0) {
+		ResetInflater();
+		return;
+	}
+	Checkpoint& checkpoint = mCheckpoints[index - 1];
+	inflateEnd(&mInflater);
+	// the copy's input pointed into the shared input buffer: it is read
+	// again from where the copy had taken it
+	if (inflateCopy(&mInflater, &checkpoint.stream) != Z_OK) {
+		if (!CreateInflater(mInflater)) {
+			// nothing more can be inflated: reads give nothing from here
+			mDamaged = true;
+			return;
+		}
+		mInflater.avail_in = 0;
+		mCompressedRead = 0;
+		mLastInflatedBlock = -1;
+		return;
+	}
+	mInflater.next_in = nullptr;
+	mInflater.avail_in = 0;
+	mCompressedRead = checkpoint.compressedRead;
+	mLastInflatedBlock = static_cast<int64_t>(index * mCheckpointSpacing / kBlockSize) - 1;
+}
+
+void QXVfsZipReader::EndCheckpoints() {
+	for (uint32_t i = 0; i < mCheckpointCount; ++i) {
+		if (mCheckpoints[i].taken) inflateEnd(&mCheckpoints[i].stream);
+	}
+	qx_free(mCheckpoints);
+	mCheckpoints = nullptr;
+	mCheckpointCount = 0;
 }
 
 void QXVfsZipReader::ResetInflater() {
@@ -150,30 +222,37 @@ void QXVfsZipReader::ResetInflater() {
 	mLastInflatedBlock = -1;
 }
 
+// Each block inflated on the way to the cursor's takes its place among the
+// cached ones, so they hold the last bytes inflated.
 void QXVfsZipReader::LoadBlock() {
-	const int64_t number = mCursor / kBlockSize;
-	Block& block = mBlocks[number % 2];
+	const int64_t number = static_cast<int64_t>(mCursor / kBlockSize);
+	Block& block = BlockAt(number);
 	if (block.number == number) return;
-	block.number = number;
-	block.start = static_cast<uint32_t>(number * kBlockSize);
-	block.count = 0;
 	const uint32_t size = mEntry.mUncompressedSize;
 
 	if (mDeflated) {
-		if (number < mLastInflatedBlock) ResetInflater();
-		while (mLastInflatedBlock < number) {
-			block.count = static_cast<uint32_t>(Inflate(block.data, kBlockSize, mInputBuffer, mInputSize));
-			++mLastInflatedBlock;
-			if (block.count < kBlockSize && mLastInflatedBlock < number) {
+		if (number < mLastInflatedBlock) RestoreBefore(number);
+		while (mLastInflatedBlock < number && !mDamaged) {
+			const int64_t next = mLastInflatedBlock + 1;
+			TakeCheckpoint(next);
+			Block& inflated = BlockAt(next);
+			inflated.number = next;
+			inflated.start = static_cast<uint32_t>(next * kBlockSize);
+			inflated.count = static_cast<uint32_t>(Inflate(inflated.data, kBlockSize, mInputBuffer, mInputSize));
+			mLastInflatedBlock = next;
+			if (inflated.count < kBlockSize && next < number) {
 				// the data ended early: every later block is empty, no need to walk them
-				block.count = 0;
+				block = Block{number, static_cast<uint32_t>(number * kBlockSize), 0, block.data};
 				mLastInflatedBlock = number;
 			}
+			// data that inflates to more than recorded is cut at the recorded size
+			inflated.count = inflated.start < size ? std::min<uint32_t>(inflated.count, size - inflated.start) : 0;
 		}
-		// data that inflates to more than recorded is cut at the recorded size
-		block.count = block.start < size ? std::min<uint32_t>(block.count, size - block.start) : 0;
 		return;
 	}
+	block.number = number;
+	block.start = static_cast<uint32_t>(number * kBlockSize);
+	block.count = 0;
 	if (block.start >= size) return;
 	const size_t wanted = std::min<size_t>(kBlockSize, size - block.start);
 	block.count = static_cast<uint32_t>(mArchiveFile->ReadAt(mDataOffset + block.start, block.data, wanted));
@@ -184,11 +263,11 @@ void QXVfsZipReader::LoadBlock() {
 size_t QXVfsZipReader::ReadStoredThrough(uint8_t* destination, size_t length) {
 	const uint32_t size = mEntry.mUncompressedSize;
 	if (mDeflated || length < kBlockSize || mCursor >= size) return 0;
-	const int64_t number = mCursor / kBlockSize;
-	if (mBlocks[number % 2].number == number) return 0;
+	const int64_t number = static_cast<int64_t>(mCursor / kBlockSize);
+	if (BlockAt(number).number == number) return 0;
 	const size_t wanted = std::min<size_t>(length, size - mCursor);
 	const size_t got = mArchiveFile->ReadAt(mDataOffset + mCursor, destination, wanted);
-	mCursor += static_cast<uint32_t>(got);
+	mCursor += got;
 	return got;
 }
 
@@ -199,17 +278,16 @@ size_t QXVfsZipReader::Read(void* destination, size_t length) {
 		out[delivered++] = mPushBack[--mPushBackCount];
 		++mCursor;
 	}
-	if (!mBuffer) return delivered;
+	// past the end, as at it, there is nothing to read
+	if (!mBuffer || mCursor >= mEntry.mUncompressedSize) return delivered;
 	if (mWhole) {
-		const uint32_t size = mEntry.mUncompressedSize;
-		const size_t left = mCursor < size ? size - mCursor : 0;
-		const size_t count = std::min(length - delivered, left);
+		const size_t count = std::min<size_t>(length - delivered, mEntry.mUncompressedSize - mCursor);
 		if (count > 0) memcpy(out + delivered, mBuffer + mCursor, count);
-		mCursor += static_cast<uint32_t>(count);
+		mCursor += count;
 		return delivered + count;
 	}
 	while (delivered < length && !mDamaged) {
-		const uint32_t at = mCursor;
+		const uint32_t at = static_cast<uint32_t>(mCursor);
 		const size_t through = ReadStoredThrough(out + delivered, length - delivered);
 		if (through > 0) {
 			CheckInOrder(at, out + delivered, through);
@@ -219,14 +297,15 @@ size_t QXVfsZipReader::Read(void* destination, size_t length) {
 			continue;
 		}
 		LoadBlock();
-		const Block& block = mBlocks[(mCursor / kBlockSize) % 2];
-		const uint32_t into = mCursor - block.start;
-		if (block.count <= into) break;
+		const Block& block = BlockAt(mCursor / kBlockSize);
+		const uint32_t into = at - block.start;
+		// a block that could not be inflated again is not the cursor's
+		if (block.number != static_cast<int64_t>(mCursor / kBlockSize) || block.count <= into) break;
 		const size_t count = std::min<size_t>(block.count - into, length - delivered);
 		memcpy(out + delivered, block.data + into, count);
 		CheckInOrder(at, out + delivered, count);
 		delivered += count;
-		mCursor += static_cast<uint32_t>(count);
+		mCursor += count;
 	}
 	// the read that finds the entry damaged, and every later one, gives nothing
 	return mDamaged ? 0 : delivered;
@@ -234,14 +313,18 @@ size_t QXVfsZipReader::Read(void* destination, size_t length) {
 
 int QXVfsZipReader::Seek(int64_t offset, int origin) {
 	int64_t target = 0;
+	int64_t from = 0;
 	switch (origin) {
-	case SEEK_SET: target = offset; break;
-	case SEEK_CUR: target = int64_t{mCursor} + offset; break;
-	case SEEK_END: target = int64_t{mEntry.mUncompressedSize} + offset; break;
+	case SEEK_CUR: from = static_cast<int64_t>(mCursor); break;
+	case SEEK_END: from = mEntry.mUncompressedSize; break;
 	default: break;
 	}
-	if (target < 0 || target > int64_t{mEntry.mUncompressedSize}) return -1;
-	mCursor = static_cast<uint32_t>(target);
+	if (origin == SEEK_SET || origin == SEEK_CUR || origin == SEEK_END) {
+		if (__builtin_add_overflow(from, offset, &target)) return -1;
+	}
+	// as on a host file, the cursor may go past the end but not before the start
+	if (target < 0) return -1;
+	mCursor = static_cast<uint64_t>(target);
 	mPushBackCount = 0;
 	return 0;
 }
@@ -259,10 +342,10 @@ void QXVfsZipReader::Close() {
 		inflateEnd(&mInflater);
 		mDeflated = false;
 	}
+	EndCheckpoints();
 	qx_free(mBuffer);
 	mBuffer = nullptr;
 	mInputBuffer = nullptr;
-	mBlocks[0] = Block{};
-	mBlocks[1] = Block{};
+	for (Block& block : mBlocks) block = Block{};
 	mWhole = false;
 }

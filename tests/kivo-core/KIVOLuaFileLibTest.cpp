@@ -182,10 +182,10 @@ TEST_F(LuaFiles, ArchivesAreReadOnlyToScripts) {
 		"  f = assert(io.open('/game/data/lines.txt', mode), mode)\n"
 		"  assert(f:read('*l') == 'one', mode) f:close()\n"
 		"end\n"
-		// an entry's cursor stays within it, and the refusal says why
+		// as on a host file, a seek past an entry's end goes there and a read
+		// there finds nothing
 		"f = io.open('/game/data/lines.txt')\n"
-		"local at, why, code = f:seek('set', 1000)\n"
-		"assert(at == nil and why == 'Invalid argument' and code == 22, why)\n"
+		"assert(f:seek('set', 1000) == 1000 and f:read(1) == nil and f:seek() == 1000)\n"
 		"f:close()\n");
 }
 

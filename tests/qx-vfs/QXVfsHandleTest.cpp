@@ -54,7 +54,10 @@ TEST_F(VfsHandle, ReadsSeeksAndRereadsAnEntryOfAMountedArchive) {
 		ASSERT_EQ(qx_fseek(file, 0, SEEK_END), 0);
 		EXPECT_EQ(qx_ftell(file), static_cast<int32_t>(text.size()));
 		EXPECT_TRUE(qx_feof(file));
-		EXPECT_EQ(qx_fseek(file, 1, SEEK_CUR), -1);
+		// past the end as on a host file: nothing to read there
+		EXPECT_EQ(qx_fseek(file, 1, SEEK_CUR), 0);
+		EXPECT_EQ(qx_ftell(file), static_cast<int32_t>(text.size() + 1));
+		EXPECT_EQ(qx_fread(buffer, 1, 1, file), 0u);
 
 		ASSERT_EQ(qx_fseek(file, 0, SEEK_SET), 0);
 		EXPECT_FALSE(qx_feof(file));

@@ -382,29 +382,117 @@ TEST(ZipReader, SeeksAnywhereInStreamedEntries) {
 	}
 }
 
-TEST(ZipReader, SeekStaysWithinTheEntry) {
+// As on a host file: a seek past the end succeeds and reads find nothing
+// there; one before the start fails and leaves the cursor where it was.
+TEST(ZipReader, SeeksGoPastTheEndButNotBeforeTheStart) {
 	TempDir dir;
-	const std::string path = dir.Write("a.zip", ZipBuilder().Add("ten", "0123456789").Add("empty", "").Build());
+	const std::string text = PatternText(31894);
+	const std::string path = dir.Write("a.zip", ZipBuilder()
+		.Add("ten", "0123456789")
+		.Add("stored", text)
+		.Add("deflated", text, ZipBuilder::kDeflated)
+		.Add("empty", "")
+		.Build());
 	auto package = OpenPackage(path);
 	ASSERT_TRUE(package);
 
-	std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, "ten"));
-	ASSERT_TRUE(reader);
-	EXPECT_EQ(reader->Seek(10, SEEK_SET), 0);
-	EXPECT_TRUE(reader->AtEnd());
-	EXPECT_EQ(reader->Seek(3, SEEK_SET), 0);
-	EXPECT_EQ(reader->Seek(11, SEEK_SET), -1);
-	EXPECT_EQ(reader->Seek(1, SEEK_END), -1);
-	EXPECT_EQ(reader->Seek(-4, SEEK_CUR), -1);
-	EXPECT_EQ(reader->Tell(), 3u);
-	EXPECT_EQ(reader->Seek(7, 99), 0) << "an unknown origin seeks to the start";
-	EXPECT_EQ(reader->Tell(), 0u);
+	for (const auto& [name, data] : {std::pair<const char*, std::string>{"ten", "0123456789"}, {"stored", text},
+		     {"deflated", text}}) {
+		SCOPED_TRACE(name);
+		const uint64_t size = data.size();
+		std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, name));
+		ASSERT_TRUE(reader);
+		EXPECT_EQ(reader->Seek(size, SEEK_SET), 0);
+		EXPECT_TRUE(reader->AtEnd());
+		EXPECT_EQ(reader->Seek(3, SEEK_SET), 0);
+		EXPECT_EQ(reader->Seek(-4, SEEK_CUR), -1);
+		EXPECT_EQ(reader->Seek(-1, SEEK_SET), -1);
+		EXPECT_EQ(reader->Tell(), 3u);
+
+		char buffer[12];
+		EXPECT_EQ(reader->Seek(size + 106, SEEK_SET), 0);
+		EXPECT_EQ(reader->Tell(), size + 106);
+		EXPECT_EQ(reader->Read(buffer, sizeof buffer), 0u);
+		EXPECT_EQ(reader->Tell(), size + 106) << "a read past the end moves nothing";
+		EXPECT_EQ(reader->Seek(1, SEEK_END), 0);
+		EXPECT_EQ(reader->Tell(), size + 1);
+		EXPECT_EQ(reader->Seek(int64_t{1} << 40, SEEK_SET), 0);
+		EXPECT_EQ(reader->Tell(), uint64_t{1} << 40);
+		EXPECT_EQ(reader->Read(buffer, sizeof buffer), 0u);
+
+		ASSERT_EQ(reader->Seek(size + 2, SEEK_SET), 0);
+		ASSERT_EQ(reader->Seek(-10, SEEK_CUR), 0);
+		ASSERT_EQ(reader->Read(buffer, sizeof buffer), 8u);
+		EXPECT_EQ(std::string(buffer, 8), data.substr(size - 8));
+		EXPECT_EQ(reader->Seek(7, 99), 0) << "an unknown origin seeks to the start";
+		EXPECT_EQ(reader->Tell(), 0u);
+	}
 
 	std::unique_ptr<QXVfsZipReader> empty(QXVfsZipReader::Open(*package, "empty"));
 	ASSERT_TRUE(empty);
 	EXPECT_TRUE(empty->AtEnd());
 	char byte;
 	EXPECT_EQ(empty->Read(&byte, 1), 0u);
+}
+
+// Seeks in a deflated entry cost no more than the bytes between, or one
+// inflation from the nearest copy of the inflater: never again from the
+// start. Each pattern gives the entry's bytes and inflates at most what it
+// states.
+TEST(ZipReader, SeeksInADeflatedEntryInflateLittleAgain) {
+	TempDir dir;
+	const std::string text = PatternText(2 << 20, 5);
+	const std::string path = dir.Write("a.zip", ZipBuilder().Add("big", text, ZipBuilder::kDeflated).Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+	const uint64_t size = text.size();
+	const uint64_t spacing = QXVfsZipReader::kCheckpointSpacing;
+	const uint64_t cached = QXVfsZipReader::kInflatedBlocks * QXVfsZipReader::kBlockSize;
+
+	// reads of a length at positions; the bytes read in all and the most
+	// that may be inflated for them
+	struct Pattern {
+		const char* name;
+		std::vector<std::pair<uint64_t, size_t>> reads;
+		uint64_t mostInflated;
+	};
+	std::vector<Pattern> patterns;
+	Pattern skip {"read 4, skip 4", {}, size};
+	for (uint64_t at = 0; at < size; at += 8) skip.reads.push_back({at, 4});
+	patterns.push_back(skip);
+	// what a stdio buffer over the entry asks for after each skip past it:
+	// its block again from a little further on
+	Pattern refill {"a buffer's block again, a little further on", {}, size};
+	for (uint64_t at = 0; at + 8200 < size; at += 8192) {
+		refill.reads.push_back({at, 8192});
+		refill.reads.push_back({at + 8, 8192});
+	}
+	patterns.push_back(refill);
+	Pattern back {"ahead 200 KB, back 100 KB", {}, 0};
+	for (uint64_t at = 0; at + 200000 < size; at += 100000) {
+		back.reads.push_back({at + 200000, 100});
+		back.reads.push_back({at + 100000, 100});
+	}
+	back.mostInflated = size + (back.reads.size() / 2) * (spacing + 100000 + cached);
+	patterns.push_back(back);
+	Pattern fromTheEnd {"from the end backwards, 64 KiB at a time", {}, 0};
+	for (uint64_t at = size - 1000; at > 65536; at -= 65536) fromTheEnd.reads.push_back({at, 1000});
+	fromTheEnd.mostInflated = size + fromTheEnd.reads.size() * (spacing + cached);
+	patterns.push_back(fromTheEnd);
+
+	for (const Pattern& pattern : patterns) {
+		SCOPED_TRACE(pattern.name);
+		std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, "big"));
+		ASSERT_TRUE(reader);
+		std::string buffer;
+		for (const auto& [at, length] : pattern.reads) {
+			buffer.assign(length, '\0');
+			ASSERT_EQ(reader->Seek(static_cast<int64_t>(at), SEEK_SET), 0);
+			ASSERT_EQ(reader->Read(&buffer[0], length), length) << at;
+			ASSERT_EQ(buffer, text.substr(at, length)) << at;
+		}
+		EXPECT_LE(reader->GetInflatedBytes(), pattern.mostInflated);
+	}
 }
 
 TEST(ZipReader, PushedBackBytesComeFirstAndASeekDropsThem) {
