@@ -25,7 +25,7 @@ end
 local cases = {
 	{ options = "", has = { "libsdl2-dev", "liblua5.1-0-dev", "libegl-mesa0", "libgl1-mesa-dri", "cmake" },
 		lacks = { "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "xvfb", "fonts-dejavu-core", "love" } },
-	{ options = "--test", has = { "libsdl2-dev", "libgtest-dev", "libgmock-dev", "xvfb", "x11-utils", "xdotool", "fonts-dejavu-core", "gettext" },
+	{ options = "--test", has = { "libsdl2-dev", "libgtest-dev", "libgmock-dev", "xvfb", "x11-utils", "xdotool", "fonts-dejavu-core", "gettext", "lua5.1" },
 		lacks = { "libbenchmark-dev", "love" } },
 	{ options = "--bench", has = { "libsdl2-dev", "libbenchmark-dev", "libgtest-dev", "love", "lua5.1" }, lacks = {} },
 }
