@@ -15,7 +15,7 @@ packages=(
   libcurl4-openssl-dev libjansson-dev libtinyxml-dev libpolyclipping-dev
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libsdl2-dev libsndfile1-dev libglu1-mesa-dev
-  xdg-utils libgeoclue-2-dev
+  xdg-utils ca-certificates libgeoclue-2-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libwebkit2gtk-4.1-dev
 )

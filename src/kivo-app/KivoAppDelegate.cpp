@@ -243,7 +243,8 @@ void KivoAppDelegate::StartServices() {
 			SDL_FlushEvent(SDL_WINDOWEVENT);
 			if (chosen == SDLMessageBox::FAILED) {
 				fprintf(stderr, "kivo: the dialog \"%s\" cannot be shown: %s\n",
-					STLString::printable(alert.Title().c_str()).c_str(), SDL_GetError());
+					STLString::printable(alert.Title().c_str()).c_str(),
+					STLString::printable(SDL_GetError()).c_str());
 				return static_cast<int>(KIVODialogIOS::NEVER_DISMISSED);
 			}
 			if (chosen == SDLMessageBox::DISMISSED) return static_cast<int>(KIVODialogIOS::DISMISSED);

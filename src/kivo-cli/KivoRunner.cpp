@@ -38,7 +38,7 @@ const int kExitScriptFailed = 1;
 const int kExitUsage = 2;
 
 // the least --step: a bound the message can state exactly, above the
-// doubles too small for full precision, which strtod refuses
+// doubles too small for full precision
 const double kMinStep = 1e-300;
 
 // the screen of the phone the engine was first made for
@@ -57,13 +57,15 @@ bool ParseCount(const char* text, uint32_t& value) {
 	return true;
 }
 
-// a finite number, up to the end or to a separator
+// a finite number, up to the end or to a separator; one too small for a
+// double's full precision is its nearest double (strtod flags it)
 bool ParseNumber(const char* text, char separator, double& value, const char** rest) {
 	if (!text || !*text || isspace(static_cast<unsigned char>(*text))) return false;
 	char* end = nullptr;
 	errno = 0;
 	value = strtod(text, &end);
-	if (end == text || errno || !std::isfinite(value) || *end != separator) return false;
+	const bool underflow = errno == ERANGE && std::fabs(value) <= DBL_MIN;
+	if (end == text || (errno && !underflow) || !std::isfinite(value) || *end != separator) return false;
 	*rest = end;
 	return true;
 }
@@ -398,7 +400,7 @@ bool KivoRunner::ReadValueOption(const char* option, const char* value, Options&
 	const char* expected = "";
 	if (strcmp(option, "--frames") == 0) {
 		valid = ParseCount(value, options.frames);
-		expected = "a whole number of frames";
+		expected = "a whole number of frames from 0 to 4294967295";
 	} else if (strcmp(option, "--screenshot") == 0) {
 		valid = *value != '\0';
 		if (valid) options.screenshot = value;

@@ -252,7 +252,13 @@ int KIVOLogMgr::_closeFile(lua_State*) {
 int KIVOLogMgr::_log(lua_State* L) {
 	KIVOLuaState state(L);
 	if (!state.MatchSignature(1, "S", true)) return 0;
-	QXLogOut::Print("%s", state.ReadValue<const char*>(1, ""));
+	// to the log file a script opened, as the engine's reports go
+	const char* text = state.ReadValue<const char*>(1, "");
+	if (KIVOLogMgr* logMgr = Find()) {
+		logMgr->Printf("%s", text);
+	} else {
+		QXLogOut::Print("%s", text);
+	}
 	return 0;
 }
 
@@ -331,7 +337,8 @@ void KIVOLogWarning(const char* format, ...) {
 void KIVOLogSaveFailure(const char* owner, const char* fileName, int error) {
 	// the whole path: a relative one says nothing once the working folder has moved
 	const STLString path = fileName && *fileName ? QXFileTools::GetAbsoluteFilePath(fileName) : STLString("(no usable file name)");
-	KIVOLogWarning("%s: could not save %s: %s\n", owner, path.c_str(), error ? strerror(error) : "the bytes could not be written");
+	KIVOLogWarning("%s: could not save %s: %s\n", owner, STLString::printable(path.c_str()).c_str(),
+		error ? strerror(error) : "the bytes could not be written");
 }
 
 namespace {

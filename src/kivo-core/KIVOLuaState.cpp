@@ -359,21 +359,31 @@ void KIVOLuaState::PushTableCopy(int index) const {
 	lua_replace(mState, source);
 }
 
+namespace {
+
+// The call below the message handler at `base`, which it takes away.
+int CallUnderHandler(lua_State* L, int base, int argumentCount, int resultCount) {
+	const int status = lua_pcall(L, argumentCount, resultCount, base);
+	if (status == 0) {
+		lua_remove(L, base);
+	} else {
+		// Lua runs no message handler for a memory error, nor for one raised
+		// while handling another: nobody has reported those yet
+		KIVOLuaState state(L);
+		if (status == LUA_ERRMEM || status == LUA_ERRERR) KIVOLuaRuntime::ReportUnhandledError(state);
+		lua_settop(L, base - 1);
+	}
+	return status;
+}
+
+} // namespace
+
 int KIVOLuaState::ProtectedCall(int argumentCount, int resultCount) const {
 	const int base = ToAbsoluteIndex(-(argumentCount + 1));
 	KIVOLuaState state(mState);
 	KIVOLuaRuntime::PushTracebackHandler(state);
 	lua_insert(mState, base);
-	const int status = lua_pcall(mState, argumentCount, resultCount, base);
-	if (status == 0) {
-		lua_remove(mState, base);
-	} else {
-		// Lua runs no message handler for a memory error, nor for one raised
-		// while handling another: nobody has reported those yet
-		if (status == LUA_ERRMEM || status == LUA_ERRERR) KIVOLuaRuntime::ReportUnhandledError(state);
-		lua_settop(mState, base - 1);
-	}
-	return status;
+	return CallUnderHandler(mState, base, argumentCount, resultCount);
 }
 
 namespace {
@@ -384,17 +394,28 @@ struct Collection {
 	int status;
 };
 
+// Registry keys of the collection step and the message handler, made by the
+// first collection of a state: later ones allocate nothing before the step.
+char sCollectKey;
+char sCollectHandlerKey;
+
 int Collect(lua_State* L) {
 	const Collection* collection = static_cast<const Collection*>(lua_touserdata(L, 1));
 	lua_gc(L, collection->what, collection->data);
 	return 0;
 }
 
-// inside lua_cpcall, so that pushing the call's function cannot run out of memory unprotected
+// inside lua_cpcall, so that making the functions cannot run out of memory unprotected
 int CollectWithHandler(lua_State* L) {
 	Collection* collection = static_cast<Collection*>(lua_touserdata(L, 1));
 	KIVOLuaState state(L);
-	state.Reserve(2);
+	state.Reserve(3);
+	lua_pushlightuserdata(L, &sCollectKey);
+	lua_pushcfunction(L, Collect);
+	lua_rawset(L, LUA_REGISTRYINDEX);
+	lua_pushlightuserdata(L, &sCollectHandlerKey);
+	KIVOLuaRuntime::PushTracebackHandler(state);
+	lua_rawset(L, LUA_REGISTRYINDEX);
 	lua_pushcfunction(L, Collect);
 	lua_pushlightuserdata(L, collection);
 	collection->status = state.ProtectedCall(1, 0);
@@ -408,6 +429,20 @@ int KIVOLuaState::ProtectedCollect(int what, int data) const {
 	// finalizer's, or the script's own after the collection
 	KIVOLuaInterrupt::LuaCodeOnly luaCodeOnly(mState);
 	Collection collection = {what, data, 0};
+	// three values fit in the room every frame of a state has, so pushing
+	// them cannot fail
+	if (lua_gettop(mState) + 3 <= LUA_MINSTACK) {
+		lua_pushlightuserdata(mState, &sCollectHandlerKey);
+		lua_rawget(mState, LUA_REGISTRYINDEX);
+		if (lua_type(mState, -1) == LUA_TFUNCTION) {
+			const int base = lua_gettop(mState);
+			lua_pushlightuserdata(mState, &sCollectKey);
+			lua_rawget(mState, LUA_REGISTRYINDEX);
+			lua_pushlightuserdata(mState, &collection);
+			return CallUnderHandler(mState, base, 1, 0);
+		}
+		lua_pop(mState, 1);
+	}
 	const int status = lua_cpcall(mState, CollectWithHandler, &collection);
 	if (status == 0) return collection.status;
 	KIVOLuaState state(mState);

@@ -68,8 +68,13 @@ public:
 		return true;
 	}
 	// Whether the value at the index is a number or a numeric string: how an
-	// optional number argument is told apart.
-	bool HasNumberAt(int index) const { return lua_isnumber(mState, index) != 0; }
+	// optional number argument is told apart. Anything else but nil is logged
+	// as a mismatch, and counts as absent.
+	bool HasNumberAt(int index) const {
+		if (lua_type(mState, index) == LUA_TNUMBER) return true;
+		lua_Number number = 0;
+		return lua_type(mState, index) > LUA_TNIL && ReadOtherAsNumber(index, number);
+	}
 	// Narrowing as the hardware does it: out of range gives an infinity.
 	static float NarrowToFloat(double value) {
 		if (value > FLT_MAX) return INFINITY;

@@ -63,18 +63,22 @@ lua_CFunction SlotGuardFor(lua_CFunction function) {
 } // namespace
 
 void KIVOLuaState::RegisterFunctions(const luaL_Reg* functions) const {
-	Reserve(3);
+	Reserve(4);
+	const int table = ToAbsoluteIndex(-1);
 	const int named = sRegisteringClass ? 1 : 0;
+	// the name made once, then copied to each function
+	if (named) lua_pushstring(mState, sRegisteringClass);
 	for (; functions->name; ++functions) {
-		if (named) lua_pushstring(mState, sRegisteringClass);
+		if (named) lua_pushvalue(mState, table + 1);
 		if (lua_CFunction guard = SlotGuardFor(functions->func)) {
 			lua_pushcclosure(mState, guard, named);
 		} else {
 			lua_pushlightuserdata(mState, reinterpret_cast<void*>(functions->func));
 			lua_pushcclosure(mState, CallWhileContextLives, named + 1);
 		}
-		lua_setfield(mState, -2, functions->name);
+		lua_setfield(mState, table, functions->name);
 	}
+	lua_settop(mState, table);
 }
 
 const char* KIVOLuaState::SetRegisteringClass(const char* name) {

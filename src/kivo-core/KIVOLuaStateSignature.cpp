@@ -27,7 +27,9 @@ bool IsWrapperLevel(lua_State* L, int level) {
 }
 
 // The parameter of the wrapper's frame that holds what the stack position
-// holds (nil for a missing value); 0 when none does.
+// holds (nil for a missing value); 0 when none does. The wrapper's first
+// parameter, when it is what it passes on as self, stands for self alone
+// (`p:setLoc(1, p)` counts the second p at 2).
 int WrapperParameterOf(lua_State* L, lua_Debug& wrapper, int position) {
 	const bool missing = position > lua_gettop(L);
 	if (!lua_checkstack(L, 1)) return 0;
@@ -35,7 +37,8 @@ int WrapperParameterOf(lua_State* L, lua_Debug& wrapper, int position) {
 		const char* name = lua_getlocal(L, &wrapper, local);
 		if (!name) return 0;
 		const bool parameter = name[0] != '(';
-		const bool same = missing ? lua_isnil(L, -1) : lua_rawequal(L, -1, position) != 0;
+		const bool self = local == 1 && position > 1 && lua_gettop(L) > 1 && lua_rawequal(L, -1, 1);
+		const bool same = !self && (missing ? lua_isnil(L, -1) : lua_rawequal(L, -1, position) != 0);
 		lua_pop(L, 1);
 		if (!parameter) return 0;
 		if (same) return local;
@@ -111,7 +114,8 @@ bool KIVOLuaState::MatchSignature(int firstIndex, const char* signature, bool re
 			case 'U': expected = LUA_TUSERDATA; break;
 			default: continue;
 		}
-		if (found != expected) {
+		// a numeric string is a number, as Lua's own functions read it
+		if (found != expected && !(expected == LUA_TNUMBER && found == LUA_TSTRING && lua_isnumber(mState, position))) {
 			if (report) ReportTypeMismatch(position, expected);
 			return false;
 		}

@@ -163,6 +163,7 @@ void KIVOHttpTaskCurl::ClearTransfer() {
 	// a cookie jar named during the last transfer is the one written below
 	ApplyDeferredSettings();
 	mUrl.clear();
+	mTrustFile.clear();
 	mBody.clear();
 	mHasBody = false;
 	mMemStream.Clear();
@@ -263,6 +264,12 @@ void KIVOHttpTaskCurl::CompleteCurlTransfer(CURLcode result) {
 	long code = 0;
 	// an HTTP error status ends the transfer as failed, but it is a response
 	const bool answered = result == CURLE_OK || result == CURLE_HTTP_RETURNED_ERROR;
+	// said whatever the verbosity: without it every HTTPS task fails alike
+	const std::string missing = PlatformCurlMissingAuthorities(mEasyHandle, result, mTrustFile.c_str());
+	if (!missing.empty()) {
+		QXLogOut::Print("%s: %s: %s\n", TypeName(), STLString::printable(WithoutUrlCredentials(mUrl.c_str(), mUrl.size()).c_str()).c_str(),
+			missing.c_str());
+	}
 	if (mEasyHandle && answered && PlatformCurl()->easy_getinfo(mEasyHandle, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) code = 0;
 	mResponseCode = code > 0 && code <= static_cast<long>(UINT32_MAX) ? static_cast<uint32_t>(code) : 0;
 
@@ -374,7 +381,10 @@ void KIVOHttpTaskCurl::SetVerboseLog(bool flag) {
 }
 
 void KIVOHttpTaskCurl::SetCaFile(const char* path) {
-	Configure([this, file = STLString(path)] { SetOption(CURLOPT_CAINFO, file.c_str()); });
+	Configure([this, file = STLString(path)] {
+		mTrustFile = file;
+		SetOption(CURLOPT_CAINFO, file.c_str());
+	});
 }
 
 void KIVOHttpTaskCurl::PresizeResponse(uint32_t length) {

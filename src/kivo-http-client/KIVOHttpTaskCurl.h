@@ -96,6 +96,8 @@ private:
 	void ApplyBody();
 
 	STLString mUrl;
+	// the authorities' file a script named; empty: libcurl's own
+	STLString mTrustFile;
 	uint32_t mConnectTimeout = DEFAULT_CONNECT_TIMEOUT;
 	CURL* mEasyHandle = nullptr;
 	curl_slist* mHeaderList = nullptr;

@@ -16,6 +16,7 @@
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "platform/system/Reachability.h"
 #include "platform/system/SystemInfo.h"
+#include "qx-util/STLString.h"
 
 const char* const kAKUIosDeviceIDKey = "deviceID";
 const char* const kAKUIosCrashReportIDKey = "crashReportAppID";
@@ -44,11 +45,12 @@ STLString DeviceId() {
 	STLString keptAt;
 	const STLString id = SystemInfo::ReadOrMakeDeviceId(path, former, failure, keptAt);
 	if (!failure.empty() && !keptAt.empty()) {
-		KIVOLogWarning("AKUIos: the device identifier cannot be moved to %s: %s; it stays in %s\n", path.c_str(),
-			failure.c_str(), keptAt.c_str());
+		KIVOLogWarning("AKUIos: the device identifier cannot be moved to %s: %s; it stays in %s\n",
+			STLString::printable(path.c_str()).c_str(), STLString::printable(failure.c_str()).c_str(),
+			STLString::printable(keptAt.c_str()).c_str());
 	} else if (!failure.empty()) {
-		KIVOLogWarning("AKUIos: the device identifier cannot be kept in %s: %s; each run has a new one\n", path.c_str(),
-			failure.c_str());
+		KIVOLogWarning("AKUIos: the device identifier cannot be kept in %s: %s; each run has a new one\n",
+			STLString::printable(path.c_str()).c_str(), STLString::printable(failure.c_str()).c_str());
 	}
 	return id;
 }

@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "qx-util/STLString.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void KIVODialogIOS::SetPresenter(Presenter presenter) {
 
 int KIVODialogIOS::LogUnanswered(const LuaAlertView& alert) {
 	KIVOLogPrintf("KIVODialogIOS: no display to show the dialog \"%s\" on; it stays unanswered\n",
-		alert.Title().c_str());
+		STLString::printable(alert.Title().c_str()).c_str());
 	return NEVER_DISMISSED;
 }
 

@@ -87,9 +87,10 @@ end)
 
 if KIVOFreeTypeFontReader then
 	KIVOFont.extend("KIVOFont", function(interface, class, superInterface, superClass)
+		-- the native methods themselves, so a self of another class is refused by name
 		function interface.loadFromTTF(self, filename, charcodes, points, dpi)
-			self:load(filename)
-			self:preloadGlyphs(charcodes, points, dpi)
+			superInterface.load(self, filename)
+			superInterface.preloadGlyphs(self, charcodes, points, dpi)
 		end
 
 		local new = class.new
@@ -203,17 +204,19 @@ KIVOSim.extend("KIVOSim", function(class, superClass)
 end)
 
 KIVOTextBox.extend("KIVOTextBox", function(interface, class, superInterface, superClass)
-	function interface.affirmStyle(self)
-		local style = self:getStyle()
+	-- the native methods themselves, so a self of another class is refused by name
+	local function affirmStyle(self)
+		local style = superInterface.getStyle(self)
 		if not style then
 			style = KIVOTextStyle.new()
-			self:setStyle(style)
+			superInterface.setStyle(self, style)
 		end
 		return style
 	end
 
-	function interface.setFont(self, font) self:affirmStyle():setFont(font) end
-	function interface.setTextSize(self, points, dpi) self:affirmStyle():setSize(points, dpi) end
+	interface.affirmStyle = affirmStyle
+	function interface.setFont(self, font) affirmStyle(self):setFont(font) end
+	function interface.setTextSize(self, points, dpi) affirmStyle(self):setSize(points, dpi) end
 end)
 
 KIVOTransform.extend("KIVOTransform2D", function(interface, class, superInterface, superClass)

@@ -50,12 +50,11 @@ int KIVOMath::_randSFMT(lua_State* L) {
 	KIVOLuaState state(L);
 	double lower = 0.0;
 	double upper = 1.0;
-	// numbers only: a numeric string keeps the default
-	if (lua_type(L, 1) == LUA_TNUMBER) {
-		upper = lua_tonumber(L, 1);
-		if (lua_type(L, 2) == LUA_TNUMBER) {
+	if (state.HasNumberAt(1)) {
+		upper = state.ReadValue<double>(1, upper);
+		if (state.HasNumberAt(2)) {
 			lower = upper;
-			upper = lua_tonumber(L, 2);
+			upper = state.ReadValue<double>(2, upper);
 		}
 	}
 	const double r = KIVOMath::Get()->NextUnit();

@@ -5,8 +5,10 @@
 #include "qx-util/QXByteStream.h"
 #include "qx-util/QXFormatBuffer.h"
 #include "qx-util/QXMemStream.h"
+#include "qx-util/QXUtf8.h"
 
 #include <cstdio>
+#include <cstring>
 
 STLString::STLString(const char* text) :
 	std::string(text ? text : "") {
@@ -29,20 +31,29 @@ STLString STLString::slice(uint32_t first, uint32_t last) const {
 
 STLString STLString::printable(const char* text) {
 	STLString printable;
-	for (const char* c = text; *c; ++c) {
-		const unsigned char byte = static_cast<unsigned char>(*c);
-		if (byte == '\n') {
-			printable.append("\\n");
-		} else if (byte == '\t') {
-			printable.append("\\t");
-		} else if (byte < 0x20 || byte == 0x7F) {
-			printable.append_format("\\u%04x", byte);
-		} else if (byte == 0xC2 && static_cast<unsigned char>(c[1]) >= 0x80 && static_cast<unsigned char>(c[1]) <= 0x9F) {
-			// U+0080 to U+009F in UTF-8: controls a terminal obeys as well
-			printable.append_format("\\u%04x", static_cast<unsigned char>(*++c));
-		} else {
-			printable.push_back(*c);
+	if (!text) return printable;
+	const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+	const unsigned char* const end = c + strlen(text);
+	while (c < end) {
+		uint32_t codePoint = 0;
+		const unsigned char* next = utf8_next_checked(c, end, codePoint);
+		if (!next) {
+			// a byte of no UTF-8 character: a terminal may take it alone (0x9B
+			// starts a control sequence in 8-bit mode)
+			printable.append_format("\\x%02x", *c++);
+			continue;
 		}
+		if (codePoint == '\n') {
+			printable.append("\\n");
+		} else if (codePoint == '\t') {
+			printable.append("\\t");
+		} else if (codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)) {
+			// U+0080 to U+009F as well: controls a terminal obeys
+			printable.append_format("\\u%04x", codePoint);
+		} else {
+			printable.append(reinterpret_cast<const char*>(c), static_cast<size_t>(next - c));
+		}
+		c = next;
 	}
 	return printable;
 }

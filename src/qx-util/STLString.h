@@ -27,7 +27,8 @@ public:
 
 	// The text as a notice prints it: control characters, which a terminal
 	// would obey (escapes, line breaks that fake a line of ours), C1's in
-	// UTF-8 too, written as JSON escapes. For names and values from outside.
+	// UTF-8 too, written as JSON escapes; a byte that is no part of a UTF-8
+	// character as \xNN. For names and values from outside.
 	static STLString printable(const char* text);
 
 	// 0-15 for a hex digit of either case, 255 for anything else.

@@ -228,8 +228,9 @@ TEST(LogMgr, LogGoesToAFileAndBackToStandardOutput) {
 	const std::string path = std::string(directory) + "/game.log";
 
 	context.Run("KIVOLogMgr.openFile('" + path + "')");
-	std::string output = context.RunCaptured("KIVOLogMgr.log('to stdout') KIVOLogMgr.openFile(7)");
-	EXPECT_EQ(output, "to stdout");
+	// the script's own lines go where the engine's go
+	std::string output = context.RunCaptured("KIVOLogMgr.log('to the file\\n') KIVOLogMgr.openFile(7)");
+	EXPECT_EQ(output, "");
 	KIVOLogReport(nullptr, KIVO_FileNotFound_S, "a.png");
 	// a path that cannot be opened keeps the current file
 	context.Run("KIVOLogMgr.openFile('" + std::string(directory) + "/missing/dir/x.log')");
@@ -247,7 +248,7 @@ TEST(LogMgr, LogGoesToAFileAndBackToStandardOutput) {
 	std::stringstream contents;
 	contents << file.rdbuf();
 	const std::string logged = contents.str();
-	EXPECT_EQ(logged.rfind(kSeparator + "\ntest:1: Param type mismatch at position 1: expected a 'string' but got a 'number'\nstack traceback:\n", 0), 0u)
+	EXPECT_EQ(logged.rfind("to the file\n" + kSeparator + "\ntest:1: Param type mismatch at position 1: expected a 'string' but got a 'number'\nstack traceback:\n", 0), 0u)
 		<< logged;
 	EXPECT_NE(logged.find("\nFile not found: a.png\nNothing reserved\n"), std::string::npos) << logged;
 

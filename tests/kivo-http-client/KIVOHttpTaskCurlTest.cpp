@@ -349,22 +349,27 @@ TEST_F(HttpTaskTest, HttpsVerifiesTheServerAgainstTheTasksAuthorities) {
 	HttpTestServer wrongName("DNS:other.invalid");
 	ASSERT_TRUE(tls.IsRunning());
 	ASSERT_TRUE(wrongName.IsRunning());
+	// no authorities at the file named (a system without ca-certificates): said at any verbosity
+	const std::string nowhere = testing::TempDir() + "no-authorities/ca-certificates.crt";
 	struct Case {
 		const HttpTestServer& server;
-		bool trusted;
+		std::string caFile;
 		const char* code;
+		std::string said;
 	};
 	const Case cases[] = {
-		{tls, true, "200"},
-		{tls, false, "0"},
-		{wrongName, true, "0"},
+		{tls, tls.CaFile(), "200", ""},
+		{tls, "", "0", ""},
+		{wrongName, wrongName.CaFile(), "0", ""},
+		{tls, nowhere, "0", "KIVOHttpTaskCurl: " + tls.Url("/bytes/7") + ": no certificate authorities are installed at " + nowhere + "\n"},
 	};
 	for (const Case& c : cases) {
 		Run("t = KIVOHttpTaskCurl.new()");
-		if (c.trusted) Task("t")->SetCaFile(c.server.CaFile().c_str());
-		Run("t:httpGet('" + c.server.Url("/bytes/7") + "', nil, false, true)");
-		EXPECT_EQ(Value("t:getResponseCode()"), c.code) << c.server.Url("") << " trusted " << c.trusted;
+		if (!c.caFile.empty()) Task("t")->SetCaFile(c.caFile.c_str());
+		const std::string output = mContext.RunCaptured("t:httpGet('" + c.server.Url("/bytes/7") + "', nil, false, true)");
+		EXPECT_EQ(Value("t:getResponseCode()"), c.code) << c.server.Url("") << " trusting " << c.caFile;
 		EXPECT_EQ(Body("t"), c.code == std::string("200") ? ServerPattern(7) : "");
+		EXPECT_EQ(output, c.said);
 	}
 }
 

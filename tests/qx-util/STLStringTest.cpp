@@ -57,6 +57,24 @@ TEST(String, BehavesAsTextAndAsAMapKey) {
 	EXPECT_EQ(STLString("a\0b", 3).size(), 3u);
 }
 
+TEST(String, PrintableLeavesNoByteATerminalWouldObey) {
+	const struct {
+		const char* what;
+		const char* text;
+		const char* shown;
+	} cases[] = {
+		{"plain text and UTF-8 letters", "caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+		{"escape, bell, line break, tab, delete", "a\x1b[2J\x07\n\t\x7f", "a\\u001b[2J\\u0007\\n\\t\\u007f"},
+		{"a C1 control in UTF-8", "a\xc2\x9b" "2J", "a\\u009b2J"},
+		{"a lone C1 byte (8-bit control sequence)", "a\x9b" "2J", "a\\x9b2J"},
+		{"a lead byte with no continuation", "\xc2" "A\xe2\x82", "\\xc2A\\xe2\\x82"},
+		{"an overlong form of ESC", "\xc0\x9b", "\\xc0\\x9b"},
+		{"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+		{"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+	};
+	for (const auto& c : cases) EXPECT_EQ(STLString::printable(c.text), c.shown) << c.what;
+}
+
 TEST(LexStream, CountsLinesForwardAndBack) {
 	QXMemStream text;
 	text.WriteBytes("a\nb", 3);

@@ -11,6 +11,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "qx-util/QXFileStream.h"
 #include "qx-util/QXFileTools.h"
+#include "qx-util/STLString.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <csetjmp>
@@ -506,7 +507,7 @@ void KIVOImage::LoadFromFile(const char* filename, uint32_t transform) {
 	Clear();
 	QXFileStream in;
 	if (!in.OpenForRead(filename)) {
-		KIVOLogReport(nullptr, KIVO_CouldNotOpenFile_S, filename);
+		KIVOLogReport(nullptr, KIVO_CouldNotOpenFile_S, STLString::printable(filename).c_str());
 		return;
 	}
 	LoadFromStream(in, transform);
@@ -604,7 +605,7 @@ bool KIVOImage::WritePNG(const char* filename) const {
 		return encoded;
 	});
 	if (!opened) {
-		KIVOLogReport(nullptr, KIVO_CouldNotOpenFile_S, filename);
+		KIVOLogReport(nullptr, KIVO_CouldNotOpenFile_S, STLString::printable(filename).c_str());
 	} else if (encoded && !saved) {
 		ReportFailure("PNG not written", "the file could not be finished");
 	}

@@ -8,7 +8,11 @@ KIVOCompassSensor::KIVOCompassSensor() {
 
 void KIVOCompassSensor::FillInterfaceTable(KIVOLuaState& state) {
 	KIVOSensor::FillInterfaceTable(state);
-	state.SetField(-1, "getHeading", static_cast<lua_CFunction>(_getHeading));
+	const luaL_Reg methods[] = {
+		{"getHeading", _getHeading},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
 }
 
 void KIVOCompassSensor::WriteEvent(QXStream& queue, float heading) {

@@ -8,7 +8,11 @@ KIVOJoystickSensor::KIVOJoystickSensor() {
 
 void KIVOJoystickSensor::FillInterfaceTable(KIVOLuaState& state) {
 	KIVOSensor::FillInterfaceTable(state);
-	state.SetField(-1, "getVector", static_cast<lua_CFunction>(_getVector));
+	const luaL_Reg methods[] = {
+		{"getVector", _getVector},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
 }
 
 void KIVOJoystickSensor::ReadEvent(QXStream& queue) {

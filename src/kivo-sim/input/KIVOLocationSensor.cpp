@@ -8,7 +8,11 @@ KIVOLocationSensor::KIVOLocationSensor() {
 
 void KIVOLocationSensor::FillInterfaceTable(KIVOLuaState& state) {
 	KIVOSensor::FillInterfaceTable(state);
-	state.SetField(-1, "getLocation", static_cast<lua_CFunction>(_getLocation));
+	const luaL_Reg methods[] = {
+		{"getLocation", _getLocation},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
 }
 
 void KIVOLocationSensor::WriteEvent(QXStream& queue, double longitude, double latitude, double altitude,

@@ -8,7 +8,11 @@ KIVOMotionSensor::KIVOMotionSensor() {
 
 void KIVOMotionSensor::FillInterfaceTable(KIVOLuaState& state) {
 	KIVOSensor::FillInterfaceTable(state);
-	state.SetField(-1, "getLevel", static_cast<lua_CFunction>(_getLevel));
+	const luaL_Reg methods[] = {
+		{"getLevel", _getLevel},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
 }
 
 void KIVOMotionSensor::WriteEvent(QXStream& queue, float x, float y, float z) {

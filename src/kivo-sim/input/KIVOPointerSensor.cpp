@@ -8,7 +8,11 @@ KIVOPointerSensor::KIVOPointerSensor() {
 
 void KIVOPointerSensor::FillInterfaceTable(KIVOLuaState& state) {
 	KIVOSensor::FillInterfaceTable(state);
-	state.SetField(-1, "getLoc", static_cast<lua_CFunction>(_getLoc));
+	const luaL_Reg methods[] = {
+		{"getLoc", _getLoc},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
 }
 
 void KIVOPointerSensor::WriteEvent(QXStream& queue, int32_t x, int32_t y) {

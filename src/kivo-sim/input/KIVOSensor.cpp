@@ -37,7 +37,11 @@ void KIVOSensor::FillClassTable(KIVOLuaState& state) {
 }
 
 void KIVOSensor::FillInterfaceTable(KIVOLuaState& state) {
-	state.SetField(-1, "setCallback", static_cast<lua_CFunction>(_setCallback));
+	const luaL_Reg methods[] = {
+		{"setCallback", _setCallback},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
 }
 
 bool KIVOSensor::SkipEvent(QXStream& queue, uint32_t type) {

@@ -8,8 +8,12 @@ KIVOWheelSensor::KIVOWheelSensor() {
 
 void KIVOWheelSensor::FillInterfaceTable(KIVOLuaState& state) {
 	KIVOSensor::FillInterfaceTable(state);
-	state.SetField(-1, "getDelta", static_cast<lua_CFunction>(_getDelta));
-	state.SetField(-1, "getValue", static_cast<lua_CFunction>(_getValue));
+	const luaL_Reg methods[] = {
+		{"getDelta", _getDelta},
+		{"getValue", _getValue},
+		{nullptr, nullptr},
+	};
+	state.RegisterFunctions(methods);
 }
 
 void KIVOWheelSensor::WriteEvent(QXStream& queue, float delta) {

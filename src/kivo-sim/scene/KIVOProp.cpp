@@ -675,11 +675,15 @@ int KIVOProp::_setBounds(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOProp* self = KIVOLogMgr::LuaSetup<KIVOProp>(state, "U");
 	if (!self) return 0;
-	if (state.MatchSignature(2, "NNNNNN", false)) {
+	// no bounds: the deck's own again; bounds that are not six numbers are
+	// told and change nothing
+	if (lua_isnoneornil(L, 2)) {
+		self->SetFlag(FLAG_OVERRIDE_BOUNDS, false);
+	} else if (state.MatchSignature(2, "NNNNNN", true)) {
 		self->mBoundsOverride = state.ReadBox(2);
 		self->SetFlag(FLAG_OVERRIDE_BOUNDS, true);
 	} else {
-		self->SetFlag(FLAG_OVERRIDE_BOUNDS, false);
+		return 0;
 	}
 	self->ScheduleUpdate();
 	return 0;

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioMemory.h"
 #include "platform/audio/AudioResult.h"
 #include "qx-util/QXSystemClock.h"
+#include "qx-util/STLString.h"
 #include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
 
@@ -187,7 +188,7 @@ bool AudioSystem::OpenDevice() {
 
 void AudioSystem::ReportNoDevice() {
 	QXLogOut::PrintTo(qx_stderr, "AudioSystem: no sound device (%s); sounds are mixed without one as the clock moves\n",
-		SDL_GetError());
+		STLString::printable(SDL_GetError()).c_str());
 }
 
 void AudioSystem::CloseDevice() {

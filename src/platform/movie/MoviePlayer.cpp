@@ -19,6 +19,12 @@ namespace {
 // picture, the first one), looking for errors in between
 const gint64 kFirstPictureWaitNs = 5 * GST_SECOND;
 const gint64 kPollNs = 20 * GST_MSECOND;
+// a movie's first picture later than this has no usable timestamps
+const double kLatestFirstPicture = 3600.0;
+// how long a counted picture lasts when neither the stream nor the picture
+// says, and the most pictures a second a stream is taken to say truly
+const double kCountedPictureSeconds = 1.0 / 25.0;
+const double kLikeliestRate = 120.0;
 // bytes the file source hands over at a time when asked for "any"
 const guint kReadChunk = 64 * 1024;
 
@@ -270,6 +276,11 @@ void MoviePlayer::Pause(double now) {
 void MoviePlayer::Stop() {
 	if (mPendingSample) gst_sample_unref(static_cast<GstSample*>(mPendingSample));
 	mPendingSample = nullptr;
+	mPendingStart = 0.0;
+	mPendingLength = 0.0;
+	mSamplesTaken = 0;
+	mCountingPictures = false;
+	mCountedLength = 0.0;
 	mPipeline.reset();
 	mFile.reset();
 	mPlaying = false;
@@ -386,17 +397,51 @@ void MoviePlayer::TakeDueSamples(double movieTime) {
 			// the picture must be there before the frame is drawn, however slow the decoder
 			mPendingSample = WaitForSample();
 			if (!mPendingSample) return;
+			TimePendingSample();
 		}
-		GstBuffer* buffer = gst_sample_get_buffer(static_cast<GstSample*>(mPendingSample));
-		const GstClockTime pts = buffer ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
-		const double start = GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<double>(pts) / GST_SECOND : 0.0;
-		if (start > movieTime) return;
-		const GstClockTime duration = buffer ? GST_BUFFER_DURATION(buffer) : GST_CLOCK_TIME_NONE;
-		mShownEnd = start + (GST_CLOCK_TIME_IS_VALID(duration) ? static_cast<double>(duration) / GST_SECOND : 0.0);
+		if (mPendingStart > movieTime) return;
+		mShownEnd = mPendingStart + mPendingLength;
 		ShowSample(mPendingSample);
 		gst_sample_unref(static_cast<GstSample*>(mPendingSample));
 		mPendingSample = nullptr;
 	}
+}
+
+void MoviePlayer::TimePendingSample() {
+	GstSample* sample = static_cast<GstSample*>(mPendingSample);
+	GstBuffer* buffer = gst_sample_get_buffer(sample);
+	const GstClockTime pts = buffer ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
+	const GstClockTime duration = buffer ? GST_BUFFER_DURATION(buffer) : GST_CLOCK_TIME_NONE;
+	const double start = GST_CLOCK_TIME_IS_VALID(pts) ? static_cast<double>(pts) / GST_SECOND : 0.0;
+	const double length = GST_CLOCK_TIME_IS_VALID(duration) ? static_cast<double>(duration) / GST_SECOND : 0.0;
+	const uint32_t index = mSamplesTaken++;
+	if (mCountedLength <= 0.0 && length > 0.0) mCountedLength = length;
+	// Some files carry no usable timestamps (MPEG-4 part 2 muxed without
+	// them: every picture at 0, or near 2^63 ns). On the real clock the
+	// newest picture shows whatever its stamp; here the stamps decide, so
+	// such a movie would show nothing: its pictures are counted instead.
+	const bool unusable = !GST_CLOCK_TIME_IS_VALID(pts) || (index == 0 && start > kLatestFirstPicture) ||
+		(index > 0 && start <= mPendingStart);
+	if (!mCountingPictures && !unusable) {
+		mPendingStart = start;
+		mPendingLength = length;
+		return;
+	}
+	if (!mCountingPictures) {
+		mCountingPictures = true;
+		// the first length a picture gave, else the stream's rate, which the
+		// demuxer may have guessed from the same broken times: only a likely one
+		if (mCountedLength <= 0.0) {
+			GstVideoInfo info;
+			const bool rated = gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) && info.fps_n > 0 && info.fps_d > 0;
+			const double rate = rated ? static_cast<double>(info.fps_n) / info.fps_d : 0.0;
+			mCountedLength = rate >= 1.0 && rate <= kLikeliestRate ? 1.0 / rate : kCountedPictureSeconds;
+		}
+		QXLogOut::Print("MoviePlayer: the movie's pictures carry no usable times; they are shown one after another, "
+						"%.3g s each\n", mCountedLength);
+	}
+	mPendingLength = mCountedLength;
+	mPendingStart = index == 0 ? 0.0 : mPendingStart + mPendingLength;
 }
 
 void MoviePlayer::ShowSample(void* sampleData) {

@@ -65,6 +65,8 @@ private:
 	void* WaitForSample();
 	void TakeLatestSample();
 	void TakeDueSamples(double movieTime);
+	// unsynced: when the pending sample starts and how long it lasts, in movie time
+	void TimePendingSample();
 	void ShowSample(void* sample);
 	double MovieTime(double now) const;
 	void Fail(const char* reason);
@@ -80,7 +82,15 @@ private:
 	// unsynced: the sample taken from the sink but not yet due, and the end
 	// of the picture on screen, in movie time
 	void* mPendingSample = nullptr;
+	double mPendingStart = 0.0;
+	double mPendingLength = 0.0;
 	double mShownEnd = 0.0;
+	// unsynced: pictures taken so far; once their timestamps proved unusable
+	// (none, standing still, or far past the start), they are counted at the
+	// stream's rate instead
+	uint32_t mSamplesTaken = 0;
+	bool mCountingPictures = false;
+	double mCountedLength = 0.0;
 	std::unique_ptr<Pipeline> mPipeline;
 	std::unique_ptr<FileSource> mFile;
 	std::vector<uint8_t> mFrame;

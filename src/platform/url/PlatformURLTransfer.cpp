@@ -244,6 +244,8 @@ void PlatformURLTransfer::ReadHeaderLine(const char* line, size_t length) {
 }
 
 PlatformURLError PlatformURLTransfer::ErrorFor(CURLcode result) const {
+	const std::string missing = PlatformCurlMissingAuthorities(mEasy, result, sTrustStore.c_str());
+	if (!missing.empty()) return MakeError(CodeFor(result), mURL, missing.c_str());
 	return MakeError(CodeFor(result), mURL, mErrorText[0] ? mErrorText : PlatformCurl()->easy_strerror(result));
 }
 

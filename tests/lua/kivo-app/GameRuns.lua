@@ -102,3 +102,30 @@ end
 code, _, err = T.run("--size 0x10 " .. options)
 eq(code, 2, "a bad size: exit status")
 match(err, "needs WIDTHxHEIGHT", "a bad size: the reason")
+
+-- What the host echoes from outside (an environment variable, a title, a
+-- path) reaches the terminal escaped: ESC, and 0x9B alone, which is no UTF-8
+-- but starts a control sequence for a terminal in 8-bit mode
+local hostileText = "x\27[31m\155"
+local shownText = "x\\u001b[31m\\x9b"
+T.writeFile(scratch .. "/" .. hostileText, "")
+local echoed = {
+	{ "SDL's reason for no sound device", "env SDL_AUDIODRIVER='" .. hostileText .. "'", "--no-gl %s",
+		"KIVOFmodStudio.init()", "AudioSystem: no sound device (" },
+	{ "a dialog's title with no display", nil, "--no-gl --frames 1 %s",
+		"KIVODialog.showDialog('" .. hostileText .. "', 'm', 'OK', nil, nil, false, function() end)",
+		"no display to show the dialog \"" .. shownText .. "\"" },
+	{ "the data folder the device identifier cannot be kept in", "env XDG_DATA_HOME='" .. scratch .. "/" .. hostileText .. "'",
+		"--headless --no-gl --frames 1 " .. here, nil, "cannot be kept in " .. scratch .. "/" .. shownText .. "/kivo-host/device-id" },
+	{ "a screenshot that cannot be written", nil,
+		"--headless --frames 1 --screenshot '" .. scratch .. "/" .. hostileText .. "/shot.png' " .. here, nil,
+		"Couldn't open file: '" .. scratch .. "/" .. shownText .. "/shot.png'" },
+	{ "a data buffer that cannot be saved", nil, "--no-gl %s",
+		"KIVODataBuffer.new():save('" .. scratch .. "/" .. hostileText .. "/data')",
+		"KIVODataBuffer: could not save " .. scratch .. "/" .. shownText .. "/data: Not a directory" },
+}
+for _, case in ipairs(echoed) do
+	code, out, err = T.runIn(nil, case[3], case[4], case[2])
+	eq((out .. err):find("[\27\155]"), nil, case[1] .. ": no raw ESC or 0x9B")
+	eq((out .. err):find(case[5], 1, true) ~= nil, true, case[1] .. ": " .. case[5] .. " in " .. out .. err)
+end

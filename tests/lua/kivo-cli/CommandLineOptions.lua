@@ -18,9 +18,10 @@ local cases = {
 	-- options with a value: the value is checked before anything runs
 	{ args = "--frames 2 --step 0.5 %s", code = 0, out = "^ran\n$", err = "^$" },
 	{ args = "--frames", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a value\n" },
-	{ args = "--frames x %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames, not 'x'\n" },
+	{ args = "--frames x %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames from 0 to 4294967295, not 'x'\n" },
 	{ args = "--frames -1 %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number" },
-	{ args = "--frames 4294967296 %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number" },
+	{ args = "--frames 4294967296 %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames from 0 to 4294967295, not '4294967296'\n" },
+	{ args = "--frames 4294967295 --help", code = 0, out = "^usage: ", err = "^$" },
 	{ args = "--step 0 %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds from 1e%-300 to 3%.4e38, not '0'\n" },
 	{ args = "--step 1e-310 %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds from 1e%-300 to 3%.4e38, not '1e%-310'\n" },
 	{ args = "--frames 1 --step 1e-300 %s", code = 0, out = "^ran\n$", err = "^$" },
@@ -29,16 +30,18 @@ local cases = {
 	-- past a float's range the clock would not stay finite
 	{ args = "--step 1e308 %s", code = 2, out = "^$", err = "^kivo: option '%-%-step' needs a number of seconds from 1e%-300 to 3%.4e38, not '1e308'\n" },
 	{ args = "--touch 1:1:1e39:0:1 %s", code = 2, out = "^$", err = "^kivo: option '%-%-touch' needs FRAME:ID:X:Y:DOWN, FRAME from 1, X and Y from %-3%.4e38 to 3%.4e38, DOWN 1 or 0, not '1:1:1e39:0:1'\n" },
+	-- numbers below a double's full precision are within the range stated
+	{ args = "--frames 1 --touch 1:1:5e-324:1e-310:1 --wheel 1:5e-324 --wheel 1:-1e-310 %s", code = 0, out = "^ran\n$", err = "^$" },
 	{ args = "--wheel 1:-1e39 %s", code = 2, out = "^$", err = "^kivo: option '%-%-wheel' needs FRAME:DELTA, FRAME from 1, DELTA a number from %-3%.4e38 to 3%.4e38, not '1:%-1e39'\n" },
 	-- what the host echoes of a command line is escaped: a terminal obeys ESC and U+009B
-	{ args = "--frames '2\27[2J\194\155J' %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames, not '2\\u001b%[2J\\u009bJ'\n" },
+	{ args = "--frames '2\27[2J\194\155J' %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames from 0 to 4294967295, not '2\\u001b%[2J\\u009bJ'\n" },
 	{ args = "'--bo\27gus\n' %s", code = 2, out = "^$", err = "^kivo: unrecognized option '%-%-bo\\u001bgus\\n'\n" },
 	{ args = "'nowhere\27[31m.lua'", code = 1, out = "^$", err = "^kivo: cannot open nowhere\\u001b%[31m%.lua: No such file or directory\n$" },
 	{ args = "--frames 2 --step 3.4e38 %s", code = 0, out = "^ran\n$", err = "^$" },
 	-- a value may also follow an equals sign
 	{ args = "--frames=2 --step=0.5 --size=10x10 %s", code = 0, out = "^ran\n$", err = "^$" },
 	{ args = "--screenshot=", code = 2, out = "^$", err = "^kivo: option '%-%-screenshot' needs a file name, not ''\n" },
-	{ args = "--frames=x %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames, not 'x'\n" },
+	{ args = "--frames=x %s", code = 2, out = "^$", err = "^kivo: option '%-%-frames' needs a whole number of frames from 0 to 4294967295, not 'x'\n" },
 	{ args = "--headless=1 %s", code = 2, out = "^$", err = "^kivo: unrecognized option '%-%-headless'\n" },
 	-- "-" reads the script from standard input, as lua does
 	{ args = "- a b <%s", code = 0, out = "^ran\n$", err = "^$" },

@@ -15,6 +15,9 @@ local foreign = {
 	{ "a bare proxy", newproxy(true) },
 }
 local viewport = KIVOViewport.new()
+local textBox = KIVOTextBox.new()
+local font = KIVOFont.new()
+local device = KIVOInputMgr.device
 local stream = KIVOMemStream.new()
 local methods = {
 	-- native methods, and one through the 2D interface written in Lua
@@ -26,6 +29,16 @@ local methods = {
 	{ "2D getClass", prop.getClass, "KIVOProp2D" },
 	{ "setPriority", prop.setPriority, "KIVOProp" },
 	{ "keyIsDown", KIVOInputMgr.device.keyboard.keyIsDown, "KIVOKeyboardSensor" },
+	-- each sensor's setCallback, which their common base registers
+	{ "keyboard setCallback", device.keyboard.setCallback, "KIVOKeyboardSensor" },
+	{ "touch setCallback", device.touch.setCallback, "KIVOTouchSensor" },
+	{ "pointer setCallback", device.pointer.setCallback, "KIVOPointerSensor" },
+	{ "pointer getLoc", device.pointer.getLoc, "KIVOPointerSensor" },
+	-- written in Lua over native methods
+	{ "text box affirmStyle", textBox.affirmStyle, "KIVOTextBox" },
+	{ "text box setFont", textBox.setFont, "KIVOTextBox" },
+	{ "text box setTextSize", textBox.setTextSize, "KIVOTextBox" },
+	{ "font loadFromTTF", font.loadFromTTF, "KIVOFont" },
 	-- checked whatever the log manager says
 	{ "viewport setScale", viewport.setScale, "KIVOViewport" },
 	{ "viewport setSize", viewport.setSize, "KIVOViewport" },
@@ -56,6 +69,14 @@ getmetatable(foreign[4][2]).__index = { getLoc = transform.getLoc }
 local ok, message = pcall(function() return foreign[4][2]:getLoc() end)
 T.expectEqual(ok, false, "a method call: refused")
 T.expectMatch(message, "ForeignSelfIsRefused%.lua:%d+: calling 'getLoc' on bad self %(KIVOTransform expected, got userdata%)$", "a method call")
+getmetatable(foreign[4][2]).__index = { setFont = textBox.setFont }
+ok, message = pcall(function()
+	local results = foreign[4][2]:setFont(font)
+	return results
+end)
+T.expectEqual(ok, false, "a method written in Lua: refused")
+T.expectMatch(message, "^[^%[]*ForeignSelfIsRefused%.lua:%d+: calling 'setFont' on bad self %(KIVOTextBox expected, got userdata%)$",
+	"a method written in Lua: the line")
 -- the objects refused as self work as before
 T.expectEqual(io.stdout:write(""), true, "the file")
 T.expectEqual(prop:getClassName(), "KIVOProp2D", "the prop")

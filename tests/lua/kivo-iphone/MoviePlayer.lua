@@ -5,11 +5,12 @@ local eq, match = T.expectEqual, T.expectMatch
 
 local scratch = io.popen("pwd"):read("*l")
 
--- tiny movies: five frames of one colour, at ten frames a second unless
--- given, 4:3
-local function makeMovie(path, pattern, rate)
-	local command = string.format("gst-launch-1.0 -q videotestsrc num-buffers=5 pattern=%s ! "
-		.. "video/x-raw,width=64,height=48,framerate=%s ! theoraenc ! oggmux ! filesink location=%s", pattern, rate or "10/1", path)
+-- tiny movies: five frames of one colour unless given, at ten frames a
+-- second unless given, 4:3; Theora in Ogg unless an encoder and a muxer are given
+local function makeMovie(path, pattern, rate, encodeAndMux, frames)
+	local command = string.format("gst-launch-1.0 -q videotestsrc num-buffers=%d pattern=%s ! "
+		.. "video/x-raw,width=64,height=48,framerate=%s ! %s ! filesink location=%s", frames or 5, pattern, rate or "10/1",
+		encodeAndMux or "theoraenc ! oggmux", path)
 	assert(os.execute(command) == 0, command)
 end
 
@@ -53,8 +54,8 @@ function onFinish()
 	print("shot " .. table.concat(out, " "))
 end
 ]] })
-	for _, movie in ipairs { "red", "blue", "slow" } do
-		os.execute(string.format("cp '%s/%s.ogv' '%s/'", scratch, movie, game))
+	for _, movie in ipairs { "red.ogv", "blue.ogv", "slow.ogv", "part2.mkv", "part2.mp4" } do
+		os.execute(string.format("cp '%s/%s' '%s/'", scratch, movie, game))
 	end
 	local code, out, err = T.run(string.format("--headless --size %dx%d %s --frames %d --screenshot %s/shot.png %s %s/shot.png",
 		width, height, clock or "--step 0.1", frames, game, game, game))
@@ -74,6 +75,10 @@ end
 makeMovie(scratch .. "/red.ogv", "red")
 makeMovie(scratch .. "/blue.ogv", "blue")
 makeMovie(scratch .. "/slow.ogv", "red", "1/1")
+-- MPEG-4 part 2 as GStreamer's own encoder muxes it: pictures stamped all
+-- at 0, or near 2^63 ns
+makeMovie(scratch .. "/part2.mkv", "red", nil, "avenc_mpeg4 ! matroskamux")
+makeMovie(scratch .. "/part2.mp4", "red", nil, "avenc_mpeg4 ! mp4mux", 50)
 
 -- play right after init: a 4:3 picture fills the 640 rows of a 960 x 640
 -- view and leaves black bars of about 53 columns on each side; listeners
@@ -86,6 +91,13 @@ KIVOMoviePlayerIOS.play()
 ]], 3, nil, 960)
 expectPicture(playing, "red", "black", "playing")
 eq(out:find("called"), nil, "setListener keeps nothing")
+
+-- pictures without usable times are shown in turn at the stream's rate
+-- (the MP4's stream says 40 a second: it has 50)
+for _, movie in ipairs { "part2.mkv", "part2.mp4" } do
+	expectPicture(runGame("stamps-" .. (movie:gsub("%.", "-")), 'KIVOMoviePlayerIOS.init("' .. movie .. '") KIVOMoviePlayerIOS.play()', 3),
+		"red", "black", movie .. " without usable times")
+end
 
 -- on the real clock, a few quick frames show the movie's first picture
 expectPicture(runGame("realtime", 'KIVOMoviePlayerIOS.init("slow.ogv") KIVOMoviePlayerIOS.play()', 2, nil, 240, ""),

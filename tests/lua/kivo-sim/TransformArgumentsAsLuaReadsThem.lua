@@ -57,6 +57,9 @@ local refused2D = {
 	{ "p:seekLoc(1, 2, 'long')", "position 3: expected a 'number' but got a 'string'" },
 	{ "l:setLoc('abc', 1)", "position 1: expected a 'number' but got a 'string'" },
 	{ "c:setScl(1, 'x')", "position 2: expected a 'number' but got a 'string'" },
+	-- the object itself as an argument is counted where the script put it
+	{ "p:setLoc(1, p)", "position 2: expected a 'number' but got a 'userdata'" },
+	{ "p:setLoc(p, p)", "position 1: expected a 'number' but got a 'userdata'" },
 }
 for _, case in ipairs(refused2D) do
 	local code, out = T.run("%s", "p = KIVOProp2D.new() l = KIVOLayer2D.new() c = KIVOCamera2D.new() p:setLoc(4, 5)\n"

@@ -314,6 +314,15 @@ TEST(PlatformURLConnection, HttpsLoadsOnlyWithACertificateTrustedForTheHost) {
 	std::shared_ptr<Recorder> misnamed = Load(wrongName.Url("/bytes/7"));
 	EXPECT_EQ(misnamed->events, (Events{"failure"}));
 	EXPECT_EQ(misnamed->error.code, PlatformURLError::SERVER_CERTIFICATE_UNTRUSTED);
+
+	// no authorities where the loader looks (a system without ca-certificates): the reason says so
+	const std::string nowhere = testing::TempDir() + "no-authorities/ca-certificates.crt";
+	PlatformURLConnection::SetTrustStore(nowhere.c_str());
+	std::shared_ptr<Recorder> untrusted = Load(tls.Url("/bytes/7"));
+	EXPECT_EQ(untrusted->events, (Events{"failure"}));
+	EXPECT_EQ(untrusted->error.code, PlatformURLError::SERVER_CERTIFICATE_UNTRUSTED);
+	EXPECT_NE(untrusted->error.userInfo.find("reason = no certificate authorities are installed at " + nowhere + "}"),
+		std::string::npos) << untrusted->error.userInfo;
 	PlatformURLConnection::SetTrustStore(nullptr);
 }
 
