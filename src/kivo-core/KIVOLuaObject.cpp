@@ -191,6 +191,11 @@ void KIVOLuaObject::BindUserdata(KIVOLuaState& state) {
 	OnUserdataRefChanged();
 }
 
+lua_State* KIVOLuaObject::StateForNew() {
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	return runtime && runtime->IsOpen() ? static_cast<lua_State*>(runtime->MainState()) : nullptr;
+}
+
 void KIVOLuaObject::PushUnboundUserdata(KIVOLuaState& state) {
 	state.Reserve(3);
 	state.PushPtrUserData(nullptr);
