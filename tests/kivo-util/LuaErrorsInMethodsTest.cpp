@@ -67,6 +67,8 @@ TEST(LuaErrorsInMethods, LeaveNothingTheMethodMadeOrHeld) {
 		// a serializer whose serialize failed is still whole
 		{"again = KIVOSerializer.new()", "again:serialize({ { 1 }, { { 2 } }, grid, KIVODataBuffer.new() })"},
 		{"", "again:exportToString()"},
+		// the text of an object, with the name asked of its class first
+		{"", "tostring(prop)"},
 	};
 	for (const auto& c : cases) {
 		ASSERT_EQ(context.Run(c.setup), 0) << c.setup;
