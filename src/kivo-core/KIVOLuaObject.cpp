@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "qx-base/QXAssert.h"
 #include "qx-vfs/QXLogOut.h"
@@ -189,6 +190,11 @@ void KIVOLuaObject::BindUserdata(KIVOLuaState& state) {
 		runtime->RememberObject(this);
 	}
 	OnUserdataRefChanged();
+}
+
+lua_State* KIVOLuaObject::StateForNew() {
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
+	return runtime && runtime->IsOpen() ? static_cast<lua_State*>(runtime->MainState()) : nullptr;
 }
 
 void KIVOLuaObject::PushUnboundUserdata(KIVOLuaState& state) {
@@ -466,11 +472,13 @@ int KIVOLuaObject::_tostring(lua_State* L) {
 	KIVOLuaObject* self = state.ReadLuaObject(1);
 	if (!self) return 0;
 
-	const STLString name = self->ScriptClassName(state, 1);
-	STLString text;
-	text.append_format("0x%" PRIxPTR " <%s>", reinterpret_cast<uintptr_t>(self), name.c_str());
-	state.Push(text.c_str());
-	return 1;
+	// the name is asked for before any text is held: asking runs Lua
+	return KIVOPushMadeText(L, [&state, self] {
+		const STLString name = self->ScriptClassName(state, 1);
+		STLString text;
+		text.append_format("0x%" PRIxPTR " <%s>", reinterpret_cast<uintptr_t>(self), name.c_str());
+		return text;
+	});
 }
 
 int KIVOLuaObject::_getClass(lua_State* L) {

@@ -57,6 +57,24 @@ public:
 		T* object = new T();
 		return BindNew(state, object) ? object : nullptr;
 	}
+	// A new T that native code holds at once: hold(T*) pins or holds it. The object is made as PushNew makes it
+	// and held while its userdata is on the current runtime's stack, so an
+	// error raised while holding leaves it to the collector. Without a
+	// runtime, or once its class can no longer bind, it is made plain:
+	// nothing that holds it can raise then.
+	template <typename T, typename HOLD>
+	static T* MakeHeld(HOLD&& hold) {
+		if (lua_State* L = StateForNew()) {
+			KIVOScopedLuaState state {KIVOLuaState(L)};
+			if (T* object = PushNew<T>(state)) {
+				hold(object);
+				return object;
+			}
+		}
+		T* object = new T();
+		hold(object);
+		return object;
+	}
 	// userdata, ref table, member table and interface table on top; leaves
 	// the userdata and its ref table, which the caller sets as its metatable
 	void AttachMetatables(KIVOLuaState& state);
@@ -118,6 +136,8 @@ protected:
 	// The userdata on top, which holds this object, gets its metatables and
 	// becomes the object's.
 	void BindUserdata(KIVOLuaState& state);
+	// the current runtime's main state, for MakeHeld; null without one
+	static lua_State* StateForNew();
 	// An engine userdata holding no object yet, for PushNew.
 	static void PushUnboundUserdata(KIVOLuaState& state);
 	// The new object goes into the unbound userdata on top and is bound; when

@@ -101,6 +101,14 @@ void KIVOLuaRef::CaptureInTable(KIVOLuaState& state, int index, bool weak) {
 	mRefID = mOwner->Ref(state, index);
 }
 
+void KIVOLuaRef::TakeFrom(KIVOLuaRef& other) {
+	if (&other == this) return;
+	Reset();
+	mOwner = other.mOwner;
+	mRefID = other.mRefID;
+	other.Forget();
+}
+
 bool KIVOLuaRef::PushValue(KIVOLuaState& state) {
 	// another context's table id would name an unrelated slot of this registry
 	if (mRefID == LUA_NOREF || !IsOwnerCurrent()) {

@@ -90,6 +90,8 @@ public:
 
 protected:
 	void CaptureInTable(KIVOLuaState& state, int index, bool weak);
+	// takes over the other's value, which is left empty
+	void TakeFrom(KIVOLuaRef& other);
 	// The owning table is one of the current runtime's, and open.
 	bool IsOwnerCurrent() const;
 
@@ -106,6 +108,9 @@ class KIVOLuaStrongRef : public KIVOLuaRef {
 public:
 	~KIVOLuaStrongRef() override = default;
 	void Capture(KIVOLuaState& state, int index) override { CaptureInTable(state, index, false); }
+	// For a value captured apart first: a Capture can raise a Lua error, and
+	// an entry made for it beforehand would be left holding nothing.
+	void Take(KIVOLuaStrongRef& other) { TakeFrom(other); }
 };
 
 // Reads as empty once its value was collected.

@@ -141,20 +141,28 @@ uintptr_t KIVOSerializer::AffirmMemberID(KIVOLuaState& state, int index, int dep
 		KIVOLuaObject* object = state.GetLuaObject<KIVOLuaObject>(index, false);
 		if (!object || object->IsSingletonObject()) return id;
 
-		// a class derived in Lua answers with its own name, so the file
-		// re-creates it through that class's new; kept in the entry at once,
-		// as no local may hold it across the calls below, which can raise
-		STLString className = object->ScriptClassName(state, index);
+		// A class derived in Lua answers with its own name, so the file
+		// re-creates it through that class's new. The name and the reference
+		// that keeps the object are made before the entry, as either can
+		// raise: an entry is never left without them (its object could be
+		// freed under it). No local may hold the name across the capture.
+		mNewClassName = object->ScriptClassName(state, index);
+		KIVOLuaStrongRef userdata;
+		userdata.Capture(state, index);
 		KIVOSerializerObjectEntry& entry = mObjectMap[id];
 		entry.mObject = object;
-		entry.mClassName.swap(className);
-		entry.mUserdataRef.Capture(state, index);
+		entry.mClassName.swap(mNewClassName);
+		entry.mUserdataRef.Take(userdata);
 		mPending.push_back(id);
 
 		AffirmMembers(state, *object, depth + 1);
 	} else if (type == LUA_TTABLE) {
-		// recorded before its contents, so cycles end
-		mTableMap[id].Capture(state, index);
+		// recorded before its contents, so cycles end; captured before it is
+		// recorded, as the capture can raise and a table recorded empty
+		// would be walked as nil by every later export
+		KIVOLuaStrongRef table;
+		table.Capture(state, index);
+		mTableMap[id].Take(table);
 		AffirmTableContents(state, index, depth + 1);
 	}
 	return id;
@@ -334,10 +342,9 @@ bool KIVOSerializer::WriteInlineTable(KIVOLuaState& state, int index, int level,
 	return wroteEntry;
 }
 
-void KIVOSerializer::WriteObjectInitializers(KIVOLuaState& state, STLString& text) {
-	while (!mPending.empty()) {
-		const uintptr_t id = mPending.front();
-		mPending.pop_front();
+void KIVOSerializer::WriteObjectInitializers(KIVOLuaState& state, STLString& text, size_t& written) {
+	for (; written < mPending.size(); ++written) {
+		const uintptr_t id = mPending[written];
 		const KIVOSerializerObjectEntry& entry = mObjectMap.at(id);
 		KIVOLuaObject* object = entry.mObject;
 
@@ -374,8 +381,11 @@ STLString KIVOSerializer::BuildText() {
 	// restored empty
 	RefreshTables(state);
 	mObjectInitializers.clear();
-	while (!mPending.empty()) {
-		WriteObjectInitializers(state, mObjectInitializers);
+	// the pending objects stay pending until the text was handed on (see
+	// LetGoOfWritten): a run that raises leaves every one of them to the next
+	size_t written = 0;
+	while (written < mPending.size()) {
+		WriteObjectInitializers(state, mObjectInitializers, written);
 		RefreshTables(state);
 	}
 	mTableInitializers.clear();
@@ -430,14 +440,21 @@ bool WriteText(QXStream& stream, const STLString& text) {
 
 } // namespace
 
+void KIVOSerializer::LetGoOfWritten() {
+	mPending.clear();
+}
+
 bool KIVOSerializer::WriteToStream(QXStream& stream) {
-	return WriteText(stream, BuildText());
+	const STLString text = BuildText();
+	LetGoOfWritten();
+	return WriteText(stream, text);
 }
 
 bool KIVOSerializer::WriteToFile(const char* fileName) {
 	// the text is made, running Lua, before the file is opened: an error
 	// raised then leaves no file open
 	const STLString text = BuildText();
+	LetGoOfWritten();
 	return QXFileTools::SaveFile(fileName, [&text](QXStream& out) { return WriteText(out, text); });
 }
 
@@ -448,7 +465,9 @@ bool KIVOSerializer::SaveToFile(const char* fileName) {
 }
 
 STLString KIVOSerializer::WriteToString() {
-	return BuildText();
+	STLString text = BuildText();
+	LetGoOfWritten();
+	return text;
 }
 
 int KIVOSerializer::_exportToFile(lua_State* L) {
@@ -463,7 +482,10 @@ int KIVOSerializer::_exportToString(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOSerializer* self = KIVOLogMgr::LuaSetup<KIVOSerializer>(state, "U");
 	if (!self) return 0;
-	return KIVOPushMadeText(L, [self] { return self->WriteToString(); });
+	// the text's push can raise too: what it wrote is let go once it is in
+	const int pushed = KIVOPushMadeText(L, [self] { return self->BuildText(); });
+	self->LetGoOfWritten();
+	return pushed;
 }
 
 int KIVOSerializer::_serialize(lua_State* L) {

@@ -63,9 +63,13 @@ private:
 	// for are kept in members, which a Lua error raised meanwhile (memory
 	// running out, a script's __gc) does not leak as it would locals
 	STLString BuildText();
+	// once a text was handed on: the objects it initialized are no longer
+	// pending, and later texts declare them without initializers
+	void LetGoOfWritten();
 
 	void WriteTableInitializers(KIVOLuaState& state, STLString& text);
-	void WriteObjectInitializers(KIVOLuaState& state, STLString& text);
+	// from the pending object at `written` on, counting each one written
+	void WriteObjectInitializers(KIVOLuaState& state, STLString& text, size_t& written);
 	// false, writing nothing, for a key that is neither number nor string
 	bool WriteKey(KIVOLuaState& state, int index, const char* prefix, STLString& text);
 	// booleans, numbers, strings and light userdata; false for the rest
@@ -73,10 +77,13 @@ private:
 	// whether it wrote an entry
 	bool WriteInlineTable(KIVOLuaState& state, int index, int level, STLString& text);
 
-	STLList<uintptr_t> mPending;
+	// objects met whose initializers the next text writes, in the order met
+	STLArray<uintptr_t> mPending;
 	STLList<uintptr_t> mReturnList;
 	STLString mTableInitializers;
 	STLString mObjectInitializers;
+	// the class name of an object being recorded, until its entry is made
+	STLString mNewClassName;
 };
 
 #endif

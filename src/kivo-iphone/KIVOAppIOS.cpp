@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-iphone/AKUIos.h"
 #include "kivo-iphone/KIVOBrowserIOS.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
@@ -158,11 +159,11 @@ int KIVOAppIOS::_getInterfaceOrientation(lua_State* L) {
 }
 
 int KIVOAppIOS::_getIPAddress(lua_State* L) {
-	KIVOLuaState state(L);
-	std::vector<SystemInfo::InterfaceAddress> addresses;
-	const bool listed = SystemInfo::ListInterfaceAddresses(addresses);
-	state.Push(IPAddressOf(addresses, listed, Reachability::CurrentDefaultRouteInterface()).c_str());
-	return 1;
+	return KIVOPushMadeText(L, [] {
+		std::vector<SystemInfo::InterfaceAddress> addresses;
+		const bool listed = SystemInfo::ListInterfaceAddresses(addresses);
+		return IPAddressOf(addresses, listed, Reachability::CurrentDefaultRouteInterface());
+	});
 }
 
 int KIVOAppIOS::_getUTCTime(lua_State* L) {

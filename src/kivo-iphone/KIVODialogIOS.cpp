@@ -75,18 +75,20 @@ int KIVODialogIOS::_showDialog(lua_State* L) {
 	const char* title = state.ReadValue<const char*>(1, "");
 	const char* message = state.ReadValue<const char*>(2, "");
 	const bool cancelable = state.ReadValue<bool>(6, false);
+	// Every read and the callback's reference come before the alert is
+	// made: each can raise a Lua error (a number made text, memory running
+	// out), which would leave through this frame with the alert in it.
+	const char* positive = state.ReadValue<const char*>(3, nullptr);
+	const char* neutral = state.ReadValue<const char*>(4, nullptr);
+	const char* negative = state.ReadValue<const char*>(5, nullptr);
+	KIVOLuaStrongRef callback;
+	if (lua_isfunction(L, 7)) callback.Capture(state, 7);
 	std::unique_ptr<LuaAlertView> alert(new LuaAlertView(title, message, cancelable ? "Cancel" : nullptr));
-	if (lua_isfunction(L, 7)) alert->callback.Capture(state, 7);
+	alert->callback.Take(callback);
 	// an empty label is a label: only a missing one leaves its button out
-	if (const char* positive = state.ReadValue<const char*>(3, nullptr)) {
-		alert->positiveButtonIndex = alert->AddButtonWithTitle(positive);
-	}
-	if (const char* neutral = state.ReadValue<const char*>(4, nullptr)) {
-		alert->neutralButtonIndex = alert->AddButtonWithTitle(neutral);
-	}
-	if (const char* negative = state.ReadValue<const char*>(5, nullptr)) {
-		alert->negativeButtonIndex = alert->AddButtonWithTitle(negative);
-	}
+	if (positive) alert->positiveButtonIndex = alert->AddButtonWithTitle(positive);
+	if (neutral) alert->neutralButtonIndex = alert->AddButtonWithTitle(neutral);
+	if (negative) alert->negativeButtonIndex = alert->AddButtonWithTitle(negative);
 	service->mWaiting.push_back(std::move(alert));
 	return 0;
 }

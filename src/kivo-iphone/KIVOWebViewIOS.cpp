@@ -3,6 +3,7 @@
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/AKUIos.h"
 #include "kivo-iphone/KIVOAppIOS.h"
@@ -350,14 +351,24 @@ int KIVOWebViewIOS::_runJavaScript(lua_State* L) {
 		state.Push();
 		return 1;
 	}
-	STLString result;
-	if (!self->mWebView->EvaluateScript(lua_tostring(L, 2), SCRIPT_LIMIT_SECONDS, result)) {
-		KIVOLogPrintf("KIVOWebViewIOS: the page's script did not finish within %g seconds\n", SCRIPT_LIMIT_SECONDS);
-		state.Push();
-		return 1;
+	// the result, held here, is pushed protected (see KIVOLuaProtectedStep)
+	KIVOLuaProtectedStep step(L);
+	{
+		STLString result;
+		const bool finished = self->mWebView->EvaluateScript(lua_tostring(L, 2), SCRIPT_LIMIT_SECONDS, result);
+		if (!finished) {
+			KIVOLogPrintf("KIVOWebViewIOS: the page's script did not finish within %g seconds\n", SCRIPT_LIMIT_SECONDS);
+		}
+		step.Run([L, finished, &result] {
+			if (finished) {
+				lua_pushlstring(L, result.data(), result.size());
+			} else {
+				lua_pushnil(L);
+			}
+			return 1;
+		});
 	}
-	lua_pushlstring(L, result.data(), result.size());
-	return 1;
+	return step.Return();
 }
 
 int KIVOWebViewIOS::_sendMessageToJs(lua_State* L) {
@@ -379,13 +390,20 @@ int KIVOWebViewIOS::_getCurrentRequest(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOWebViewIOS* self = KIVOLogMgr::LuaSetup<KIVOWebViewIOS>(state, "U");
 	if (!self) return 0;
-	const STLString url = self->mWebView ? self->mWebView->CurrentURL() : STLString();
-	if (url.empty()) {
-		state.Push();
-	} else {
-		state.Push(url.c_str());
+	// the address, held here, is pushed protected (see KIVOLuaProtectedStep)
+	KIVOLuaProtectedStep step(L);
+	{
+		const STLString url = self->mWebView ? self->mWebView->CurrentURL() : STLString();
+		step.Run([L, &url] {
+			if (url.empty()) {
+				lua_pushnil(L);
+			} else {
+				lua_pushstring(L, url.c_str());
+			}
+			return 1;
+		});
 	}
-	return 1;
+	return step.Return();
 }
 
 namespace {

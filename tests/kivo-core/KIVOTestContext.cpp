@@ -52,6 +52,49 @@ std::string KIVOTestContext::RunCapturedErrors(const std::string& script) {
 	return CapturedErrors([&] { Run(script); });
 }
 
+namespace {
+
+// The context's allocator, wrapped so that one growing allocation counted
+// from the arming fails, as when memory runs out.
+struct RefusingAllocator {
+	lua_Alloc inner;
+	void* innerData;
+	long untilRefusal = -1;
+};
+
+void* RefuseOne(void* data, void* block, size_t oldSize, size_t newSize) {
+	auto* allocator = static_cast<RefusingAllocator*>(data);
+	if (newSize > oldSize && allocator->untilRefusal >= 0 && allocator->untilRefusal-- == 0) return nullptr;
+	return allocator->inner(allocator->innerData, block, oldSize, newSize);
+}
+
+} // namespace
+
+int RefuseEachAllocation(const std::string& chunk) {
+	lua_State* L = KIVOLuaRuntime::Get()->MainState();
+	if (luaL_loadstring(L, chunk.c_str()) != 0) {
+		ADD_FAILURE() << lua_tostring(L, -1);
+		lua_pop(L, 1);
+		return 0;
+	}
+	RefusingAllocator allocator;
+	allocator.inner = lua_getallocf(L, &allocator.innerData);
+	lua_setallocf(L, RefuseOne, &allocator);
+	int failures = 0;
+	for (long refused = 0; refused < 100000; ++refused) {
+		lua_pushvalue(L, -1);
+		allocator.untilRefusal = refused;
+		const int status = lua_pcall(L, 0, 0, 0);
+		allocator.untilRefusal = -1;
+		if (status == 0) break;
+		lua_pop(L, 1);
+		++failures;
+	}
+	lua_setallocf(L, allocator.inner, allocator.innerData);
+	lua_pop(L, 1);
+	return failures;
+}
+
 void CollectGarbage() {
 	lua_gc(KIVOLuaRuntime::Get()->MainState(), LUA_GCCOLLECT, 0);
 }

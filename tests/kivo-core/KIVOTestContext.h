@@ -38,6 +38,11 @@ private:
 // One full collection cycle of the current context's Lua state.
 void CollectGarbage();
 
+// Runs the chunk in the current context with its first growing Lua
+// allocation refused, as when memory runs out, then its second, and so on
+// until a run succeeds; the count of runs that failed.
+int RefuseEachAllocation(const std::string& chunk);
+
 // The engine object of the Lua global, as T; null when it is none or not a T.
 template <typename T>
 T* GlobalObject(const char* name) {

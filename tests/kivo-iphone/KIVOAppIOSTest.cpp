@@ -161,3 +161,12 @@ TEST(KIVOAppIOSAddress, TheDefaultInterfaceBeforeMobileBroadbandAndNeverIPv6) {
 		EXPECT_EQ(KIVOAppIOS::IPAddressOf(c.addresses, c.listed, c.defaultInterface), c.address) << c.what;
 	}
 }
+
+// The address's text, and the list it is picked from, are made before the
+// push that can raise a Lua error (memory running out): nothing is left.
+TEST_F(KIVOAppIOSTest, GetIPAddressLeavesNothingWhenItsPushFails) {
+	int failures = 0;
+	CapturedOutput([&] { failures = RefuseEachAllocation("address = KIVOAppIOS.getIPAddress()"); });
+	EXPECT_GT(failures, 0);
+	EXPECT_NE(Global("address"), "(none)");
+}

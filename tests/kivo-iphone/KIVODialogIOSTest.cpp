@@ -133,3 +133,18 @@ TEST(LuaAlertView, TheDesktopShowsTheLabelledButtonsBeforeCancel) {
 	EXPECT_EQ(plain.DesktopButtonOrder(), (std::vector<int>{0}));
 	EXPECT_EQ(plain.ResultOf(0), KIVODialogIOS::DIALOG_RESULT_NEUTRAL);
 }
+
+// A call that raises a Lua error (memory running out as the callback is
+// kept: the reference table grows now and then) leaves no dialog behind.
+TEST_F(KIVODialogIOSTest, ACallThatFailsLeavesNoDialog) {
+	ASSERT_EQ(mContext.Run("callback = function() end"), 0);
+	const int calls = 2000;
+	int failures = 0;
+	CapturedOutput([&] {
+		for (int i = 0; i < calls; ++i) {
+			failures += RefuseEachAllocation("KIVODialogIOS.showDialog('t', 'm', 'OK', nil, nil, false, callback)");
+		}
+	});
+	EXPECT_GT(failures, 0);
+	EXPECT_EQ(KIVODialogIOS::Get()->WaitingCount(), static_cast<size_t>(calls));
+}

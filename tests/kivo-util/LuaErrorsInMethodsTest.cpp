@@ -8,51 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
-
-namespace {
-
-// The context's allocator, wrapped so that one growing allocation counted
-// from the arming fails, as when memory runs out.
-struct RefusingAllocator {
-	lua_Alloc inner;
-	void* innerData;
-	long untilRefusal = -1;
-};
-
-void* RefuseOne(void* data, void* block, size_t oldSize, size_t newSize) {
-	auto* allocator = static_cast<RefusingAllocator*>(data);
-	if (newSize > oldSize && allocator->untilRefusal >= 0 && allocator->untilRefusal-- == 0) return nullptr;
-	return allocator->inner(allocator->innerData, block, oldSize, newSize);
-}
-
-// Runs the chunk with its first allocation refused, then its second, and so
-// on until a run succeeds; the count of runs that failed.
-int RefuseEachAllocation(lua_State* L, const std::string& chunk) {
-	if (luaL_loadstring(L, chunk.c_str()) != 0) {
-		ADD_FAILURE() << lua_tostring(L, -1);
-		lua_pop(L, 1);
-		return 0;
-	}
-	RefusingAllocator allocator;
-	allocator.inner = lua_getallocf(L, &allocator.innerData);
-	lua_setallocf(L, RefuseOne, &allocator);
-	int failures = 0;
-	for (long refused = 0; refused < 100000; ++refused) {
-		lua_pushvalue(L, -1);
-		allocator.untilRefusal = refused;
-		const int status = lua_pcall(L, 0, 0, 0);
-		allocator.untilRefusal = -1;
-		if (status == 0) break;
-		lua_pop(L, 1);
-		++failures;
-	}
-	lua_setallocf(L, allocator.inner, allocator.innerData);
-	lua_pop(L, 1);
-	return failures;
-}
-
-} // namespace
 
 TEST(LuaErrorsInMethods, LeaveNothingTheMethodMadeOrHeld) {
 	KIVOTestContext context;
@@ -60,6 +18,8 @@ TEST(LuaErrorsInMethods, LeaveNothingTheMethodMadeOrHeld) {
 	AKUUtilSetupContext();
 	const std::string bytes = "('x'):rep(64)";
 	const std::string longPath = "'a/path/long/enough/to/live/on/the/heap.txt'";
+	const std::string pexFile = testing::TempDir() + "LuaErrorsInMethods.pex";
+	std::ofstream(pexFile) << "<particleEmitterConfig><maxParticles value=\"8\"/></particleEmitterConfig>";
 	const struct {
 		const char* setup;
 		std::string call;
@@ -89,16 +49,76 @@ TEST(LuaErrorsInMethods, LeaveNothingTheMethodMadeOrHeld) {
 		{"", "KIVOXmlParser.parseString('<a b=\"1\"><c>text</c><c/></a>')"},
 		{"", "KIVOXmlParser.parseString('<a><b></a>')"},
 		{"", "KIVOJsonParser.encode({ a = " + bytes + " })"},
+		// a texture made from the value, a partition made for the layer, a
+		// format made for the manager: each bound before it is held
+		{"deck = KIVOGfxQuad2D.new()", "deck:setTexture(image)"},
+		{"prop = KIVOProp.new()", "prop:setTexture(image)"},
+		{"layer = KIVOLayer.new()", "layer:insertProp(prop)"},
+		{"", "KIVOVertexFormatMgr.getFormat(KIVOVertexFormatMgr.XYZWUVC)"},
+		{"", "KIVOParticlePexPlugin.load('" + pexFile + "')"},
+		// an action attached under one that pins it
+		{"parent = KIVOAction.new() child = KIVOAction.new()", "child:attach(parent)"},
+		{"", "parent:addChild(KIVOAction.new())"},
+		{"", "KIVOAction.new():start()"},
+		// the eased values read and linked
+		{"transform = KIVOTransform.new()", "transform:moveLoc(1, 2, 3, 1)"},
+		{"", "transform:seek(1, 2, 3, 4, 5, 6, 7, 8, 9, 1)"},
+		{"color = KIVOColor.new()", "color:seekColor(0.5, 0.5, 0.5, 0.5, 1)"},
+		// a serializer whose serialize failed is still whole
+		{"again = KIVOSerializer.new()", "again:serialize({ { 1 }, { { 2 } }, grid, KIVODataBuffer.new() })"},
+		{"", "again:exportToString()"},
+		// the text of an object, with the name asked of its class first
+		{"", "tostring(prop)"},
 	};
-	lua_State* L = context.State();
 	for (const auto& c : cases) {
 		ASSERT_EQ(context.Run(c.setup), 0) << c.setup;
 		// the setup's strings go, so the results are strings Lua must make
 		CollectGarbage();
 		int failures = 0;
-		CapturedOutput([&] { failures = RefuseEachAllocation(L, c.call); });
+		CapturedOutput([&] { failures = RefuseEachAllocation(c.call); });
 		EXPECT_GT(failures, 0) << c.call;
 		// what the failed runs left unreachable is let go
 		CollectGarbage();
 	}
+}
+
+// A serializer whose serialize or export failed keeps all it was given: the
+// export that succeeds after is the one a serializer that never failed makes.
+TEST(LuaErrorsInMethods, ASerializerThatFailedWritesAllItWasGiven) {
+	KIVOTestContext context;
+	AKUSimSetupContext();
+	AKUUtilSetupContext();
+	const std::string file = testing::TempDir() + "LuaErrorsInMethodsSaved.lua";
+	const int parts = 1004;
+	ASSERT_EQ(context.Run("grid = KIVOGrid.new() grid:initRectGrid(2, 2) "
+						  "parts = { KIVODataBuffer.new(), grid, { 1, 2, { x = 1 } }, { { { 3 } } } } "
+						  // many: the reference table grows as some of them are
+						  // recorded, and growing can fail
+						  "for i = 1, 1000 do parts[#parts + 1] = { i } end "
+						  // the stack slots the exports push on are left holding
+						  // numbers: a table recorded with no value would read one
+						  "filler = {} for i = 1, 1000 do filler[i] = 0.5 end "
+						  "local whole = KIVOSerializer.new() "
+						  "for _, part in ipairs(parts) do whole:serialize(part) end "
+						  "expected = whole:exportToString() "
+						  "toText = KIVOSerializer.new() toFile = KIVOSerializer.new()"),
+		0);
+	CapturedOutput([&] {
+		for (const char* serializer : {"toText", "toFile"}) {
+			int failures = 0;
+			for (int i = 1; i <= parts; ++i) {
+				failures += RefuseEachAllocation(std::string(serializer) + ":serialize(parts[" + std::to_string(i) + "])");
+			}
+			EXPECT_GT(failures, 0);
+		}
+		EXPECT_GT(RefuseEachAllocation("select('#', unpack(filler)) text = toText:exportToString()"), 0);
+		EXPECT_GT(RefuseEachAllocation("select('#', unpack(filler)) toFile:exportToFile('" + file + "')"), 0);
+	});
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	lua_getglobal(state, "expected");
+	const std::string expected = lua_tostring(state, -1);
+	lua_getglobal(state, "text");
+	EXPECT_EQ(expected, lua_isstring(state, -1) ? lua_tostring(state, -1) : "(none)");
+	std::ifstream saved(file);
+	EXPECT_EQ(expected, std::string(std::istreambuf_iterator<char>(saved), {}));
 }

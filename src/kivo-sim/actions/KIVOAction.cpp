@@ -6,6 +6,7 @@
 #include "kivo-sim/actions/KIVOActionMgr.h"
 #include "qx-util/QXSystemClock.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -77,10 +78,21 @@ void KIVOAction::Attach(KIVOAction* parent) {
 		return;
 	}
 
-	// the old parent's unpin may drop the last other reference
-	AddRef();
-	KIVOAction* const oldParent = mParent;
+	// Kept through the old parent's unpin, which may drop the last other
+	// reference. While its userdata lives, that on the stack keeps it: a
+	// Lua error raised below (the pin, a listener; memory running out or a
+	// script's __gc) lets go of the stack, but would skip the release of a
+	// native hold. A native hold is taken only when no userdata lives, and
+	// then no listener of its own can run.
+	std::optional<KIVOScopedLuaState> stack;
+	if (KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find()) {
+		stack.emplace(runtime->ScopedState());
+		stack->Reserve(1);
+	}
+	const bool heldNatively = !stack || !PushUserdata(*stack);
 	if (parent) parent->PinObject(this);
+	if (heldNatively) AddRef();
+	KIVOAction* const oldParent = mParent;
 	if (oldParent) {
 		if (oldParent->mChildCursor == &mChildLink) oldParent->mChildCursor = mChildLink.Next();
 		oldParent->mChildren.Remove(mChildLink);
@@ -100,7 +112,7 @@ void KIVOAction::Attach(KIVOAction* parent) {
 			if (!mIsPaused) OnStarted();
 		}
 	}
-	DropRef();
+	if (heldNatively) DropRef();
 }
 
 void KIVOAction::Start() {

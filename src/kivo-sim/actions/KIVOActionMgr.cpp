@@ -59,15 +59,7 @@ void KIVOActionMgr::Update(float step) {
 }
 
 KIVOAction* KIVOActionMgr::GetOrCreateRoot() {
-	if (mRoot) return mRoot;
-	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
-	if (!runtime) {
-		mRoot.Set(*this, new KIVOAction());
-		return mRoot;
-	}
-	// bound before it is held, and held while its userdata is on the stack
-	KIVOScopedLuaState state = runtime->ScopedState();
-	mRoot.Set(*this, KIVOLuaObject::PushNew<KIVOAction>(state));
+	if (!mRoot) KIVOLuaObject::MakeHeld<KIVOAction>([this](KIVOAction* root) { mRoot.Set(*this, root); });
 	return mRoot;
 }
 

@@ -3,10 +3,10 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/nodes/KIVOUpwardCalls.h"
+#include "qx-base/QXAssert.h"
 #include "qx-util/QXEase.h"
 #include "qx-util/QXFloat.h"
 
-#include <vector>
 
 namespace {
 
@@ -80,9 +80,7 @@ void KIVOEaseDriver::SetLink(uint32_t index, KIVONode* dest, uint32_t destAttrID
 }
 
 KIVOEaseDriver* KIVOEaseDriver::PushNew(KIVOLuaState& state) {
-	KIVOEaseDriver* driver = new KIVOEaseDriver();
-	state.Push(static_cast<KIVOLuaObject*>(driver));
-	return driver;
+	return KIVOLuaObject::PushNew<KIVOEaseDriver>(state);
 }
 
 int KIVOEaseDriver::PushMove(KIVOLuaState& state, KIVONode& target, uint32_t attrID, float change, float length,
@@ -118,28 +116,38 @@ uint32_t KIVOEaseDriver::MakeLinks(KIVONode& target, uint32_t mode, const uint32
 	return linkCount;
 }
 
-uint32_t KIVOEaseDriver::ParseMoveArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
-	const std::vector<KIVOEaseMoveArg>& args) {
-	std::vector<uint32_t> attrIDs;
-	std::vector<float> changes;
-	int index = first;
-	for (const KIVOEaseMoveArg& arg : args) {
-		attrIDs.push_back(arg.mAttrID);
-		changes.push_back(state.ReadValue<float>(index++, arg.mDefaultChange));
+namespace {
+
+// Each argument's attribute and the change read for it, into the caller's
+// fixed arrays.
+template <typename ARG, typename READ>
+void ReadChanges(const ARG* args, uint32_t count, uint32_t* attrIDs, float* changes, READ read) {
+	QX_ASSERT(count <= KIVOEaseDriver::MAX_PARSED_ARGS);
+	for (uint32_t i = 0; i < count; ++i) {
+		attrIDs[i] = args[i].mAttrID;
+		changes[i] = read(args[i], static_cast<int>(i));
 	}
-	return MakeLinks(target, mode, attrIDs.data(), changes.data(), static_cast<uint32_t>(changes.size()));
+}
+
+} // namespace
+
+uint32_t KIVOEaseDriver::ParseMoveArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
+	const KIVOEaseMoveArg* args, uint32_t count) {
+	uint32_t attrIDs[MAX_PARSED_ARGS];
+	float changes[MAX_PARSED_ARGS];
+	ReadChanges(args, count, attrIDs, changes,
+		[&](const KIVOEaseMoveArg& arg, int i) { return state.ReadValue<float>(first + i, arg.mDefaultChange); });
+	return MakeLinks(target, mode, attrIDs, changes, count);
 }
 
 uint32_t KIVOEaseDriver::ParseSeekArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
-	const std::vector<KIVOEaseSeekArg>& args) {
-	std::vector<uint32_t> attrIDs;
-	std::vector<float> changes;
-	int index = first;
-	for (const KIVOEaseSeekArg& arg : args) {
-		attrIDs.push_back(arg.mAttrID);
-		changes.push_back(state.ReadValue<float>(index++, arg.mDefaultGoal) - arg.mCurrent);
-	}
-	return MakeLinks(target, mode, attrIDs.data(), changes.data(), static_cast<uint32_t>(changes.size()));
+	const KIVOEaseSeekArg* args, uint32_t count) {
+	uint32_t attrIDs[MAX_PARSED_ARGS];
+	float changes[MAX_PARSED_ARGS];
+	ReadChanges(args, count, attrIDs, changes, [&](const KIVOEaseSeekArg& arg, int i) {
+		return state.ReadValue<float>(first + i, arg.mDefaultGoal) - arg.mCurrent;
+	});
+	return MakeLinks(target, mode, attrIDs, changes, count);
 }
 
 // A source link follows its source only while the driver runs forwards; at

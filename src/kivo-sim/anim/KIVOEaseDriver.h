@@ -5,7 +5,6 @@
 #include "qx-util/QXLeanArray.h"
 
 #include <cstdint>
-#include <vector>
 
 // One attribute moved by a driver. A plain link (no source) adds mV1 in
 // total; a source link brings its destination from mV0, its value when the
@@ -65,17 +64,22 @@ public:
 	// A source link; ignored for an index past the links or a missing node.
 	void SetLink(uint32_t index, KIVONode* dest, uint32_t destAttrID, KIVONode* source, uint32_t sourceAttrID,
 		uint32_t mode);
+	// The most arguments a move or seek method eases (loc, rot and scl).
+	static const uint32_t MAX_PARSED_ARGS = 9;
 	// The changes are read from the stack from `first` on, one per argument,
-	// and only those that are not 0 get a link; answers how many did.
+	// and only those that are not 0 get a link; answers how many did. The
+	// reads and the links can raise a Lua error (a mismatch's message, a
+	// pin): the arguments and the values read live in fixed arrays, as no
+	// heap memory may be held across them.
 	uint32_t ParseMoveArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
-		const std::vector<KIVOEaseMoveArg>& args);
+		const KIVOEaseMoveArg* args, uint32_t count);
 	// The same, with goals read from the stack; a goal already reached gets
 	// no link.
 	uint32_t ParseSeekArgs(KIVOLuaState& state, int first, KIVONode& target, uint32_t mode,
-		const std::vector<KIVOEaseSeekArg>& args);
+		const KIVOEaseSeekArg* args, uint32_t count);
 
-	// A new driver, pushed at once: its links bind it to Lua, and only the
-	// stack keeps that userdata alive until the action tree pins it.
+	// A new driver, pushed at once (made as KIVOLuaObject::PushNew makes
+	// it): only the stack keeps it alive until the action tree pins it.
 	static KIVOEaseDriver* PushNew(KIVOLuaState& state);
 
 	// Pushes a started driver that adds change to one attribute over length:

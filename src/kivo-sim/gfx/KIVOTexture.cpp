@@ -178,12 +178,15 @@ KIVOGfxState* KIVOTexture::AffirmFromLua(KIVOLuaState& state, int index, bool* m
 	if (made) *made = false;
 	if (KIVOTextureBase* texture = state.GetLuaObject<KIVOTextureBase>(index, false)) return texture;
 	if (KIVOMultiTexture* multiTexture = state.GetLuaObject<KIVOMultiTexture>(index, false)) return multiTexture;
-	KIVOTexture* texture = new KIVOTexture();
-	if (texture->Init(state, index)) {
+	index = state.ToAbsoluteIndex(index);
+	// the new userdata goes above the transform and debug name Init reads
+	if (state.TopIndex() < index + 2) lua_settop(state, index + 2);
+	KIVOTexture* texture = KIVOLuaObject::PushNew<KIVOTexture>(state);
+	if (texture && texture->Init(state, index)) {
 		if (made) *made = true;
 		return texture;
 	}
-	delete texture;
+	state.Drop(1);
 	return nullptr;
 }
 

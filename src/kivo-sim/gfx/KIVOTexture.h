@@ -48,6 +48,9 @@ public:
 	// as it is, else a new texture loaded from the value; null for values no
 	// texture loads from. made, when given, tells whether the texture was
 	// loaded for this call (the caller's to let go) or is the script's own.
+	// A texture made here is bound first and its userdata stays pushed, so
+	// that it lives until the caller holds it and an error raised meanwhile
+	// (reading the value, or holding it) leaves it to the collector.
 	static KIVOGfxState* AffirmFromLua(KIVOLuaState& state, int index, bool* made = nullptr);
 
 	const STLString& GetPath() const { return mPath; }

@@ -39,8 +39,7 @@ KIVOVertexFormat& KIVOVertexFormatMgr::GetFormat(uint32_t formatID) {
 	QX_ASSERT(formatID < TOTAL_FORMATS);
 	if (mFormats[formatID]) return *mFormats[formatID];
 
-	KIVOVertexFormat* format = new KIVOVertexFormat();
-	PinObject(format);
+	KIVOVertexFormat* format = MakeHeld<KIVOVertexFormat>([this](KIVOVertexFormat* made) { PinObject(made); });
 	mFormats[formatID] = format;
 
 	// GL locations 0, 1, 2 are what the built-in shaders bind their

@@ -31,9 +31,9 @@ int SetPreset(lua_State* L) {
 			lua_tostring(L, 2));
 		return 0;
 	}
-	KIVOParticleCallbackPlugin* plugin = new KIVOParticleCallbackPlugin();
-	plugin->Init(hooks->mInitFunc, hooks->mRenderFunc, hooks->mSize);
-	state.Push(static_cast<KIVOLuaObject*>(plugin));
+	// the userdata first (see PushNew), so an error raised binding it loses nothing
+	KIVOParticleCallbackPlugin* plugin = KIVOLuaObject::PushNew<KIVOParticleCallbackPlugin>(state);
+	if (plugin) plugin->Init(hooks->mInitFunc, hooks->mRenderFunc, hooks->mSize);
 	lua_setfield(L, -2, lua_tostring(L, 2));
 	return 0;
 }

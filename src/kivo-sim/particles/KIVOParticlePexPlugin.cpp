@@ -183,18 +183,17 @@ void KIVOParticlePexPlugin::Parse(const char* fileName, const TiXmlElement* root
 	mFilled = true;
 }
 
-KIVOParticlePexPlugin* KIVOParticlePexPlugin::Load(const char* fileName) {
+bool KIVOParticlePexPlugin::Load(const char* fileName) {
 	std::string text;
-	if (!QXXmlDocument::ReadFile(fileName, text)) return nullptr;
-	KIVOParticlePexPlugin* plugin = new KIVOParticlePexPlugin();
+	if (!QXXmlDocument::ReadFile(fileName, text)) return false;
 	TiXmlDocument document;
 	STLString error;
 	if (QXXmlDocument::Parse(document, text.c_str(), error)) {
-		plugin->Parse(fileName, document.RootElement());
+		Parse(fileName, document.RootElement());
 	} else {
 		KIVOLogPrintf("KIVOParticlePexPlugin: %s was not read: %s\n", fileName, error.c_str());
 	}
-	return plugin;
+	return true;
 }
 
 void KIVOParticlePexPlugin::InitParticle(float* particle, float* registers) {
@@ -370,10 +369,10 @@ int KIVOParticlePexPlugin::_load(lua_State* L) {
 	}
 	const char* fileName = state.ReadValue<const char*>(1, "");
 	if (!KIVOLogMgr::VerifyFileExists(fileName, L)) return 0;
-	KIVOParticlePexPlugin* plugin = Load(fileName);
-	if (!plugin) return 0;
-	state.Push(static_cast<KIVOLuaObject*>(plugin));
-	return 1;
+	// the userdata first (see PushNew): a plugin made apart could be lost
+	// to an error raised while it is bound
+	KIVOParticlePexPlugin* plugin = KIVOLuaObject::PushNew<KIVOParticlePexPlugin>(state);
+	return plugin && plugin->Load(fileName) ? 1 : 0;
 }
 
 int KIVOParticlePexPlugin::_getBlendMode(lua_State* L) {

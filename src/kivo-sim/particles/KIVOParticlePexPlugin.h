@@ -31,9 +31,9 @@ public:
 
 	// Reads the root's child elements (nothing without a root).
 	void Parse(const char* fileName, const TiXmlElement* root);
-	// A new plugin from the file, filled when it parses; null when the file
+	// Fills the plugin from the file when it parses; false when the file
 	// cannot be read.
-	static KIVOParticlePexPlugin* Load(const char* fileName);
+	bool Load(const char* fileName);
 
 	uint32_t GetEmission() const { return mEmission; }
 	float GetFrequency() const { return mFrequency; }

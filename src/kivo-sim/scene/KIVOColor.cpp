@@ -7,7 +7,6 @@
 #include "qx-util/QXEase.h"
 #include "qx-util/QXFloat.h"
 
-#include <vector>
 
 namespace {
 
@@ -27,13 +26,13 @@ int MoveOrSeekColor(lua_State* L, bool seek) {
 		const uint32_t mode = state.ReadValue<uint32_t>(kLengthIndex + 1, QXEase::SMOOTH);
 		KIVOEaseDriver* driver = KIVOEaseDriver::PushNew(state);
 		if (seek) {
-			std::vector<KIVOEaseSeekArg> args;
-			for (uint32_t i = 0; i < 4; ++i) args.push_back({KIVOColor::KIVOColorAttr::Pack(i), current[i], 0.0f});
-			driver->ParseSeekArgs(state, 2, *self, mode, args);
+			KIVOEaseSeekArg args[4];
+			for (uint32_t i = 0; i < 4; ++i) args[i] = {KIVOColor::KIVOColorAttr::Pack(i), current[i], 0.0f};
+			driver->ParseSeekArgs(state, 2, *self, mode, args, 4);
 		} else {
-			std::vector<KIVOEaseMoveArg> args;
-			for (uint32_t i = 0; i < 4; ++i) args.push_back({KIVOColor::KIVOColorAttr::Pack(i), 0.0f});
-			driver->ParseMoveArgs(state, 2, *self, mode, args);
+			KIVOEaseMoveArg args[4];
+			for (uint32_t i = 0; i < 4; ++i) args[i] = {KIVOColor::KIVOColorAttr::Pack(i), 0.0f};
+			driver->ParseMoveArgs(state, 2, *self, mode, args, 4);
 		}
 		return driver->StartAndPush(state, length);
 	}

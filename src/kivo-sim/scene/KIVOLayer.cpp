@@ -67,14 +67,8 @@ void KIVOLayer::SetPartition(KIVOPartition* partition) {
 }
 
 KIVOPartition* KIVOLayer::EnsurePartition() {
-	if (!mPartition) {
-		KIVOPartition* partition = new KIVOPartition();
-		mPartition.Set(*this, partition);
-		// bound at once, so the script side owns it like one it made
-		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
-		partition->PushToLua(state);
-		state.Drop();
-	}
+	// bound at once, so the script side owns it like one it made
+	if (!mPartition) KIVOLuaObject::MakeHeld<KIVOPartition>([this](KIVOPartition* made) { mPartition.Set(*this, made); });
 	return mPartition;
 }
 

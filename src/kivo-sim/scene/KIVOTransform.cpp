@@ -4,6 +4,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/decks/KIVODeck.h"
+#include "qx-base/QXAssert.h"
 #include "qx-util/QXAngleMath.h"
 #include "qx-util/QXEase.h"
 #include "qx-util/QXQuaternion.h"
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <initializer_list>
 #include <typeinfo>
-#include <vector>
 
 namespace {
 
@@ -70,8 +70,9 @@ bool IsZero(const QXMetaVec3D<float>& vec) {
 // The move and seek family: the values' arguments from 2 on, in order, then
 // the length and the ease mode. A length above 0 returns a started driver;
 // otherwise the fields change at once.
-// The values come as a list on the caller's stack, with nothing to free: a
-// refused self raises Lua's error, which leaves through this frame.
+// The values come as a list on the caller's stack and the eased ones go in
+// fixed arrays, with nothing to free: a refused self, a mismatch's message
+// or a pin can raise a Lua error, which leaves through this frame.
 int MoveOrSeek(lua_State* L, bool seek, std::initializer_list<EasedValue> values) {
 	KIVOLuaState state(L);
 	KIVOTransform* self = KIVOLogMgr::LuaSetup<KIVOTransform>(state, "U");
@@ -83,17 +84,20 @@ int MoveOrSeek(lua_State* L, bool seek, std::initializer_list<EasedValue> values
 	if (length > 0.0f) {
 		const uint32_t mode = state.ReadValue<uint32_t>(lengthIndex + 1, QXEase::SMOOTH);
 		KIVOEaseDriver* driver = KIVOEaseDriver::PushNew(state);
+		const uint32_t count = static_cast<uint32_t>(values.size());
+		QX_ASSERT(count <= KIVOEaseDriver::MAX_PARSED_ARGS);
+		uint32_t i = 0;
 		if (seek) {
-			std::vector<KIVOEaseSeekArg> args;
+			KIVOEaseSeekArg args[KIVOEaseDriver::MAX_PARSED_ARGS];
 			for (const EasedValue& value : values) {
 				const uint32_t attrID = KIVOTransform::KIVOTransformAttr::Pack(value.mIndex);
-				args.push_back({attrID, self->GetAttributeValue<float>(attrID, 0.0f), value.mGoalEased});
+				args[i++] = {attrID, self->GetAttributeValue<float>(attrID, 0.0f), value.mGoalEased};
 			}
-			driver->ParseSeekArgs(state, 2, *self, mode, args);
+			driver->ParseSeekArgs(state, 2, *self, mode, args, count);
 		} else {
-			std::vector<KIVOEaseMoveArg> args;
-			for (const EasedValue& value : values) args.push_back({KIVOTransform::KIVOTransformAttr::Pack(value.mIndex), 0.0f});
-			driver->ParseMoveArgs(state, 2, *self, mode, args);
+			KIVOEaseMoveArg args[KIVOEaseDriver::MAX_PARSED_ARGS];
+			for (const EasedValue& value : values) args[i++] = {KIVOTransform::KIVOTransformAttr::Pack(value.mIndex), 0.0f};
+			driver->ParseMoveArgs(state, 2, *self, mode, args, count);
 		}
 		return driver->StartAndPush(state, length);
 	}

@@ -45,17 +45,7 @@ void KIVOTransformList::ReserveTransforms(uint32_t count, bool makeTransforms) {
 	if (!mTransforms.Init(count)) return;
 	mTransforms.Fill(nullptr);
 	if (!makeTransforms) return;
-	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
-	if (!runtime) {
-		for (uint32_t i = 0; i < count; ++i) SetTransform(i, new KIVOTransform());
-		return;
-	}
-	// each bound before it is pinned, and pinned while its userdata is on the stack
-	KIVOScopedLuaState state = runtime->ScopedState();
-	for (uint32_t i = 0; i < count; ++i) {
-		SetTransform(i, KIVOLuaObject::PushNew<KIVOTransform>(state));
-		state.Drop(1);
-	}
+	for (uint32_t i = 0; i < count; ++i) MakeHeld<KIVOTransform>([this, i](KIVOTransform* made) { SetTransform(i, made); });
 }
 
 void KIVOTransformList::SetTransform(uint32_t index, KIVOTransform* transform) {

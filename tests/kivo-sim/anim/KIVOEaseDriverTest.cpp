@@ -195,8 +195,8 @@ TEST_F(EaseDriverTest, ParsersLinkOnlyWhatChanges) {
 	// a number, a string (the default then) and nothing (the default, 0)
 	state.Push(3.0f);
 	state.Push("x");
-	EXPECT_EQ(driver.ParseMoveArgs(state, top + 1, *node, QXEase::LINEAR, {{value, 0.0f}, {extra, 5.0f}, {vec, 0.0f}}),
-		2u);
+	const KIVOEaseMoveArg threeMoves[] = {{value, 0.0f}, {extra, 5.0f}, {vec, 0.0f}};
+	EXPECT_EQ(driver.ParseMoveArgs(state, top + 1, *node, QXEase::LINEAR, threeMoves, 3), 2u);
 	ASSERT_EQ(driver.LinkCount(), 2u);
 	EXPECT_EQ(driver.GetLink(0).mDestAttrID, value);
 	EXPECT_EQ(driver.GetLink(0).mV1, 3.0f);
@@ -205,14 +205,15 @@ TEST_F(EaseDriverTest, ParsersLinkOnlyWhatChanges) {
 	EXPECT_EQ(driver.GetLink(1).mMode, static_cast<uint32_t>(QXEase::LINEAR));
 
 	// no change at all: the links stay as they were
-	EXPECT_EQ(driver.ParseMoveArgs(state, top + 3, *node, QXEase::LINEAR, {{value, 0.0f}}), 0u);
+	const KIVOEaseMoveArg oneMove[] = {{value, 0.0f}};
+	EXPECT_EQ(driver.ParseMoveArgs(state, top + 3, *node, QXEase::LINEAR, oneMove, 1), 0u);
 	EXPECT_EQ(driver.LinkCount(), 2u);
 
 	// goals: 3 is where value is, extra's default goal is where it is
-	EXPECT_EQ(driver.ParseSeekArgs(state, top + 1, *node, QXEase::SMOOTH, {{value, 3.0f, 0.0f}, {extra, 5.0f, 5.0f}}),
-		0u);
-	EXPECT_EQ(driver.ParseSeekArgs(state, top + 1, *node, QXEase::SMOOTH, {{value, 1.0f, 0.0f}, {extra, 5.0f, 9.0f}}),
-		2u);
+	const KIVOEaseSeekArg reached[] = {{value, 3.0f, 0.0f}, {extra, 5.0f, 5.0f}};
+	EXPECT_EQ(driver.ParseSeekArgs(state, top + 1, *node, QXEase::SMOOTH, reached, 2), 0u);
+	const KIVOEaseSeekArg notReached[] = {{value, 1.0f, 0.0f}, {extra, 5.0f, 9.0f}};
+	EXPECT_EQ(driver.ParseSeekArgs(state, top + 1, *node, QXEase::SMOOTH, notReached, 2), 2u);
 	EXPECT_EQ(driver.GetLink(0).mV1, 2.0f);
 	EXPECT_EQ(driver.GetLink(1).mV1, 4.0f);
 	state.RestoreTop(top);
