@@ -419,9 +419,9 @@ FILE* OpenCommand(const char* command, const char* mode) {
 int io_popen(lua_State* L) {
 	const char* command = luaL_checkstring(L, 1);
 	const char* mode = luaL_optstring(L, 2, "r");
-	FILE** file = NewFile(L);
-	*file = OpenCommand(command, mode);
-	return *file ? 1 : PushResult(L, false, command);
+	ScriptFile* file = NewFile(L);
+	file->stream = OpenCommand(command, mode);
+	return file->stream ? 1 : PushResult(L, false, command);
 }
 
 // The next line without its end of line, pushed; false at the end, with an
