@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -51,19 +50,21 @@ const bool gWatching = [] {
 // Counts the threads started by the test program's code (the engine is
 // linked in), directly or through the standard library (std::thread,
 // std::async, whose template code is the program's too), then starts it as
-// the next definition (the sanitizer's, then the C library's).
+// the next definition (the sanitizer's, then the C library's). A thread is
+// told by what it runs, not by a backtrace: the GL driver has no frame
+// pointers, and the sanitizers' unwinder walked through it to the program.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
 	using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 	static const Create next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
 	// std::terminate's own definition, not the program's stand-in for its address
 	static const void* const standardLibrary = dlsym(RTLD_NEXT, "_ZSt9terminatev");
 	const void* program = reinterpret_cast<const void*>(&SameObject);
-	void* frames[3] = {};
-	const int depth = backtrace(frames, 3);
-	// frames[0] is here; the caller, or the standard library's caller
-	bool ours = depth > 1 && SameObject(frames[1], program);
-	if (!ours && depth > 2 && standardLibrary && SameObject(frames[1], standardLibrary)) {
-		ours = SameObject(frames[2], program);
+	const void* routine = reinterpret_cast<const void*>(start);
+	bool ours = SameObject(routine, program);
+	if (!ours && argument && standardLibrary && SameObject(routine, standardLibrary)) {
+		// std::thread runs its state object, whose class (and so its table
+		// of virtual functions) the program's template code made
+		ours = SameObject(*static_cast<void* const*>(argument), program);
 	}
 	if (ours) gStarted.fetch_add(1);
 	return next(thread, attributes, start, argument);

@@ -675,13 +675,13 @@ int KIVOProp::_setBounds(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOProp* self = KIVOLogMgr::LuaSetup<KIVOProp>(state, "U");
 	if (!self) return 0;
-	// no bounds: the deck's own again; bounds that are not six numbers are
-	// told and change nothing
-	if (lua_isnoneornil(L, 2)) {
-		self->SetFlag(FLAG_OVERRIDE_BOUNDS, false);
-	} else if (state.MatchSignature(2, "NNNNNN", true)) {
+	// six numbers set the bounds; fewer (none too) give the deck's own
+	// again; a value that is no number is told and changes nothing
+	if (state.MatchSignature(2, "NNNNNN", false)) {
 		self->mBoundsOverride = state.ReadBox(2);
 		self->SetFlag(FLAG_OVERRIDE_BOUNDS, true);
+	} else if (state.CheckNumberArgs(2, 7)) {
+		self->SetFlag(FLAG_OVERRIDE_BOUNDS, false);
 	} else {
 		return 0;
 	}

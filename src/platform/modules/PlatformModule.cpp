@@ -438,6 +438,8 @@ bool DigestPlatformModuleFile(
 		layout = ReadMappedParts(fd, path, static_cast<uint64_t>(info.st_size), parts, reason);
 	}
 	if (layout == Layout::NOT_ELF) reason = std::string(path) + " is no 64-bit ELF object";
+	// what the check refuses is never recorded as the build's
+	if (layout == Layout::WITHIN && NoteOutsideMapped(path, parts, reason)) layout = Layout::NOT_ELF;
 	if (layout == Layout::WITHIN) {
 		mapped = parts.Length();
 		sha256 = HashMappedParts(fd, parts);

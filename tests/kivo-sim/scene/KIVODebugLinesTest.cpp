@@ -46,8 +46,8 @@ TEST_F(KIVODebugLinesTest, ScriptsSetAndShowStyles) {
 		{"KIVODebugLines.setStyle(3, 1, 2, -1, 0.5, 1)", 3, true, 0xFF7F00FF, 1},
 		{"KIVODebugLines.setStyle(2, 3, 0, 1, 0) KIVODebugLines.showStyle(2, false)", 2, false, 0xFF00FF00, 3},
 		{"KIVODebugLines.showStyle(2)", 2, true, 0xFF00FF00, 3},
-		{"KIVODebugLines.showStyle('2', false)", 2, true, 0xFF00FF00, 3},
-		{"KIVODebugLines.setStyle('4')", 4, false, 0xFFFFFFFF, 1},
+		{"KIVODebugLines.showStyle('2', false)", 2, false, 0xFF00FF00, 3},
+		{"KIVODebugLines.setStyle('4')", 4, true, 0xFFFFFFFF, 1},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.script);

@@ -157,9 +157,11 @@ local cases = {
 	{ phase = "last try", name = "script catching the interrupt, two signals", running = catching, steps = { marker("TERM TERM") }, code = 143, out = "^$" },
 	-- the bound runs on when its session end ends the run by os.exit, which
 	-- then waits: a FIFO nobody reads, filled, takes no more of the byte
-	-- left in its buffer to write at exit
+	-- left in its buffer to write at exit (the leak check is off: it runs
+	-- before the C library's flush at exit, and takes the pipe's stream,
+	-- open at os.exit, for a leak)
 	{ phase = "last try", name = "game catching the interrupt, two signals, os.exit in the session end waits", game = true,
-		fifo = true, prefix = holdsFifo, running = catching, steps = { marker("INT INT") }, code = 130, out = "^session end\n$",
+		fifo = true, prefix = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " .. holdsFifo, running = catching, steps = { marker("INT INT") }, code = 130, out = "^session end\n$",
 		sessionEnd = "print('session end'); io.stdout:flush(); local f = io.open(S .. '/fifo', 'w'); "
 			.. "f:write(string.rep('x', 65536)); f:flush(); f:write('y'); os.exit(0)" },
 	-- its session end's saves on a task thread land before the end, and a
@@ -248,7 +250,7 @@ for _, case in ipairs(cases) do
 	local prefix = case.big and "ASAN_OPTIONS=\"$ASAN_OPTIONS:poison_heap=0\"" or case.prefix
 	local code, out, err = T.signalSteps(case.steps, frames .. (case.game and game or path), scratch,
 		{ prefix = prefix, piped = case.piped })
-	eq(code, case.code, name .. ": exit status")
+	eq(code, case.code, name .. ": exit status (standard error: " .. tostring(err) .. ")")
 	if case.out then match(out, case.out, name .. ": output") end
 	if case.err then match(err, case.err, name .. ": standard error") else eq(err, "", name .. ": standard error") end
 	if case.save then eq(T.readFile(scratch .. "/save"), case.save, name .. ": the save") end

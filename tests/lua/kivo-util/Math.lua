@@ -22,14 +22,15 @@ local first, second = run(700), run(700)
 for i = 1, 700 do eq(first[i], second[i], "rerun " .. i) end
 
 -- ranges: one number is the upper bound, two are lower and upper (reversed
--- bounds follow the same formula); non-numbers keep the defaults
+-- bounds follow the same formula); a numeric string is its number, as Lua
+-- reads it; other non-numbers keep the defaults
 KIVOMath.seedSFMT(5)
 local cases = {
 	{ { 10 }, 0, 10 },
 	{ { 3, 7 }, 3, 7 },
 	{ { 7, 3 }, 3, 7, reversed = true },
 	{ { nil, 50 }, 0, 1 },
-	{ { "10" }, 0, 1 },
+	{ { "10" }, 0, 10 },
 	{ { -2, -1 }, -2, -1 },
 }
 for _, case in ipairs(cases) do
