@@ -7,7 +7,9 @@
 --
 -- Options: --notes DIR reads the notes from DIR (default: docs/reference-notes/);
 -- --allow-unfilled lets --check pass while entries lack their form;
--- --signatures prints each function's checked signature; --worksheets DIR
+-- --signatures prints each function's checked signature; --forms prints
+-- each function's arguments as its form gives them (the call-form sweep's
+-- list); --worksheets DIR
 -- with --draft writes DIR/<Class>.txt, each drafted function's binding
 -- source beside its draft.
 --
@@ -58,7 +60,7 @@ do
 	local i = 1
 	while arg[i] do
 		local option = arg[i]
-		if option == "--check" or option == "--allow-unfilled" or option == "--signatures" or option == "--probe"
+		if option == "--check" or option == "--allow-unfilled" or option == "--signatures" or option == "--forms" or option == "--probe"
 			or option == "--draft" then
 			options[option:sub(3)] = true
 		elseif option == "--notes" or option == "--worksheets" then
@@ -72,9 +74,9 @@ do
 end
 -- (with --draft, the classes to draft for: none names all)
 local outPath = not options.draft and positional[1]
-if not outPath and not options.signatures and not options.draft then
+if not outPath and not options.signatures and not options.forms and not options.draft then
 	io.stderr:write("usage: kivo tools/reference.lua [--check] [--allow-unfilled] [--notes DIR] docs/reference.md\n"
-		.. "       kivo tools/reference.lua --signatures\n"
+		.. "       kivo tools/reference.lua --signatures | --forms\n"
 		.. "       kivo tools/reference.lua --draft [--notes DIR] [--worksheets DIR] [CLASS ...]\n")
 	os.exit(2)
 end
@@ -704,7 +706,7 @@ local function parseForm(where, form)
 				problem(where .. ": an argument is `name: type` or `name: type = default`, not `" .. piece .. "`")
 				return nil
 			end
-			arguments[#arguments + 1] = { name = name, letters = checkType(where, typeText),
+			arguments[#arguments + 1] = { name = name, types = typeText, letters = checkType(where, typeText),
 				optional = default ~= nil or name == "..." }
 		end
 	end
@@ -738,6 +740,26 @@ local function checkForm(where, arguments, checked)
 			end
 		end
 	end
+end
+
+-- `--forms`: a line per listed function with a form, tab-separated: the
+-- section and name, "method" or "function", then each argument's types
+-- (`|`-joined, `?` after an optional one)
+if options.forms then
+	for _, entry in ipairs(listed) do
+		local note = notesOf(entry.section).functions
+		note = note and note[entry.name]
+		local arguments = type(note) == "table" and type(note[1]) == "string"
+			and parseForm(entry.section .. "." .. entry.name, note[1])
+		if arguments then
+			local fields = { entry.section .. "." .. entry.name, entry.method and "method" or "function" }
+			for _, argument in ipairs(arguments) do
+				fields[#fields + 1] = argument.types:gsub("%s", "") .. (argument.optional and "?" or "")
+			end
+			io.write(table.concat(fields, "\t"), "\n")
+		end
+	end
+	os.exit(0)
 end
 
 -- the entry of a listed function: its rendered text, or nil while unfilled
