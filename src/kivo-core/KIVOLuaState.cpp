@@ -477,10 +477,6 @@ int KIVOLuaState::CallLoadedChunk(int loadStatus) const {
 	return ProtectedCall(0, 0);
 }
 
-void KIVOLuaState::LogBadCast(int index, const char* typeName) const {
-	KIVOLogReport(mState, KIVO_BadCast_DS, ToAbsoluteIndex(index), typeName);
-}
-
 KIVOScopedLuaState::KIVOScopedLuaState(const KIVOLuaState& state) : KIVOLuaState(state) {
 	if (mState) mRestoreTop = lua_gettop(mState);
 }

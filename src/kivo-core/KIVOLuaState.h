@@ -29,6 +29,13 @@ enum class KIVOUintPtr : uintptr_t {};
 
 // Thin wrapper over a Lua stack: typed reads with fallbacks, typed pushes,
 // field access, signature checks and protected calls. Owns nothing.
+// KIVOLuaState.cpp holds the stack basics, reads, pushes, fields, table
+// walks, protected calls and collections; KIVOLuaStateChecks.cpp the
+// signature checks and the mismatch reports (where a script is told, the
+// wrapper chunk, the signature recorder); KIVOLuaStateRegistration.cpp the
+// registration of native functions and their guard at teardown;
+// KIVOLuaStateCodecs.cpp the string codecs; KIVOLuaStateTrace.cpp the stack
+// traces.
 class KIVOLuaState {
 public:
 	KIVOLuaState() = default;
@@ -207,6 +214,8 @@ public:
 	// Whether the values at positions first to last are numbers, numeric
 	// strings or nil; logs the first that is none of them.
 	bool CheckNumberArgs(int first, int last) const;
+	// Logs the value at the index as not the object of the class named.
+	void LogBadCast(int index, const char* typeName) const;
 	// The source text of the chunk whose functions wrap engine methods for
 	// scripts (process-wide, main thread): a mismatch or a bad self found
 	// under them is told at the line of the script that called the wrapper,
@@ -233,7 +242,6 @@ public:
 	int CallLoadedChunk(int loadStatus) const;
 	STLString FormatStackTrace(int startLevel) const;
 	void WriteStackTrace(QXVfsHandle* file, int startLevel) const;
-	void LogBadCast(int index, const char* typeName) const;
 
 	// Room for count more values; Lua's C API does not check this itself.
 	void Reserve(int count) const;

@@ -129,6 +129,10 @@ void KIVOLuaState::ReportTypeMismatch(int position, int expected) const {
 	KIVOLogReportAt(mState, call.where, KIVO_ParamTypeMismatch_DSS, call.position, TypeCodeName(expected), TypeCodeName(found));
 }
 
+void KIVOLuaState::LogBadCast(int index, const char* typeName) const {
+	KIVOLogReport(mState, KIVO_BadCast_DS, ToAbsoluteIndex(index), typeName);
+}
+
 bool KIVOLuaState::CheckNumberArgs(int first, int last) const {
 	const int top = TopIndex();
 	for (int position = first; position <= last && position <= top; ++position) {
