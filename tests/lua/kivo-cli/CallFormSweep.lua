@@ -12,9 +12,11 @@
 -- until a call runs whole, then the object used again (the same call,
 -- tostring, a few of its methods that need no argument): no crash, no
 -- leak, a repeat that works on an untouched object works here too, and
--- what those methods read is what they read on an untouched object. The refusals come from
--- tests/lua/KivoRefusals.cpp, put in the runner's LD_PRELOAD (its path in
--- KIVO_REFUSALS), so any build of the runner can be swept.
+-- those methods read what they read on untouched objects. The refusals
+-- come from tests/lua/KivoRefusals.cpp, put in the runner's LD_PRELOAD
+-- (its path in KIVO_REFUSALS), so any build of the runner can be swept.
+-- Each call is tried at most KIVO_SWEEP_MAX_TRIES times (400): a call
+-- still meeting a refusal then is counted, the rest of it left unrefused.
 --
 -- The forms come from the reference's generator (tools/reference.lua
 -- --forms), so a class or function added to the reference is swept without
@@ -70,8 +72,24 @@ local knownFailures = {
 local knownRefusalFailures = {
 }
 
--- Forms that once failed (b): run by every run, whatever the sample.
+-- Forms that once failed (b): run by every run, whatever the sample, first
+-- in a fresh child. What each left behind when a refusal hit it:
 local alwaysRefused = {
+	"KIVOGfxQuad2D.setTexture", -- the texture made from an image, leaked
+	"KIVOProp.setTexture", -- the same
+	"KIVOGfxDevice.setDefaultTexture", -- the same
+	"KIVODraw.drawTexture", -- the vertex format made for the device, leaked
+	"KIVOVertexFormatMgr.getFormat", -- the same
+	"KIVOLayer.insertProp", -- the partition made for the layer, leaked
+	"KIVOSerializer.serialize", -- a table recorded without its value: the export wrong
+	"KIVOAction.attach", -- the action's native reference, leaked
+	"KIVOAction.addChild", -- the same
+	"KIVOAction.start", -- the same
+	"KIVOCoroutine.run", -- the same
+	"KIVOTransform.move", -- the eased values' vector, leaked
+	"KIVOTransform.seek", -- the same
+	"KIVOColor.moveColor", -- the same
+	"KIVOAppIOS.getIPAddress", -- the address list, leaked
 }
 
 local function skipped(key, known)
@@ -513,7 +531,10 @@ local function runChild(name, mode, items, environment)
 			table.concat(complaints, "\n"),
 			report and printed:sub(math.max(1, report - 200), report + 6000) or printed:sub(-2000))
 	end
-	io.write(("%s: %s\n"):format(name, failed and "FAILED" or "clean"))
+	-- (calls that met a refusal still at the cap ran the rest unrefused)
+	local capped = select(2, steps:gsub("still refused after", ""))
+	io.write(("%s: %s%s\n"):format(name, failed and "FAILED" or "clean",
+		capped > 0 and (" (%d calls still refused at the cap)"):format(capped) or ""))
 	io.flush()
 end
 
@@ -534,7 +555,7 @@ end
 local chosen = options["--hostile"] and {} or refusable
 if not all and not options["--hostile"] then
 	local seed = tonumber(os.getenv("KIVO_SWEEP_SEED") or "") or math.floor(os.time() / 86400)
-	local sampleSize = tonumber(os.getenv("KIVO_SWEEP_SAMPLE") or "") or 120
+	local sampleSize = tonumber(os.getenv("KIVO_SWEEP_SAMPLE") or "") or 400
 	io.write(("refusals: %d forms drawn with seed %d (KIVO_SWEEP_SEED=%d repeats them)\n"):format(sampleSize, seed, seed))
 	-- (a generator of our own: the same seed draws the same forms with any runner)
 	local state = seed % 2147483646 + 1
