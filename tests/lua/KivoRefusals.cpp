@@ -14,6 +14,7 @@
 // link the system's shared Lua 5.1, whose luaL_openlibs this one wraps.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstddef>
 
 extern "C" {
@@ -49,7 +50,8 @@ int Call(lua_State* L) {
 	const int arguments = lua_gettop(L) - 2;
 	RefusingAllocator allocator;
 	allocator.inner = lua_getallocf(L, &allocator.innerData);
-	allocator.untilRefusal = skipped >= 0 ? static_cast<long>(skipped) : -1;
+	// (a count past any call's allocations refuses nothing)
+	allocator.untilRefusal = skipped >= 0 ? static_cast<long>(std::min(skipped, lua_Number(1e15))) : -1;
 	allocator.refused = false;
 	lua_setallocf(L, RefuseOne, &allocator);
 	const int status = lua_pcall(L, arguments, LUA_MULTRET, 0);
