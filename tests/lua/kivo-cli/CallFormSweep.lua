@@ -15,6 +15,7 @@
 -- those methods read what they read on untouched objects. The refusals
 -- come from tests/lua/KivoRefusals.cpp, put in the runner's LD_PRELOAD
 -- (its path in KIVO_REFUSALS), so any build of the runner can be swept.
+-- A string argument is also given the name of a small PNG file.
 -- Each call is tried at most KIVO_SWEEP_MAX_TRIES times (400): a call
 -- still meeting a refusal then is counted, the rest of it left unrefused.
 --
@@ -70,6 +71,7 @@ local notSwept = {
 local knownFailures = {
 }
 local knownRefusalFailures = {
+	["KIVOFont.loadFromBMFont"] = "KIVOFont::InitWithBMFont holds a vector, strings and textures across pins",
 }
 
 -- Forms that once failed (b): run by every run, whatever the sample, first
@@ -90,6 +92,7 @@ local alwaysRefused = {
 	"KIVOTransform.seek", -- the same
 	"KIVOColor.moveColor", -- the same
 	"KIVOAppIOS.getIPAddress", -- the address list, leaked
+	"KIVOFont.loadFromBMFont", -- the file's bytes, strings and textures, leaked
 }
 
 local function skipped(key, known)
@@ -339,6 +342,13 @@ if arg[1] == "--refuse" then
 		userdata = function() return ready("KIVODataBuffer") end,
 		any = function() return 1 end,
 	}
+	-- a string is often a file to load: an image file, written anew each
+	-- time (a call may have moved or deleted it), is tried too
+	makers["PNG file"] = function()
+		local image = ready("KIVOImage")
+		if image then pcall(image.writePNG, image, "sweep.png") end
+		return "sweep.png"
+	end
 	local function make(word)
 		if makers[word] then return makers[word]() end
 		if word:match("^KIVO") then return ready(word) end
@@ -358,7 +368,9 @@ if arg[1] == "--refuse" then
 		for position, argument in ipairs(form.types) do first[position] = argument.words[1] or "nil" end
 		add(first)
 		for position, argument in ipairs(form.types) do
-			for _, word in ipairs(argument.words) do
+			local words = { unpack(argument.words) }
+			if argument.set.string then words[#words + 1] = "PNG file" end
+			for _, word in ipairs(words) do
 				local chosen = { unpack(first, 1, #form.types) }
 				chosen[position] = word
 				add(chosen)
@@ -501,6 +513,10 @@ if not refusalsLibrary or not lfs.attributes(refusalsLibrary) then
 end
 -- the refusals' library ahead of the sanitizer's runtime is wanted
 local asanOptions = (os.getenv("ASAN_OPTIONS") or "") .. ":verify_asan_link_order=0"
+-- what the host's services (GStreamer, GLib, ...) keep for the process is
+-- no leak of ours: a movie player given a file starts them
+local lsanOptions = (os.getenv("LSAN_OPTIONS") or "") .. ":suppressions=" .. root
+	.. "/tests/lua/kivo-iphone/services-leaks.supp:print_suppressions=0"
 
 local childNumber = 0
 local function runChild(name, mode, items, environment)
@@ -512,7 +528,7 @@ local function runChild(name, mode, items, environment)
 	assert(lfs.mkdir(folder))
 	local quoted = {}
 	for i, item in ipairs(items) do quoted[i] = quote(item) end
-	local command = "cd " .. quote(folder) .. " && " .. environment .. " timeout 900 " .. runner() .. " "
+	local command = "cd " .. quote(folder) .. " && LSAN_OPTIONS=" .. quote(lsanOptions) .. " " .. environment .. " timeout 900 " .. runner() .. " "
 		.. quote(arg[0]) .. " " .. mode .. " " .. quote(listing) .. " " .. quote(progress) .. " "
 		.. table.concat(quoted, " ") .. " >" .. quote(output) .. " 2>&1"
 	local status = os.execute(command)
