@@ -1,18 +1,39 @@
--- Every documented call form called with hostile arguments: each argument
--- position given each wrong type, nil, numeric strings, NaN, infinities,
--- huge and negative numbers, empty and 1 MB strings, deep and
--- self-referencing tables, callbacks that raise; each method given a foreign
--- self; all of it with the argument type checks on and off. The forms come
--- from the reference's generator (tools/reference.lua --forms), so a class
--- or function added to the reference is swept without a change here.
+-- Every documented call form swept two ways, under the sanitizers:
 --
--- The sections run in children, a batch each, which write every call before
--- making it: a child that dies (a crash, a sanitizer report, a leak at its
--- exit) names its batch and its last call.
+-- (a) hostile arguments: each argument position given each wrong type, nil,
+-- numeric strings, NaN, infinities, huge and negative numbers, empty and
+-- 1 MB strings, deep and self-referencing tables, callbacks that raise or
+-- call the same method on the same object again; each method given a
+-- foreign self; the objects a call returned used once the object that gave
+-- them is collected; all of it with the argument type checks on and off.
 --
---   kivo CallFormSweep.lua            the test command's run: each form once
---   kivo CallFormSweep.lua --all      each form with the checks on and off,
---                                     every section in a child of its own
+-- (b) memory running out: each form called with plausible arguments with
+-- its first growing Lua allocation refused, then its second, and so on
+-- until a call runs whole, then the object used again (the same call,
+-- tostring, a few of its methods that need no argument): no crash, no
+-- leak, a repeat that works on an untouched object works here too, and
+-- those methods read what they read on untouched objects. The refusals
+-- come from tests/lua/KivoRefusals.cpp, put in the runner's LD_PRELOAD
+-- (its path in KIVO_REFUSALS), so any build of the runner can be swept.
+-- A string argument is also given the name of a small PNG file.
+-- Each call is tried at most KIVO_SWEEP_MAX_TRIES times (400): a call
+-- still meeting a refusal then is counted, the rest of it left unrefused.
+--
+-- The forms come from the reference's generator (tools/reference.lua
+-- --forms), so a class or function added to the reference is swept without
+-- a change here. The sweeps run in children, a batch each, which write
+-- every call before making it: a child that dies (a crash, a sanitizer
+-- report, a leak at its exit) names its batch and its last call.
+--
+--   kivo CallFormSweep.lua            the test command's run: (a) each form
+--                                     once; (b) a sample drawn from a seed
+--                                     it prints (the day's number, or
+--                                     KIVO_SWEEP_SEED), plus the forms that
+--                                     once failed it
+--   kivo CallFormSweep.lua --all      (a) each form with the checks on and
+--                                     off, (b) every form, each section in
+--                                     a child of its own
+--   ... --hostile, ... --refusals     (a) alone, (b) alone
 --
 -- (scripts/sweep.sh runs it with any runner.)
 
@@ -46,12 +67,37 @@ local notSwept = {
 }
 
 -- Forms that still fail, each with why: the sweep skips them until mended.
+-- (a) and (b) each have their own.
 local knownFailures = {
 }
+local knownRefusalFailures = {
+	["KIVOFont.loadFromBMFont"] = "KIVOFont::InitWithBMFont holds a vector, strings and textures across pins",
+}
 
-local function skipped(key)
+-- Forms that once failed (b): run by every run, whatever the sample, first
+-- in a fresh child. What each left behind when a refusal hit it:
+local alwaysRefused = {
+	"KIVOGfxQuad2D.setTexture", -- the texture made from an image, leaked
+	"KIVOProp.setTexture", -- the same
+	"KIVOGfxDevice.setDefaultTexture", -- the same
+	"KIVODraw.drawTexture", -- the vertex format made for the device, leaked
+	"KIVOVertexFormatMgr.getFormat", -- the same
+	"KIVOLayer.insertProp", -- the partition made for the layer, leaked
+	"KIVOSerializer.serialize", -- a table recorded without its value: the export wrong
+	"KIVOAction.attach", -- the action's native reference, leaked
+	"KIVOAction.addChild", -- the same
+	"KIVOAction.start", -- the same
+	"KIVOCoroutine.run", -- the same
+	"KIVOTransform.move", -- the eased values' vector, leaked
+	"KIVOTransform.seek", -- the same
+	"KIVOColor.moveColor", -- the same
+	"KIVOAppIOS.getIPAddress", -- the address list, leaked
+	"KIVOFont.loadFromBMFont", -- the file's bytes, strings and textures, leaked
+}
+
+local function skipped(key, known)
 	local section = key:match("^([^.]+)")
-	return notSwept[key] or notSwept[section .. ".*"] or knownFailures[key]
+	return notSwept[key] or notSwept[section .. ".*"] or known[key]
 end
 
 -- the forms listed in a file by tools/reference.lua --forms:
@@ -70,9 +116,12 @@ local function readForms(listing)
 		local form = { key = fields[1], section = section, name = name, method = fields[2] == "method", types = {} }
 		for i = 3, #fields do
 			local text, optional = fields[i]:match("^(.-)(%??)$")
-			local set = {}
-			for word in text:gmatch("[^|]+") do set[word] = true end
-			form.types[#form.types + 1] = { set = set, optional = optional == "?" }
+			local set, words = {}, {}
+			for word in text:gmatch("[^|]+") do
+				set[word] = true
+				words[#words + 1] = word
+			end
+			form.types[#form.types + 1] = { set = set, words = words, optional = optional == "?" }
 		end
 		forms[#forms + 1] = form
 		if not sections[section] then
@@ -84,22 +133,68 @@ local function readForms(listing)
 	return forms, sections, order
 end
 
--- The child: `--child FORMS PROGRESS SECTION ...`
+-- What the children share: objects to call on and values to call with.
+local function childKit()
+	local kit = {}
+	-- an object of a class, or nil when scripts cannot make one
+	function kit.instance(className)
+		local class = rawget(_G, className)
+		if type(class) ~= "table" or type(rawget(class, "new")) ~= "function" then return nil end
+		local ok, object = pcall(class.new)
+		return ok and object or nil
+	end
+	-- the function a form names: a method looked up on its object, or a
+	-- function of its class; nil when scripts cannot reach it
+	function kit.lookUp(form, self)
+		local class = rawget(_G, form.section)
+		-- (a singleton extended in Lua is a userdata over its class table)
+		if type(class) == "userdata" then class = getmetatable(class) end
+		local fn = form.method and self and self[form.name] or not form.method and class and rawget(class, form.name)
+		return type(fn) == "function" and fn or nil
+	end
+	function kit.selfOf(form, make)
+		return form.method and make(form.section == "object" and "KIVOProp" or form.section)
+	end
+	-- a plausible value of a form's type, for the positions not under attack
+	function kit.plausible(types)
+		if types.number or types.integer then return 1 end
+		if types.string then return "a" end
+		if types.boolean then return true end
+		if types.table then return {} end
+		if types["function"] then return function() end end
+		for word in pairs(types) do
+			if word:match("^KIVO") then return kit.instance(word) end
+		end
+		return nil
+	end
+	-- the engine object in a value, with its class's name
+	function kit.classOf(value)
+		if type(value) ~= "userdata" then return nil end
+		local ok, name = pcall(function() return value:getClassName() end)
+		return ok and type(name) == "string" and name or nil
+	end
+	return kit
+end
+
+-- The child of (a): `--child FORMS PROGRESS SECTION ...`
 if arg[1] == "--child" then
 	local progress = assert(io.open(arg[3], "wb"))
 	local wanted = {}
 	for i = 4, #arg do wanted[arg[i]] = true end
 	local _, sections, order = readForms(arg[2])
 	KIVOLogMgr.setLogLevel(KIVOLogMgr.LOG_NONE)
+	local kit = childKit()
+	local instance, plausible = kit.instance, kit.plausible
 
-	-- an object of a class, or nil when scripts cannot make one
-	local function instance(className)
-		local class = rawget(_G, className)
-		if type(class) ~= "table" or type(rawget(class, "new")) ~= "function" then return nil end
-		local ok, object = pcall(class.new)
-		return ok and object or nil
-	end
 	local function raising() error("raised by a callback") end
+	-- a callback that calls the call it was given to again, a few deep
+	local reentered = { depth = 0 }
+	local function reentering()
+		if reentered.depth >= 3 then return end
+		reentered.depth = reentered.depth + 1
+		pcall(reentered.fn, unpack(reentered.args, 1, reentered.count))
+		reentered.depth = reentered.depth - 1
+	end
 	local deep = {}
 	do
 		local t = deep
@@ -114,27 +209,43 @@ if arg[1] == "--child" then
 		{ "NaN", 0 / 0 }, { "inf", 1 / 0 }, { "-inf", -1 / 0 },
 		{ "''", "" }, { "'12'", "12" }, { "'0x10'", "0x10" }, { "'-1e9'", "-1e9" }, { "'nan'", "nan" },
 		{ "1 MB", mega }, { "{}", {} }, { "deep table", deep }, { "self-referencing table", selfish },
-		{ "raising callback", raising }, { "coroutine", coroutine.create(function() end) },
+		{ "raising callback", raising }, { "callback calling the same method", reentering },
+		{ "coroutine", coroutine.create(function() end) },
 	}
 	local foreignObject = instance("KIVOTimer")
 	local foreignForProps = instance("KIVOScissorRect")
-	-- a plausible value of a form's type, for the positions not under attack
-	local function plausible(types)
-		if types.number or types.integer then return 1 end
-		if types.string then return "a" end
-		if types.boolean then return true end
-		if types.table then return {} end
-		if types["function"] then return function() end end
-		for word in pairs(types) do
-			if word:match("^KIVO") then return instance(word) end
-		end
-		return nil
-	end
 
 	local function call(label, fn, ...)
 		progress:write(label, "\n")
 		progress:flush()
-		pcall(fn, ...)
+		return pcall(fn, ...)
+	end
+	-- The engine objects a call on a fresh owner returned, used once that
+	-- owner is gone: each method of their class with plausible arguments.
+	local function useAfterOwner(where, form, fn, args)
+		local owner = kit.selfOf(form, instance)
+		if not owner then return end
+		local results = { call(where .. " on an owner about to go", fn, owner, unpack(args, 1, #form.types)) }
+		local kept = {}
+		for i = 2, table.maxn(results) do
+			if type(results[i]) == "userdata" and not rawequal(results[i], owner) then kept[#kept + 1] = results[i] end
+		end
+		owner, results = nil, nil
+		if #kept == 0 then return end
+		collectgarbage()
+		collectgarbage()
+		for _, object in ipairs(kept) do
+			call(where .. " result's tostring, its owner gone", tostring, object)
+			for _, other in ipairs(sections[kit.classOf(object)] or {}) do
+				local method = other.method and not skipped(other.key, knownFailures) and kit.lookUp(other, object)
+				if method then
+					local otherArgs = {}
+					for position, argument in ipairs(other.types) do otherArgs[position] = plausible(argument.set) end
+					call(where .. " result's " .. other.name .. ", its owner gone", method, object,
+						unpack(otherArgs, 1, #other.types))
+				end
+			end
+		end
 	end
 	-- the test command's run takes each form once, the checks on for every
 	-- other form; --all takes each both ways
@@ -145,33 +256,32 @@ if arg[1] == "--child" then
 			if wanted[section] then
 				for _, form in ipairs(sections[section]) do
 					formNumber = formNumber + 1
-					if not skipped(form.key) and (both or (formNumber % 2 == 0) == typeCheck) then
-						local class = rawget(_G, section)
-						-- (a singleton extended in Lua is a userdata over its class table)
-						if type(class) == "userdata" then class = getmetatable(class) end
-						local self = form.method and instance(section == "object" and "KIVOProp" or section)
-						local fn = form.method and self and self[form.name]
-							or not form.method and class and rawget(class, form.name)
-						if type(fn) == "function" then
+					if not skipped(form.key, knownFailures) and (both or (formNumber % 2 == 0) == typeCheck) then
+						local self = kit.selfOf(form, instance)
+						local fn = kit.lookUp(form, self)
+						if fn then
 							KIVOLogMgr.setTypeCheckLuaParams(typeCheck)
 							local where = form.key .. (typeCheck and " (checked)" or " (unchecked)")
-							local before = form.method and { self } or {}
-							local args = {}
+							local before = form.method and 1 or 0
+							local args = { self }
 							for position, argument in ipairs(form.types) do
 								for _, value in ipairs(hostile) do
-									args[position] = value[2]
+									args[before + position] = value[2]
+									reentered.fn, reentered.args, reentered.count = fn, args, before + position
 									call(where .. " argument " .. position .. " = " .. value[1], fn,
-										unpack(before), unpack(args, 1, position))
+										unpack(args, 1, before + position))
 								end
-								args[position] = plausible(argument.set)
+								args[before + position] = plausible(argument.set)
 							end
-							call(where .. " plausible arguments", fn, unpack(before), unpack(args, 1, #form.types))
+							local count = before + #form.types
+							call(where .. " plausible arguments", fn, unpack(args, 1, count))
 							if form.method then
 								local other = self == foreignObject and foreignForProps or foreignObject
-								call(where .. " self = another class's object", fn, other, unpack(args, 1, #form.types))
-								call(where .. " self = a table", fn, {}, unpack(args, 1, #form.types))
-								call(where .. " self = a number", fn, 5, unpack(args, 1, #form.types))
+								call(where .. " self = another class's object", fn, other, unpack(args, 2, count))
+								call(where .. " self = a table", fn, {}, unpack(args, 2, count))
+								call(where .. " self = a number", fn, 5, unpack(args, 2, count))
 								call(where .. " self = nil", fn)
+								useAfterOwner(where, form, fn, { unpack(args, 2, count) })
 							end
 						end
 					end
@@ -186,45 +296,328 @@ if arg[1] == "--child" then
 	return
 end
 
--- The parent: the sections in batches, a child each.
-local all = arg[1] == "--all"
+-- The child of (b): `--refuse FORMS PROGRESS KEY ...`
+if arg[1] == "--refuse" then
+	local progress = assert(io.open(arg[3], "wb"))
+	local _, sections = readForms(arg[2])
+	local byKey = {}
+	for _, forms in pairs(sections) do
+		for _, form in ipairs(forms) do byKey[form.key] = form end
+	end
+	local refusals = require "kivo.refusals"
+	KIVOLogMgr.setLogLevel(KIVOLogMgr.LOG_NONE)
+	local kit = childKit()
+	-- (a try that still met a refusal after this many is left there: the
+	-- rest of such a call's allocations go unrefused)
+	local maxTries = tonumber(os.getenv("KIVO_SWEEP_MAX_TRIES")) or 400
+
+	-- objects ready for use: a made image has pixels, a grid cells
+	local readying = {
+		KIVOImage = function(image) image:init(8, 8) end,
+		KIVOGrid = function(grid) grid:initRectGrid(4, 4) end,
+		KIVODataBuffer = function(buffer) buffer:setString(("x"):rep(64)) end,
+	}
+	local function ready(className)
+		local object = kit.instance(className)
+		if object and readying[className] then pcall(readying[className], object) end
+		return object
+	end
+	-- A table for walkers and readers alike: numbers first, then nested
+	-- tables, an object and a thousand small tables, enough for a walk that
+	-- records what it meets to grow the engine's tables as it goes.
+	local function richTable()
+		local many = {}
+		for i = 1, 1000 do many[i] = { i } end
+		return { 1, 2, 3, 4, name = "a", nested = { x = 1, { { 2 } } }, object = ready("KIVODataBuffer"), many = many }
+	end
+	local makers = {
+		number = function() return 1 end,
+		integer = function() return 1 end,
+		string = function() return "a" end,
+		boolean = function() return true end,
+		table = richTable,
+		["function"] = function() return function() end end,
+		thread = function() return coroutine.create(function() end) end,
+		object = function() return ready("KIVOProp") end,
+		userdata = function() return ready("KIVODataBuffer") end,
+		any = function() return 1 end,
+	}
+	-- a string is often a file to load: an image file, written anew each
+	-- time (a call may have moved or deleted it), is tried too
+	makers["PNG file"] = function()
+		local image = ready("KIVOImage")
+		if image then pcall(image.writePNG, image, "sweep.png") end
+		return "sweep.png"
+	end
+	local function make(word)
+		if makers[word] then return makers[word]() end
+		if word:match("^KIVO") then return ready(word) end
+		return nil
+	end
+	-- The argument lists to try: each position given each of its types in
+	-- turn, the other positions their first.
+	local function variants(form)
+		local list, seen = {}, {}
+		local function add(chosen)
+			local name = table.concat(chosen, ",")
+			if seen[name] then return end
+			seen[name] = true
+			list[#list + 1] = chosen
+		end
+		local first = {}
+		for position, argument in ipairs(form.types) do first[position] = argument.words[1] or "nil" end
+		add(first)
+		for position, argument in ipairs(form.types) do
+			local words = { unpack(argument.words) }
+			if argument.set.string then words[#words + 1] = "PNG file" end
+			for _, word in ipairs(words) do
+				local chosen = { unpack(first, 1, #form.types) }
+				chosen[position] = word
+				add(chosen)
+			end
+		end
+		return list
+	end
+	local function argumentsOf(form, self, chosen)
+		local before = form.method and 1 or 0
+		local args = { self or nil }
+		for position = 1, #form.types do args[before + position] = make(chosen[position]) end
+		return args, before + #form.types
+	end
+	-- stale stack slots left holding numbers, so a value read from a slot
+	-- never pushed shows as the wild pointer it is
+	local filler = {}
+	for i = 1, 1000 do filler[i] = 0.5 end
+	local function dirtyStack() return select("#", unpack(filler)) end
+
+	local function step(label)
+		progress:write(label, "\n")
+		progress:flush()
+	end
+	-- A few methods of the object's class that need no argument, getters
+	-- first: what reads or hands on its state.
+	local function readersOf(object)
+		local getters, others = {}, {}
+		for _, form in ipairs(sections[kit.classOf(object) or ""] or {}) do
+			local takesNone = form.method and not skipped(form.key, knownRefusalFailures)
+			for _, argument in ipairs(form.types) do takesNone = takesNone and argument.optional end
+			if takesNone then
+				local list = (form.name:match("^get%u") or form.name:match("^is%u")) and getters or others
+				list[#list + 1] = form.name
+			end
+		end
+		for _, name in ipairs(others) do getters[#getters + 1] = name end
+		return { unpack(getters, 1, math.min(3, #getters)) }
+	end
+	-- The object used again: tostring and a few readers; what each reader
+	-- gave, when it is a plain value.
+	local function useAgain(where, object)
+		local read = {}
+		if kit.classOf(object) == nil then return read end
+		dirtyStack()
+		step(where .. ": tostring")
+		pcall(tostring, object)
+		for i, name in ipairs(readersOf(object)) do
+			dirtyStack()
+			step(where .. ": " .. name)
+			local ok, value = pcall(function() return object[name](object) end)
+			local plain = type(value) == "string" or type(value) == "number" or type(value) == "boolean"
+			read[i] = { name = name, value = ok and plain and value or nil }
+		end
+		return read
+	end
+	-- what failed beyond a crash or a report, for the parent
+	local function complain(text) step("FAILED " .. text) end
+
+	for i = 4, #arg do
+		local form = byKey[arg[i]]
+		for _, chosen in ipairs(form and variants(form) or {}) do
+			local where = form.key .. "(" .. table.concat(chosen, ", ") .. ")"
+			local args, count = argumentsOf(form, false, chosen)
+			local self = kit.selfOf(form, ready)
+			local fn = kit.lookUp(form, self)
+			if fn then
+				-- (first, while the engine's tables are as small as they get
+				-- here: a call that records much makes them grow under it)
+				if form.method then args[1] = self end
+				local ranWhole, results = false, nil
+				for try = 1, maxTries do
+					step(where .. ": allocation " .. try .. " refused")
+					results = { refusals.call(try - 1, fn, unpack(args, 1, count)) }
+					if not results[1] then
+						ranWhole = true
+						break
+					end
+				end
+				-- what the failed tries left unreachable goes, finalizers and all
+				step(where .. ": collected")
+				collectgarbage()
+				collectgarbage()
+				dirtyStack()
+				step(where .. ": again")
+				local again, message = pcall(fn, unpack(args, 1, count))
+				local read = form.method and useAgain(where, self) or {}
+				-- Two untouched objects, called twice each with the same
+				-- arguments: whether a repeat works, and what reads the same
+				-- from both (what the calls with refusals must leave alike).
+				local untouched = {}
+				for round = 1, 2 do
+					local base = kit.selfOf(form, ready)
+					if form.method then args[1] = base end
+					step(where .. ": twice on untouched object " .. round)
+					pcall(fn, unpack(args, 1, count))
+					local twice = pcall(fn, unpack(args, 1, count))
+					untouched[round] = { twice = twice, read = form.method and useAgain(where .. " untouched", base) or {} }
+				end
+				if untouched[1].twice and not again and ranWhole then
+					complain(where .. ": works twice on an untouched object, not again after the refusals: "
+						.. tostring(message))
+				end
+				for r, reading in ipairs(read) do
+					local expected, alike = untouched[1].read[r], untouched[2].read[r]
+					if ranWhole and expected and alike and expected.value ~= nil and expected.value == alike.value
+						and reading.value ~= expected.value then
+						local function shown(value) return (tostring(value):sub(1, 120):gsub("\n", "\\n")) end
+						complain(("%s: %s reads '%s' after the refusals, '%s' on an untouched object"):format(where,
+							reading.name, shown(reading.value), shown(expected.value)))
+					end
+				end
+				-- what the whole run returned
+				for r = 3, table.maxn(results) do useAgain(where .. " result " .. (r - 2), results[r]) end
+				if not ranWhole then step(where .. ": still refused after " .. maxTries .. " tries") end
+				results = nil
+				collectgarbage()
+			end
+		end
+	end
+	step("done")
+	progress:close()
+	return
+end
+
+-- The parent: (a) in batches of sections, then (b), a child each.
+local options = {}
+for i = 1, #arg do options[arg[i]] = true end
+local all = options["--all"]
 local failures = {}
 local scratch = os.tmpname()
 os.remove(scratch)
 assert(lfs.mkdir(scratch))
 local listing = scratch .. "/forms"
 listForms(listing)
-local _, sections, order = readForms(listing)
-local batchSize = all and 1 or math.ceil(#order / 8)
-for first = 1, #order, batchSize do
-	local batch = {}
-	for i = first, math.min(first + batchSize - 1, #order) do batch[#batch + 1] = order[i] end
+local forms, sections, order = readForms(listing)
+local refusalsLibrary = os.getenv("KIVO_REFUSALS")
+if not refusalsLibrary or not lfs.attributes(refusalsLibrary) then
+	io.stderr:write("KIVO_REFUSALS must name the refusals library (tests/lua/KivoRefusals.cpp built)\n")
+	os.exit(1)
+end
+-- the refusals' library ahead of the sanitizer's runtime is wanted
+local asanOptions = (os.getenv("ASAN_OPTIONS") or "") .. ":verify_asan_link_order=0"
+-- what the host's services (GStreamer, GLib, ...) keep for the process is
+-- no leak of ours: a movie player given a file starts them
+local lsanOptions = (os.getenv("LSAN_OPTIONS") or "") .. ":suppressions=" .. root
+	.. "/tests/lua/kivo-iphone/services-leaks.supp:print_suppressions=0"
+
+local childNumber = 0
+local function runChild(name, mode, items, environment)
+	childNumber = childNumber + 1
 	local progress, output = scratch .. "/progress", scratch .. "/output"
 	os.remove(progress)
 	-- (each child in a folder of its own: a delete given "" empties it)
-	local folder = scratch .. "/child" .. first
+	local folder = scratch .. "/child" .. childNumber
 	assert(lfs.mkdir(folder))
-	local command = "cd " .. quote(folder) .. " && KIVO_SWEEP_ALL=" .. (all and "1" or "0") .. " timeout 900 " .. runner() .. " " .. quote(arg[0]) .. " --child "
-		.. quote(listing) .. " " .. quote(progress) .. " " .. table.concat(batch, " ") .. " >" .. quote(output) .. " 2>&1"
+	local quoted = {}
+	for i, item in ipairs(items) do quoted[i] = quote(item) end
+	local command = "cd " .. quote(folder) .. " && LSAN_OPTIONS=" .. quote(lsanOptions) .. " " .. environment .. " timeout 900 " .. runner() .. " "
+		.. quote(arg[0]) .. " " .. mode .. " " .. quote(listing) .. " " .. quote(progress) .. " "
+		.. table.concat(quoted, " ") .. " >" .. quote(output) .. " 2>&1"
 	local status = os.execute(command)
 	local printed = readAll(output) or ""
 	local steps = readAll(progress) or ""
 	local last = steps:match("([^\n]*)\n$") or "(none)"
+	local complaints = {}
+	for line in steps:gmatch("FAILED ([^\n]*)") do complaints[#complaints + 1] = line end
 	-- (found plainly: what a child prints may be one long line)
 	local report = printed:find("Sanitizer", 1, true) or printed:find("runtime error:", 1, true)
 	-- (exit status 1 after the last call: the runner reports a callback's
 	-- error, given to debugCall, in its status)
-	local failed = (status ~= 0 and status ~= 256) or last ~= "done" or report
+	local failed = (status ~= 0 and status ~= 256) or last ~= "done" or report or #complaints > 0
 	if failed then
-		failures[#failures + 1] = ("batch %s: status %d, last call: %s\n%s"):format(table.concat(batch, " "),
-			status, last, report and printed:sub(math.max(1, report - 200), report + 6000) or printed:sub(-2000))
+		failures[#failures + 1] = ("%s: status %d, last call: %s\n%s%s"):format(name, status, last,
+			table.concat(complaints, "\n"),
+			report and printed:sub(math.max(1, report - 200), report + 6000) or printed:sub(-2000))
 	end
-	io.write(("swept %s: %s\n"):format(table.concat(batch, " "), failed and "FAILED" or "clean"))
+	-- (calls that met a refusal still at the cap ran the rest unrefused)
+	local capped = select(2, steps:gsub("still refused after", ""))
+	io.write(("%s: %s%s\n"):format(name, failed and "FAILED" or "clean",
+		capped > 0 and (" (%d calls still refused at the cap)"):format(capped) or ""))
 	io.flush()
 end
+
+-- (a)
+local batchSize = all and 1 or math.ceil(#order / 8)
+for first = 1, options["--refusals"] and 0 or #order, batchSize do
+	local batch = {}
+	for i = first, math.min(first + batchSize - 1, #order) do batch[#batch + 1] = order[i] end
+	runChild("swept " .. table.concat(batch, " "), "--child", batch, "KIVO_SWEEP_ALL=" .. (all and "1" or "0"))
+end
+
+-- (b): every form, or a sample drawn from the seed plus the forms that
+-- once failed
+local refusable = {}
+for _, form in ipairs(forms) do
+	if not skipped(form.key, knownRefusalFailures) then refusable[#refusable + 1] = form.key end
+end
+local chosen = options["--hostile"] and {} or refusable
+if not all and not options["--hostile"] then
+	local seed = tonumber(os.getenv("KIVO_SWEEP_SEED") or "") or math.floor(os.time() / 86400)
+	local sampleSize = tonumber(os.getenv("KIVO_SWEEP_SAMPLE") or "") or 400
+	io.write(("refusals: %d forms drawn with seed %d (KIVO_SWEEP_SEED=%d repeats them)\n"):format(sampleSize, seed, seed))
+	-- (a generator of our own: the same seed draws the same forms with any runner)
+	local state = seed % 2147483646 + 1
+	local function draw(n)
+		state = state * 48271 % 2147483647
+		return state % n + 1
+	end
+	local pool = { unpack(refusable) }
+	chosen = {}
+	local taken = {}
+	for _, key in ipairs(alwaysRefused) do
+		if not skipped(key, knownRefusalFailures) then
+			chosen[#chosen + 1] = key
+			taken[key] = true
+		end
+	end
+	for _ = 1, math.min(sampleSize, #pool) do
+		local i = draw(#pool)
+		if not taken[pool[i]] then
+			chosen[#chosen + 1] = pool[i]
+			taken[pool[i]] = true
+		end
+		pool[i] = pool[#pool]
+		pool[#pool] = nil
+	end
+end
+local refuseEnvironment = "ASAN_OPTIONS=" .. quote(asanOptions) .. " LD_PRELOAD=" .. quote(refusalsLibrary)
+if all and not options["--hostile"] then
+	for _, section in ipairs(order) do
+		local batch = {}
+		for _, form in ipairs(sections[section]) do
+			if not skipped(form.key, knownRefusalFailures) then batch[#batch + 1] = form.key end
+		end
+		if #batch > 0 then runChild("refused " .. section, "--refuse", batch, refuseEnvironment) end
+	end
+else
+	local perChild = math.max(1, math.ceil(#chosen / 4))
+	for first = 1, #chosen, perChild do
+		local batch = { unpack(chosen, first, math.min(first + perChild - 1, #chosen)) }
+		runChild("refused " .. table.concat(batch, " "), "--refuse", batch, refuseEnvironment)
+	end
+end
+
 os.execute("rm -rf " .. quote(scratch))
 if #failures > 0 then
 	io.stderr:write(table.concat(failures, "\n\n"), "\n")
 	os.exit(1)
 end
-print("every documented call form survived hostile arguments")
+print("every documented call form survived hostile arguments and memory running out")
