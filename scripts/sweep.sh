@@ -15,7 +15,7 @@ target=$(realpath "$target")
 [ -x "$target" ] || { echo "no kivo runner at $target" >&2; exit 2; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-c++ -std=c++17 -O1 -Wall -Wextra -shared -fPIC $(pkg-config --cflags lua5.1) "$here/tests/lua/KivoRefusals.cpp" \
+c++ -std=c++17 -O1 -Wall -Wextra -shared -fPIC -I "$here/tests" $(pkg-config --cflags lua5.1) "$here/tests/lua/KivoRefusals.cpp" \
   -o "$scratch/libkivo-refusals.so" $(pkg-config --libs lua5.1) -ldl
 export KIVO_REFUSALS=$scratch/libkivo-refusals.so
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}

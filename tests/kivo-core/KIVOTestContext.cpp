@@ -1,5 +1,7 @@
 #include "KIVOTestContext.h"
 
+#include "LuaRefusingAllocator.h"
+
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "qx-vfs/qx_functions.h"
@@ -52,24 +54,6 @@ std::string KIVOTestContext::RunCapturedErrors(const std::string& script) {
 	return CapturedErrors([&] { Run(script); });
 }
 
-namespace {
-
-// The context's allocator, wrapped so that one growing allocation counted
-// from the arming fails, as when memory runs out.
-struct RefusingAllocator {
-	lua_Alloc inner;
-	void* innerData;
-	long untilRefusal = -1;
-};
-
-void* RefuseOne(void* data, void* block, size_t oldSize, size_t newSize) {
-	auto* allocator = static_cast<RefusingAllocator*>(data);
-	if (newSize > oldSize && allocator->untilRefusal >= 0 && allocator->untilRefusal-- == 0) return nullptr;
-	return allocator->inner(allocator->innerData, block, oldSize, newSize);
-}
-
-} // namespace
-
 int RefuseEachAllocation(const std::string& chunk) {
 	lua_State* L = KIVOLuaRuntime::Get()->MainState();
 	if (luaL_loadstring(L, chunk.c_str()) != 0) {
@@ -77,9 +61,8 @@ int RefuseEachAllocation(const std::string& chunk) {
 		lua_pop(L, 1);
 		return 0;
 	}
-	RefusingAllocator allocator;
-	allocator.inner = lua_getallocf(L, &allocator.innerData);
-	lua_setallocf(L, RefuseOne, &allocator);
+	LuaRefusingAllocator allocator;
+	allocator.Install(L);
 	int failures = 0;
 	for (long refused = 0; refused < 100000; ++refused) {
 		lua_pushvalue(L, -1);
@@ -90,7 +73,7 @@ int RefuseEachAllocation(const std::string& chunk) {
 		lua_pop(L, 1);
 		++failures;
 	}
-	lua_setallocf(L, allocator.inner, allocator.innerData);
+	allocator.Remove(L);
 	lua_pop(L, 1);
 	return failures;
 }

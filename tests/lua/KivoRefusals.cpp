@@ -23,23 +23,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "LuaRefusingAllocator.h"
+
 namespace {
-
-struct RefusingAllocator {
-	lua_Alloc inner;
-	void* innerData;
-	long untilRefusal;
-	bool refused;
-};
-
-void* RefuseOne(void* data, void* block, size_t oldSize, size_t newSize) {
-	auto* allocator = static_cast<RefusingAllocator*>(data);
-	if (newSize > oldSize && allocator->untilRefusal >= 0 && allocator->untilRefusal-- == 0) {
-		allocator->refused = true;
-		return nullptr;
-	}
-	return allocator->inner(allocator->innerData, block, oldSize, newSize);
-}
 
 int Call(lua_State* L) {
 	const lua_Number skipped = luaL_checknumber(L, 1);
@@ -48,14 +34,12 @@ int Call(lua_State* L) {
 	// not hang on where the caller stands
 	luaL_checkstack(L, LUA_MINSTACK, "no room for the call");
 	const int arguments = lua_gettop(L) - 2;
-	RefusingAllocator allocator;
-	allocator.inner = lua_getallocf(L, &allocator.innerData);
+	LuaRefusingAllocator allocator;
 	// (a count past any call's allocations refuses nothing)
 	allocator.untilRefusal = skipped >= 0 ? static_cast<long>(std::min(skipped, lua_Number(1e15))) : -1;
-	allocator.refused = false;
-	lua_setallocf(L, RefuseOne, &allocator);
+	allocator.Install(L);
 	const int status = lua_pcall(L, arguments, LUA_MULTRET, 0);
-	lua_setallocf(L, allocator.inner, allocator.innerData);
+	allocator.Remove(L);
 	luaL_checkstack(L, 2, "no room for the results");
 	lua_pushboolean(L, allocator.refused);
 	lua_replace(L, 1);
