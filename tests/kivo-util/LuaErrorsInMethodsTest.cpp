@@ -87,6 +87,8 @@ TEST(LuaErrorsInMethods, LeaveNothingTheMethodMadeOrHeld) {
 			"box:setString('<c:f00>a<c:0f0>b<c:00f>c</>d</>e</>f') box:getStringBounds(0, 6)"},
 		// input devices and sensors, as the host defines them
 		{"", "defineInput()"},
+		// the built-in shaders, made at their first use
+		{"", "for id = 0, KIVOShaderMgr.MESH_SHADER do KIVOShaderMgr.getShader(id) end"},
 	};
 	{
 		// the host's calls, run where a Lua error is caught
