@@ -34,12 +34,16 @@ void KIVOLuaRefTable::OpenWeak(KIVOLuaState& state) {
 int KIVOLuaRefTable::Ref(KIVOLuaState& state, int index) {
 	QX_ASSERT(this->mTableID != LUA_NOREF);
 	index = state.ToAbsoluteIndex(index);
-	const int refID = ReserveRefID();
 	state.Reserve(2);
+	// The id is taken once the value is in: a store that raises (the table
+	// failing to grow) leaves it free. A raw store runs no Lua code, so no
+	// other reference can take the same id meanwhile.
+	const int refID = NextFreeRefID();
 	lua_rawgeti(state, LUA_REGISTRYINDEX, mTableID);
 	lua_pushvalue(state, index);
 	lua_rawseti(state, -2, refID);
 	lua_pop(state, 1);
+	--mRefIDStackTop;
 	return refID;
 }
 
@@ -68,7 +72,7 @@ void KIVOLuaRefTable::Unref(int refID) {
 	RecycleRefID(refID);
 }
 
-int KIVOLuaRefTable::ReserveRefID() {
+int KIVOLuaRefTable::NextFreeRefID() {
 	if (mRefIDStackTop == 0) {
 		const uint32_t currentSize = mRefIDStack.Size();
 		QX_ASSERT(currentSize <= (MAX_REF_ID - REFID_CHUNK_SIZE));
@@ -81,7 +85,7 @@ int KIVOLuaRefTable::ReserveRefID() {
 		mRefIDStackTop = REFID_CHUNK_SIZE;
 	}
 	QX_ASSERT(this->mRefIDStackTop);
-	return static_cast<int>(mRefIDStack.Elem(--mRefIDStackTop));
+	return static_cast<int>(mRefIDStack.Elem(mRefIDStackTop - 1));
 }
 
 void KIVOLuaRefTable::RecycleRefID(int refID) {

@@ -33,11 +33,12 @@ public:
 	void PushTable(KIVOLuaState& state);
 	void Unref(int refID);
 
-	int ReserveRefID();
 	void RecycleRefID(int refID);
 
 private:
 	void Open(KIVOLuaState& state, bool weak);
+	// The id the next reference gets, left free until it is taken.
+	int NextFreeRefID();
 
 	int mTableID = LUA_NOREF;
 	lua_State* mState = nullptr;

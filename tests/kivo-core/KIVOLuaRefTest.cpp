@@ -73,6 +73,29 @@ TEST(LuaRefTable, RefillsTheFreeIdsAChunkAtATime) {
 	EXPECT_EQ(table.Ref(state, -1), 7);
 }
 
+// A store that raises (the table failing to grow) takes no id: the id it
+// was to get is the next reference's.
+TEST(LuaRefTable, AStoreThatFailsLeavesItsIdFree) {
+	KIVOTestContext context;
+	static KIVOLuaRefTable table;
+	static int taken = 0;
+	KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+	table.OpenStrong(state);
+	// an empty table must grow for its first value
+	lua_pushcfunction(state, [](lua_State* L) {
+		KIVOLuaState caller(L);
+		caller.Push("value");
+		taken = table.Ref(caller, -1);
+		return 0;
+	});
+	lua_setglobal(state, "refOne");
+	EXPECT_GT(RefuseEachAllocation("refOne()"), 0);
+	EXPECT_EQ(taken, 1);
+	state.Push(1.0);
+	EXPECT_EQ(table.Ref(state, -1), 2);
+	table.Close();
+}
+
 TEST(LuaRef, StrongKeepsItsValueAndWeakLetsItGo) {
 	KIVOTestContext context;
 	KIVOLuaStrongRef strong;

@@ -20,8 +20,14 @@ TEST(LuaErrorsInMethods, LeaveNothingTheMethodMadeOrHeld) {
 	const std::string longPath = "'a/path/long/enough/to/live/on/the/heap.txt'";
 	const std::string pexFile = testing::TempDir() + "LuaErrorsInMethods.pex";
 	std::ofstream(pexFile) << "<particleEmitterConfig><maxParticles value=\"8\"/></particleEmitterConfig>";
+	const std::string fontFile = testing::TempDir() + "LuaErrorsInMethods.fnt";
+	std::ofstream(fontFile) << "info size=16\ncommon lineHeight=18 base=14 pages=2\n"
+							   "page id=0 file=\"LuaErrorsInMethodsPage.png\"\npage id=1 file=\"LuaErrorsInMethodsPage.png\"\n"
+							   "char id=65 x=0 y=0 width=8 height=8 xoffset=0 yoffset=0 xadvance=8 page=1\n"
+							   "kerning first=65 second=65 amount=-1\n";
+	const std::string pageFile = "'" + testing::TempDir() + "LuaErrorsInMethodsPage.png'";
 	const struct {
-		const char* setup;
+		std::string setup;
 		std::string call;
 	} cases[] = {
 		{"", "KIVOImage.new()"},
@@ -69,7 +75,35 @@ TEST(LuaErrorsInMethods, LeaveNothingTheMethodMadeOrHeld) {
 		{"", "again:exportToString()"},
 		// the text of an object, with the name asked of its class first
 		{"", "tostring(prop)"},
+		// a font's cache and page textures, made as the font reads
+		{"font = KIVOFont.new() page = KIVOImage.new() page:init(8, 16) page:writePNG(" + pageFile + ")",
+			"font:loadFromBMFont('" + fontFile + "')"},
+		{"", "font:loadFromBMFont('" + fontFile + "', { KIVOTexture.new() })"},
+		{"", "KIVOFont.new():setImage(page)"},
+		// colour styles made while a box's text is styled
+		{"vector = KIVOFont.new() vector:load('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf') "
+		 "vector:setReader(KIVOFreeTypeFontReader.new()) vector:setCache(KIVOGlyphCache.new()) "
+		 "box = KIVOTextBox.new() style = KIVOTextStyle.new() style:setFont(vector) style:setSize(12) box:setStyle(style)",
+			"box:setString('<c:f00>a<c:0f0>b<c:00f>c</>d</>e</>f') box:getStringBounds(0, 6)"},
+		// input devices and sensors, as the host defines them
+		{"", "defineInput()"},
+		// the built-in shaders, made at their first use
+		{"", "for id = 0, KIVOShaderMgr.MESH_SHADER do KIVOShaderMgr.getShader(id) end"},
 	};
+	{
+		// the host's calls, run where a Lua error is caught
+		KIVOScopedLuaState state = KIVOLuaRuntime::Get()->ScopedState();
+		lua_pushcfunction(state, [](lua_State*) {
+			AKUSimReserveInputDevices(1);
+			AKUSimDefineInputDevice(0, "device");
+			AKUSimReserveDeviceSensors(0, 3);
+			AKUSimDefineTouchSensor(0, 0, "touch");
+			AKUSimDefineKeyboardSensor(0, 1, "keyboard");
+			AKUSimDefineButtonSensor(0, 2, "button");
+			return 0;
+		});
+		lua_setglobal(state, "defineInput");
+	}
 	for (const auto& c : cases) {
 		ASSERT_EQ(context.Run(c.setup), 0) << c.setup;
 		// the setup's strings go, so the results are strings Lua must make
@@ -121,4 +155,25 @@ TEST(LuaErrorsInMethods, ASerializerThatFailedWritesAllItWasGiven) {
 	EXPECT_EQ(expected, lua_isstring(state, -1) ? lua_tostring(state, -1) : "(none)");
 	std::ifstream saved(file);
 	EXPECT_EQ(expected, std::string(std::istreambuf_iterator<char>(saved), {}));
+}
+
+// A box whose styling a Lua error cut short styles its text again at the
+// next layout: it lays out all of it, in every colour.
+TEST(LuaErrorsInMethods, ATextBoxWhoseStylingFailedStylesItAgain) {
+	KIVOTestContext context;
+	AKUSimSetupContext();
+	ASSERT_EQ(context.Run("font = KIVOFont.new() font:load('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf') "
+						  "font:setReader(KIVOFreeTypeFontReader.new()) font:setCache(KIVOGlyphCache.new()) "
+						  "style = KIVOTextStyle.new() style:setFont(font) style:setSize(12) "
+						  "text = 'a<c:f00>b<c:0f0>c<c:00f>d</>e</>f</>g' "
+						  "local whole = KIVOTextBox.new() whole:setRect(0, 0, 400, 100) whole:setStyle(style) "
+						  "whole:setString(text) expected = { whole:getStringBounds(0, #text) } "
+						  "box = KIVOTextBox.new() box:setRect(0, 0, 400, 100) box:setStyle(style) box:setString(text)"),
+		0);
+	int failures = 0;
+	CapturedOutput([&] { failures = RefuseEachAllocation("bounds = { box:getStringBounds(0, #text) }"); });
+	EXPECT_GT(failures, 0);
+	EXPECT_EQ(context.RunCaptured("print(#expected, #bounds) "
+								  "for i = 1, #expected do if bounds[i] ~= expected[i] then print(i, bounds[i], expected[i]) end end"),
+		"4\t4\n");
 }

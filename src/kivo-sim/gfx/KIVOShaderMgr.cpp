@@ -144,9 +144,10 @@ KIVOShader& KIVOShaderMgr::GetShader(uint32_t shaderID) {
 	QX_ASSERT(shaderID < TOTAL_SHADERS);
 	if (mShaders[shaderID]) return *mShaders[shaderID];
 
-	KIVOShader* shader = new KIVOShader();
-	PinObject(shader);
-	mShaders[shaderID] = shader;
+	KIVOShader* shader = MakeHeld<KIVOShader>([this, shaderID](KIVOShader* made) {
+		PinObject(made);
+		mShaders[shaderID] = made;
+	});
 
 	const BuiltInShader& builtIn = kBuiltIns[shaderID];
 	shader->SetSource(builtIn.mVertex, builtIn.mFragment);

@@ -34,17 +34,18 @@ void KIVOInputDevice::FillClassTable(KIVOLuaState& state) {
 	KIVOLuaSetRejectNew(state);
 }
 
-KIVOSensor* KIVOInputDevice::MakeSensor(uint32_t type) {
+KIVOSensor* KIVOInputDevice::MakeSensor(uint8_t sensorID, uint32_t type) {
+	const auto hold = [this, sensorID](KIVOSensor* made) { mSensors.Elem(sensorID).Set(*this, made); };
 	switch (type) {
-		case KIVOSensor::BUTTON: return new KIVOButtonSensor();
-		case KIVOSensor::COMPASS: return new KIVOCompassSensor();
-		case KIVOSensor::JOYSTICK: return new KIVOJoystickSensor();
-		case KIVOSensor::KEYBOARD: return new KIVOKeyboardSensor();
-		case KIVOSensor::MOTION: return new KIVOMotionSensor();
-		case KIVOSensor::LOCATION: return new KIVOLocationSensor();
-		case KIVOSensor::POINTER: return new KIVOPointerSensor();
-		case KIVOSensor::TOUCH: return new KIVOTouchSensor();
-		case KIVOSensor::WHEEL: return new KIVOWheelSensor();
+		case KIVOSensor::BUTTON: return MakeHeld<KIVOButtonSensor>(hold);
+		case KIVOSensor::COMPASS: return MakeHeld<KIVOCompassSensor>(hold);
+		case KIVOSensor::JOYSTICK: return MakeHeld<KIVOJoystickSensor>(hold);
+		case KIVOSensor::KEYBOARD: return MakeHeld<KIVOKeyboardSensor>(hold);
+		case KIVOSensor::MOTION: return MakeHeld<KIVOMotionSensor>(hold);
+		case KIVOSensor::LOCATION: return MakeHeld<KIVOLocationSensor>(hold);
+		case KIVOSensor::POINTER: return MakeHeld<KIVOPointerSensor>(hold);
+		case KIVOSensor::TOUCH: return MakeHeld<KIVOTouchSensor>(hold);
+		case KIVOSensor::WHEEL: return MakeHeld<KIVOWheelSensor>(hold);
 		default: return nullptr;
 	}
 }
@@ -55,12 +56,10 @@ void KIVOInputDevice::ReserveSensors(uint8_t count) {
 
 void KIVOInputDevice::DefineSensor(uint8_t sensorID, const char* name, uint32_t type) {
 	if (sensorID >= mSensors.Size()) return;
-	KIVOSensor* sensor = MakeSensor(type);
+	KIVOSensor* sensor = MakeSensor(sensorID, type);
 	if (!sensor) return;
 	sensor->SetType(type);
 	sensor->SetName(name);
-
-	mSensors.Elem(sensorID).Set(*this, sensor);
 
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	if (!runtime) return;

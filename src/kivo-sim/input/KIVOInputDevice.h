@@ -32,10 +32,10 @@ public:
 	void SetName(const char* name) { mName = name ? name : ""; }
 	bool IsActive() const { return mIsActive; }
 
-	// A new sensor of the type, or null for an unknown type.
-	static KIVOSensor* MakeSensor(uint32_t type);
-
 private:
+	// A new sensor of the type in the slot, held there before anything else
+	// is done with it (holding can raise a Lua error); null for an unknown type.
+	KIVOSensor* MakeSensor(uint8_t sensorID, uint32_t type);
 	static int _getExtendedName(lua_State* L);
 
 	STLString mName;

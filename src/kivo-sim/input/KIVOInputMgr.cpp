@@ -50,10 +50,10 @@ void KIVOInputMgr::ReserveDevices(uint8_t count) {
 
 void KIVOInputMgr::DefineDevice(uint8_t deviceID, const char* name) {
 	if (deviceID >= mDevices.Size()) return;
-	KIVOInputDevice* device = new KIVOInputDevice();
+	KIVOInputDevice* device = MakeHeld<KIVOInputDevice>([this, deviceID](KIVOInputDevice* made) {
+		mDevices.Elem(deviceID).Set(*this, made);
+	});
 	device->SetName(name);
-
-	mDevices.Elem(deviceID).Set(*this, device);
 
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	if (!runtime) return;

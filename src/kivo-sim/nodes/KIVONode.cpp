@@ -61,6 +61,12 @@ void Unlink(KIVODepLink& link, LinkList list) {
 constexpr size_t kPooledNodeSizes = 16;
 
 QXBlockPool* NodePool(size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+	// Each node a heap block of its own: the leak check sees a node nothing
+	// holds only so, as a pool's chunks stay reachable.
+	(void)size;
+	return nullptr;
+#endif
 	const size_t sizeClass = (size + QXBlockPool::kAlignment - 1) / QXBlockPool::kAlignment;
 	if (sizeClass == 0 || sizeClass > kPooledNodeSizes) return nullptr;
 	// made once and never destroyed: nodes may outlive every static

@@ -2,6 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-core/KIVOLuaState.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
@@ -103,7 +104,7 @@ void KIVOFont::Load(const char* filename) {
 }
 
 void KIVOFont::SetImage(KIVOImage* image) {
-	if (!mCache) SetCache(new KIVOStaticGlyphCache());
+	if (!mCache) KIVOLuaObject::MakeHeld<KIVOStaticGlyphCache>([this](KIVOStaticGlyphCache* cache) { SetCache(cache); });
 	if (image) mCache->SetImage(*this, *image);
 }
 
@@ -322,6 +323,7 @@ bool NextBMFontToken(char*& cursor, BMFontToken& token) {
 class BMFontLine {
 public:
 	void Add(const BMFontToken& token) { mPairs.push_back({token.mKey, token.mValue}); }
+	void Clear() { mPairs.clear(); }
 
 	// A key missing from the line reads as 0 (the last of repeated keys wins).
 	const char* Value(const char* key, bool matchCase = false) const {
@@ -343,9 +345,80 @@ private:
 	std::vector<std::pair<const char*, const char*>> mPairs;
 };
 
+// Reads the descriptor's lines into the font.
+void ReadBMFont(KIVOFont& font, char* text, const STLString& directory, BMFontLine& line, uint32_t textureCount,
+	KIVOTexture* const* textures) {
+	KIVOStaticGlyphCache* cache =
+		KIVOLuaObject::MakeHeld<KIVOStaticGlyphCache>([&font](KIVOStaticGlyphCache* made) { font.SetCache(made); });
+	font.SetReader(nullptr);
+	KIVOGlyphSet* set = nullptr;
+
+	static const char* const tags[] = {"info", "common", "page", "chars", "char", "kernings", "kerning"};
+	char* cursor = text;
+	BMFontToken token;
+	while (NextBMFontToken(cursor, token)) {
+		const char* const* tag = std::find_if(std::begin(tags), std::end(tags), [&](const char* name) { return strcmp(name, token.mKey) == 0; });
+		if (tag == std::end(tags)) continue;
+		const auto is = [tag](const char* name) { return strcmp(*tag, name) == 0; };
+
+		line.Clear();
+		do {
+			if (!NextBMFontToken(cursor, token)) break;
+			line.Add(token);
+		} while (!token.mEndsLine);
+
+		if (is("info")) {
+			const float size = line.Number("size");
+			if (size > 0) set = &font.AffirmGlyphSet(size);
+		} else if (is("common")) {
+			if (set) {
+				set->SetHeight(line.Number("lineHeight"));
+				set->SetAscent(line.Number("base"));
+			}
+			const int32_t pages = line.Integer("pages");
+			if (!cache->ReserveTextures(static_cast<uint32_t>(pages))) {
+				KIVOLogReport(nullptr, KIVO_IndexOutOfRange_DDD, pages, 0, static_cast<int>(KIVOStaticGlyphCache::MAX_TEXTURES));
+			}
+		} else if (is("page")) {
+			const uint32_t id = line.Unsigned("id", true);
+			// the slots "common" reserved, none without it
+			if (id >= cache->GetTextureCount()) continue;
+			if (id < textureCount && textures[id]) {
+				cache->SetTexture(id, textures[id]);
+				continue;
+			}
+			// held by its slot before it loads: holding can raise
+			KIVOTexture* texture =
+				KIVOLuaObject::MakeHeld<KIVOTexture>([cache, id](KIVOTexture* made) { cache->SetTexture(id, made); });
+			texture->InitFromFile((directory + line.Value("file", true)).c_str(), KIVOTexture::DEFAULT_TRANSFORM, nullptr);
+		} else if (is("char")) {
+			if (!set) continue;
+			KIVOGlyph& glyph = set->EditPlacedGlyph(line.Unsigned("id"));
+			glyph.SetSourceLoc(line.Unsigned("x"), line.Unsigned("y"));
+			glyph.SetPageID(line.Unsigned("page"));
+			glyph.mWidth = line.Number("width");
+			glyph.mHeight = line.Number("height");
+			glyph.mAdvanceX = line.Number("xadvance");
+			glyph.mBearingX = line.Number("xoffset");
+			glyph.mBearingY = set->GetAscent() - line.Number("yoffset");
+		} else if (is("kerning")) {
+			const uint32_t first = line.Unsigned("first");
+			const uint32_t second = line.Unsigned("second");
+			const float amount = line.Number("amount");
+			if (!set || !first || !second || amount == 0) continue;
+			KIVOGlyph& glyph = set->EditPlacedGlyph(first);
+			const uint32_t count = glyph.mKernTable.Size();
+			glyph.mKernTable.Resize(count + 1);
+			glyph.mKernTable[count].Init(amount, 0);
+			glyph.mKernTable[count].mName = second;
+		}
+	}
+}
+
 } // namespace
 
-void KIVOFont::InitWithBMFont(const char* filename, uint32_t textureCount, KIVOTexture* const* textures) {
+void KIVOFont::InitWithBMFont(const char* filename, uint32_t textureCount, KIVOTexture* const* textures,
+	KIVOLuaProtectedStep* step) {
 	QXFileStream file;
 	if (!filename || !file.OpenForRead(filename)) return;
 	const STLString directory = QXFileTools::StripFileName(QXFileTools::GetAbsoluteFilePath(filename));
@@ -359,68 +432,17 @@ void KIVOFont::InitWithBMFont(const char* filename, uint32_t textureCount, KIVOT
 	file.Close();
 	text[length] = '\0';
 
-	KIVOStaticGlyphCache* cache = new KIVOStaticGlyphCache();
-	SetCache(cache);
-	SetReader(nullptr);
-	KIVOGlyphSet* set = nullptr;
-
-	static const char* const tags[] = {"info", "common", "page", "chars", "char", "kernings", "kerning"};
-	char* cursor = text.data();
-	BMFontToken token;
-	while (NextBMFontToken(cursor, token)) {
-		const char* const* tag = std::find_if(std::begin(tags), std::end(tags), [&](const char* name) { return strcmp(name, token.mKey) == 0; });
-		if (tag == std::end(tags)) continue;
-		const STLString name = *tag;
-
-		BMFontLine line;
-		do {
-			if (!NextBMFontToken(cursor, token)) break;
-			line.Add(token);
-		} while (!token.mEndsLine);
-
-		if (name == "info") {
-			const float size = line.Number("size");
-			if (size > 0) set = &AffirmGlyphSet(size);
-		} else if (name == "common") {
-			if (set) {
-				set->SetHeight(line.Number("lineHeight"));
-				set->SetAscent(line.Number("base"));
-			}
-			const int32_t pages = line.Integer("pages");
-			if (!cache->ReserveTextures(static_cast<uint32_t>(pages))) {
-				KIVOLogReport(nullptr, KIVO_IndexOutOfRange_DDD, pages, 0, static_cast<int>(KIVOStaticGlyphCache::MAX_TEXTURES));
-			}
-		} else if (name == "page") {
-			const uint32_t id = line.Unsigned("id", true);
-			// the slots "common" reserved, none without it
-			if (id >= cache->GetTextureCount()) continue;
-			KIVOTexture* texture = id < textureCount ? textures[id] : nullptr;
-			if (!texture) {
-				texture = new KIVOTexture();
-				texture->InitFromFile((directory + line.Value("file", true)).c_str(), KIVOTexture::DEFAULT_TRANSFORM, nullptr);
-			}
-			cache->SetTexture(id, texture);
-		} else if (name == "char") {
-			if (!set) continue;
-			KIVOGlyph& glyph = set->EditPlacedGlyph(line.Unsigned("id"));
-			glyph.SetSourceLoc(line.Unsigned("x"), line.Unsigned("y"));
-			glyph.SetPageID(line.Unsigned("page"));
-			glyph.mWidth = line.Number("width");
-			glyph.mHeight = line.Number("height");
-			glyph.mAdvanceX = line.Number("xadvance");
-			glyph.mBearingX = line.Number("xoffset");
-			glyph.mBearingY = set->GetAscent() - line.Number("yoffset");
-		} else if (name == "kerning") {
-			const uint32_t first = line.Unsigned("first");
-			const uint32_t second = line.Unsigned("second");
-			const float amount = line.Number("amount");
-			if (!set || !first || !second || amount == 0) continue;
-			KIVOGlyph& glyph = set->EditPlacedGlyph(first);
-			const uint32_t count = glyph.mKernTable.Size();
-			glyph.mKernTable.Resize(count + 1);
-			glyph.mKernTable[count].Init(amount, 0);
-			glyph.mKernTable[count].mName = second;
-		}
+	// The reading pins the cache and its pages, which can raise a Lua error:
+	// all it keeps that needs destruction lives here, outside the step.
+	BMFontLine line;
+	auto read = [&] {
+		ReadBMFont(*this, text.data(), directory, line, textureCount, textures);
+		return 0;
+	};
+	if (step) {
+		step->Run(read);
+	} else {
+		read();
 	}
 }
 
@@ -468,18 +490,23 @@ int KIVOFont::_loadFromBMFont(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOFont* self = KIVOLogMgr::LuaSetup<KIVOFont>(state, "US");
 	if (!self) return 0;
-	std::vector<KIVOTexture*> textures;
-	if (state.HasTypeAt(3, LUA_TTABLE)) {
-		// the array's length, as a 16-bit count
-		textures.resize(static_cast<uint16_t>(lua_objlen(state, 3)));
-		state.Reserve(1);
-		for (size_t i = 0; i < textures.size(); ++i) {
-			lua_rawgeti(state, 3, static_cast<int>(i + 1));
-			textures[i] = state.GetLuaObject<KIVOTexture>(-1, false);
-			state.Drop(1);
+	KIVOLuaProtectedStep step(L);
+	{
+		std::vector<KIVOTexture*> textures;
+		if (state.HasTypeAt(3, LUA_TTABLE)) {
+			// the array's length, as a 16-bit count
+			textures.resize(static_cast<uint16_t>(lua_objlen(state, 3)));
+			state.Reserve(1);
+			for (size_t i = 0; i < textures.size(); ++i) {
+				lua_rawgeti(state, 3, static_cast<int>(i + 1));
+				textures[i] = state.GetLuaObject<KIVOTexture>(-1, false);
+				state.Drop(1);
+			}
 		}
+		self->InitWithBMFont(state.ReadValue<const char*>(2, ""), static_cast<uint32_t>(textures.size()), textures.data(),
+			&step);
 	}
-	self->InitWithBMFont(state.ReadValue<const char*>(2, ""), static_cast<uint32_t>(textures.size()), textures.data());
+	step.Return();
 	return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class KIVOImage;
+class KIVOLuaProtectedStep;
 class KIVOTexture;
 
 // One font: a glyph set per size, filled lazily. A reader measures and draws
@@ -37,8 +38,12 @@ public:
 	void Load(const char* filename);
 	// Glyph sets, glyphs and page textures from a BMFont text descriptor; the
 	// font gets a static cache and no reader. Without textures (count 0), each
-	// page loads its own file, found beside the descriptor.
-	void InitWithBMFont(const char* filename, uint32_t textureCount, KIVOTexture* const* textures);
+	// page loads its own file, found beside the descriptor. The pins of the
+	// cache and its pages can raise a Lua error: given a step, the reading
+	// runs in it, and the caller raises its error once its own frame is
+	// clear (KIVOLuaProtectedStep).
+	void InitWithBMFont(const char* filename, uint32_t textureCount, KIVOTexture* const* textures,
+		KIVOLuaProtectedStep* step = nullptr);
 	// The saved image of a cache, cut into the pages of a static cache (made
 	// when the font has no cache).
 	void SetImage(KIVOImage* image);

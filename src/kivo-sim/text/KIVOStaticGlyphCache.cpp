@@ -61,10 +61,11 @@ void KIVOStaticGlyphCache::SetImage(KIVOFont& font, KIVOImage& image) {
 	mTextures.Fill(nullptr);
 	for (uint64_t i = 0; i < pages; ++i) {
 		const uint64_t top = i * width;
-		KIVOTexture* texture = new KIVOTexture();
+		// held by its slot before it is filled: holding can raise
+		KIVOTexture* texture =
+			MakeHeld<KIVOTexture>([this, i](KIVOTexture* made) { SetTexture(static_cast<uint32_t>(i), made); });
 		texture->InitFromImageRect(image, 0, static_cast<int>(top), static_cast<int>(width),
 			static_cast<int>(std::min(width, height - top)), font.GetFilename());
 		texture->SetFilterModes(QGL_LINEAR, QGL_LINEAR);
-		SetTexture(static_cast<uint32_t>(i), texture);
 	}
 }

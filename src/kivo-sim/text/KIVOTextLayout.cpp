@@ -90,9 +90,10 @@ void KIVOTextLayout::SetStyle(const char* name, KIVOTextStyle* style) {
 }
 
 KIVOTextStyle* KIVOTextLayout::AddColorStyle(KIVOTextStyle& style) {
-	KIVOTextStyle* colorStyle = new KIVOTextStyle();
-	colorStyle->Init(style);
-	RetainStyle(colorStyle);
+	KIVOTextStyle* colorStyle = KIVOLuaObject::MakeHeld<KIVOTextStyle>([&](KIVOTextStyle* made) {
+		made->Init(style);
+		RetainStyle(made);
+	});
 	KIVOTextStyleRef ref;
 	ref.mStyle = colorStyle;
 	mAnonymousStyles.PushGrowing(ref);
@@ -109,6 +110,7 @@ void KIVOTextLayout::ResetStyleSpans() {
 	}
 	mAnonymousStyles.Reset();
 	mStyleSpans.Reset();
+	mStyling = false;
 }
 
 bool KIVOTextLayout::CheckStyles() {
@@ -167,9 +169,11 @@ void KIVOTextLayout::ScheduleLayout() {
 
 void KIVOTextLayout::RebuildLayout() {
 	if (mNeedsLayout) {
+		if (mStyling) ResetStyleSpans();
 		if (!mStyleSpans.GetTop()) {
-			KIVOTextStyler styler;
-			styler.ApplyStyles(*this);
+			mStyling = true;
+			mStyler.ApplyStyles(*this);
+			mStyling = false;
 		}
 		ClearLayout();
 		KIVOTextDesigner designer;

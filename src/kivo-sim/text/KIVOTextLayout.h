@@ -2,6 +2,7 @@
 #define KIVO_TEXT_LAYOUT_H
 
 #include "kivo-sim/text/KIVOTextStyle.h"
+#include "kivo-sim/text/KIVOTextStyler.h"
 #include "qx-util/QXLeanStack.h"
 #include "qx-util/QXMetaRect.h"
 #include "qx-util/STLContainers.h"
@@ -172,6 +173,12 @@ private:
 	STLMap<STLString, KIVOTextStyleRef> mStyleMap;
 	QXLeanStack<KIVOTextStyleRef, 8> mAnonymousStyles;
 	QXLeanStack<KIVOTextStyleSpan, 64> mStyleSpans;
+	// Kept with the layout, as a colour style made while styling can raise a
+	// Lua error: the styler's stacks are then not left behind.
+	KIVOTextStyler mStyler;
+	// set while styling: still set at the next layout, the styling was cut
+	// short and its spans go
+	bool mStyling = false;
 	QXLeanStack<KIVOTextSprite, 64> mSprites;
 	QXLeanStack<KIVOTextLine, 8> mLines;
 	KIVOTextHighlight* mHighlights = nullptr;

@@ -46,6 +46,8 @@ void KIVOTextStyler::ApplyStyles(KIVOTextLayout& layout) {
 	mSpanEnd = 0;
 	mNoTagFrom = 0;
 	mNoTagTo = -1;
+	mStyleStack.Reset();
+	mUsedStyles.Reset();
 	mStr = layout.GetText();
 	PushStyle(defaultStyle, false);
 	ParseText();
