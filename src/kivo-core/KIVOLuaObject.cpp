@@ -7,7 +7,9 @@
 #include "qx-base/QXAssert.h"
 #include "qx-vfs/QXLogOut.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <iterator>
 
 namespace {
 
@@ -74,6 +76,9 @@ KIVOLuaObject::~KIVOLuaObject() {
 	}
 	mFinalizer.Reset();
 	mUserdata.Reset();
+	if (mScriptPins) {
+		for (KIVOLuaObject* pinned : *mScriptPins) pinned->DropRef();
+	}
 }
 
 void KIVOLuaObject::OnRefDropped(uint32_t refCount) {
@@ -384,15 +389,15 @@ void KIVOLuaObject::PinObject(KIVOLuaObject* object) {
 	object->AddRef();
 }
 
-void KIVOLuaObject::UnpinObject(KIVOLuaObject* object) {
-	if (!object || object == this) return;
+bool KIVOLuaObject::UnpinObject(KIVOLuaObject* object) {
+	if (!object || object == this) return false;
 	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Find();
 	if (!mCollected && runtime) {
 		KIVOScopedLuaState state = runtime->ScopedState();
 		if (FetchRefTable(state) && object->PushToLua(state)) {
 			const uint32_t count = ReadPinCount(state);
 			// not pinned by this object: its reference is not ours to drop
-			if (count == 0) return;
+			if (count == 0) return false;
 			if (count == 1) {
 				lua_pushnil(state);
 			} else {
@@ -402,6 +407,7 @@ void KIVOLuaObject::UnpinObject(KIVOLuaObject* object) {
 		}
 	}
 	object->DropRef();
+	return true;
 }
 
 bool KIVOLuaObject::IsAwaitingCollection(KIVOLuaState& state) {
@@ -516,7 +522,17 @@ int KIVOLuaObject::_pin(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "UU");
 	if (!self) return 0;
-	self->PinObject(state.GetLuaObject<KIVOLuaObject>(2, true));
+	KIVOLuaObject* object = state.GetLuaObject<KIVOLuaObject>(2, true);
+	if (!object || object == self) return 0;
+	// room for the record first: once the pin is taken nothing may fail
+	KIVOWithMemoryErrors(L, [self] {
+		if (!self->mScriptPins) self->mScriptPins = std::make_unique<std::vector<KIVOLuaObject*>>();
+		std::vector<KIVOLuaObject*>& pins = *self->mScriptPins;
+		if (pins.size() == pins.capacity()) pins.reserve(pins.empty() ? 4 : 2 * pins.size());
+		return 0;
+	});
+	self->PinObject(object);
+	self->mScriptPins->push_back(object);
 	return 0;
 }
 
@@ -555,6 +571,11 @@ int KIVOLuaObject::_unpin(lua_State* L) {
 	KIVOLuaState state(L);
 	KIVOLuaObject* self = KIVOLogMgr::LuaSetup<KIVOLuaObject>(state, "UU");
 	if (!self) return 0;
-	self->UnpinObject(state.GetLuaObject<KIVOLuaObject>(2, true));
+	KIVOLuaObject* object = state.GetLuaObject<KIVOLuaObject>(2, true);
+	if (!self->UnpinObject(object) || !self->mScriptPins) return 0;
+	// (a pin native code took and a script gave back leaves the record as it is)
+	std::vector<KIVOLuaObject*>& pins = *self->mScriptPins;
+	const auto pin = std::find(pins.rbegin(), pins.rend(), object);
+	if (pin != pins.rend()) pins.erase(std::next(pin).base());
 	return 0;
 }

@@ -6,8 +6,10 @@
 #include "kivo-core/KIVOObject.h"
 #include "qx-util/STLString.h"
 
+#include <memory>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 class KIVODeserializer;
 class KIVOLuaClass;
@@ -102,7 +104,8 @@ public:
 	// Keeps another object alive while this object's userdata lives: one
 	// native reference, and a count under its userdata in our ref table.
 	void PinObject(KIVOLuaObject* object);
-	void UnpinObject(KIVOLuaObject* object);
+	// whether a reference was dropped: not for an object this one never pinned
+	bool UnpinObject(KIVOLuaObject* object);
 
 	KIVOScopedLuaState ScopedSelf();
 	void CaptureSelf(KIVOLuaRef& ref);
@@ -150,6 +153,9 @@ protected:
 	bool mHasProxies = false;
 	KIVOLuaWeakRef mUserdata;
 	KIVOLuaStrongRef mFinalizer;
+	// The pins scripts took and have not given back: no native owner drops
+	// them, so the object does when it goes. Made on the first.
+	std::unique_ptr<std::vector<KIVOLuaObject*>> mScriptPins;
 };
 
 template <typename T>

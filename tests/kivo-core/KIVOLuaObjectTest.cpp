@@ -71,6 +71,22 @@ TEST(LuaObjectLifetime, KeptAliveWhilePinnedAndFreedAfterUnpin) {
 	EXPECT_EQ(TestFactory::sLive, 1);
 }
 
+// A script's pins go with the object that took them: no native owner is
+// there to give them back.
+TEST(LuaObjectLifetime, PinsAScriptLeftGoWithTheirPinner) {
+	KIVOTestContext context;
+	TestFactory::RegisterLuaType();
+	context.Run(
+		"do\n"
+		"  local owner, child = TestFactory.new(), TestFactory.new()\n"
+		"  owner:pin(child) owner:pin(child) owner:unpin(child) owner:unpin(child) owner:unpin(child)\n"
+		"  owner:pin(child) owner:pin(TestFactory.new())\n"
+		"end");
+	CollectGarbage();
+	CollectGarbage();
+	EXPECT_EQ(TestFactory::sLive, 0);
+}
+
 TEST(LuaObjectLifetime, FinalizerRunsOnceWhenCollected) {
 	KIVOTestContext context;
 	TestFactory::RegisterLuaType();
