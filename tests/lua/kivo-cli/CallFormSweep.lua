@@ -71,7 +71,6 @@ local notSwept = {
 local knownFailures = {
 }
 local knownRefusalFailures = {
-	["KIVOFont.loadFromBMFont"] = "KIVOFont::InitWithBMFont holds a vector, strings and textures across pins",
 }
 
 -- Forms that once failed (b): run by every run, whatever the sample, first
@@ -93,6 +92,8 @@ local alwaysRefused = {
 	"KIVOColor.moveColor", -- the same
 	"KIVOAppIOS.getIPAddress", -- the address list, leaked
 	"KIVOFont.loadFromBMFont", -- the file's bytes, strings and textures, leaked
+	"KIVOShaderMgr.getShader", -- the built-in shader, leaked
+	"object.pin", -- the pinned object, never let go (refused or not)
 }
 
 local function skipped(key, known)
