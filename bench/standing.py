@@ -63,8 +63,8 @@ PEERS = {
     "Mount_Project": "Mount_Python",
     "ReadStoredEntry_Project": "ReadStoredEntry_Python",
 }
-# the iterations of the shorter callgrind run
-COUNTED = 20
+# the iterations of the shorter callgrind run: a count no benchmark fixes itself
+COUNTED = 23
 
 
 def split(name):
@@ -97,7 +97,9 @@ def measure(program, repetitions, pattern):
     # the iterations each benchmark ran tell which ones take a fixed count
     runs = run_json(program, ["--benchmark_repetitions=" + str(repetitions), "--benchmark_filter=" + pattern],
                     {"KIVO_BENCH_ITERATIONS": str(COUNTED)})
-    fixed = {e["run_name"] for e in runs if e.get("run_type") == "iteration" and e["iterations"] == COUNTED}
+    # (not those timing a child: its work is not this process's)
+    fixed = {e["run_name"] for e in runs if e.get("run_type") == "iteration" and
+             f"/iterations:{COUNTED}" in e["run_name"] and not e["run_name"].endswith("manual_time")}
     figures = {}
     for entry in runs:
         # the median of the repetitions, or the one run
