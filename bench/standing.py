@@ -79,7 +79,8 @@ def run_json(program, extra, env=None):
                          env=dict(os.environ, **(env or {})))
     if run.returncode != 0:
         sys.exit(f"{program} {' '.join(extra)} failed:\n{run.stderr[-2000:]}")
-    return json.loads(run.stdout)["benchmarks"]
+    # a filter that finds nothing in this program leaves no report
+    return json.loads(run.stdout)["benchmarks"] if run.stdout.strip() else []
 
 
 def instructions(program, name, iterations):
