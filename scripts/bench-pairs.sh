@@ -66,9 +66,11 @@ for kind in "${kinds[@]}"; do
       echo "== a game's start, instructions (a headless one-frame game; the floor: lua5.1 -e '')"
       floor=$(instructions lua5.1 -e '')
       # one thread for the software renderer, so its work is counted alike each run
-      for start in "without GL:--no-gl" "headless GL:"; do
-        ours=$(LP_NUM_THREADS=0 instructions "$kivo" --headless ${start#*:} --frames 1 "$game")
-        awk -v name="${start%%:*}" -v a="$ours" -v b="$floor" \
+      for name in "without GL" "headless GL"; do
+        options=(--headless --frames 1)
+        [[ $name == "headless GL" ]] || options+=(--no-gl)
+        ours=$(LP_NUM_THREADS=0 instructions "$kivo" "${options[@]}" "$game")
+        awk -v name="$name" -v a="$ours" -v b="$floor" \
           'BEGIN { printf "%-12s %11d  floor %9d  ratio %.1f  difference %d\n", name, a, b, a / b, a - b }'
       done
       echo "== a game's start, CPU time (bench/startup/run.py)"
