@@ -11,17 +11,34 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+
+// The engine context each state below was made in.
+inline std::map<lua_State*, KIVOGlobals*>& BenchEngineContexts() {
+	static std::map<lua_State*, KIVOGlobals*> contexts;
+	return contexts;
+}
 
 // The Lua state of one engine context made as the runner makes it: the
 // core, then each module set-up given, in order. Call it once and keep it.
 template <typename... ModuleSetups>
 lua_State* MakeBenchEngineState(ModuleSetups... moduleSetups) {
 	qx_startup();
-	KIVOGlobalsRegistry::Make();
+	KIVOGlobals* globals = KIVOGlobalsRegistry::Make();
 	AKUCoreSetupContext();
 	(moduleSetups(), ...);
-	return static_cast<lua_State*>(KIVOLuaRuntime::Get()->MainState());
+	lua_State* L = static_cast<lua_State*>(KIVOLuaRuntime::Get()->MainState());
+	BenchEngineContexts()[L] = globals;
+	return L;
+}
+
+// Selects the context the state was made in again: the last one made is
+// the current one, so a program whose pairs each make their own runs a
+// pair's engine code in another pair's context unless it selects its own.
+inline lua_State* SelectBenchEngineState(lua_State* L) {
+	KIVOGlobalsRegistry::Select(BenchEngineContexts().at(L));
+	return L;
 }
 
 // KIVO_BENCH_ITERATIONS fixes the iterations, as instruction counts under

@@ -33,7 +33,7 @@ for option in "$@"; do
     # stock lua5.1 interpreter the script pairs run against, LÖVE, which the
     # sprite pair runs against (under xvfb), and lua-cjson, which the JSON
     # pair runs against; a bench build has the tests too
-    --bench) packages+=(libbenchmark-dev libgtest-dev libgmock-dev libopenal-dev lua5.1 love lua-cjson xvfb xauth) ;;
+    --bench) packages+=(libbenchmark-dev libgtest-dev libgmock-dev libopenal-dev lua5.1 love lua-cjson xvfb xauth valgrind) ;;
     # libFuzzer and the sanitizers' runtimes come with clang's runtime package
     --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     *) echo "usage: $0 [--test] [--bench] [--fuzz]" >&2; exit 2 ;;

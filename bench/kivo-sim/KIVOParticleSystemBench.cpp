@@ -45,8 +45,9 @@ private:
 };
 
 KIVOParticleSystem* BenchSystem() {
+	static lua_State* const L = MakeBenchEngineState(AKUSimSetupContext);
+	SelectBenchEngineState(L);
 	static KIVOParticleSystem* const system = [] {
-		lua_State* L = MakeBenchEngineState(AKUSimSetupContext);
 		KIVOScopedLuaState state(L);
 		(new BenchDeck())->PushToLua(state);
 		lua_setglobal(L, "deck");

@@ -59,7 +59,7 @@ const float kQuerySizes[][2] = {{64, 64}, {256, 256}, {800, 600}};
 
 lua_State* EngineState() {
 	static lua_State* const state = MakeBenchEngineState(AKUSimSetupContext);
-	return state;
+	return SelectBenchEngineState(state);
 }
 
 struct Rect {

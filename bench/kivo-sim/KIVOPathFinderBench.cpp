@@ -28,7 +28,7 @@ namespace {
 
 void EnsureEngine() {
 	static lua_State* const state = MakeBenchEngineState(AKUSimSetupContext);
-	(void)state;
+	SelectBenchEngineState(state);
 }
 
 // Tiles of an n x n grid, row by row: 1 open, 0 wall.

@@ -33,7 +33,7 @@ constexpr float kStep = 1.0f / 60.0f;
 
 lua_State* EngineState() {
 	static lua_State* const state = MakeBenchEngineState(AKUSimSetupContext);
-	return state;
+	return SelectBenchEngineState(state);
 }
 
 void Run(lua_State* L, const char* chunk) {

@@ -12,7 +12,7 @@
 // pairs of this folder share.
 inline lua_State* SimBenchState() {
 	static lua_State* const state = MakeBenchEngineState(AKUSimSetupContext);
-	return state;
+	return SelectBenchEngineState(state);
 }
 
 // A chunk run in that context; an error ends the bench, which would measure nothing.

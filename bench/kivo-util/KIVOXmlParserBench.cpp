@@ -3,6 +3,7 @@
 // tables), in the same binary, so one run gives the ratio.
 
 #include "UtilBenchState.h"
+#include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-util/KIVOXmlParser.h"
 
 #include <benchmark/benchmark.h>
@@ -47,7 +48,9 @@ void BM_XmlIntoLuaTables(benchmark::State& state) {
 	KIVOLuaState luaState(L);
 	for (auto _ : state) {
 		const int top = lua_gettop(L);
-		if (KIVOXmlParser::PushDocument(luaState, text.c_str()) != 1 || !lua_istable(L, -1)) abort();
+		KIVOLuaProtectedStep step(L);
+		KIVOXmlParser::PushDocument(step, luaState, text.c_str());
+		if (step.Return() != 1 || !lua_istable(L, -1)) abort();
 		lua_settop(L, top);
 		// the tables' collection is part of the cost of making them
 		lua_gc(L, LUA_GCCOLLECT, 0);

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""The start-up pair: how long the whole process takes from start to exit,
+"""The start-up pair: the CPU time the whole process takes from start to
+exit (user and system: the kernel's share of loading and mapping counts),
 the engine's against LÖVE's and stock Lua's. `kivo --version` against
 `love --version`, and a headless game of one frame (bench/startup/game)
 against the same and against `lua5.1 -e ''`, the floor of any process that
 loads Lua. Each command runs alternately with its reference, round by round;
-prints the median wall seconds of each side and their ratio. Then a
+prints the median CPU seconds of each side and their ratio (the LÖVE pairs
+only where love is installed). Then a
 module's first use: the same game starting a movie against the game without
 it (the difference is the movie layer's loading, its check and GStreamer's
 set-up), and which of the layers' libraries each game mapped ("none" for a
@@ -14,19 +16,24 @@ usage: python3 bench/startup/run.py path/to/kivo [rounds]
 Pin it to one CPU (taskset -c 2 python3 ...): the children inherit it."""
 
 import os
+import shutil
 import statistics
 import subprocess
 import sys
-import time
+import tempfile
 
 
 def seconds(command, env=None):
-    start = time.perf_counter()
-    run = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
-    elapsed = time.perf_counter() - start
-    if run.returncode != 0:
-        sys.exit(" ".join(command) + " failed:\n" + run.stderr.decode(errors="replace"))
-    return elapsed
+    """The CPU seconds of the command and all it started, which other work
+    on a loaded machine leaves alone, as wall time it does not."""
+    with tempfile.TemporaryFile() as errors:
+        child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=errors, env=env)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            errors.seek(0)
+            sys.exit(" ".join(command) + " failed:\n" + errors.read().decode(errors="replace"))
+    return usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -46,6 +53,9 @@ def main():
         ("one-frame game with a movie", frame, movie, "without", frame, None),
     ]
     for name, engine, engine_env, reference_name, reference, reference_env in pairs:
+        if not shutil.which(reference[0]):
+            print(f"{name}: {reference_name} left out, {reference[0]} is not installed")
+            continue
         times = {"engine": [], "reference": []}
         # one of each first, unmeasured: files in the page cache for both
         seconds(engine, engine_env)

@@ -57,6 +57,7 @@ KIVOScopedLuaState KIVOLuaRuntime::OpenState() {
 	mStrongRefTable.OpenStrong(mMainState);
 	mWeakRefTable.OpenWeak(mMainState);
 	KIVOLuaProtectedStep::Prepare(L);
+	mMainState.PrepareCollections();
 	return KIVOScopedLuaState(mMainState);
 }
 

@@ -394,8 +394,9 @@ struct Collection {
 	int status;
 };
 
-// Registry keys of the collection step and the message handler, made by the
-// first collection of a state: later ones allocate nothing before the step.
+// Registry keys of the collection step and the message handler, made with
+// the state (or by the first collection of a state made elsewhere): a
+// collection allocates nothing before the step.
 char sCollectKey;
 char sCollectHandlerKey;
 
@@ -406,16 +407,23 @@ int Collect(lua_State* L) {
 }
 
 // inside lua_cpcall, so that making the functions cannot run out of memory unprotected
-int CollectWithHandler(lua_State* L) {
-	Collection* collection = static_cast<Collection*>(lua_touserdata(L, 1));
+int KeepCollectionFunctions(lua_State* L) {
 	KIVOLuaState state(L);
-	state.Reserve(3);
+	state.Reserve(2);
 	lua_pushlightuserdata(L, &sCollectKey);
 	lua_pushcfunction(L, Collect);
 	lua_rawset(L, LUA_REGISTRYINDEX);
 	lua_pushlightuserdata(L, &sCollectHandlerKey);
 	KIVOLuaRuntime::PushTracebackHandler(state);
 	lua_rawset(L, LUA_REGISTRYINDEX);
+	return 0;
+}
+
+int CollectWithHandler(lua_State* L) {
+	Collection* collection = static_cast<Collection*>(lua_touserdata(L, 1));
+	KeepCollectionFunctions(L);
+	KIVOLuaState state(L);
+	state.Reserve(3);
 	lua_pushcfunction(L, Collect);
 	lua_pushlightuserdata(L, collection);
 	collection->status = state.ProtectedCall(1, 0);
@@ -423,6 +431,11 @@ int CollectWithHandler(lua_State* L) {
 }
 
 } // namespace
+
+void KIVOLuaState::PrepareCollections() const {
+	// a state too short of memory for them makes them at its first collection
+	if (lua_cpcall(mState, KeepCollectionFunctions, nullptr) != 0) lua_pop(mState, 1);
+}
 
 int KIVOLuaState::ProtectedCollect(int what, int data) const {
 	// a stop a script's code has not heard yet waits for Lua code: a

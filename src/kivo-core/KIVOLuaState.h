@@ -235,6 +235,10 @@ public:
 	// script's finalizers, which may raise: run protected, an error reported
 	// as a protected call's is; the Lua status
 	int ProtectedCollect(int what, int data) const;
+	// Makes now what protected collections keep in the registry, as a new
+	// state should: else its first collection makes them, and a collection
+	// run until the heap stays the same takes them for a change.
+	void PrepareCollections() const;
 	int RunChunk(const void* data, size_t size, int argumentCount, int resultCount) const;
 	bool ReportCallError(QXVfsHandle* file, int status) const;
 	// Runs the chunk a loader left on top, or reports the loader's failure;

@@ -128,6 +128,23 @@ TEST(LuaRuntime, CollectUntilStableRunsAtLeastOnce) {
 	EXPECT_EQ(runtime->LuaHeapBytes(), after);
 }
 
+// A new state's first protected collection makes nothing: a collection run
+// until the heap stays the same would take what it made for a change and go
+// round once more, over every object the start made.
+TEST(LuaRuntime, AStatesFirstCollectionLeavesASettledHeapAsItWas) {
+	KIVOTestContext context;
+	KIVOLuaRuntime* runtime = KIVOLuaRuntime::Get();
+	lua_State* L = context.State();
+	uint32_t settled = 0;
+	for (int round = 0; round < 20 && settled != runtime->LuaHeapBytes(); ++round) {
+		settled = runtime->LuaHeapBytes();
+		lua_gc(L, LUA_GCCOLLECT, 0);
+	}
+	ASSERT_EQ(runtime->LuaHeapBytes(), settled);
+	EXPECT_EQ(context.State().ProtectedCollect(LUA_GCCOLLECT, 0), 0);
+	EXPECT_EQ(runtime->LuaHeapBytes(), settled);
+}
+
 TEST(LuaRuntime, UnprotectedErrorEndsTheProcessThroughThePanicHandler) {
 	EXPECT_EXIT(
 		{
