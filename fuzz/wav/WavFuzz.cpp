@@ -12,6 +12,9 @@
 //    where a member's size steps libsndfile's reading back (a size of 2 GiB
 //    or more in its log of the list), though it may find its way out;
 //  - more than 64 channels, or no sample rate, refuses the file.
+// Half the mutations set the size of a list or of a list's member near the
+// list's end, near what wraps a 32-bit count of the list, or small: where
+// the walk and libsndfile part ways, and random edits seldom go.
 #include "FuzzCheck.h"
 
 #include "platform/audio/AudioDecoder.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,7 +170,74 @@ std::string LibsndfileVerdictApart(const uint8_t* data, size_t size) {
 	return verdict.empty() ? "reads for ever" : verdict;
 }
 
+uint32_t Get32(const uint8_t* bytes, bool bigEndian) {
+	uint32_t value = 0;
+	for (int i = 0; i < 4; ++i) value |= uint32_t(bytes[i]) << (bigEndian ? 24 - 8 * i : 8 * i);
+	return value;
+}
+
+void Put32(uint8_t* bytes, uint32_t value, bool bigEndian) {
+	for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+}
+
+// A size field of a list or of one of its members.
+struct SizeField {
+	size_t at;
+	// how far into its list what it sizes starts
+	uint64_t intoList;
+	// the size that ends it at the list's end (a list's: at its last member's end)
+	uint64_t toEnd;
+};
+
+// The size fields of the lists of a RIFF file, its members read as a mark
+// and a size each.
+std::vector<SizeField> ListSizes(const uint8_t* data, size_t size, bool bigEndian) {
+	std::vector<SizeField> fields;
+	for (uint64_t at = 12; at + 8 <= size;) {
+		const uint64_t chunkSize = Get32(data + at + 4, bigEndian);
+		const uint64_t body = at + 8;
+		if (!memcmp(data + at, "LIST", 4) || !memcmp(data + at, "INFO", 4)) {
+			const uint64_t end = std::min<uint64_t>(body + chunkSize, size);
+			uint64_t member = body + 4;
+			for (; member + 8 <= end; member += 8 + Get32(data + member + 4, bigEndian)) {
+				const uint64_t memberSize = Get32(data + member + 4, bigEndian);
+				fields.push_back({static_cast<size_t>(member + 4), member + 8 - body, end - member - 8});
+				member += memberSize & 1;
+			}
+			fields.push_back({static_cast<size_t>(at + 4), 0, std::min<uint64_t>(member, size) - body});
+		}
+		at = body + chunkSize + (chunkSize & 1);
+	}
+	return fields;
+}
+
 } // namespace
+
+// libFuzzer's own mutations (or the driver's)
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+	std::minstd_rand random(seed);
+	const bool riff = size >= 12 && (!memcmp(data, "RIFF", 4) || !memcmp(data, "RIFX", 4) || !memcmp(data, "RF64", 4));
+	const bool bigEndian = riff && !memcmp(data, "RIFX", 4);
+	const std::vector<SizeField> fields = riff ? ListSizes(data, size, bigEndian) : std::vector<SizeField>();
+	if (fields.empty() || random() % 2) return LLVMFuzzerMutate(data, size, maxSize);
+	const SizeField& field = fields[random() % fields.size()];
+	uint32_t value;
+	switch (random() % 3) {
+		case 0:
+			value = static_cast<uint32_t>(field.toEnd + random() % 9 - 4);
+			break;
+		case 1:
+			value = static_cast<uint32_t>(-(1 + random() % (field.intoList + 16)));
+			break;
+		default:
+			value = random() % 9;
+			break;
+	}
+	Put32(data + field.at, value, bigEndian);
+	return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	AudioDecoder decoder;
