@@ -4,7 +4,9 @@
 // channels, the frames, every sample), and a file libsndfile alone opens
 // must open, but for the differences kept on purpose:
 //  - a chunk before the sound data that runs past the end of the file
-//    refuses the file (libsndfile may read on into nothing);
+//    refuses the file (libsndfile may read on into nothing), when
+//    libsndfile's log of the header shows it read that chunk too (its
+//    name, or its position where it resynchronised);
 //  - a file whose list members make libsndfile read for ever is refused
 //    (so libsndfile alone reads a file the walk refused in a child
 //    process, counted as looping past a bound of reads or two seconds),
@@ -116,7 +118,25 @@ struct Sound {
 	std::vector<float> samples;
 };
 
-Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1) {
+// The chunk the walk found running past the end: its name as the walk logs
+// it (dots for bytes not printable) and its position.
+struct PastTheEnd {
+	std::string id;
+	std::string at;
+};
+
+// Whether libsndfile's log of the header shows it read that chunk: a line
+// "name : size" (marked "***" if it refused it) or, for a name not
+// printable, its resynchronising at that position.
+bool ReadTheSameChunk(SNDFILE* file, const PastTheEnd& chunk) {
+	std::vector<char> log(1 << 16);
+	sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+	const std::string text(log.data());
+	if (chunk.id.find('.') != std::string::npos) return text.find("position " + chunk.at + ".") != std::string::npos;
+	return text.find(chunk.id + " : ") != std::string::npos;
+}
+
+Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1, const PastTheEnd* pastTheEnd = nullptr) {
 	Sound sound;
 	Memory memory{data, static_cast<sf_count_t>(size), 0, loopReport};
 	SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
@@ -131,7 +151,9 @@ Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1) {
 		sound.verdict = "refused: " + std::to_string(info.channels) + " channels";
 		return sound;
 	}
-	sound.verdict = SteppedBack(file) ? "opened, stepping back in a list" : "opened";
+	sound.verdict = SteppedBack(file) ? "opened, stepping back in a list"
+		: pastTheEnd && ReadTheSameChunk(file, *pastTheEnd) ? "opened, reading the chunk past the end"
+		: "opened";
 	sound.channels = static_cast<uint32_t>(info.channels);
 	std::vector<float> frames(1024 * sound.channels);
 	while (sound.samples.size() < kMaxSamples) {
@@ -145,13 +167,13 @@ Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1) {
 
 // libsndfile's verdict on a file the walk refused, from a child process: such
 // a file may keep libsndfile reading for ever, whatever its reads return.
-std::string LibsndfileVerdictApart(const uint8_t* data, size_t size) {
+std::string LibsndfileVerdictApart(const uint8_t* data, size_t size, const PastTheEnd* pastTheEnd) {
 	int channel[2];
 	if (pipe(channel) != 0) return "unknown";
 	const pid_t child = fork();
 	if (child == 0) {
 		close(channel[0]);
-		const std::string verdict = LibsndfileReads(data, size, channel[1]).verdict;
+		const std::string verdict = LibsndfileReads(data, size, channel[1], pastTheEnd).verdict;
 		const ssize_t wrote = write(channel[1], verdict.data(), verdict.size());
 		_exit(wrote == static_cast<ssize_t>(verdict.size()) ? 0 : 1);
 	}
@@ -199,10 +221,10 @@ std::vector<SizeField> ListSizes(const uint8_t* data, size_t size, bool bigEndia
 		if (!memcmp(data + at, "LIST", 4) || !memcmp(data + at, "INFO", 4)) {
 			const uint64_t end = std::min<uint64_t>(body + chunkSize, size);
 			uint64_t member = body + 4;
-			for (; member + 8 <= end; member += 8 + Get32(data + member + 4, bigEndian)) {
+			while (member + 8 <= end) {
 				const uint64_t memberSize = Get32(data + member + 4, bigEndian);
 				fields.push_back({static_cast<size_t>(member + 4), member + 8 - body, end - member - 8});
-				member += memberSize & 1;
+				member += 8 + memberSize + (memberSize & 1);
 			}
 			fields.push_back({static_cast<size_t>(at + 4), 0, std::min<uint64_t>(member, size) - body});
 		}
@@ -247,9 +269,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// the walk says why it refused a file; a refusal by libsndfile
 		// itself came after it had read the file through inside the engine
 		const bool walkRefused = log.find("refused a sound file") != std::string::npos;
-		if (log.find("runs past the end") != std::string::npos) return 0;
-		const std::string verdict = walkRefused ? LibsndfileVerdictApart(data, size) : LibsndfileReads(data, size).verdict;
-		if (verdict == "opened") FuzzDisagree("whether the file opens", "refused it", verdict);
+		// "its <name> chunk at <position> runs past the end"
+		PastTheEnd chunk;
+		const size_t named = log.find(" runs past the end");
+		if (named != std::string::npos && named >= 14) {
+			const size_t at = log.rfind(" at ", named);
+			chunk.id = log.substr(at - 10, 4);
+			chunk.at = log.substr(at + 4, named - at - 4);
+		}
+		const std::string verdict = walkRefused ? LibsndfileVerdictApart(data, size, chunk.id.empty() ? nullptr : &chunk)
+												: LibsndfileReads(data, size).verdict;
+		if (verdict == "opened") FuzzDisagree("whether the file opens", "refused it\n" + log, verdict);
 		return 0;
 	}
 	// the engine's own libsndfile read the same header through: it ends
