@@ -11,10 +11,10 @@
 #              fuzz/<target>/regressions/ once it is mended.
 #   --driver   g++ and the targets' own driver, as the test command runs
 #              them: the seeds, the regression inputs, then a bounded number
-#              of mutations from seed S (default 1; libFuzzer's is random
-#              unless given): the number given in
-#              place of the seconds, or the test command's. A failing input
-#              is written to build/fuzz-driver*/fuzz/fuzz-<target>-failure.bin.
+#              of mutations (the number given in place of the seconds, or
+#              the test command's) from seed S (default 1; libFuzzer's is
+#              random unless given). A failing input is written to
+#              build/fuzz-driver*/fuzz/fuzz-<target>-failure.bin.
 #   --tree DIR this checkout's targets built against the engine of another
 #              checkout (its src/ and cmake/; e.g. a worktree of an older
 #              commit), in build/fuzz[-driver]-<DIR's name>; a target that
