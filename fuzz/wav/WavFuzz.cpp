@@ -26,6 +26,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,8 +171,13 @@ Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1, con
 std::string LibsndfileVerdictApart(const uint8_t* data, size_t size, const PastTheEnd* pastTheEnd) {
 	int channel[2];
 	if (pipe(channel) != 0) return "unknown";
+	const pid_t parent = getpid();
 	const pid_t child = fork();
 	if (child == 0) {
+		// a child whose fuzzing process was stopped, which can no longer end
+		// it, ends with it
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (getppid() != parent) _exit(1);
 		close(channel[0]);
 		const std::string verdict = LibsndfileReads(data, size, channel[1], pastTheEnd).verdict;
 		const ssize_t wrote = write(channel[1], verdict.data(), verdict.size());
