@@ -4,6 +4,8 @@
 // When an input fails (a sanitizer report, a target's stop) the seed, the
 // mutation's number and the input are printed, and the input is written to
 // the working folder as <target>-failure.bin to be kept as a regression input.
+// A target's own mutator (LLVMFuzzerCustomMutator) is called as libFuzzer
+// calls it, with these mutations as its LLVMFuzzerMutate.
 //
 //   fuzz-<target> [--seed S] [--mutations N] [--max-len L] folder-or-file...
 #include "FuzzCheck.h"
@@ -24,6 +26,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak));
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+	__attribute__((weak));
 // present in sanitizer builds only
 extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
@@ -36,6 +40,9 @@ uint64_t sSeed = 1;
 long sMutation = -1;
 std::string sSource;
 const Bytes* sCurrent = nullptr;
+// what LLVMFuzzerMutate draws on
+const std::vector<Bytes>* sCorpus = nullptr;
+std::mt19937_64* sRandom = nullptr;
 
 void ReportCurrent() {
 	if (!sCurrent) return;
@@ -162,6 +169,13 @@ void Mutate(Bytes& data, const std::vector<Bytes>& corpus, std::mt19937_64& rand
 
 } // namespace
 
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) {
+	Bytes input(data, data + size);
+	Mutate(input, *sCorpus, *sRandom, maxSize);
+	std::copy(input.begin(), input.end(), data);
+	return input.size();
+}
+
 extern "C" void KivoFuzzDriverFailed() {
 	ReportCurrent();
 }
@@ -201,10 +215,18 @@ int main(int argc, char** argv) {
 	}
 	if (corpus.empty()) corpus.emplace_back();
 	std::mt19937_64 random(sSeed);
+	sCorpus = &corpus;
+	sRandom = &random;
 	for (sMutation = 0; sMutation < mutations; ++sMutation) {
 		const size_t base = static_cast<size_t>(random() % corpus.size());
 		Bytes input = corpus[base];
-		Mutate(input, corpus, random, maxLength);
+		if (LLVMFuzzerCustomMutator) {
+			const size_t size = input.size();
+			input.resize(std::max(size, maxLength));
+			input.resize(LLVMFuzzerCustomMutator(input.data(), size, input.size(), static_cast<unsigned>(random())));
+		} else {
+			Mutate(input, corpus, random, maxLength);
+		}
 		sSource = base < files.size() ? files[base] : "an empty input";
 		Run(input);
 	}

@@ -172,6 +172,30 @@ def wav_seeds():
                                        extra_before=b"LIST" + struct.pack("<I", len(long_note)) + long_note))
     disp = b"DISP" + struct.pack("<I", 8) + struct.pack("<I", 1) + b"pic\0"
     write("wav", "disp", wav(1, 1, 8000, 16, pcm16, extra_before=disp))
+    # members that end libsndfile's reading of a list (a note, a labelled
+    # text, a display member) or carry a cue id (a label), in INFO and adtl
+    # lists, both byte orders, each followed by a member libsndfile steps
+    # over by its size (an embedded file, an INFO mark it does not know)
+    # and closing its list: the target's mutator moves their sizes about the
+    # list's end and past what its count holds
+    def listed(kind, members, e="<"):
+        body = kind + b"".join(k + struct.pack(e + "I", len(b)) + b + (b"\0" if len(b) & 1 else b"")
+                               for k, b in members)
+        return b"LIST" + struct.pack(e + "I", len(body)) + body
+
+    embedded = (b"file", struct.pack("<I", 1) + b"RIFF" + b"\0" * 6)
+    write("wav", "adtl-note-then-file", wav(1, 1, 8000, 16, pcm16, extra_before=listed(
+        b"adtl", [(b"note", struct.pack("<I", 1) + b"memo\0"), embedded])))
+    write("wav", "info-display-then-mark", wav(1, 1, 8000, 16, pcm16, extra_before=listed(
+        b"INFO", [(b"DISP", struct.pack("<I", 1) + b"pic\0"), (b"ISMP", b"00:01")])))
+    write("wav", "adtl-label-text-file", wav(1, 1, 8000, 16, pcm16, extra_before=listed(
+        b"adtl", [(b"labl", struct.pack("<I", 1) + b"in\0"),
+                  (b"ltxt", struct.pack("<IIIHHHH", 1, 8, 0x72676E20, 0, 0, 0, 0)), embedded])))
+    write("wav", "info-label-then-mark", wav(1, 1, 8000, 16, pcm16, extra_before=listed(
+        b"INFO", [(b"ICMT", b"said\0"), (b"labl", struct.pack("<I", 3) + b"x"), (b"ISMP", b"0")])))
+    write("wav", "rifx-adtl-display-then-file", wav(1, 1, 8000, 16, b"".join(struct.pack(">h", i * 300) for i in range(30)),
+          riff=b"RIFX", big=True, extra_after=listed(b"adtl", [(b"DISP", struct.pack(">I", 1) + b"pic\0"),
+                                                               (b"file", struct.pack(">I", 2) + b"fi")], ">")))
     fact = b"fact" + struct.pack("<II", 4, 32)
     write("wav", "fact", wav(1, 2, 8000, 16, pcm16, extra_before=fact))
     # RF64: sizes in the ds64 chunk, 0xFFFFFFFF in the others

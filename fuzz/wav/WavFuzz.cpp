@@ -4,7 +4,9 @@
 // channels, the frames, every sample), and a file libsndfile alone opens
 // must open, but for the differences kept on purpose:
 //  - a chunk before the sound data that runs past the end of the file
-//    refuses the file (libsndfile may read on into nothing);
+//    refuses the file (libsndfile may read on into nothing), when
+//    libsndfile's log of the header shows it read that chunk too (its
+//    name, or its position where it resynchronised);
 //  - a file whose list members make libsndfile read for ever is refused
 //    (so libsndfile alone reads a file the walk refused in a child
 //    process, counted as looping past a bound of reads or two seconds),
@@ -12,6 +14,9 @@
 //    where a member's size steps libsndfile's reading back (a size of 2 GiB
 //    or more in its log of the list), though it may find its way out;
 //  - more than 64 channels, or no sample rate, refuses the file.
+// Half the mutations set the size of a list or of a list's member near the
+// list's end, near what wraps a 32-bit count of the list, or small: where
+// the walk and libsndfile part ways, and random edits seldom go.
 #include "FuzzCheck.h"
 
 #include "platform/audio/AudioDecoder.h"
@@ -21,11 +26,13 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,7 +119,25 @@ struct Sound {
 	std::vector<float> samples;
 };
 
-Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1) {
+// The chunk the walk found running past the end: its name as the walk logs
+// it (dots for bytes not printable) and its position.
+struct PastTheEnd {
+	std::string id;
+	std::string at;
+};
+
+// Whether libsndfile's log of the header shows it read that chunk: a line
+// "name : size" (marked "***" if it refused it) or, for a name not
+// printable, its resynchronising at that position.
+bool ReadTheSameChunk(SNDFILE* file, const PastTheEnd& chunk) {
+	std::vector<char> log(1 << 16);
+	sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+	const std::string text(log.data());
+	if (chunk.id.find('.') != std::string::npos) return text.find("position " + chunk.at + ".") != std::string::npos;
+	return text.find(chunk.id + " : ") != std::string::npos;
+}
+
+Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1, const PastTheEnd* pastTheEnd = nullptr) {
 	Sound sound;
 	Memory memory{data, static_cast<sf_count_t>(size), 0, loopReport};
 	SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
@@ -127,7 +152,9 @@ Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1) {
 		sound.verdict = "refused: " + std::to_string(info.channels) + " channels";
 		return sound;
 	}
-	sound.verdict = SteppedBack(file) ? "opened, stepping back in a list" : "opened";
+	sound.verdict = SteppedBack(file) ? "opened, stepping back in a list"
+		: pastTheEnd && ReadTheSameChunk(file, *pastTheEnd) ? "opened, reading the chunk past the end"
+		: "opened";
 	sound.channels = static_cast<uint32_t>(info.channels);
 	std::vector<float> frames(1024 * sound.channels);
 	while (sound.samples.size() < kMaxSamples) {
@@ -141,13 +168,18 @@ Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1) {
 
 // libsndfile's verdict on a file the walk refused, from a child process: such
 // a file may keep libsndfile reading for ever, whatever its reads return.
-std::string LibsndfileVerdictApart(const uint8_t* data, size_t size) {
+std::string LibsndfileVerdictApart(const uint8_t* data, size_t size, const PastTheEnd* pastTheEnd) {
 	int channel[2];
 	if (pipe(channel) != 0) return "unknown";
+	const pid_t parent = getpid();
 	const pid_t child = fork();
 	if (child == 0) {
+		// a child whose fuzzing process was stopped, which can no longer end
+		// it, ends with it
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (getppid() != parent) _exit(1);
 		close(channel[0]);
-		const std::string verdict = LibsndfileReads(data, size, channel[1]).verdict;
+		const std::string verdict = LibsndfileReads(data, size, channel[1], pastTheEnd).verdict;
 		const ssize_t wrote = write(channel[1], verdict.data(), verdict.size());
 		_exit(wrote == static_cast<ssize_t>(verdict.size()) ? 0 : 1);
 	}
@@ -166,7 +198,74 @@ std::string LibsndfileVerdictApart(const uint8_t* data, size_t size) {
 	return verdict.empty() ? "reads for ever" : verdict;
 }
 
+uint32_t Get32(const uint8_t* bytes, bool bigEndian) {
+	uint32_t value = 0;
+	for (int i = 0; i < 4; ++i) value |= uint32_t(bytes[i]) << (bigEndian ? 24 - 8 * i : 8 * i);
+	return value;
+}
+
+void Put32(uint8_t* bytes, uint32_t value, bool bigEndian) {
+	for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+}
+
+// A size field of a list or of one of its members.
+struct SizeField {
+	size_t at;
+	// how far into its list what it sizes starts
+	uint64_t intoList;
+	// the size that ends it at the list's end (a list's: at its last member's end)
+	uint64_t toEnd;
+};
+
+// The size fields of the lists of a RIFF file, its members read as a mark
+// and a size each.
+std::vector<SizeField> ListSizes(const uint8_t* data, size_t size, bool bigEndian) {
+	std::vector<SizeField> fields;
+	for (uint64_t at = 12; at + 8 <= size;) {
+		const uint64_t chunkSize = Get32(data + at + 4, bigEndian);
+		const uint64_t body = at + 8;
+		if (!memcmp(data + at, "LIST", 4) || !memcmp(data + at, "INFO", 4)) {
+			const uint64_t end = std::min<uint64_t>(body + chunkSize, size);
+			uint64_t member = body + 4;
+			while (member + 8 <= end) {
+				const uint64_t memberSize = Get32(data + member + 4, bigEndian);
+				fields.push_back({static_cast<size_t>(member + 4), member + 8 - body, end - member - 8});
+				member += 8 + memberSize + (memberSize & 1);
+			}
+			fields.push_back({static_cast<size_t>(at + 4), 0, std::min<uint64_t>(member, size) - body});
+		}
+		at = body + chunkSize + (chunkSize & 1);
+	}
+	return fields;
+}
+
 } // namespace
+
+// libFuzzer's own mutations (or the driver's)
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+	std::minstd_rand random(seed);
+	const bool riff = size >= 12 && (!memcmp(data, "RIFF", 4) || !memcmp(data, "RIFX", 4) || !memcmp(data, "RF64", 4));
+	const bool bigEndian = riff && !memcmp(data, "RIFX", 4);
+	const std::vector<SizeField> fields = riff ? ListSizes(data, size, bigEndian) : std::vector<SizeField>();
+	if (fields.empty() || random() % 2) return LLVMFuzzerMutate(data, size, maxSize);
+	const SizeField& field = fields[random() % fields.size()];
+	uint32_t value;
+	switch (random() % 3) {
+		case 0:
+			value = static_cast<uint32_t>(field.toEnd + random() % 9 - 4);
+			break;
+		case 1:
+			value = static_cast<uint32_t>(-(1 + random() % (field.intoList + 16)));
+			break;
+		default:
+			value = random() % 9;
+			break;
+	}
+	Put32(data + field.at, value, bigEndian);
+	return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	AudioDecoder decoder;
@@ -176,9 +275,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// the walk says why it refused a file; a refusal by libsndfile
 		// itself came after it had read the file through inside the engine
 		const bool walkRefused = log.find("refused a sound file") != std::string::npos;
-		if (log.find("runs past the end") != std::string::npos) return 0;
-		const std::string verdict = walkRefused ? LibsndfileVerdictApart(data, size) : LibsndfileReads(data, size).verdict;
-		if (verdict == "opened") FuzzDisagree("whether the file opens", "refused it", verdict);
+		// "its <name> chunk at <position> runs past the end"
+		PastTheEnd chunk;
+		const size_t named = log.find(" runs past the end");
+		if (named != std::string::npos && named >= 14) {
+			const size_t at = log.rfind(" at ", named);
+			chunk.id = log.substr(at - 10, 4);
+			chunk.at = log.substr(at + 4, named - at - 4);
+		}
+		const std::string verdict = walkRefused ? LibsndfileVerdictApart(data, size, chunk.id.empty() ? nullptr : &chunk)
+												: LibsndfileReads(data, size).verdict;
+		if (verdict == "opened") FuzzDisagree("whether the file opens", "refused it\n" + log, verdict);
 		return 0;
 	}
 	// the engine's own libsndfile read the same header through: it ends

@@ -69,6 +69,15 @@ std::string PrintableId(const unsigned char* bytes) {
 	return id;
 }
 
+// Whether all four bytes of a chunk id are printable, as libsndfile takes a
+// mark it can step over.
+bool IsPrintableId(const unsigned char* bytes) {
+	for (size_t i = 0; i < 4; ++i) {
+		if (bytes[i] < 0x20 || bytes[i] >= 0x7F) return false;
+	}
+	return true;
+}
+
 // A list member libsndfile reads as a text of at most 2 KiB, when it is
 // larger than that: its size with the pad byte (a label's less its 4-byte
 // cue id) is 2048 or more, or none.
@@ -124,9 +133,22 @@ int AudioDecoder::CheckChunks() {
 	// every step moves on by a chunk header at least: bounded by the length
 	const uint64_t end = mLength;
 	bool seenData = false;
+	bool seenFormat = false;
 	for (uint64_t at = sizeof(head); at < end && end - at >= 8;) {
 		unsigned char chunk[8];
 		if (!ReadAt(at, chunk, sizeof(chunk))) return AUDIO_ERR_FILE_BAD;
+		// libsndfile's WAV reader ends the header at a mark it cannot print
+		// where the position is a multiple of 4 (elsewhere it steps back to
+		// find its way), and reads the next mark from inside a second
+		// format chunk, whatever its size
+		if (hasLists && !rf64) {
+			if (at % 4 == 0 && !IsPrintableId(chunk)) break;
+			if (IsId(chunk, "fmt ") && seenFormat) {
+				at += 8;
+				continue;
+			}
+			seenFormat = seenFormat || IsId(chunk, "fmt ");
+		}
 		uint64_t size = ChunkSize(chunk + 4, bigEndian);
 		const uint64_t body = at + 8;
 		if (rf64 && IsId(chunk, "ds64")) {

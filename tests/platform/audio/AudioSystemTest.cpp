@@ -571,6 +571,17 @@ TEST_F(AudioSystemTest, FilesWithIrregularListsLoadAsLibsndfileReadsThem) {
 													 "abcd") +
 							 Chunk("data", kFiveFrames)),
 			true},
+		// libsndfile's reading ends before a list whose member wraps its
+		// count: at a second format chunk, whose body it reads as marks, and
+		// at a mark it cannot print at a position of a multiple of 4
+		{"a second format chunk after the data",
+			Riff("RIFF", FmtChunk(8) + Chunk("data", std::string(8, '\x80')) + FmtChunk(8) + "LIST" + U32(20, false) + "INFO" +
+							 "XXXX" + U32(0xFFFFFFF8, false) + std::string(8, '\xff')),
+			true},
+		{"a mark it cannot print after the data",
+			Riff("RIFF", FmtChunk(8) + Chunk("data", std::string(8, '\x80')) + Chunk("ab\x01" "d", "abcd") + "LIST" +
+							 U32(20, false) + "INFO" + "XXXX" + U32(0xFFFFFFF8, false) + std::string(8, '\xff')),
+			true},
 	};
 	for (const auto& file : files) {
 		SCOPED_TRACE(file.name);
