@@ -291,7 +291,7 @@ void KIVONode::ProcessUpdate(std::vector<PullFrame>& work, uint64_t stamp) {
 			continue;
 		}
 		frame.mAwaitedLink = nullptr;
-		node->PullLink(*link);
+		node->PullLinkApart(*link);
 	}
 }
 
@@ -315,6 +315,8 @@ void KIVONode::PullLink(KIVODepLink& link) {
 	}
 	if (mPullCursor == &link) mPullCursor = link.mNextInDependent;
 }
+
+void KIVONode::PullLinkApart(KIVODepLink& link) { PullLink(link); }
 
 void KIVONode::FinishUpdate() {
 	CallUpdateListener();

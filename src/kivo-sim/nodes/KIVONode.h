@@ -155,8 +155,13 @@ private:
 	// Holds the node and sets its pull cursor at its first link.
 	void BeginUpdate();
 	// Copies the source attribute, when the link moves values, and steps
-	// the cursor past the link unless the copy removed it.
-	void PullLink(KIVODepLink& link);
+	// the cursor past the link unless the copy removed it. Inlined into
+	// ProcessUpdate's first loop, whatever files the build compiles with
+	// this one: a call there costs a third more per link. The work-list
+	// loop, for the rarer sources scheduled after their dependent, calls
+	// it apart, which keeps the first loop's registers as few.
+	[[gnu::always_inline]] inline void PullLink(KIVODepLink& link);
+	[[gnu::noinline]] void PullLinkApart(KIVODepLink& link);
 	// The listener and OnNodeUpdate, once the pulls are done.
 	void FinishUpdate();
 	// Lists this node's idle sources, and theirs, ahead of it as active nodes.
