@@ -683,7 +683,7 @@ class Sweep:
             scripts[side] = os.path.join(folder, side + ".lua")
             with open(scripts[side], "w") as f:
                 f.write(lua_script(batch, folder, engine))
-        results = {}
+        results, clean = {}, True
         for side, program in (("kivo", self.kivo), ("lua5.1", self.a.lua)):
             began = time.time()
             code, stdout, stderr = run_side([program, scripts[side]], os.path.join(folder, side))
@@ -691,10 +691,9 @@ class Sweep:
             results[side] = transcripts(stdout)
             if code != 0:
                 self.failures += 1
+                clean = False
                 print("%s failed (%s) on batch %d: %s" % (side, code, number, stderr[-3000:].decode("latin-1")))
-                print("  the batch's sequences: " + " ".join(p.token for p in batch))
-                print("  replay: cd %s && %s %s" % (os.path.join(folder, side), program, scripts[side]))
-        clean = True
+                print("  replay: " + self.replay(" ".join("--replay " + p.token for p in batch)))
         for index, planned in enumerate(batch):
             stock = results["lua5.1"].get("%d plain" % index)
             places = ["plain"]
@@ -719,9 +718,9 @@ class Sweep:
                 print("sequence %s (%d bytes, %s) differs\n  %s" % (planned.token, planned.size, planned.kind, "\n  ".join(found)))
                 print("  the sequence:\n    " + "\n    ".join(planned.sequence.readable()))
                 print("  replay: " + self.replay("--replay " + planned.token))
-        if clean and not self.failures:
+        if clean:
             shutil.rmtree(folder)
-        elif not clean:
+        else:
             print("scripts kept in %s (run: cd %s && %s ../kivo.lua)" % (folder, os.path.join(folder, "kivo"), self.kivo))
 
     def run(self, plan):
