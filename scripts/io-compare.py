@@ -78,10 +78,18 @@ def reader_constants():
     except OSError:
         print("io sweep: %s unreadable, using the sizes listed in io-compare.py" % READER_HEADER)
         return constants
-    found = dict(re.findall(r"constexpr\s+\w+\s+(k\w+)\s*=\s*([0-9][0-9 *+<]*)\s*;", text))
+    found = dict(re.findall(r"constexpr\s+[\w:]+\s+(k\w+)\s*=\s*([^;{]+);", text))
+    values = {}
+    for name, expression in found.items():
+        # integer suffixes go; names of constants defined before stay
+        expression = re.sub(r"\b(\d+)[uUlL]*\b", r"\1", expression)
+        try:
+            values[name] = int(eval(expression, {"__builtins__": {}}, dict(values)))
+        except Exception:
+            pass
     for name in constants:
-        if name in found:
-            constants[name] = int(eval(found[name], {"__builtins__": {}}))
+        if name in values:
+            constants[name] = values[name]
         else:
             print("io sweep: %s not in the reader's header, kept at %d" % (name, constants[name]))
     return constants
