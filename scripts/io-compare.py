@@ -346,7 +346,8 @@ class Sequence:
         pick = self.rng.random()
         if pick < 0.3:
             self.read(0, '"*a"')
-        elif pick < 0.5:
+        elif pick < 0.5 and self.size < (1 << 20):
+            # a million lines into a table costs more than the rest of a run
             self.lines.append("linesall(%d)" % 1)
         else:
             # chunks no fewer than a few thousand, whatever the size
@@ -774,8 +775,9 @@ def plan_run(arguments, constants):
             rng.shuffle(kinds)
         kind = kinds.pop()
         if kind == "readwrite" and size > READ_WRITE_LIMIT:
+            # dealt to a smaller class, or left for the draw
             kinds.insert(0, kind)
-            kind = kinds.pop()
+            kind = kinds.pop() if len(kinds) > 1 else rng.choice(READ_ONLY_KINDS)
         plan.append(Planned(rng.randrange(1 << 31), size, kind, constants))
     # the kinds not dealt yet, and the draw, on the sizes up to a few checkpoints
     small = [size for _, sizes in classes for size in sizes if size <= 3 * constants["kCheckpointSpacing"]]
