@@ -464,12 +464,21 @@ class Sequence:
 
 
 LUA_PRELUDE = r'''
-local H, out = {}, {}
+local H, out, blobs = {}, {}, 0
+-- Strings longer than this go to a file of their own (BLOB and a number),
+-- which the sweep compares: quoting megabytes costs more than reading them.
+local kBlobLength = 65536
 local function show(...)
 	local parts = {}
 	for i = 1, select("#", ...) do
 		local v = select(i, ...)
-		if type(v) == "string" then parts[i] = string.format("%q", v):gsub("\n", "n")
+		if type(v) == "string" and #v > kBlobLength then
+			blobs = blobs + 1
+			local f = assert(io.open(BLOB .. blobs, "wb"))
+			f:write(v)
+			f:close()
+			parts[i] = string.format("<blob %d: %d bytes>", blobs, #v)
+		elseif type(v) == "string" then parts[i] = string.format("%q", v):gsub("\n", "n")
 		elseif type(v) == "number" then parts[i] = string.format("%.14g", v)
 		elseif io.type(v) then parts[i] = io.type(v)
 		else parts[i] = tostring(v) end
@@ -607,6 +616,7 @@ def lua_script(batch, folder, engine):
                 archive = os.path.join(folder, "s%d-%s.zip" % (index, place))
                 parts.append("assert(KIVOFileSystem.mountVirtualDirectory(%s, %s))" % (lua_string(mount), lua_string(archive)))
                 parts.append("PATH = %s" % lua_string(mount + "/data.txt"))
+            parts.append("BLOB = %s\nblobs = 0" % lua_string("blob-%d-%s-" % (index, place)))
             parts.append("out = {}\nrun%d()\nio.write('== %d %s\\n', table.concat(out, '\\n'), '\\n')" % (index, index, place))
     return "\n".join(parts) + "\n"
 
@@ -633,6 +643,28 @@ def compare(engine, stock):
         b = theirs[n] if n < len(theirs) else b"(none)"
         if a != b:
             return n, a, b
+    return None
+
+
+def compare_blobs(folder, index, place, stock):
+    """Where the long strings the transcripts name by number differ, as
+    compare gives it (the blob's line, its bytes in place of the name);
+    None when they agree. Blobs that agree are removed as they go."""
+    lines = [line for line in stock if not line.startswith(b"~ ")]
+    for n, line in enumerate(lines):
+        for number in re.findall(rb"<blob (\d+): \d+ bytes>", line):
+            paths = [os.path.join(folder, side, "blob-%d-%s-%s" % (index, where, number.decode()))
+                     for side, where in (("kivo", place), ("lua5.1", "plain"))]
+            ours, theirs = (open(path, "rb").read() if os.path.exists(path) else b"(none)" for path in paths)
+            if ours != theirs:
+                at = next((i for i in range(min(len(ours), len(theirs))) if ours[i] != theirs[i]),
+                          min(len(ours), len(theirs)))
+                shown = lambda data: b"<blob %s> at byte %d: " % (number, at) + data[max(0, at - 60):at + 60].decode(
+                    "latin-1").encode("unicode_escape")
+                return n, shown(ours), shown(theirs)
+            if place == "deflated":
+                os.remove(paths[1])
+            os.remove(paths[0])
     return None
 
 
@@ -715,7 +747,7 @@ class Sweep:
                     found.append("on the %s file: no transcript from %s" % (place, "kivo" if ours is None else "lua5.1"))
                     continue
                 self.compared += len(stock)
-                difference = compare(ours, stock)
+                difference = compare(ours, stock) or compare_blobs(folder, index, place, stock)
                 if difference is not None:
                     n, a, b = difference
                     a, b, column = clip(a, b)
