@@ -49,6 +49,11 @@ BODIES = {
              'note("close", p:close())',
     # a pipeline's reader gets everything the command writes
     "popen-lines": 'local p = io.popen([[{command}]])\nfor line in p:lines() do print(line) end\nnote("close", p:close())',
+    # a read of a named pipe that nobody writes to, begun after the stop
+    "fifo-after": 'note("execute", os.execute([[{command}]]))\n'
+                  'local f = io.open([[{pipe}]], "r")\n'
+                  'note("read", ((f:read("*a") or "nil"):gsub("\\n", "|")))\n'
+                  'note("close", f:close())',
     "popen65": 'local ps = {{}}\nfor i = 1, 65 do ps[i] = io.popen([[{command}]]) end\n'
                'note("read", ((ps[1]:read("*a") or "nil"):gsub("\\n", "|")))\n'
                'for i = 1, 65 do ps[i]:close() end\nnote("closed")',
@@ -102,16 +107,12 @@ CASES = [
     dict(name="controlling process, terminal closed, popen", way="hang-up", body="popen", command=BLOCK,
          notes=["start", "read ended", "close true", "end"], status=0, save=True),
     # timeout signals the run, then its whole group: the run hears two
-    # signals, and when the second comes before the main chunk's end it stops
-    # that, which then fails (a script's has no onFinish then)
-    dict(name="timeout -s TERM", way="timeout-term", body="execute", command=BLOCK, targets=("script",),
-         notes=["start", "execute 15", "end"], status=124, save=True, alternative=dict(notes=["start"], save=False)),
-    dict(name="timeout -s TERM, popen", way="timeout-term", body="popen", command=BLOCK, targets=("script",),
-         notes=["start", "read ended", "close true", "end"], status=124, save=True,
-         alternative=dict(notes=["start"], save=False)),
-    dict(name="timeout -s TERM, game", way="timeout-term", body="execute", command=BLOCK, targets=("game",),
+    # signals, and the second stops the main chunk wherever it runs by then
+    # (`stopped`): it noted a start of the notes, and a game's ending saved
+    # just that (a script's main chunk that fails has no onFinish)
+    dict(name="timeout -s TERM", way="timeout-term", body="execute", command=BLOCK, stopped=True,
          notes=["start", "execute 15", "end"], status=124, save=True),
-    dict(name="timeout -s TERM, game, popen", way="timeout-term", body="popen", command=BLOCK, targets=("game",),
+    dict(name="timeout -s TERM, popen", way="timeout-term", body="popen", command=BLOCK, stopped=True,
          notes=["start", "read ended", "close true", "end"], status=124, save=True),
     dict(name="timeout -s KILL", way="timeout-kill", body="execute", command=BLOCK,
          notes=["start"], status=128 + 9, save=False, stock=128 + 9),
@@ -131,7 +132,10 @@ CASES = [
     # every command hears the run's signal, however many
     dict(name="65 commands open, SIGTERM to the run", way="term", body="popen65", command=OPEN, ready=65,
          notes=["start", "read ended", "closed", "end"], status=0, save=True),
-    # a stop that came before the command began ends it as one during it
+    # a stop that came before a command began or a read would wait ends it
+    # as one during it does
+    dict(name="a read begun after SIGTERM", way="term", body="fifo-after", command=BLOCK,
+         notes=["start", "execute 15", "read ended", "close true", "end"], status=0, save=True),
     dict(name="SIGINT during start-up", way="early-int", body="execute", command=BLOCK, ready=0,
          notes=["start", "execute 2", "end"], status=0, save=True),
     dict(name="SIGINT during start-up, popen", way="early-int", body="popen", command=BLOCK, ready=0,
@@ -162,7 +166,11 @@ class Case:
         self.tag = "kivo-matrix-" + os.path.basename(self.dir)
         self.deadline = time.monotonic() + LIMIT
         command = case["command"].format(fifo=self.fifo, mark=os.path.join(self.dir, "mark"))
-        body = BODIES[case["body"]].format(command=command)
+        # a named pipe the driver holds open, writing nothing
+        pipe = os.path.join(self.dir, "pipe")
+        os.mkfifo(pipe)
+        self.pipe = os.open(pipe, os.O_RDWR | os.O_NONBLOCK)
+        body = BODIES[case["body"]].format(command=command, pipe=pipe)
         script = SCRIPT.format(dir=self.dir, body=body)
         if target == "game":
             os.mkdir(os.path.join(self.dir, "game"))
@@ -373,12 +381,8 @@ def handled_int(pid, c):
 
 
 def check(c, status):
-    """What differs from the case's outcome (or from its alternative), and what is left."""
+    """What differs from the case's outcome, and what is left."""
     problems = outcome(c, c.case, status)
-    if problems and "alternative" in c.case:
-        other = outcome(c, dict(c.case, **c.case["alternative"]), status)
-        if not other:
-            problems = []
     left = c.processes_left()
     if left:
         problems.append("left behind: " + "; ".join(left))
@@ -393,18 +397,21 @@ def outcome(c, case, status):
     text = c.output.decode(errors="replace").replace("\r\n", "\n").replace("^C", "")
     if expected is not None and status != expected:
         problems.append("exit status %s, expected %s" % (status, expected))
-    if case["notes"] is not None and case["way"] != "hang-up":
-        notes = [normal(line) for line in text.split("\n") if line in case["notes"] or line.split(" ")[0] in
-                 ("start", "execute", "read", "close", "closed", "end")]
-        if notes != case["notes"]:
-            problems.append("noted %r, expected %r (output %r)" % (notes, case["notes"], text[-300:]))
-    if case.get("output") and case["output"] not in text:
-        problems.append("no %r in the output %r" % (case["output"], text[-300:]))
     save_path = os.path.join(c.dir, "save")
     saved = [normal(line) for line in open(save_path).read().split("\n")[:-1]] if os.path.exists(save_path) else None
-    if engine and case["save"] and saved != case["notes"]:
-        problems.append("saved %r, expected %r" % (saved, case["notes"]))
-    if engine and not case["save"] and saved is not None:
+    wanted, save = case["notes"], case["save"]
+    if wanted is not None and case["way"] != "hang-up":
+        notes = [normal(line) for line in text.split("\n") if line in wanted or line.split(" ")[0] in
+                 ("start", "execute", "read", "close", "closed", "end")]
+        if case.get("stopped") and notes and notes == wanted[:len(notes)] and notes != wanted:
+            wanted, save = notes, c.target == "game"
+        if notes != wanted:
+            problems.append("noted %r, expected %r (output %r)" % (notes, wanted, text[-300:]))
+    if case.get("output") and case["output"] not in text:
+        problems.append("no %r in the output %r" % (case["output"], text[-300:]))
+    if engine and save and saved != wanted:
+        problems.append("saved %r, expected %r" % (saved, wanted))
+    if engine and not save and saved is not None:
         problems.append("saved %r, expected no save" % saved)
     if os.path.exists(os.path.join(c.dir, "mark")):
         problems.append("a command outlived its inner process (wrote its mark)")
