@@ -6,18 +6,12 @@
 #include "kivo-app/KivoSignals.h"
 #include "kivo-app/KivoView.h"
 
-#include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-cli/KivoSignatureProbe.h"
 #include "kivo-core/AKUCore.h"
-#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/AKUIos.h"
-#include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/input/KIVOKeyboardSensor.h"
-#include "kivo-sim/sim/AKUSim.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/url/PlatformMainQueue.h"
-#include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
 #include "qx-vfs/qx_functions.h"
 
@@ -44,7 +38,6 @@ const double kMinStep = 1e-300;
 // the screen of the phone the engine was first made for
 const int kScreenWidth = 320;
 const int kScreenHeight = 480;
-const int kScreenDpi = 163;
 
 // whole digits only, within 32 bits
 bool ParseCount(const char* text, uint32_t& value) {
@@ -178,43 +171,24 @@ int KivoRunner::Main(int argc, char** argv) {
 }
 
 int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex) {
-	// a stepped run sees only the time it is given, from the moment the
-	// simulation is made
-	// and hears only that time: sounds are mixed without a device, as the clock moves
-	if (options.step > 0.0) {
-		QXSystemClock::SetTestTime(0.0);
-		AudioSystem::SetNullOutput(true);
-	}
+	KivoRun::BeginProcess(options);
 	// its GL context outlives the engine context, whose teardown still deletes GL objects
 	KivoView view;
-	KivoSignals::Install();
-	AKUInitProcess();
-	view.AdoptContext(SetupContext());
-	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
 	// the platform services as a headless game has them, the script's folder its resource folder
 	AKUIosApplication application;
 	application.resourceDirectory = ScriptFolder(argv[scriptIndex]);
 	application.platformUrl = options.platformUrl;
-	AKUIosSetupContext(&application);
-	// last, so its aliases find every class
-	AKUModulesRunCompatScript();
-	SetParticlePresets();
 	KivoRun run(options);
-	KivoRun::SetArgTable(argc, argv, scriptIndex);
+	run.Start(view, application, argc, argv, scriptIndex);
 	KivoSignatureProbe::Preload(AKUCurrentLuaState());
-	run.SeedRandomSources();
 	const int status = RunScript(argv[scriptIndex]);
 	if (status == 0) RunFrames(options, view, run);
 	KivoEnding::Steps steps;
-	if (!options.screenshot.empty()) {
-		steps.screenshot = [&options, &view] {
-			return KivoRun::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
-		};
-	}
+	if (!options.screenshot.empty()) steps.screenshot = [&run] { return run.WriteScreenshot(); };
 	steps.luaPart = status == 0;
 	steps.frameErrorsFail = true;
-	const bool ended = KivoRun::End(steps);
+	const bool ended = KivoEnding::Run(steps);
 	return status == 0 && ended ? 0 : kExitScriptFailed;
 }
 
@@ -491,19 +465,6 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 	return true;
 }
 
-int KivoRunner::SetupContext() {
-	// as a host sets a context up: the core, every module through the host's
-	// glue and the microphone sampler, then what the host knows of its screen
-	const int context = AKUNewContext();
-	AKUModulesSetupContext();
-	AKUAudioSamplerSetupContext();
-	KivoView::SetupInput();
-	AKUSimSetScreenSize(kScreenWidth, kScreenHeight);
-	AKUSimSetScreenDpi(kScreenDpi);
-	AKUSimSetViewSize(kScreenWidth, kScreenHeight);
-	return context;
-}
-
 int KivoRunner::RunScript(const char* fileName) {
 	if (strcmp(fileName, "-") == 0) return RunStandardInput();
 	// the host API keeps a missing script silent; a command line says why
@@ -585,13 +546,10 @@ int KivoRunner::RunStandardInput() {
 }
 
 bool KivoRunner::StartGL(KivoView& view) {
-	if (!view.InitWithFrame(kScreenWidth, kScreenHeight, true)) {
-		fprintf(stderr, "kivo: no headless GL context: %s; frames are not rendered (--no-gl runs them without drawing)\n",
-			view.Error().c_str());
-		return false;
-	}
-	AKUSimGfxContextReady();
-	return true;
+	if (view.InitWithFrame(kScreenWidth, kScreenHeight, true)) return true;
+	fprintf(stderr, "kivo: no headless GL context: %s; frames are not rendered (--no-gl runs them without drawing)\n",
+		view.Error().c_str());
+	return false;
 }
 
 void KivoRunner::RunFrames(const Options& options, KivoView& view, KivoRun& run) {

@@ -39,8 +39,6 @@ private:
 	// Says on standard error which input options name a frame the run does not reach.
 	static void WarnInputsPastLastFrame(const Options& options);
 	static int RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex);
-	// the new context's id
-	static int SetupContext();
 	// the script's Lua status; "-" reads it from standard input
 	static int RunScript(const char* fileName);
 	static int RunStandardInput();
@@ -51,8 +49,8 @@ private:
 	static int RefuseZipArchive(const char* name);
 	// the absolute folder of the script (standard input's: the working folder)
 	static STLString ScriptFolder(const char* script);
-	// Makes the view's headless GL context and sets the graphics device up
-	// for it; false (with the reason on standard error) when there is none.
+	// Makes the view's headless GL context; false (with the reason on
+	// standard error) when there is none.
 	static bool StartGL(KivoView& view);
 	static void RunFrames(const Options& options, KivoView& view, KivoRun& run);
 };
