@@ -29,9 +29,10 @@ void KivoRun::BeginProcess(const KivoHostOptions& options) {
 void KivoRun::Start(KivoView& view, const AKUIosApplication& application, int argc, char** argv, int scriptIndex) {
 	mDraws = view.HasContext();
 	view.KivoInit(&application);
-	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	SeedRandomSources();
 	SetArgTable(argc, argv, scriptIndex);
+	// a stop is heard from the host's own start and its script on, not in the set-up
+	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 }
 
 void KivoRun::SetArgTable(int argc, char** argv, int scriptIndex) const {
