@@ -105,7 +105,8 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 		SDL_SetHintWithPriority(
 			SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
 	}
-	KivoRun::BeginProcess(resolved);
+	// a game's session end is also what a second signal's last try keeps
+	KivoRun::BeginProcess(resolved, &AKUIosHandleSessionEnd);
 	const Uint32 subsystems = SDL_INIT_EVENTS | (resolved.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
 	const bool started = SDL_Init(subsystems) == 0;
 	if (!started || (!resolved.headless && !IsWindowingDriver(SDL_GetCurrentVideoDriver()))) {
@@ -173,7 +174,6 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	mRun.Start(mView, mApplication, argc, argv, folderIndex);
 	// a game's own output is its standard output; what went wrong goes apart
 	KIVOLuaRuntime::Get()->SetErrorOutput(qx_stderr);
-	KivoEnding::KeepSessionEndAtLastTry();
 	PublishInfo();
 	StartServices();
 

@@ -17,12 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-void KivoRun::BeginProcess(const KivoHostOptions& options) {
+void KivoRun::BeginProcess(const KivoHostOptions& options, void (*lastTry)()) {
 	if (options.step > 0.0) {
 		QXSystemClock::SetTestTime(0.0);
 		AudioSystem::SetNullOutput(true);
 	}
-	KivoSignals::Install();
+	KivoSignals::Install(lastTry);
 	AKUInitProcess();
 }
 

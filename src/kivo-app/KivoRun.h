@@ -30,8 +30,9 @@ public:
 	// Before the host's own set-up (SDL's, the view's): a stepped run's
 	// frozen clock and silent audio (it sees and hears only the time it is
 	// given, from the moment the simulation is made), the signals' handlers
-	// and the engine's process.
-	static void BeginProcess(const KivoHostOptions& options);
+	// with the host's last try (see KivoSignals; null for none) and the
+	// engine's process.
+	static void BeginProcess(const KivoHostOptions& options, void (*lastTry)());
 	// Once the host has made its view (with a GL context or without): the
 	// engine context with every module, set up for the view's screen and
 	// the application's services, the Lua code a signal stops, the random

@@ -258,7 +258,7 @@ int KivoRunner::Main(int argc, char** argv) {
 }
 
 int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex) {
-	KivoRun::BeginProcess(options);
+	KivoRun::BeginProcess(options, nullptr);
 	// its GL context outlives the engine context, whose teardown still deletes GL objects
 	KivoView view;
 	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
