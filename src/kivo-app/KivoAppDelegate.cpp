@@ -5,15 +5,11 @@
 #include "kivo-app/KivoRun.h"
 #include "kivo-app/KivoSignals.h"
 #include "kivo-core/AKUCore.h"
-#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/KIVODialogIOS.h"
-#include "kivo-sim/gfx/KIVOImage.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/dialog/SDLMessageBox.h"
 #include "platform/keyboard/KivoTextField.h"
 #include "platform/url/PlatformMainQueue.h"
-#include "qx-util/QXSystemClock.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <SDL.h>
@@ -93,10 +89,6 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 	// the run moves into the game folder: a screenshot named on the command
 	// line stays where the user meant it
 	if (!resolved.screenshot.empty()) resolved.screenshot = AbsolutePath(resolved.screenshot.c_str());
-	if (options.step > 0.0) {
-		QXSystemClock::SetTestTime(0.0);
-		AudioSystem::SetNullOutput(true);
-	}
 
 	const char* x11Display = getenv("DISPLAY");
 	const char* waylandDisplay = getenv("WAYLAND_DISPLAY");
@@ -113,7 +105,8 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 		SDL_SetHintWithPriority(
 			SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland", SDL_HINT_OVERRIDE);
 	}
-	KivoSignals::Install();
+	// a game's session end is also what a second signal's last try keeps
+	KivoRun::BeginProcess(resolved, &AKUIosHandleSessionEnd);
 	const Uint32 subsystems = SDL_INIT_EVENTS | (resolved.headless ? 0 : SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
 	const bool started = SDL_Init(subsystems) == 0;
 	if (!started || (!resolved.headless && !IsWindowingDriver(SDL_GetCurrentVideoDriver()))) {
@@ -127,6 +120,7 @@ int KivoAppDelegate::Main(const KivoHostOptions& options, const char* folder, in
 				STLString::printable(waylandDisplay).c_str());
 		}
 		if (started) SDL_Quit();
+		AKUShutdownProcess();
 		return 1;
 	}
 	int status = 0;
@@ -158,7 +152,6 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 		fprintf(stderr, "kivo: %s: key %s; it is ignored\n", STLString::printable(infoPath.c_str()).c_str(), ignored.c_str());
 	}
 
-	AKUInitProcess();
 	if (mOptions.gl) {
 		if (!mView.InitWithFrame(mOptions.width, mOptions.height, mOptions.headless, WindowTitle().c_str())) {
 			fprintf(stderr, "kivo: no OpenGL ES 2 context: %s (--no-gl runs the game without drawing)\n",
@@ -167,7 +160,6 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 			mTerminated = true;
 			return false;
 		}
-		mHasGL = true;
 	} else {
 		mView.InitWithoutContext(mOptions.width, mOptions.height);
 	}
@@ -179,19 +171,15 @@ bool KivoAppDelegate::DidFinishLaunching(const char* folder, int argc, char** ar
 	}
 	mView.Show();
 
-	mView.KivoInit(&mApplication);
-	mRun.SeedRandomSources();
-	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
+	mRun.Start(mView, mApplication, argc, argv, folderIndex);
 	// a game's own output is its standard output; what went wrong goes apart
 	KIVOLuaRuntime::Get()->SetErrorOutput(qx_stderr);
-	KivoEnding::KeepSessionEndAtLastTry();
 	PublishInfo();
 	StartServices();
 
 	// the process moves too, so the Lua extensions' paths agree with the engine's
 	if (chdir(resourceDirectory.c_str()) != 0) perror("kivo: chdir");
 	AKUChangeWorkingDirectory(resourceDirectory.c_str());
-	KivoRun::SetArgTable(argc, argv, folderIndex);
 	// a failing main.lua is reported by the runtime; the frames still run
 	if (mView.Run("main.lua") != 0) {
 		mStatus = 1;
@@ -289,7 +277,7 @@ void KivoAppDelegate::WillTerminate() {
 	KivoEnding::Steps steps;
 	if (!mOptions.screenshot.empty()) steps.screenshot = [this] { return WriteLastFrame(); };
 	steps.sessionEnd = true;
-	if (!KivoRun::End(steps)) mStatus = 1;
+	if (!KivoEnding::Run(steps)) mStatus = 1;
 	NoteDisplayLoss();
 }
 
@@ -302,28 +290,23 @@ void KivoAppDelegate::NoteDisplayLoss() {
 }
 
 bool KivoAppDelegate::WriteLastFrame() {
-	const char* fileName = mOptions.screenshot.c_str();
-	const std::string shownName = STLString::printable(fileName);
 	bool written = true;
 	if (mMainFailed) {
 		// the frames of a game that failed to start show nothing of it
-		fprintf(stderr, "kivo: main.lua failed, so no screenshot was written to %s\n", shownName.c_str());
-	} else if (!mHasGL || mRun.FrameCount() == 0) {
-		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n", shownName.c_str());
-		written = false;
-	} else if (mView.Window().DisplayLost()) {
-		fprintf(stderr, "kivo: the display was lost, so no screenshot was written to %s\n", shownName.c_str());
-	} else if (const KIVOImage* frame = mView.GrabbedFrame()) {
-		written = KivoRun::WriteImage(fileName, *frame);
-	} else if (mView.IsHeadless()) {
+		fprintf(stderr, "kivo: main.lua failed, so no screenshot was written to %s\n",
+			STLString::printable(mOptions.screenshot.c_str()).c_str());
+	} else if (mRun.Rendered() && mView.Window().DisplayLost()) {
+		fprintf(stderr, "kivo: the display was lost, so no screenshot was written to %s\n",
+			STLString::printable(mOptions.screenshot.c_str()).c_str());
+	} else if (!mRun.Rendered() || mView.GrabbedFrame() || mView.IsHeadless()) {
 		// a run ended before its count: the pbuffer still holds its last frame
-		written = KivoRun::WriteScreenshot(fileName, true);
+		written = mRun.WriteScreenshot(mView.GrabbedFrame());
 	} else {
 		// a window's last frame is gone with its swap: the scene as it
 		// stands is drawn once more, without a step, and read back
 		mView.GrabNextFrame();
 		mView.DrawView();
-		written = mView.GrabbedFrame() && KivoRun::WriteImage(fileName, *mView.GrabbedFrame());
+		written = mView.GrabbedFrame() && mRun.WriteScreenshot(mView.GrabbedFrame());
 	}
 	mView.ReleaseGrabbedFrame();
 	return written;

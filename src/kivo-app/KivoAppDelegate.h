@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-class KIVOImage;
 union SDL_Event;
 struct SDL_KeyboardEvent;
 struct _SDL_GameController;
@@ -83,7 +82,6 @@ private:
 	KivoRun mRun {mOptions};
 	KivoView mView;
 	AKUIosApplication mApplication;
-	bool mHasGL = false;
 	bool mActive = false;
 	bool mQuit = false;
 	bool mTerminated = false;

@@ -7,10 +7,6 @@
 #include "kivo-sim/sim/KIVOSim.h"
 #include "kivo-util/KIVOTask.h"
 
-void KivoEnding::KeepSessionEndAtLastTry() {
-	KivoSignals::SetLastTry(&AKUIosHandleSessionEnd);
-}
-
 bool KivoEnding::Run(const Steps& steps) {
 	// no loop is left to take a signal: one now leaves this ending its time
 	KivoSignals::EndRun();

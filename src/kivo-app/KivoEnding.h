@@ -21,8 +21,6 @@ public:
 		bool frameErrorsFail = false;
 	};
 
-	// A game's session end is also what a second signal's last try keeps.
-	static void KeepSessionEndAtLastTry();
 	// The whole ending; false when its screenshot, onFinish or a save still
 	// pending failed, or a frame's error fails the run.
 	static bool Run(const Steps& steps);

@@ -1,20 +1,41 @@
 #include "kivo-app/KivoRun.h"
 
+#include "kivo-app/KivoSignals.h"
 #include "kivo-app/KivoView.h"
 #include "kivo-app/LocationObserver.h"
 #include "kivo-core/AKUCore.h"
+#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-util/KIVOMath.h"
+#include "platform/audio/AudioSystem.h"
 #include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-void KivoRun::SetArgTable(int argc, char** argv, int scriptIndex) {
+void KivoRun::BeginProcess(const KivoHostOptions& options, void (*lastTry)()) {
+	if (options.step > 0.0) {
+		QXSystemClock::SetTestTime(0.0);
+		AudioSystem::SetNullOutput(true);
+	}
+	KivoSignals::Install(lastTry);
+	AKUInitProcess();
+}
+
+void KivoRun::Start(KivoView& view, const AKUIosApplication& application, int argc, char** argv, int scriptIndex) {
+	mDraws = view.HasContext();
+	view.KivoInit(&application);
+	SeedRandomSources();
+	SetArgTable(argc, argv, scriptIndex);
+	// a stop is heard from the host's own start and its script on, not in the set-up
+	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
+}
+
+void KivoRun::SetArgTable(int argc, char** argv, int scriptIndex) const {
 	lua_State* L = AKUCurrentLuaState();
 	lua_createtable(L, argc - scriptIndex - 1, scriptIndex + 1);
 	for (int i = 0; i < argc; ++i) {
@@ -82,22 +103,22 @@ void KivoRun::FeedLocationFixes(KivoView& view) const {
 	}
 }
 
-bool KivoRun::WriteScreenshot(const char* fileName, bool rendered) {
-	if (!rendered) {
+bool KivoRun::WriteScreenshot(const KIVOImage* frame) const {
+	const char* fileName = mOptions.screenshot.c_str();
+	if (!Rendered()) {
 		fprintf(stderr, "kivo: no frame was rendered, so no screenshot was written to %s\n",
 			STLString::printable(fileName).c_str());
 		return false;
 	}
 	KIVOImage screen;
-	if (!KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(screen)) {
-		fprintf(stderr, "kivo: the screen could not be read for %s\n", STLString::printable(fileName).c_str());
-		return false;
+	if (!frame) {
+		if (!KIVOGfxDevice::Get()->GetDefaultBuffer()->GrabImage(screen)) {
+			fprintf(stderr, "kivo: the screen could not be read for %s\n", STLString::printable(fileName).c_str());
+			return false;
+		}
+		frame = &screen;
 	}
-	return WriteImage(fileName, screen);
-}
-
-bool KivoRun::WriteImage(const char* fileName, const KIVOImage& image) {
-	if (!const_cast<KIVOImage&>(image).WritePNG(fileName)) {
+	if (!frame->WritePNG(fileName)) {
 		fprintf(stderr, "kivo: the screenshot could not be written to %s\n", STLString::printable(fileName).c_str());
 		return false;
 	}

@@ -212,12 +212,13 @@ bool OnScriptExit() {
 
 } // namespace
 
-void KivoSignals::Install() {
+void KivoSignals::Install(void (*lastTry)()) {
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	sLoopThread = pthread_self();
 	sPhase = RUNNING;
 	sSignal = 0;
 	sCountdown = 0;
+	sLastTry = lastTry;
 	sGraceWaitsForLua = 0;
 	// what the commands the run starts will find
 	QXHostCommand::RecordStartingSignals();
@@ -233,10 +234,6 @@ void KivoSignals::Install() {
 		if (signal != SIGHUP || !keepHangUp) sigaction(signal, &action, nullptr);
 	}
 	KIVOLuaInterrupt::SetBeforeExit(&OnScriptExit);
-}
-
-void KivoSignals::SetLastTry(void (*lastTry)()) {
-	sLastTry = lastTry;
 }
 
 bool KivoSignals::TakeQuitRequest() {

@@ -45,12 +45,11 @@
 class KivoSignals {
 public:
 	// Replaces SDL's handlers (call before SDL_Init) with the host's. The
-	// Lua code stopped is that of KIVOLuaInterrupt's main state.
-	static void Install();
-	// The host's last try: run on the thread that runs Lua code, between two
-	// of its instructions, before the task threads finish their saves and
-	// the process ends; null for none.
-	static void SetLastTry(void (*lastTry)());
+	// Lua code stopped is that of KIVOLuaInterrupt's main state. `lastTry`,
+	// the host's last try (null for none), runs on the thread that runs Lua
+	// code, between two of its instructions, before the task threads finish
+	// their saves and the process ends.
+	static void Install(void (*lastTry)());
 	// True once per signal that came while the loop runs; the caller ends
 	// the run.
 	static bool TakeQuitRequest();

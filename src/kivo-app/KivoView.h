@@ -56,8 +56,6 @@ public:
 
 	// the engine context with every module, the screen and the services
 	void KivoInit(const AKUIosApplication* application);
-	// a context its host made and set up: frames run in it
-	void AdoptContext(int contextId) { mAku = contextId; }
 	int AkuInitialized() const { return mAku; }
 	// the Lua status of the run (LUA_ERRFILE, silently, without the file)
 	int Run(const char* name);

@@ -6,18 +6,12 @@
 #include "kivo-app/KivoSignals.h"
 #include "kivo-app/KivoView.h"
 
-#include "kivo-audiosampler/AKUAudioSampler.h"
 #include "kivo-cli/KivoSignatureProbe.h"
 #include "kivo-core/AKUCore.h"
-#include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-iphone/AKUIos.h"
-#include "kivo-iphone/AKUModules.h"
 #include "kivo-sim/input/KIVOKeyboardSensor.h"
-#include "kivo-sim/sim/AKUSim.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/url/PlatformMainQueue.h"
-#include "qx-util/QXSystemClock.h"
 #include "qx-util/STLString.h"
 #include "qx-vfs/qx_functions.h"
 
@@ -44,7 +38,6 @@ const double kMinStep = 1e-300;
 // the screen of the phone the engine was first made for
 const int kScreenWidth = 320;
 const int kScreenHeight = 480;
-const int kScreenDpi = 163;
 
 // whole digits only, within 32 bits
 bool ParseCount(const char* text, uint32_t& value) {
@@ -113,48 +106,135 @@ bool ParseInteger(const STLString& text, int32_t& value) {
 
 } // namespace
 
+// In the order --help lists them.
+const KivoRunner::Option KivoRunner::kOptionTable[] = {
+	{Option::VALUE, nullptr, "--frames", "N",
+		"run N simulation updates after the script (default 0;\n"
+		"a game runs until it is quit)",
+		"a whole number of frames from 0 to 4294967295",
+		[](const char* value, Options& options) { return ParseCount(value, options.frames); }},
+	{Option::VALUE, nullptr, "--step", "S",
+		"freeze the clock and move it exactly S seconds\n"
+		"before each update (default: the real clock runs);\n"
+		"with the same input, stepped runs repeat exactly (see --seed)",
+		"a number of seconds from 1e-300 to 3.4e38",
+		[](const char* value, Options& options) {
+			const char* rest = nullptr;
+			// within a float's range, the clock stays finite for every frame a run can ask for
+			return ParseNumber(value, '\0', options.step, &rest) && options.step >= kMinStep && options.step <= FLT_MAX;
+		}},
+	{Option::VALUE, nullptr, "--seed", "N",
+		"start every random source from N: the C library's\n"
+		"(rand, which particles and Lua's math.random draw\n"
+		"from) and KIVOMath's; a --step run without --seed\n"
+		"takes seed 0; other runs start from the clock",
+		"a whole number from 0 to 4294967295",
+		[](const char* value, Options& options) {
+			options.seeded = ParseCount(value, options.seed);
+			return options.seeded;
+		}},
+	{Option::VALUE, nullptr, "--touch", "FRAME:ID:X:Y:DOWN",
+		"queue a touch (DOWN 1 or 0) on the touch sensor right\n"
+		"before update FRAME (counted from 1); may be repeated",
+		"FRAME:ID:X:Y:DOWN, FRAME from 1, X and Y from -3.4e38 to 3.4e38, DOWN 1 or 0", &ReadTouch},
+	{Option::VALUE, nullptr, "--key", "FRAME:KEY:DOWN",
+		"queue a key going down (DOWN 1) or up (0) on the\n"
+		"keyboard sensor right before update FRAME; KEY is its\n"
+		"code: a character's (97 for a, 32 for space), 256\n"
+		"shift, 257 control, 258 alt, else 256 plus the key's\n"
+		"USB usage id (the arrows: right 335, left 336, down\n"
+		"337, up 338); may be repeated",
+		"FRAME:KEY:DOWN, FRAME from 1, KEY a key code from 0 to 511, DOWN 1 or 0",
+		&ReadDesktopInput<Options::DesktopInput::KEY>},
+	{Option::VALUE, nullptr, "--pointer", "FRAME:X:Y",
+		"move the pointer sensor to X, Y (whole window pixels,\n"
+		"as touches have them) right before update FRAME;\n"
+		"may be repeated",
+		"FRAME:X:Y, FRAME from 1, X and Y whole numbers", &ReadDesktopInput<Options::DesktopInput::POINTER>},
+	{Option::VALUE, nullptr, "--button", "FRAME:BUTTON:DOWN",
+		"press (DOWN 1) or release (0) the mouse button sensor\n"
+		"mouseLeft, mouseMiddle or mouseRight (BUTTON left,\n"
+		"middle or right) right before update FRAME; it does\n"
+		"not touch (--touch does); may be repeated",
+		"FRAME:BUTTON:DOWN, FRAME from 1, BUTTON left, middle or right, DOWN 1 or 0",
+		&ReadDesktopInput<Options::DesktopInput::BUTTON>},
+	{Option::VALUE, nullptr, "--wheel", "FRAME:DELTA",
+		"turn the wheel sensor by DELTA (positive away from the\n"
+		"user) right before update FRAME; may be repeated",
+		"FRAME:DELTA, FRAME from 1, DELTA a number from -3.4e38 to 3.4e38",
+		&ReadDesktopInput<Options::DesktopInput::WHEEL>},
+	{Option::FLAG, nullptr, "--no-gl", nullptr, "make no GL context and render nothing, even with --frames", nullptr,
+		[](const char*, Options& options) { options.gl = false; return true; }},
+	{Option::VALUE, nullptr, "--screenshot", "FILE",
+		"write the screen as a PNG after the last frame, before\n"
+		"onFinish; fails (status 1) when no frame was rendered",
+		"a file name",
+		[](const char* value, Options& options) {
+			if (*value != '\0') options.screenshot = value;
+			return *value != '\0';
+		}},
+	{Option::FLAG, nullptr, "--platform-url", nullptr,
+		"also offer the platform URL back end (KIVOHttpTaskNSURL),\n"
+		"whose transfers report between frames; without it\n"
+		"scripts have the curl back end alone (games always have it)",
+		nullptr, [](const char*, Options& options) { options.platformUrl = true; return true; }},
+	{Option::VALUE, nullptr, "--size", "WxH",
+		"a game's window in points (default 960x640); scripts\n"
+		"keep a 320x480 screen",
+		"WIDTHxHEIGHT, each from 1 to 16384", &ParseSize},
+	{Option::FLAG, nullptr, "--headless", nullptr, "run a game without a window, even on a display", nullptr,
+		[](const char*, Options& options) { options.headless = true; return true; }},
+	{Option::VALUE, nullptr, "--open-url", "URL",
+		"hand the game URL as the one it was opened with, after\n"
+		"its main.lua (APP_OPENED_FROM_URL)",
+		"a URL",
+		[](const char* value, Options& options) {
+			if (*value != '\0') options.openUrl = value;
+			return *value != '\0';
+		}},
+	{Option::FLAG, nullptr, "--location", nullptr,
+		"feed the location sensor from the location service\n"
+		"(GeoClue2); without it nothing asks where the machine is",
+		nullptr, [](const char*, Options& options) { options.location = true; return true; }},
+	{Option::VALUE, nullptr, "--location-fix", "FRAME:LAT:LON:ALT:ACC",
+		"feed the location sensor a fix (degrees, metres) right\n"
+		"before update FRAME (counted from 1); may be repeated",
+		"FRAME:LAT:LON:ALT:ACC, FRAME from 1, LAT -90 to 90, LON -180 to 180, ACC 0 or more", &ParseLocationFix},
+	{Option::HELP, "-h", "--help", nullptr, "print this help and exit", nullptr, nullptr},
+	{Option::VERSION, "-v", "--version", nullptr, "print the version and exit", nullptr, nullptr},
+	{Option::END, nullptr, "--", nullptr, "stop handling options", nullptr, nullptr},
+};
+
 int KivoRunner::Main(int argc, char** argv) {
 	const char* program = argc > 0 ? argv[0] : "kivo";
 	Options options;
 	int scriptIndex = 1;
 	for (; scriptIndex < argc; ++scriptIndex) {
-		const char* option = argv[scriptIndex];
-		if (option[0] != '-' || option[1] == '\0') break;
-		if (strcmp(option, "--") == 0) {
-			++scriptIndex;
-			break;
-		}
-		if (strcmp(option, "-h") == 0 || strcmp(option, "--help") == 0) {
-			PrintUsage(program);
-			return 0;
-		}
-		if (strcmp(option, "-v") == 0 || strcmp(option, "--version") == 0) {
-			printf("kivo %s (%s)\n", KIVO_VERSION, LUA_RELEASE);
-			return 0;
-		}
-		if (strcmp(option, "--no-gl") == 0) {
-			options.gl = false;
-			continue;
-		}
-		if (strcmp(option, "--platform-url") == 0) {
-			options.platformUrl = true;
-			continue;
-		}
-		if (strcmp(option, "--headless") == 0) {
-			options.headless = true;
-			continue;
-		}
-		if (strcmp(option, "--location") == 0) {
-			options.location = true;
+		const char* argument = argv[scriptIndex];
+		if (argument[0] != '-' || argument[1] == '\0') break;
+		if (const Option* option = FindOption(argument, false)) {
+			if (option->kind == Option::END) {
+				++scriptIndex;
+				break;
+			}
+			if (option->kind == Option::HELP) {
+				PrintUsage(program);
+				return 0;
+			}
+			if (option->kind == Option::VERSION) {
+				printf("kivo %s (%s)\n", KIVO_VERSION, LUA_RELEASE);
+				return 0;
+			}
+			option->read(nullptr, options);
 			continue;
 		}
 		// --name=value or --name value
-		const char* equals = strncmp(option, "--", 2) == 0 ? strchr(option, '=') : nullptr;
-		const STLString name = equals ? STLString(option, equals - option) : STLString(option);
-		if (IsValueOption(name.c_str())) {
+		const char* equals = strncmp(argument, "--", 2) == 0 ? strchr(argument, '=') : nullptr;
+		const STLString name = equals ? STLString(argument, equals - argument) : STLString(argument);
+		if (const Option* option = FindOption(name.c_str(), true)) {
 			const char* value = equals ? equals + 1 : nullptr;
 			if (!value && scriptIndex + 1 < argc) value = argv[++scriptIndex];
-			if (!ReadValueOption(name.c_str(), value, options)) return kExitUsage;
+			if (!ReadValue(*option, value, options)) return kExitUsage;
 			continue;
 		}
 		fprintf(stderr, "kivo: unrecognized option '%s'\nTry 'kivo --help' for more information.\n",
@@ -178,44 +258,24 @@ int KivoRunner::Main(int argc, char** argv) {
 }
 
 int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int scriptIndex) {
-	// a stepped run sees only the time it is given, from the moment the
-	// simulation is made
-	// and hears only that time: sounds are mixed without a device, as the clock moves
-	if (options.step > 0.0) {
-		QXSystemClock::SetTestTime(0.0);
-		AudioSystem::SetNullOutput(true);
-	}
+	KivoRun::BeginProcess(options, nullptr);
 	// its GL context outlives the engine context, whose teardown still deletes GL objects
 	KivoView view;
-	KivoSignals::Install();
-	AKUInitProcess();
-	view.AdoptContext(SetupContext());
 	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
 	// the platform services as a headless game has them, the script's folder its resource folder
 	AKUIosApplication application;
 	application.resourceDirectory = ScriptFolder(argv[scriptIndex]);
 	application.platformUrl = options.platformUrl;
-	AKUIosSetupContext(&application);
-	// last, so its aliases find every class
-	AKUModulesRunCompatScript();
-	SetParticlePresets();
 	KivoRun run(options);
-	KivoRun::SetArgTable(argc, argv, scriptIndex);
+	run.Start(view, application, argc, argv, scriptIndex);
 	KivoSignatureProbe::Preload(AKUCurrentLuaState());
-	run.SeedRandomSources();
-	// a stop is heard from the script's own code on, not the set-up's
-	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	const int status = RunScript(argv[scriptIndex]);
 	if (status == 0) RunFrames(options, view, run);
 	KivoEnding::Steps steps;
-	if (!options.screenshot.empty()) {
-		steps.screenshot = [&options, &view] {
-			return KivoRun::WriteScreenshot(options.screenshot.c_str(), view.HasContext());
-		};
-	}
+	if (!options.screenshot.empty()) steps.screenshot = [&run] { return run.WriteScreenshot(); };
 	steps.luaPart = status == 0;
 	steps.frameErrorsFail = true;
-	const bool ended = KivoRun::End(steps);
+	const bool ended = KivoEnding::Run(steps);
 	return status == 0 && ended ? 0 : kExitScriptFailed;
 }
 
@@ -254,61 +314,10 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "A signal sent to the run alone reaches the commands os.execute and\n"
 		   "io.popen run too, and a read of a pipe that waits ends at it, failed.\n"
 		   "\n"
-		   "Options (those with a value take it as --name VALUE or --name=VALUE):\n"
-		   "  --frames N     run N simulation updates after the script (default 0;\n"
-		   "                 a game runs until it is quit)\n"
-		   "  --step S       freeze the clock and move it exactly S seconds\n"
-		   "                 before each update (default: the real clock runs);\n"
-		   "                 with the same input, stepped runs repeat exactly (see --seed)\n"
-		   "  --seed N       start every random source from N: the C library's\n"
-		   "                 (rand, which particles and Lua's math.random draw\n"
-		   "                 from) and KIVOMath's; a --step run without --seed\n"
-		   "                 takes seed 0; other runs start from the clock\n"
-		   "  --touch FRAME:ID:X:Y:DOWN\n"
-		   "                 queue a touch (DOWN 1 or 0) on the touch sensor right\n"
-		   "                 before update FRAME (counted from 1); may be repeated\n"
-		   "  --key FRAME:KEY:DOWN\n"
-		   "                 queue a key going down (DOWN 1) or up (0) on the\n"
-		   "                 keyboard sensor right before update FRAME; KEY is its\n"
-		   "                 code: a character's (97 for a, 32 for space), 256\n"
-		   "                 shift, 257 control, 258 alt, else 256 plus the key's\n"
-		   "                 USB usage id (the arrows: right 335, left 336, down\n"
-		   "                 337, up 338); may be repeated\n"
-		   "  --pointer FRAME:X:Y\n"
-		   "                 move the pointer sensor to X, Y (whole window pixels,\n"
-		   "                 as touches have them) right before update FRAME;\n"
-		   "                 may be repeated\n"
-		   "  --button FRAME:BUTTON:DOWN\n"
-		   "                 press (DOWN 1) or release (0) the mouse button sensor\n"
-		   "                 mouseLeft, mouseMiddle or mouseRight (BUTTON left,\n"
-		   "                 middle or right) right before update FRAME; it does\n"
-		   "                 not touch (--touch does); may be repeated\n"
-		   "  --wheel FRAME:DELTA\n"
-		   "                 turn the wheel sensor by DELTA (positive away from the\n"
-		   "                 user) right before update FRAME; may be repeated\n"
-		   "  --no-gl        make no GL context and render nothing, even with --frames\n"
-		   "  --screenshot FILE\n"
-		   "                 write the screen as a PNG after the last frame, before\n"
-		   "                 onFinish; fails (status 1) when no frame was rendered\n"
-		   "  --platform-url\n"
-		   "                 also offer the platform URL back end (KIVOHttpTaskNSURL),\n"
-		   "                 whose transfers report between frames; without it\n"
-		   "                 scripts have the curl back end alone (games always have it)\n"
-		   "  --size WxH     a game's window in points (default 960x640); scripts\n"
-		   "                 keep a 320x480 screen\n"
-		   "  --headless     run a game without a window, even on a display\n"
-		   "  --open-url URL\n"
-		   "                 hand the game URL as the one it was opened with, after\n"
-		   "                 its main.lua (APP_OPENED_FROM_URL)\n"
-		   "  --location     feed the location sensor from the location service\n"
-		   "                 (GeoClue2); without it nothing asks where the machine is\n"
-		   "  --location-fix FRAME:LAT:LON:ALT:ACC\n"
-		   "                 feed the location sensor a fix (degrees, metres) right\n"
-		   "                 before update FRAME (counted from 1); may be repeated\n"
-		   "  -h, --help     print this help and exit\n"
-		   "  -v, --version  print the version and exit\n"
-		   "  --             stop handling options\n"
-		   "\n"
+		   "Options (those with a value take it as --name VALUE or --name=VALUE):\n",
+		program, program);
+	PrintOptions();
+	printf("\n"
 		   "Exit status of a script: 0 when it ran, 1 when it could not be loaded,\n"
 		   "raised an error (in its main chunk, in a frame's coroutine or callback,\n"
 		   "or in onFinish; frames go on after one) or its screenshot failed, 2 for\n"
@@ -316,43 +325,74 @@ void KivoRunner::PrintUsage(const char* program) {
 		   "Of a game folder: 0 when it was quit or ran its frames (errors in its\n"
 		   "frames are reported and the game goes on), 1 when main.lua is missing\n"
 		   "or fails, there is no window or GL context, or the screenshot or\n"
-		   "onFinish fails, 2 for a bad command line, or the os.exit code.\n",
-		program, program);
+		   "onFinish fails, 2 for a bad command line, or the os.exit code.\n"
+		   "A run SIGINT, SIGTERM or SIGHUP ends in order exits as above (Lua code\n"
+		   "the signal stopped raised an error); one the signal itself has to end\n"
+		   "(code blocked in C, a second signal, an ending past its time) dies of\n"
+		   "it, which a shell reports as 130 (SIGINT), 143 (SIGTERM) or 129 (SIGHUP).\n");
 }
 
-bool KivoRunner::IsValueOption(const char* name) {
-	for (const char* option :
-		{"--frames", "--step", "--touch", "--screenshot", "--size", "--open-url", "--location-fix", "--seed"}) {
-		if (strcmp(name, option) == 0) return true;
+void KivoRunner::PrintOptions() {
+	// the texts start in one column; a longer head stands on a line of its own
+	const int textColumn = 15;
+	for (const Option& option : kOptionTable) {
+		STLString head = option.shortName ? STLString(option.shortName) + ", " + option.name : STLString(option.name);
+		if (option.valueName) head = head + " " + option.valueName;
+		const bool ownLine = static_cast<int>(head.size()) > textColumn - 2;
+		printf("  %-*s", ownLine ? 0 : textColumn, head.c_str());
+		if (ownLine) printf("\n  %*s", textColumn, "");
+		for (const char* line = option.help; *line;) {
+			const char* lineEnd = strchr(line, '\n');
+			const int length = static_cast<int>(lineEnd ? lineEnd - line : strlen(line));
+			printf("%.*s\n", length, line);
+			if (!lineEnd) break;
+			line = lineEnd + 1;
+			printf("  %*s", textColumn, "");
+		}
 	}
-	return DesktopInputForm(name) != nullptr;
 }
 
-const char* KivoRunner::DesktopInputForm(const char* option) {
-	if (strcmp(option, "--key") == 0) return "FRAME:KEY:DOWN, FRAME from 1, KEY a key code from 0 to 511, DOWN 1 or 0";
-	if (strcmp(option, "--pointer") == 0) return "FRAME:X:Y, FRAME from 1, X and Y whole numbers";
-	if (strcmp(option, "--button") == 0) return "FRAME:BUTTON:DOWN, FRAME from 1, BUTTON left, middle or right, DOWN 1 or 0";
-	if (strcmp(option, "--wheel") == 0) return "FRAME:DELTA, FRAME from 1, DELTA a number from -3.4e38 to 3.4e38";
+const KivoRunner::Option* KivoRunner::FindOption(const char* name, bool valued) {
+	for (const Option& option : kOptionTable) {
+		if ((option.kind == Option::VALUE) != valued) continue;
+		if (strcmp(name, option.name) == 0 || (option.shortName && strcmp(name, option.shortName) == 0)) return &option;
+	}
 	return nullptr;
 }
 
-bool KivoRunner::ParseDesktopInput(const char* option, const char* text, Options& options) {
+const char* KivoRunner::OptionName(ReadFunction read) {
+	for (const Option& option : kOptionTable) {
+		if (option.read == read) return option.name;
+	}
+	return "";
+}
+
+bool KivoRunner::ReadTouch(const char* text, Options& options) {
+	Touch touch;
+	if (!ParseTouch(text, touch)) return false;
+	options.touches.push_back(touch);
+	return true;
+}
+
+template <KivoHostOptions::DesktopInput::Kind kind>
+bool KivoRunner::ReadDesktopInput(const char* text, Options& options) {
 	using Input = Options::DesktopInput;
 	Input input = {};
+	input.kind = kind;
 	std::vector<STLString> fields;
-	if (strcmp(option, "--key") == 0) {
-		input.kind = Input::KEY;
+	switch (kind) {
+	case Input::KEY:
 		if (!SplitFields(text, 3, fields) || !ParseCount(fields[1].c_str(), input.code) ||
 			input.code >= KIVOKeyboardSensor::MAX_KEYS || !ParseDown(fields[2], input.down)) {
 			return false;
 		}
-	} else if (strcmp(option, "--pointer") == 0) {
-		input.kind = Input::POINTER;
+		break;
+	case Input::POINTER:
 		if (!SplitFields(text, 3, fields) || !ParseInteger(fields[1], input.x) || !ParseInteger(fields[2], input.y)) {
 			return false;
 		}
-	} else if (strcmp(option, "--button") == 0) {
-		input.kind = Input::BUTTON;
+		break;
+	case Input::BUTTON: {
 		if (!SplitFields(text, 3, fields) || !ParseDown(fields[2], input.down)) return false;
 		const STLString& button = fields[1];
 		if (button == "left") {
@@ -364,8 +404,9 @@ bool KivoRunner::ParseDesktopInput(const char* option, const char* text, Options
 		} else {
 			return false;
 		}
-	} else {
-		input.kind = Input::WHEEL;
+		break;
+	}
+	case Input::WHEEL: {
 		const char* rest = nullptr;
 		double delta = 0.0;
 		if (!SplitFields(text, 2, fields) || !ParseNumber(fields[1].c_str(), '\0', delta, &rest) ||
@@ -373,6 +414,8 @@ bool KivoRunner::ParseDesktopInput(const char* option, const char* text, Options
 			return false;
 		}
 		input.delta = static_cast<float>(delta);
+		break;
+	}
 	}
 	if (!ParseFrame(fields[0], input.frame)) return false;
 	options.desktopInputs.push_back(input);
@@ -385,60 +428,23 @@ void KivoRunner::WarnInputsPastLastFrame(const Options& options) {
 		fprintf(stderr, "kivo: %s for frame %u is dropped: the run ends after frame %u\n", option,
 			static_cast<unsigned>(frame), static_cast<unsigned>(options.frames));
 	};
-	for (const Touch& touch : options.touches) warn("--touch", touch.frame);
-	static const char* const kDesktopOptions[] = {"--key", "--pointer", "--button", "--wheel"};
-	for (const Options::DesktopInput& input : options.desktopInputs) warn(kDesktopOptions[input.kind], input.frame);
-	for (const Options::LocationFixOption& fix : options.locationFixes) warn("--location-fix", fix.frame);
+	using Input = Options::DesktopInput;
+	for (const Touch& touch : options.touches) warn(OptionName(&ReadTouch), touch.frame);
+	static const ReadFunction kDesktopReads[] = {&ReadDesktopInput<Input::KEY>, &ReadDesktopInput<Input::POINTER>,
+		&ReadDesktopInput<Input::BUTTON>, &ReadDesktopInput<Input::WHEEL>};
+	for (const Input& input : options.desktopInputs) warn(OptionName(kDesktopReads[input.kind]), input.frame);
+	for (const Options::LocationFixOption& fix : options.locationFixes) warn(OptionName(&ParseLocationFix), fix.frame);
 }
 
-bool KivoRunner::ReadValueOption(const char* option, const char* value, Options& options) {
+bool KivoRunner::ReadValue(const Option& option, const char* value, Options& options) {
 	if (!value) {
-		fprintf(stderr, "kivo: option '%s' needs a value\nTry 'kivo --help' for more information.\n",
-			STLString::printable(option).c_str());
+		fprintf(stderr, "kivo: option '%s' needs a value\nTry 'kivo --help' for more information.\n", option.name);
 		return false;
 	}
-	bool valid = false;
-	const char* expected = "";
-	if (strcmp(option, "--frames") == 0) {
-		valid = ParseCount(value, options.frames);
-		expected = "a whole number of frames from 0 to 4294967295";
-	} else if (strcmp(option, "--screenshot") == 0) {
-		valid = *value != '\0';
-		if (valid) options.screenshot = value;
-		expected = "a file name";
-	} else if (strcmp(option, "--size") == 0) {
-		valid = ParseSize(value, options);
-		expected = "WIDTHxHEIGHT, each from 1 to 16384";
-	} else if (strcmp(option, "--open-url") == 0) {
-		valid = *value != '\0';
-		if (valid) options.openUrl = value;
-		expected = "a URL";
-	} else if (strcmp(option, "--location-fix") == 0) {
-		valid = ParseLocationFix(value, options);
-		expected = "FRAME:LAT:LON:ALT:ACC, FRAME from 1, LAT -90 to 90, LON -180 to 180, ACC 0 or more";
-	} else if (strcmp(option, "--seed") == 0) {
-		valid = ParseCount(value, options.seed);
-		options.seeded = valid;
-		expected = "a whole number from 0 to 4294967295";
-	} else if (const char* form = DesktopInputForm(option)) {
-		valid = ParseDesktopInput(option, value, options);
-		expected = form;
-	} else if (strcmp(option, "--step") == 0) {
-		const char* rest = nullptr;
-		// within a float's range, the clock stays finite for every frame a run can ask for
-		valid = ParseNumber(value, '\0', options.step, &rest) && options.step >= kMinStep && options.step <= FLT_MAX;
-		expected = "a number of seconds from 1e-300 to 3.4e38";
-	} else {
-		Touch touch;
-		valid = ParseTouch(value, touch);
-		if (valid) options.touches.push_back(touch);
-		expected = "FRAME:ID:X:Y:DOWN, FRAME from 1, X and Y from -3.4e38 to 3.4e38, DOWN 1 or 0";
-	}
-	if (!valid) {
-		fprintf(stderr, "kivo: option '%s' needs %s, not '%s'\nTry 'kivo --help' for more information.\n",
-			STLString::printable(option).c_str(), expected, STLString::printable(value).c_str());
-	}
-	return valid;
+	if (option.read(value, options)) return true;
+	fprintf(stderr, "kivo: option '%s' needs %s, not '%s'\nTry 'kivo --help' for more information.\n", option.name,
+		option.expected, STLString::printable(value).c_str());
+	return false;
 }
 
 bool KivoRunner::ParseSize(const char* text, Options& options) {
@@ -490,19 +496,6 @@ bool KivoRunner::ParseTouch(const char* text, Touch& touch) {
 	touch.y = static_cast<float>(y);
 	touch.down = rest[0] == '1';
 	return true;
-}
-
-int KivoRunner::SetupContext() {
-	// as a host sets a context up: the core, every module through the host's
-	// glue and the microphone sampler, then what the host knows of its screen
-	const int context = AKUNewContext();
-	AKUModulesSetupContext();
-	AKUAudioSamplerSetupContext();
-	KivoView::SetupInput();
-	AKUSimSetScreenSize(kScreenWidth, kScreenHeight);
-	AKUSimSetScreenDpi(kScreenDpi);
-	AKUSimSetViewSize(kScreenWidth, kScreenHeight);
-	return context;
 }
 
 int KivoRunner::RunScript(const char* fileName) {
@@ -586,13 +579,10 @@ int KivoRunner::RunStandardInput() {
 }
 
 bool KivoRunner::StartGL(KivoView& view) {
-	if (!view.InitWithFrame(kScreenWidth, kScreenHeight, true)) {
-		fprintf(stderr, "kivo: no headless GL context: %s; frames are not rendered (--no-gl runs them without drawing)\n",
-			view.Error().c_str());
-		return false;
-	}
-	AKUSimGfxContextReady();
-	return true;
+	if (view.InitWithFrame(kScreenWidth, kScreenHeight, true)) return true;
+	fprintf(stderr, "kivo: no headless GL context: %s; frames are not rendered (--no-gl runs them without drawing)\n",
+		view.Error().c_str());
+	return false;
 }
 
 void KivoRunner::RunFrames(const Options& options, KivoView& view, KivoRun& run) {

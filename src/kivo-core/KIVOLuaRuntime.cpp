@@ -321,6 +321,7 @@ QXVfsHandle* KIVOLuaRuntime::ErrorOutput() {
 int KIVOLuaRuntime::TracebackHandler(lua_State* L) {
 	KIVOLuaState state(L);
 	QXVfsHandle* output = ErrorOutput();
+	const int firstLevel = TraceStartLevel(L);
 	const char* message = nullptr;
 	char described[48];
 	if (lua_type(L, 1) == LUA_TSTRING) {
@@ -338,7 +339,7 @@ int KIVOLuaRuntime::TracebackHandler(lua_State* L) {
 	KIVOLuaRuntime* runtime = Find();
 	if (!runtime || !runtime->mTracebackRef) {
 		if (message) QXLogOut::PrintTo(output, "%s\n", message);
-		state.WriteStackTrace(output, 0);
+		state.WriteStackTrace(output, firstLevel);
 		return 0;
 	}
 	state.Reserve(3);
@@ -350,9 +351,19 @@ int KIVOLuaRuntime::TracebackHandler(lua_State* L) {
 		QXLogOut::PrintTo(output, "error in user supplied traceback func\n");
 		QXLogOut::PrintTo(output, "falling back on default error handler:\n");
 		if (message) QXLogOut::PrintTo(output, "%s\n", message);
-		state.WriteStackTrace(output, 0);
+		state.WriteStackTrace(output, firstLevel);
 	}
 	return 0;
+}
+
+int KIVOLuaRuntime::TraceStartLevel(lua_State* L) {
+	lua_Debug info;
+	if (!lua_getstack(L, 0, &info)) return 0;
+	KIVOLuaState(L).Reserve(1);
+	lua_getinfo(L, "f", &info);
+	const bool handler = lua_tocfunction(L, -1) == &ErrorHandler;
+	lua_pop(L, 1);
+	return handler ? 1 : 0;
 }
 
 int KIVOLuaRuntime::ErrorHandler(lua_State* L) {

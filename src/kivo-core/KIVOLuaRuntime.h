@@ -109,6 +109,9 @@ public:
 	static int PanicHandler(lua_State* L);
 	static int TracebackHandler(lua_State* L);
 	static int ErrorHandler(lua_State* L);
+	// Where a trace starts: past the handler's own frame when a protected
+	// call's failure called it, which is no frame of the failing code.
+	static int TraceStartLevel(lua_State* L);
 	// A failed protected call whose handler never ran (out of memory): its
 	// message on top is reported and counted as the handler would have.
 	static void ReportUnhandledError(KIVOLuaState& state);

@@ -61,7 +61,9 @@ TEST(LuaRuntime, DebugCallReportsAnErrorAndReturns) {
 	const std::string output = context.RunCaptured(
 		"KIVOLuaRuntime.debugCall(function() error('deliberate') end)\n"
 		"print('after')\n");
-	EXPECT_NE(output.find("test:1: deliberate\nstack traceback:\n"), std::string::npos);
+	// the trace starts at the call that failed, not at the handler printing it
+	EXPECT_NE(output.find("test:1: deliberate\nstack traceback:\n\t[C] in function 'error'\n\ttest:1 in function <test:1>\n"),
+		std::string::npos) << output;
 	EXPECT_NE(output.find("\nafter\n"), std::string::npos);
 }
 

@@ -169,9 +169,12 @@ local cases = {
 	{ phase = "last try", name = "game catching the interrupt, two signals, saves", game = true, setup = buffers(3000000), saved = 3000000, running = catching,
 		sessionEnd = "saveAll(); print('session end')", steps = { marker("INT INT") }, code = 130, out = "^session end\n$" },
 }
+-- (small saves: the steps' own turn, the file seen, the signal sent and "go"
+-- made, comes out of the last try's two seconds too, and with the disk busy
+-- five 3 MB saves alone took most of them)
 for _, signals in ipairs({ { "INT INT", "INT", 130 }, { "HUP TERM", "TERM", 143 }, { "TERM TERM", "TERM", 143 } }) do
 	cases[#cases + 1] = { phase = "last try", name = "game catching the interrupt, " .. signals[1] .. ", " .. signals[2] .. " in the session end",
-		game = true, setup = buffers(3000000), saved = 3000000, running = catching,
+		game = true, setup = buffers(3000), saved = 3000, running = catching,
 		sessionEnd = "touch('lasttry'); while not exists('go') do end; saveAll(); print('session end')",
 		steps = { marker(signals[1]), at("lasttry", signals[2], go) }, code = signals[3], out = "^session end\n$" }
 end

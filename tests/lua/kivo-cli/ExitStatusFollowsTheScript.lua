@@ -6,7 +6,9 @@ local cases = {
 	{ name = "clean run", script = "print('ran')", code = 0, out = "^ran\n$" },
 	{ name = "os.exit code", script = "print('before') os.exit(3) print('after')", code = 3, out = "^before\n$" },
 	{ name = "os.exit zero", script = "os.exit(0)", code = 0, out = "^$" },
-	{ name = "run-time error", script = "local function f() error('boom') end f()", code = 1, out = "boom" },
+	-- the trace starts at the failing call: the handler that prints it is no frame of it
+	{ name = "run-time error", script = "local function f() error('boom') end f()", code = 1,
+		out = "^[^\n]*:1: boom\nstack traceback:\n\t%[C%] in function 'error'\n\t[^\n]*:1 in function 'f'\n\t[^\n]*:1 in main chunk\n$" },
 	{ name = "error after output", script = "print('half') error('late')", code = 1, out = "^half\n.*late" },
 	-- an error value without text is named by its type; nil, as lua has it, by nothing but the trace
 	{ name = "a table as the error", script = "error({})", code = 1, out = "^%(error object is a table value%)\nstack traceback:\n" },
@@ -14,7 +16,8 @@ local cases = {
 	-- a load error is one "-- " line and nothing runs
 	{ name = "syntax error", script = "print('ran')\nlocal = 1", code = 1, out = "^%-%- [^\n]*\n$" },
 	-- an error during the frames fails the run; the frames and onFinish still run
-	{ name = "coroutine error", args = "--frames 3 --no-gl %s", code = 1, out = "frame 2 fails.*\nframe 3\nfinish\n$", script = [[
+	{ name = "coroutine error", args = "--frames 3 --no-gl %s", code = 1,
+		out = "frame 2 fails\nstack traceback:\n\t%[C%] in function 'error'\n\t[^\n]*:2 in function <[^\n]*:2>\nframe 3\nfinish\n$", script = [[
 local frame = 0
 KIVOCoroutine.new():run(function() coroutine.yield() error("frame 2 fails") end)
 KIVOCoroutine.new():run(function() while true do frame = frame + 1 if frame == 3 then print("frame 3") end coroutine.yield() end end)

@@ -38,3 +38,19 @@ eq(T.readFile("shot.png"), nil, "no rendered frame: no file")
 code, out, err = T.run("--frames 1 --screenshot", "")
 eq(code, 2, "no file name: exit status")
 T.expectMatch(err, "needs a value", "no file name: the reason")
+
+-- a signal while the main chunk runs ends the run before its first frame:
+-- nothing was rendered, though the GL context was made. The main chunk
+-- waits on a FIFO the shell holds open, whose read ends at the signal.
+local scratch = io.popen("pwd"):read("*l")
+local fifo = scratch .. "/fifo"
+os.execute("rm -f '" .. fifo .. "' shot.png && mkfifo '" .. fifo .. "'")
+T.writeFile(scratch .. "/waits.lua", "print('waiting'); io.stdout:flush(); "
+	.. "pcall(function() return io.open('" .. fifo .. "'):read('*l') end)")
+code, out, err = T.signalSteps({ { line = "waiting", signals = "INT" } },
+	"--frames 5 --screenshot " .. scratch .. "/shot.png " .. scratch .. "/waits.lua", scratch,
+	{ prefix = "exec 3<>'" .. fifo .. "';" })
+eq(code, 1, "a signal before the first frame: exit status")
+T.expectMatch(err, "^kivo: no frame was rendered", "a signal before the first frame: the reason")
+eq(T.readFile("shot.png"), nil, "a signal before the first frame: no file")
+os.remove(fifo)

@@ -4,6 +4,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -103,10 +104,12 @@ std::string TestModuleFolder() {
 }
 
 // Hides /proc from this process, as on a system that has not mounted it: an
-// empty folder over it, in user and mount namespaces of its own. With
-// `noexecTemporary`, the temporary folder allows no mapping of code. False,
-// with the reason, where the system allows no such namespaces.
-bool HideProc(bool noexecTemporary, std::string& why) {
+// empty folder over it, in user and mount namespaces of its own. With a
+// `noexecTemporary` folder (an empty one, made for it: a folder such as /tmp
+// could hold this very program), that folder becomes the temporary folder
+// and allows no mapping of code. False, with the reason, where the system
+// allows no such namespaces.
+bool HideProc(const std::string& noexecTemporary, std::string& why) {
 	const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
 	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
 		why = std::string("no user namespace: ") + strerror(errno);
@@ -124,7 +127,8 @@ bool HideProc(bool noexecTemporary, std::string& why) {
 		}
 	}
 	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-		(noexecTemporary && (mount("none", "/tmp", "tmpfs", MS_NOEXEC, nullptr) != 0 || setenv("TMPDIR", "/tmp", 1) != 0)) ||
+		(!noexecTemporary.empty() && (mount("none", noexecTemporary.c_str(), "tmpfs", MS_NOEXEC, nullptr) != 0 ||
+										 setenv("TMPDIR", noexecTemporary.c_str(), 1) != 0)) ||
 		mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
 		why = std::string("no folder can be mounted: ") + strerror(errno);
 		return false;
@@ -357,10 +361,13 @@ TEST(PlatformModule, TheFileCheckedIsTheFileLoaded) {
 		WriteWhole(path, ReadWhole((folder + "kivo-test-entry.so").c_str()));
 		WriteWhole(trap, ReadWhole((folder + "kivo-test-trap.so").c_str()));
 		const PlatformModuleDigest built[] = {{name.c_str(), mapped, sha256.c_str(), relro.c_str()}, {nullptr, 0, nullptr, nullptr}};
+		char noexec[] = "/tmp/kivo-noexec-XXXXXX";
+		const std::string noexecFolder = c.noexecTemporary && mkdtemp(noexec) ? noexec : "";
+		ASSERT_EQ(noexecFolder.empty(), !c.noexecTemporary) << c.name << ": " << strerror(errno);
 		bool finished = false;
 		const std::string said = InChild([&] {
 			std::string why;
-			if (c.hideProc && !HideProc(c.noexecTemporary, why)) return "skipped: " + why;
+			if (c.hideProc && !HideProc(noexecFolder, why)) return "skipped: " + why;
 			SetPlatformModuleDigests(built);
 			gRenamedIn = c.renameIn ? trap : std::string();
 			SetPlatformModuleCheckedHook(RenameIn);
@@ -369,6 +376,7 @@ TEST(PlatformModule, TheFileCheckedIsTheFileLoaded) {
 		}, finished, true);
 		unlink(path.c_str());
 		unlink(trap.c_str());
+		if (!noexecFolder.empty()) rmdir(noexecFolder.c_str());
 		if (said.find("skipped: ") == 0) GTEST_SKIP() << c.name << ": " << said;
 		EXPECT_TRUE(finished) << c.name << ": " << said;
 		if (c.renameIn) {
