@@ -144,7 +144,7 @@ CASES = [
 TARGETS = ("script", "game", "stock")
 # A read the stop ends gives nil (interrupted while it waits) or what the
 # command wrote before it ended, as the signal reaches the read or the command first.
-ENDED = ("read nil", "read begun|", "read ")
+ENDED = ("read nil", "read begun|", "read got hello|", "read ")
 
 
 def normal(line):
@@ -212,6 +212,13 @@ class Case:
 
     def readies(self, word=b"ready"):
         return sum(1 for line in self.lines.split(b"\n") if line.startswith(word))
+
+    def ready_pid(self):
+        """The id the command's shell gave in its first ready line."""
+        for line in self.lines.split(b"\n"):
+            if line.startswith(b"ready "):
+                return int(line.split()[1])
+        raise Failure("no ready line with an id")
 
     def wait_ready(self, terminal=None, count=1, word=b"ready"):
         if not self.pump(terminal, lambda: self.readies(word) >= count):
@@ -314,6 +321,10 @@ def run_case(c):
         elif way == "foreground-term":
             os.kill(job_of(pid), signal.SIGTERM)
         else:
+            # as a user would: the job has stopped on its read of the terminal
+            # before it is brought to the foreground (a stop bash sees after
+            # its fg is reported as the job's stop)
+            stopped(c, c.ready_pid())
             with open(gate, "w") as file:
                 file.write("go\n")
             os.write(master, b"hello\n")
@@ -364,6 +375,19 @@ def job_of(shell):
     """The job the terminal's shell runs: its one child."""
     with open("/proc/%d/task/%d/children" % (shell, shell)) as file:
         return int(file.read().split()[0])
+
+
+def stopped(c, pid):
+    """Waits until the process is stopped (by the terminal's SIGTTIN)."""
+    while time.monotonic() < c.deadline:
+        try:
+            with open("/proc/%d/stat" % pid) as file:
+                if file.read().rsplit(")", 1)[1].split()[0] == "T":
+                    return
+        except OSError:
+            raise Failure("the command ended before it read the terminal")
+        time.sleep(0.01)
+    raise Failure("the command never stopped on its read of the terminal")
 
 
 def handled_int(pid, c):
