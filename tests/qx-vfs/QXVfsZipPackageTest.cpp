@@ -311,6 +311,61 @@ TEST(ZipPackage, CountsEntriesPast65535FromTheZip64Record) {
 	EXPECT_EQ(ReadEntry(*package, "D/F69999"), "69999");
 }
 
+// What python's zipfile writes past 4 GB, made small by lowering its limits:
+// sizes and offsets in ZIP64 extra fields of the central directory, the
+// count and the directory's place in a ZIP64 end record.
+const char* const kPythonZip64 = R"PY(
+import sys, zipfile
+zipfile.ZIP64_LIMIT = 100
+zipfile.ZIP_FILECOUNT_LIMIT = 2
+data = eval(sys.argv[2])
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name, text, method in data:
+        z.writestr(name, text, compress_type=method)
+    with z.open("forced.txt", "w", force_zip64=True) as f:
+        f.write(b"forced " * 3000)
+)PY";
+
+TEST(ZipPackage, ReadsZip64RecordsAndRefusesEntriesItCannotRead) {
+	TempDir dir;
+	const std::string script = dir.Write("zip64.py", kPythonZip64);
+	const std::string path = dir.Path() + "zip64.zip";
+	const std::string entries = "[('a.txt', 'a' * 50, 0), ('big.txt', b'hello ' * 5000, 8), "
+		"('stored.txt', b'stored ' * 2000, 0), ('late.txt', b'late ' * 100, 8)]";
+	ASSERT_EQ(RunCommand("python3 " + script + " " + path + " \"" + entries + "\""), 0);
+	ASSERT_EQ(RunCommand("unzip -tqq " + path), 0);
+	std::string archive = ReadHostFile(path);
+	ASSERT_NE(archive.find("PK\x06\x06"), std::string::npos) << "expected a ZIP64 end record";
+
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+	auto repeat = [](const std::string& text, int count) {
+		std::string out;
+		for (int i = 0; i < count; ++i) out += text;
+		return out;
+	};
+	EXPECT_EQ(ReadEntry(*package, "a.txt"), std::string(50, 'a'));
+	EXPECT_EQ(ReadEntry(*package, "big.txt"), repeat("hello ", 5000));
+	EXPECT_EQ(ReadEntry(*package, "stored.txt"), repeat("stored ", 2000));
+	EXPECT_EQ(ReadEntry(*package, "late.txt"), repeat("late ", 100));
+	EXPECT_EQ(ReadEntry(*package, "forced.txt"), repeat("forced ", 3000));
+
+	// an entry of 5 GB by its ZIP64 extra field: the archive is refused,
+	// not mounted with an entry that cannot be read
+	size_t header = archive.find("PK\x01\x02");
+	while (header != std::string::npos && archive.compare(header + 46, 7, "big.txt") != 0) {
+		header = archive.find(std::string("PK\x01\x02", 4), header + 4);
+	}
+	ASSERT_NE(header, std::string::npos);
+	ASSERT_EQ(QXVfsZipU16(reinterpret_cast<const uint8_t*>(archive.data()) + header + 46 + 7), 1u) << "the ZIP64 extra field";
+	PutU32(archive, header + 46 + 7 + 4, 0);
+	PutU32(archive, header + 46 + 7 + 8, 5);
+	EXPECT_FALSE(OpenPackage(dir.Write("huge.zip", archive)));
+	// one too short for the values it must hold is damage
+	PutU16(archive, header + 46 + 7 + 2, 4);
+	EXPECT_FALSE(OpenPackage(dir.Write("short.zip", archive)));
+}
+
 TEST(ZipReader, SmallEntriesLoadWholeAndLargerOnesStream) {
 	TempDir dir;
 	const std::string at = PatternText(8192);
