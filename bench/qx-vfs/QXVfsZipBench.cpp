@@ -207,11 +207,16 @@ void BM_ReadStoredEntry_Project(benchmark::State& state) {
 	state.SetBytesProcessed(static_cast<int64_t>(total));
 }
 
-void BM_ReadStoredEntry_Python(benchmark::State& state) {
+// The reference's read of a 16 MB entry of one of the archives.
+void PythonReadsEntry(benchmark::State& state, const char* work, std::string (BenchArchives::*archive)() const) {
 	const BenchArchives& archives = BenchArchives::Get();
 	if (!archives.IsReady()) return state.SkipWithError("no archives");
-	RunPython(state, "read-stored-entry", archives.Big());
+	RunPython(state, work, (archives.*archive)());
 	state.SetBytesProcessed(state.iterations() * int64_t{16 * 1024 * 1024});
+}
+
+void BM_ReadStoredEntry_Python(benchmark::State& state) {
+	PythonReadsEntry(state, "read-stored-entry", &BenchArchives::Big);
 }
 
 BENCHMARK(BM_ReadStoredEntry_Project)->Unit(benchmark::kMillisecond);
@@ -235,10 +240,7 @@ void BM_ReadDeflatedEntry_Project(benchmark::State& state) {
 }
 
 void BM_ReadDeflatedEntry_Python(benchmark::State& state) {
-	const BenchArchives& archives = BenchArchives::Get();
-	if (!archives.IsReady()) return state.SkipWithError("no archives");
-	RunPython(state, "read-deflated-entry", archives.Text());
-	state.SetBytesProcessed(state.iterations() * int64_t{16 * 1024 * 1024});
+	PythonReadsEntry(state, "read-deflated-entry", &BenchArchives::Text);
 }
 
 BENCHMARK(BM_ReadDeflatedEntry_Project)->Unit(benchmark::kMillisecond);
