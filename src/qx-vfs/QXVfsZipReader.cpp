@@ -24,8 +24,9 @@ constexpr size_t kLocalHeaderSize = 30;
 class QXVfsZipCheckpointLedger {
 public:
 	static QXVfsZipCheckpointLedger& Get() {
-		static QXVfsZipCheckpointLedger ledger;
-		return ledger;
+		// never destroyed: a reader may close during the process's exit
+		static QXVfsZipCheckpointLedger* ledger = new QXVfsZipCheckpointLedger;
+		return *ledger;
 	}
 
 	std::mutex mMutex;
