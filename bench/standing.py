@@ -62,6 +62,8 @@ PEERS = {
     "OpenEveryFile_Project": "OpenEveryFile_Python",
     "Mount_Project": "Mount_Python",
     "ReadStoredEntry_Project": "ReadStoredEntry_Python",
+    "ReadDeflatedEntry_Project": "ReadDeflatedEntry_Python",
+    "SeekDeflatedEntry_Project": "SeekDeflatedEntry_PlainFile",
 }
 # the iterations of the shorter callgrind run: a count no benchmark fixes itself
 COUNTED = 23

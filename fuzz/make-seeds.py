@@ -233,6 +233,47 @@ def zip_seeds():
     ]))
     commented = archive([("c.txt", b"comment follows", zipfile.ZIP_STORED)])
     write("zip", "comment", commented[:-2] + struct.pack("<H", 7) + b"comment")
+    # past the whole-read limit (8 KiB) and past the spacing of the
+    # inflater's copies (64 KiB) several times; text that deflates small
+    numbered = b"".join(b"entry line %06d\n" % i for i in range(17000))
+    write("zip", "past-the-limits", archive([
+        ("over8k.txt", numbered[:9000], zipfile.ZIP_STORED),
+        ("over8k-deflated.txt", numbered[:9000], zipfile.ZIP_DEFLATED),
+        ("over256k-deflated.txt", numbered[:270000], zipfile.ZIP_DEFLATED),
+    ]))
+    write("zip", "over256k-stored", archive([("stored.bin", numbered[:262200], zipfile.ZIP_STORED)]))
+
+    # sizes and offsets in ZIP64 extra fields and a ZIP64 end record, as
+    # python writes them past 4 GB, made small by lowering its limits
+    limits = zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT
+    zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = 100, 2
+    try:
+        write("zip", "zip64", archive([
+            ("small.txt", b"small", zipfile.ZIP_STORED),
+            ("big.txt", numbered[:12000], zipfile.ZIP_DEFLATED),
+            ("late.txt", b"late " * 40, zipfile.ZIP_STORED),
+        ]))
+    finally:
+        zipfile.ZIP64_LIMIT, zipfile.ZIP_FILECOUNT_LIMIT = limits
+
+    # written to a stream that cannot seek: sizes and CRC-32 in data
+    # descriptors after the data
+    class Unseekable(io.RawIOBase):
+        def __init__(self, target):
+            self.target = target
+
+        def writable(self):
+            return True
+
+        def write(self, b):
+            return self.target.write(b)
+
+    streamed = io.BytesIO()
+    with zipfile.ZipFile(Unseekable(streamed), "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in (("one.txt", TEXT * 3), ("two.txt", numbered[:10000])):
+            with z.open(zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0)), "w") as entry:
+                entry.write(data)
+    write("zip", "data-descriptors", streamed.getvalue())
 
 
 def ttf(glyph_count=3, kern_pairs=((1, 2, -80),)):

@@ -26,9 +26,10 @@ for option in "$@"; do
     # movies (gst-launch); a private system bus (dbus-daemon); windows on a
     # virtual display, listed by xwininfo (x11-utils), given keys and mouse
     # moves through XTest (xdotool), whose message boxes need the X server's
-    # core fonts (xfonts-base); stock lua5.1, which Lua io is compared with
+    # core fonts (xfonts-base); stock lua5.1, which Lua io is compared with;
+    # libzip, the zip fuzz target's oracle (fuzz targets build with the tests)
     --test) packages+=(libgtest-dev libgmock-dev fonts-dejavu-core xvfb xauth x11-utils xdotool xfonts-base
-      gettext zip unzip openssl dbus-daemon gstreamer1.0-tools lua5.1) ;;
+      gettext zip unzip openssl dbus-daemon gstreamer1.0-tools lua5.1 libzip-dev) ;;
     # OpenAL Soft, whose loopback device the mixer is timed against, the
     # stock lua5.1 interpreter the script pairs run against, LÖVE, which the
     # sprite pair runs against (under xvfb), and lua-cjson, which the JSON

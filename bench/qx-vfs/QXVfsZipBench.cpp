@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,17 @@ for count in (10000, 30000):
             z.writestr("data/f%05d.txt" % i, ("file %d " % i) * 8)
 with zipfile.ZipFile(out + "/big.zip", "w", zipfile.ZIP_STORED) as z:
     z.writestr("big.bin", random.Random(1).randbytes(16 * 1024 * 1024))
+# text of random words, which deflates to about half: a deflated entry and
+# the same bytes as a plain file
+r = random.Random(2)
+words = [bytes(r.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(r.randint(2, 9))) for _ in range(5000)]
+text = bytearray()
+while len(text) < 16 * 1024 * 1024:
+    text += b" ".join(r.choice(words) for _ in range(r.randint(3, 14))) + b"\n"
+with open(out + "/text.txt", "wb") as f:
+    f.write(text)
+with zipfile.ZipFile(out + "/text.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("text.txt", bytes(text))
 )PY";
 
 // The archives, made once per run in a scratch folder removed at exit.
@@ -40,6 +52,8 @@ public:
 
 	std::string Folder(int64_t count) const { return mDir + "/folder" + std::to_string(count) + ".zip"; }
 	std::string Big() const { return mDir + "/big.zip"; }
+	std::string Text() const { return mDir + "/text.zip"; }
+	std::string PlainText() const { return mDir + "/text.txt"; }
 	bool IsReady() const { return mReady; }
 
 	~BenchArchives() {
@@ -83,6 +97,7 @@ jobs = {
     "open-every-file": lambda: [read_through(z, name) for name in names],
     "mount": lambda: zipfile.ZipFile(archive).close(),
     "read-stored-entry": lambda: read_through(z, "big.bin"),
+    "read-deflated-entry": lambda: z.read("text.txt"),
 }
 for _ in range(repetitions):
     start = time.perf_counter()
@@ -192,14 +207,80 @@ void BM_ReadStoredEntry_Project(benchmark::State& state) {
 	state.SetBytesProcessed(static_cast<int64_t>(total));
 }
 
-void BM_ReadStoredEntry_Python(benchmark::State& state) {
+// The reference's read of a 16 MB entry of one of the archives.
+void PythonReadsEntry(benchmark::State& state, const char* work, std::string (BenchArchives::*archive)() const) {
 	const BenchArchives& archives = BenchArchives::Get();
 	if (!archives.IsReady()) return state.SkipWithError("no archives");
-	RunPython(state, "read-stored-entry", archives.Big());
+	RunPython(state, work, (archives.*archive)());
 	state.SetBytesProcessed(state.iterations() * int64_t{16 * 1024 * 1024});
+}
+
+void BM_ReadStoredEntry_Python(benchmark::State& state) {
+	PythonReadsEntry(state, "read-stored-entry", &BenchArchives::Big);
 }
 
 BENCHMARK(BM_ReadStoredEntry_Project)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadStoredEntry_Python)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPythonRepetitions * 4);
+
+// --- a 16 MB deflated entry read whole in one read --------------------------
+
+void BM_ReadDeflatedEntry_Project(benchmark::State& state) {
+	const BenchArchives& archives = BenchArchives::Get();
+	if (!archives.IsReady()) return state.SkipWithError("no archives");
+	if (QXVfsFileSystem::Get().Mount("/text", archives.Text().c_str()) != 0) return state.SkipWithError("mount failed");
+	std::vector<char> buffer(32 * 1024 * 1024);
+	size_t total = 0;
+	for (auto _ : state) {
+		QXVfsHandle* file = qx_fopen("/text/text.txt", "rb");
+		total += qx_fread(buffer.data(), 1, buffer.size(), file);
+		qx_fclose(file);
+	}
+	QXVfsFileSystem::Get().Mount("/text", nullptr);
+	state.SetBytesProcessed(static_cast<int64_t>(total));
+}
+
+void BM_ReadDeflatedEntry_Python(benchmark::State& state) {
+	PythonReadsEntry(state, "read-deflated-entry", &BenchArchives::Text);
+}
+
+BENCHMARK(BM_ReadDeflatedEntry_Project)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDeflatedEntry_Python)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPythonRepetitions);
+
+// --- random seeks and 4-byte reads: the deflated entry, read through once,
+// against the same bytes as a plain file (python's zipfile inflates again
+// from the start for each seek back: no peer) ---------------------------------
+
+void RandomSeeks(benchmark::State& state, const char* path) {
+	QXVfsHandle* file = qx_fopen(path, "rb");
+	if (!file) return state.SkipWithError("cannot open");
+	std::vector<char> buffer(1 << 20);
+	while (qx_fread(buffer.data(), 1, buffer.size(), file) > 0) {}
+	qx_fseek(file, 0, SEEK_END);
+	const long size = qx_ftell(file);
+	uint32_t seed = 1;
+	for (auto _ : state) {
+		seed = seed * 1103515245u + 12345u;
+		qx_fseek(file, static_cast<long>(seed % static_cast<uint32_t>(size - 4)), SEEK_SET);
+		benchmark::DoNotOptimize(qx_fread(buffer.data(), 1, 4, file));
+	}
+	qx_fclose(file);
+}
+
+void BM_SeekDeflatedEntry_Project(benchmark::State& state) {
+	const BenchArchives& archives = BenchArchives::Get();
+	if (!archives.IsReady()) return state.SkipWithError("no archives");
+	if (QXVfsFileSystem::Get().Mount("/text", archives.Text().c_str()) != 0) return state.SkipWithError("mount failed");
+	RandomSeeks(state, "/text/text.txt");
+	QXVfsFileSystem::Get().Mount("/text", nullptr);
+}
+
+void BM_SeekDeflatedEntry_PlainFile(benchmark::State& state) {
+	const BenchArchives& archives = BenchArchives::Get();
+	if (!archives.IsReady()) return state.SkipWithError("no archives");
+	RandomSeeks(state, archives.PlainText().c_str());
+}
+
+BENCHMARK(BM_SeekDeflatedEntry_Project)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeekDeflatedEntry_PlainFile)->Unit(benchmark::kMicrosecond);
 
 } // namespace

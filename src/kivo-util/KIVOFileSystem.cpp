@@ -1,5 +1,6 @@
 #include "kivo-util/KIVOFileSystem.h"
 
+#include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaProtectedStep.h"
 #include "qx-util/QXDirectoryIterator.h"
@@ -142,11 +143,17 @@ int KIVOFileSystem::_listFiles(lua_State* L) {
 	return PushListing(L, false);
 }
 
+// A refused archive is reported as the file loaders report theirs: not
+// found, or found but not opened (the archive reader has said why).
 int KIVOFileSystem::_mountVirtualDirectory(lua_State* L) {
 	KIVOLuaState state(L);
 	// without an archive the mount of the path goes
 	const char* archive = state.ReadValue<const char*>(2, nullptr);
-	return PushResult(state, QXFileTools::MountVirtualDirectory(PathAt(state, 1), archive));
+	const bool mounted = QXFileTools::MountVirtualDirectory(PathAt(state, 1), archive);
+	if (!mounted && archive && KIVOLogMgr::VerifyFileExists(archive, L)) {
+		KIVOLogReport(L, KIVO_CouldNotOpenFile_S, QXFileTools::GetAbsoluteFilePath(archive).c_str());
+	}
+	return PushResult(state, mounted);
 }
 
 int KIVOFileSystem::_rename(lua_State* L) {

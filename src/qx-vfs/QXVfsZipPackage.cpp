@@ -1,5 +1,7 @@
 #include "qx-vfs/QXVfsZipPackage.h"
 
+#include "qx-vfs/QXLogOut.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@ constexpr size_t kEndRecordSize = 22;
 constexpr size_t kZip64EndRecordSize = 56;
 constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kCentralHeaderSize = 46;
+constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr size_t kScanWindow = 256;
 constexpr size_t kDirectoryChunk = 64 * 1024;
 
@@ -64,9 +67,8 @@ bool FindEndRecord(const QXVfsZipArchiveFile& file, EndRecord& record) {
 
 // An archive of more than 65,535 entries (or past 4 GB) keeps placeholders in
 // the end record and the real values in a ZIP64 end record, which a locator
-// right before the end record points at. Its count replaces the placeholder;
-// a locator that leads nowhere, or a directory that starts past 4 GB, which
-// 32-bit entry offsets cannot reach, refuses the archive.
+// right before the end record points at. Its values replace the
+// placeholders; a locator that leads nowhere refuses the archive.
 bool ReadZip64EndRecord(const QXVfsZipArchiveFile& file, EndRecord& record) {
 	uint8_t locator[kZip64LocatorSize];
 	if (record.position < sizeof locator || !file.ReadAllAt(record.position - sizeof locator, locator, sizeof locator) ||
@@ -83,7 +85,34 @@ bool ReadZip64EndRecord(const QXVfsZipArchiveFile& file, EndRecord& record) {
 	record.recordsOnDisk = QXVfsZipU64(bytes + 24);
 	record.totalRecords = QXVfsZipU64(bytes + 32);
 	record.centralDirOffset = QXVfsZipU64(bytes + 48);
-	return record.centralDirOffset <= UINT32_MAX;
+	return true;
+}
+
+// A central header whose size or offset holds the placeholder (all ones)
+// keeps the real value in its ZIP64 extra field, which lists only the
+// values that have placeholders, in this order. Without that field the
+// placeholder is the value, as older archives meant it; a field too short
+// for what it must hold is damage.
+bool ReadZip64Extra(const uint8_t* extra, size_t length, uint64_t& uncompressedSize, uint64_t& compressedSize,
+	uint64_t& localHeaderOffset) {
+	uint64_t* const values[] = {&uncompressedSize, &compressedSize, &localHeaderOffset};
+	for (size_t at = 0; at + 4 <= length;) {
+		const size_t fieldLength = QXVfsZipU16(extra + at + 2);
+		const uint8_t* field = extra + at + 4;
+		if (fieldLength > length - at - 4) break;
+		if (QXVfsZipU16(extra + at) == kZip64ExtraId) {
+			size_t used = 0;
+			for (uint64_t* value : values) {
+				if (*value != UINT32_MAX) continue;
+				if (used + 8 > fieldLength) return false;
+				*value = QXVfsZipU64(field + used);
+				used += 8;
+			}
+			return true;
+		}
+		at += 4 + fieldLength;
+	}
+	return true;
 }
 
 // Walks the central directory front to back through one large buffer, so a
@@ -251,10 +280,10 @@ int QXVfsZipPackage::Open(const char* archivePath) {
 	if (!file) return -1;
 
 	EndRecord end;
-	// split archives are refused
-	if (!FindEndRecord(*file, end) || !ReadZip64EndRecord(*file, end) || end.disk != 0 || end.centralDirDisk != 0 ||
-		end.recordsOnDisk != end.totalRecords) {
-		return -1;
+	if (!FindEndRecord(*file, end)) return Refuse(archivePath, "no end of central directory record: not a zip archive");
+	if (!ReadZip64EndRecord(*file, end)) return Refuse(archivePath, "its ZIP64 end record is not where its locator points");
+	if (end.disk != 0 || end.centralDirDisk != 0 || end.recordsOnDisk != end.totalRecords) {
+		return Refuse(archivePath, "split across several disks");
 	}
 	mArchivePath = archivePath;
 	mArchiveFile = file;
@@ -264,23 +293,44 @@ int QXVfsZipPackage::Open(const char* archivePath) {
 	DirectoryCursor cursor(*file, end.centralDirOffset);
 	for (uint64_t i = 0; i < end.totalRecords; ++i) {
 		const uint8_t* header = cursor.Take(kCentralHeaderSize);
-		if (!header || QXVfsZipU32(header) != kCentralHeaderSignature) return -1;
+		if (!header || QXVfsZipU32(header) != kCentralHeaderSignature) {
+			return Refuse(archivePath, "its central directory ends before its last record");
+		}
 		QXVfsZipFileEntry record;
 		record.mFlags = QXVfsZipU16(header + 8);
 		record.mCompression = QXVfsZipU16(header + 10);
 		record.mCrc32 = QXVfsZipU32(header + 16);
-		record.mCompressedSize = QXVfsZipU32(header + 20);
-		record.mUncompressedSize = QXVfsZipU32(header + 24);
+		uint64_t compressedSize = QXVfsZipU32(header + 20);
+		uint64_t uncompressedSize = QXVfsZipU32(header + 24);
 		record.mLocalHeaderOffset = QXVfsZipU32(header + 42);
 		const size_t nameLength = QXVfsZipU16(header + 28);
-		const size_t skipLength = size_t{QXVfsZipU16(header + 30)} + QXVfsZipU16(header + 32);
+		const size_t extraLength = QXVfsZipU16(header + 30);
+		const size_t commentLength = QXVfsZipU16(header + 32);
 
-		const uint8_t* name = cursor.Take(nameLength);
-		if (!name) return -1;
+		// name and extra field in one piece: a later Take may move the buffer
+		const uint8_t* name = cursor.Take(nameLength + extraLength);
+		if (!name) return Refuse(archivePath, "its central directory ends before its last record");
+		if (!ReadZip64Extra(name + nameLength, extraLength, uncompressedSize, compressedSize, record.mLocalHeaderOffset)) {
+			return Refuse(archivePath, "the ZIP64 extra field of an entry is damaged");
+		}
+		// an entry that could not be read is not listed either
+		if (uncompressedSize > UINT32_MAX || compressedSize > UINT32_MAX) {
+			return Refuse(archivePath, "an entry is 4 GB or larger (ZIP64 sizes), which is not read");
+		}
+		record.mCompressedSize = static_cast<uint32_t>(compressedSize);
+		record.mUncompressedSize = static_cast<uint32_t>(uncompressedSize);
 		AddEntry(reinterpret_cast<const char*>(name), nameLength, record);
-		cursor.Skip(skipLength);
+		cursor.Skip(commentLength);
 	}
 	return 0;
+}
+
+int QXVfsZipPackage::Refuse(const char* archivePath, const char* why) {
+	QXLogOut::Print("zip archive %s: %s\n", archivePath, why);
+	delete mRoot;
+	mRoot = nullptr;
+	mArchiveFile.reset();
+	return -1;
 }
 
 bool QXVfsZipPackage::IsPlainEntryName(const char* name, size_t length) {

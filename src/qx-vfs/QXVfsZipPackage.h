@@ -46,10 +46,11 @@ private:
 	QXVfsZipArchiveFile() = default;
 };
 
-// One file of an archive, as the central directory records it.
+// One file of an archive, as the central directory records it. Sizes stay
+// 32-bit: an archive holding an entry of 4 GB or more is refused at mount.
 struct QXVfsZipFileEntry {
 	std::string mName;
-	uint32_t mLocalHeaderOffset = 0;
+	uint64_t mLocalHeaderOffset = 0;
 	uint32_t mCrc32 = 0;
 	uint16_t mCompression = 0;
 	uint32_t mCompressedSize = 0;
@@ -121,6 +122,7 @@ public:
 	QXVfsZipPackage& operator=(const QXVfsZipPackage&) = delete;
 	~QXVfsZipPackage();
 
+	// 0, or -1 with why printed when the file is there but cannot be mounted.
 	int Open(const char* archivePath);
 
 	const QXVfsZipDirEntry* FindDir(const char* path) const;
@@ -140,6 +142,8 @@ private:
 	QXVfsZipDirEntry* mRoot = nullptr;
 
 	void AddEntry(const char* name, size_t length, const QXVfsZipFileEntry& record);
+	// -1, with why the archive is refused printed
+	int Refuse(const char* archivePath, const char* why);
 };
 
 #endif

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -15,6 +17,41 @@ constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
 constexpr size_t kLocalHeaderSize = 30;
 
 } // namespace
+
+// The copies of the inflater of every reader, against the budgets. Its lock
+// guards every reader's copies: a reader over the process budget drops
+// another's, which that reader's thread may be about to restore from.
+class QXVfsZipCheckpointLedger {
+public:
+	static QXVfsZipCheckpointLedger& Get() {
+		// never destroyed: a reader may close during the process's exit
+		static QXVfsZipCheckpointLedger* ledger = new QXVfsZipCheckpointLedger;
+		return *ledger;
+	}
+
+	std::mutex mMutex;
+	std::vector<QXVfsZipReader*> mReaders;
+	size_t mBytes = 0;
+	size_t mProcessBudget = QXVfsZipReader::kProcessCheckpointBudget;
+	size_t mReaderBudget = QXVfsZipReader::kReaderCheckpointBudget;
+
+	// With the lock held: the reader holding the copy whose loss widens a
+	// gap the least, its place and that gap; null when no reader holds one.
+	QXVfsZipReader* FindLeastUseful(uint32_t& index, uint32_t& gap) const {
+		QXVfsZipReader* found = nullptr;
+		gap = UINT32_MAX;
+		for (QXVfsZipReader* reader : mReaders) {
+			if (reader->mCheckpointsTaken == 0) continue;
+			uint32_t readerIndex;
+			const uint32_t readerGap = reader->FindLeastUseful(readerIndex);
+			if (readerGap == 0 || readerGap >= gap) continue;
+			found = reader;
+			index = readerIndex;
+			gap = readerGap;
+		}
+		return found;
+	}
+};
 
 QXVfsZipReader* QXVfsZipReader::Open(const QXVfsZipPackage& package, const char* path) {
 	const QXVfsZipFileEntry* entry = package.FindFile(path);
@@ -74,7 +111,8 @@ size_t QXVfsZipReader::Inflate(uint8_t* destination, size_t length, uint8_t* inp
 			mInflater.avail_in = static_cast<uInt>(got);
 		}
 		const uInt before = mInflater.avail_out;
-		const int status = inflate(&mInflater, Z_SYNC_FLUSH);
+		const int status = inflate(&mInflater, Z_NO_FLUSH);
+		++mInflateCalls;
 		produced += before - mInflater.avail_out;
 		mInflatedBytes += before - mInflater.avail_out;
 		if (status == Z_DATA_ERROR) {
@@ -144,42 +182,128 @@ int QXVfsZipReader::InitStreaming() {
 	return 0;
 }
 
-// Room for the copies of the inflater, made as the inflater passes each
-// spacing: a larger entry spaces them further apart to keep their number.
+// Room for a copy at each multiple of the spacing inside the entry; the
+// copies themselves are made as the inflater passes.
 void QXVfsZipReader::StartCheckpoints() {
 	const uint32_t size = mEntry.mUncompressedSize;
-	uint64_t spacing = std::max<uint64_t>(kCheckpointSpacing, (uint64_t{size} + kMaxCheckpoints - 1) / kMaxCheckpoints);
-	spacing = (spacing + kBlockSize - 1) / kBlockSize * kBlockSize;
-	const uint32_t count = size > spacing ? static_cast<uint32_t>((size - 1) / spacing) : 0;
+	const uint32_t count = size > kCheckpointSpacing ? (size - 1) / kCheckpointSpacing : 0;
 	if (count == 0) return;
-	// without room, seeks back inflate from the start, as they did before
+	// without room, seeks back inflate from the start
 	mCheckpoints = static_cast<Checkpoint*>(qx_calloc(count, sizeof(Checkpoint)));
 	if (!mCheckpoints) return;
 	mCheckpointCount = count;
-	mCheckpointSpacing = static_cast<uint32_t>(spacing);
+	QXVfsZipCheckpointLedger& ledger = QXVfsZipCheckpointLedger::Get();
+	std::lock_guard<std::mutex> hold(ledger.mMutex);
+	ledger.mReaders.push_back(this);
+}
+
+// The gap between the copies (or the start, or the entry's end) on either
+// side of a place, as it is without a copy there.
+uint32_t QXVfsZipReader::GapWithout(uint32_t index) const {
+	uint32_t before = index;
+	while (before > 0 && !mCheckpoints[before - 1].stream) --before;
+	uint32_t after = index + 1;
+	while (after < mCheckpointCount && !mCheckpoints[after].stream) ++after;
+	return after - before + 1;
+}
+
+uint32_t QXVfsZipReader::FindLeastUseful(uint32_t& index) const {
+	if (mLeastUsefulKnown) {
+		index = mLeastUsefulIndex;
+		return mLeastUsefulGap;
+	}
+	// each copy's gap is the distance between its neighbours: one walk
+	uint32_t least = 0;
+	uint32_t found = 0;
+	int64_t previous = -1;
+	int64_t current = -1;
+	for (uint32_t i = 0; i <= mCheckpointCount; ++i) {
+		if (i < mCheckpointCount && !mCheckpoints[i].stream) continue;
+		if (current >= 0) {
+			const uint32_t gap = static_cast<uint32_t>(static_cast<int64_t>(i) - previous);
+			if (least == 0 || gap < least) {
+				least = gap;
+				found = static_cast<uint32_t>(current);
+			}
+		}
+		previous = current;
+		current = i;
+	}
+	mLeastUsefulKnown = true;
+	mLeastUsefulIndex = found;
+	mLeastUsefulGap = least;
+	index = found;
+	return least;
+}
+
+void QXVfsZipReader::DropCheckpoint(uint32_t index) {
+	Checkpoint& checkpoint = mCheckpoints[index];
+	inflateEnd(checkpoint.stream);
+	qx_free(checkpoint.stream);
+	checkpoint.stream = nullptr;
+	--mCheckpointsTaken;
+	mLeastUsefulKnown = false;
+	QXVfsZipCheckpointLedger::Get().mBytes -= kCheckpointCost;
 }
 
 // Called with the inflater at the start of the block; keeps a copy when
-// the block starts a spacing that has none yet.
+// the block starts a spacing that has none, making room within the budgets
+// by dropping the least useful copy, unless the new one would be that.
 void QXVfsZipReader::TakeCheckpoint(int64_t block) {
 	const uint64_t at = static_cast<uint64_t>(block) * kBlockSize;
-	if (!mCheckpoints || at == 0 || at % mCheckpointSpacing != 0) return;
-	const uint64_t index = at / mCheckpointSpacing - 1;
-	if (index >= mCheckpointCount || mCheckpoints[index].taken || mInflater.total_out != at) return;
+	if (!mCheckpoints || at == 0 || at % kCheckpointSpacing != 0) return;
+	const uint64_t index = at / kCheckpointSpacing - 1;
+	if (index >= mCheckpointCount || mInflater.total_out != at) return;
+	QXVfsZipCheckpointLedger& ledger = QXVfsZipCheckpointLedger::Get();
+	std::lock_guard<std::mutex> hold(ledger.mMutex);
 	Checkpoint& checkpoint = mCheckpoints[index];
+	if (checkpoint.stream) return;
+	const uint32_t gap = GapWithout(static_cast<uint32_t>(index));
+	if ((mCheckpointsTaken + 1) * kCheckpointCost > ledger.mReaderBudget) {
+		uint32_t least;
+		if (FindLeastUseful(least) >= gap) return;
+		DropCheckpoint(least);
+	}
+	if (ledger.mBytes + kCheckpointCost > ledger.mProcessBudget) {
+		uint32_t least;
+		uint32_t leastGap;
+		QXVfsZipReader* owner = ledger.FindLeastUseful(least, leastGap);
+		if (!owner || leastGap >= gap) return;
+		owner->DropCheckpoint(least);
+	}
 	// a copy that cannot be made leaves that spacing without one
-	if (inflateCopy(&checkpoint.stream, &mInflater) != Z_OK) return;
+	z_stream* copy = static_cast<z_stream*>(qx_malloc(sizeof(z_stream)));
+	if (!copy) return;
+	if (inflateCopy(copy, &mInflater) != Z_OK) {
+		qx_free(copy);
+		return;
+	}
+	checkpoint.stream = copy;
 	checkpoint.compressedRead = mCompressedRead - mInflater.avail_in;
-	checkpoint.taken = true;
+	++mCheckpointsTaken;
+	mLeastUsefulKnown = false;
+	ledger.mBytes += kCheckpointCost;
+}
+
+int64_t QXVfsZipReader::NearestCheckpointBlock(int64_t block) const {
+	const uint64_t at = static_cast<uint64_t>(block) * kBlockSize;
+	uint64_t index = mCheckpoints ? std::min<uint64_t>(at / kCheckpointSpacing, mCheckpointCount) : 0;
+	QXVfsZipCheckpointLedger& ledger = QXVfsZipCheckpointLedger::Get();
+	std::lock_guard<std::mutex> hold(ledger.mMutex);
+	while (index > 0 && !mCheckpoints[index - 1].stream) --index;
+	return static_cast<int64_t>(index * kCheckpointSpacing / kBlockSize);
 }
 
 // Sets the inflater to go on from the nearest copy at or before the block,
 // or from the start.
 void QXVfsZipReader::RestoreBefore(int64_t block) {
 	const uint64_t at = static_cast<uint64_t>(block) * kBlockSize;
-	uint64_t index = mCheckpoints ? std::min<uint64_t>(at / mCheckpointSpacing, mCheckpointCount) : 0;
-	while (index > 0 && !mCheckpoints[index - 1].taken) --index;
+	uint64_t index = mCheckpoints ? std::min<uint64_t>(at / kCheckpointSpacing, mCheckpointCount) : 0;
+	QXVfsZipCheckpointLedger& ledger = QXVfsZipCheckpointLedger::Get();
+	std::unique_lock<std::mutex> hold(ledger.mMutex);
+	while (index > 0 && !mCheckpoints[index - 1].stream) --index;
 	if (index == 0) {
+		hold.unlock();
 		ResetInflater();
 		return;
 	}
@@ -187,7 +311,10 @@ void QXVfsZipReader::RestoreBefore(int64_t block) {
 	inflateEnd(&mInflater);
 	// the copy's input pointed into the shared input buffer: it is read
 	// again from where the copy had taken it
-	if (inflateCopy(&mInflater, &checkpoint.stream) != Z_OK) {
+	const bool copied = inflateCopy(&mInflater, checkpoint.stream) == Z_OK;
+	const uint32_t compressedRead = checkpoint.compressedRead;
+	hold.unlock();
+	if (!copied) {
 		if (!CreateInflater(mInflater)) {
 			// nothing more can be inflated: reads give nothing from here
 			mDamaged = true;
@@ -200,17 +327,41 @@ void QXVfsZipReader::RestoreBefore(int64_t block) {
 	}
 	mInflater.next_in = nullptr;
 	mInflater.avail_in = 0;
-	mCompressedRead = checkpoint.compressedRead;
-	mLastInflatedBlock = static_cast<int64_t>(index * mCheckpointSpacing / kBlockSize) - 1;
+	mCompressedRead = compressedRead;
+	mLastInflatedBlock = static_cast<int64_t>(index * kCheckpointSpacing / kBlockSize) - 1;
 }
 
 void QXVfsZipReader::EndCheckpoints() {
-	for (uint32_t i = 0; i < mCheckpointCount; ++i) {
-		if (mCheckpoints[i].taken) inflateEnd(&mCheckpoints[i].stream);
+	if (!mCheckpoints) return;
+	QXVfsZipCheckpointLedger& ledger = QXVfsZipCheckpointLedger::Get();
+	{
+		std::lock_guard<std::mutex> hold(ledger.mMutex);
+		for (uint32_t i = 0; i < mCheckpointCount; ++i) {
+			if (mCheckpoints[i].stream) DropCheckpoint(i);
+		}
+		ledger.mReaders.erase(std::find(ledger.mReaders.begin(), ledger.mReaders.end(), this));
 	}
 	qx_free(mCheckpoints);
 	mCheckpoints = nullptr;
 	mCheckpointCount = 0;
+}
+
+uint32_t QXVfsZipReader::GetCheckpointCount() const {
+	std::lock_guard<std::mutex> hold(QXVfsZipCheckpointLedger::Get().mMutex);
+	return mCheckpointsTaken;
+}
+
+size_t QXVfsZipReader::GetCheckpointBytes() {
+	QXVfsZipCheckpointLedger& ledger = QXVfsZipCheckpointLedger::Get();
+	std::lock_guard<std::mutex> hold(ledger.mMutex);
+	return ledger.mBytes;
+}
+
+void QXVfsZipReader::SetCheckpointBudgets(size_t process, size_t reader) {
+	QXVfsZipCheckpointLedger& ledger = QXVfsZipCheckpointLedger::Get();
+	std::lock_guard<std::mutex> hold(ledger.mMutex);
+	ledger.mProcessBudget = process ? process : kProcessCheckpointBudget;
+	ledger.mReaderBudget = reader ? reader : kReaderCheckpointBudget;
 }
 
 void QXVfsZipReader::ResetInflater() {
@@ -222,8 +373,42 @@ void QXVfsZipReader::ResetInflater() {
 	mLastInflatedBlock = -1;
 }
 
-// Each block inflated on the way to the cursor's takes its place among the
-// cached ones, so they hold the last bytes inflated.
+// Inflates the blocks after the last inflated one up to `last`, in runs of
+// several blocks where the cache allows, each block taking its place among
+// the cached ones, so they hold the last bytes inflated.
+void QXVfsZipReader::InflateRun(int64_t last) {
+	const uint32_t size = mEntry.mUncompressedSize;
+	const int64_t lastOfEntry = size == 0 ? 0 : static_cast<int64_t>((size - 1) / kBlockSize);
+	while (mLastInflatedBlock < last && !mDamaged) {
+		const int64_t first = mLastInflatedBlock + 1;
+		TakeCheckpoint(first);
+		// the run ends at the end of the cache, so its blocks lie side by side
+		const int64_t cacheEnd = first + (mBlockCount - first % mBlockCount) - 1;
+		const int64_t end = std::min({cacheEnd, std::max(last, first + kRunBlocks - 1), std::max(lastOfEntry, first)});
+		const size_t wanted = static_cast<size_t>(end - first + 1) * kBlockSize;
+		size_t got = Inflate(BlockAt(first).data, wanted, mInputBuffer, mInputSize);
+		for (int64_t number = first; number <= end; ++number) {
+			Block& block = BlockAt(number);
+			block.number = number;
+			block.start = static_cast<uint32_t>(number * kBlockSize);
+			const uint32_t count = static_cast<uint32_t>(std::min(got, kBlockSize));
+			got -= count;
+			// data that inflates to more than recorded is cut at the recorded size
+			block.count = block.start < size ? std::min<uint32_t>(count, size - block.start) : 0;
+		}
+		mLastInflatedBlock = end;
+		if (BlockAt(end).count < kBlockSize && end < last) {
+			// the data ended early: every later block is empty, no need to walk them
+			Block& block = BlockAt(last);
+			block = Block{last, static_cast<uint32_t>(last * kBlockSize), 0, block.data};
+			mLastInflatedBlock = last;
+		}
+	}
+}
+
+// The cursor's block: from the cache, read from the archive, or inflated
+// from the nearest place the inflater can go on from: where it stands, or
+// the nearest copy at or before the block.
 void QXVfsZipReader::LoadBlock() {
 	const int64_t number = static_cast<int64_t>(mCursor / kBlockSize);
 	Block& block = BlockAt(number);
@@ -231,23 +416,10 @@ void QXVfsZipReader::LoadBlock() {
 	const uint32_t size = mEntry.mUncompressedSize;
 
 	if (mDeflated) {
-		if (number < mLastInflatedBlock) RestoreBefore(number);
-		while (mLastInflatedBlock < number && !mDamaged) {
-			const int64_t next = mLastInflatedBlock + 1;
-			TakeCheckpoint(next);
-			Block& inflated = BlockAt(next);
-			inflated.number = next;
-			inflated.start = static_cast<uint32_t>(next * kBlockSize);
-			inflated.count = static_cast<uint32_t>(Inflate(inflated.data, kBlockSize, mInputBuffer, mInputSize));
-			mLastInflatedBlock = next;
-			if (inflated.count < kBlockSize && next < number) {
-				// the data ended early: every later block is empty, no need to walk them
-				block = Block{number, static_cast<uint32_t>(number * kBlockSize), 0, block.data};
-				mLastInflatedBlock = number;
-			}
-			// data that inflates to more than recorded is cut at the recorded size
-			inflated.count = inflated.start < size ? std::min<uint32_t>(inflated.count, size - inflated.start) : 0;
+		if (number <= mLastInflatedBlock || NearestCheckpointBlock(number) > mLastInflatedBlock + 1) {
+			RestoreBefore(number);
 		}
+		InflateRun(number);
 		return;
 	}
 	block.number = number;
@@ -256,6 +428,42 @@ void QXVfsZipReader::LoadBlock() {
 	if (block.start >= size) return;
 	const size_t wanted = std::min<size_t>(kBlockSize, size - block.start);
 	block.count = static_cast<uint32_t>(mArchiveFile->ReadAt(mDataOffset + block.start, block.data, wanted));
+}
+
+// A long read from where the inflater stands inflates straight into the
+// caller's buffer, in steps that end at the next copy's place; the last
+// blocks inflated are kept in the cache as if inflated there.
+size_t QXVfsZipReader::InflateThrough(uint8_t* destination, size_t length) {
+	const uint32_t size = mEntry.mUncompressedSize;
+	const uint64_t front = static_cast<uint64_t>(mLastInflatedBlock + 1) * kBlockSize;
+	if (!mDeflated || length < kRunBlocks * kBlockSize || mCursor != front || front >= size ||
+		mInflater.total_out != front || BlockAt(mCursor / kBlockSize).number == mLastInflatedBlock + 1) {
+		return 0;
+	}
+	size_t done = 0;
+	while (length - done >= kBlockSize && mCursor < size && !mDamaged) {
+		TakeCheckpoint(static_cast<int64_t>(mCursor / kBlockSize));
+		const uint64_t nextCheckpoint = (mCursor / kCheckpointSpacing + 1) * kCheckpointSpacing;
+		// whole blocks, or up to the end of the entry
+		size_t step = std::min<uint64_t>((length - done) / kBlockSize * kBlockSize, nextCheckpoint - mCursor);
+		step = std::min<uint64_t>(step, size - mCursor);
+		const size_t got = Inflate(destination + done, step, mInputBuffer, mInputSize);
+		const int64_t firstBlock = static_cast<int64_t>(mCursor / kBlockSize);
+		mCursor += got;
+		done += got;
+		// the cache keeps the last blocks of the step, whole or short
+		const int64_t blocks = static_cast<int64_t>((got + kBlockSize - 1) / kBlockSize);
+		for (int64_t number = std::max(firstBlock, firstBlock + blocks - mBlockCount); number < firstBlock + blocks; ++number) {
+			Block& block = BlockAt(number);
+			block.number = number;
+			block.start = static_cast<uint32_t>(number * kBlockSize);
+			block.count = static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, mCursor - block.start));
+			memcpy(block.data, destination + done - (mCursor - block.start), block.count);
+		}
+		mLastInflatedBlock = firstBlock + blocks - 1;
+		if (got < step) break;
+	}
+	return done;
 }
 
 // A read of a block or more that starts outside the cached blocks has no use
@@ -288,6 +496,12 @@ size_t QXVfsZipReader::Read(void* destination, size_t length) {
 	}
 	while (delivered < length && !mDamaged) {
 		const uint32_t at = static_cast<uint32_t>(mCursor);
+		const size_t inflated = InflateThrough(out + delivered, length - delivered);
+		if (inflated > 0) {
+			CheckInOrder(at, out + delivered, inflated);
+			delivered += inflated;
+			continue;
+		}
 		const size_t through = ReadStoredThrough(out + delivered, length - delivered);
 		if (through > 0) {
 			CheckInOrder(at, out + delivered, through);

@@ -13,10 +13,12 @@
 // A read-only byte stream over one entry of a mounted archive. Small entries
 // are read whole at open; larger ones stream through cached blocks (two for
 // a stored entry, the last 32 KiB inflated for a deflated one), and long
-// reads of stored entries go straight from the archive to the caller. A
-// deflated entry keeps a copy of the inflater every so many bytes, so a
-// seek back past the cache inflates again from the nearest copy, never
-// from the start.
+// reads go straight to the caller: from the archive for a stored entry,
+// inflated in large steps for a deflated one. A deflated entry keeps a
+// copy of the inflater every kCheckpointSpacing bytes, so a seek either way
+// inflates from the nearest copy at or before its target, never far. The
+// copies of all readers share a budget, and each reader has its own: past
+// either, the copy whose loss widens a gap the least goes first.
 // The cursor may stand past the end, where reads give nothing, as on a
 // host file. Bytes are checked against the recorded CRC-32: at open for
 // small entries, and when a read in order from the start reaches the end
@@ -26,13 +28,19 @@ public:
 	static constexpr size_t kBlockSize = 2048;
 	static constexpr uint32_t kStoredBlocks = 2;
 	static constexpr uint32_t kInflatedBlocks = 16;
-	static constexpr size_t kInputBufferSize = 4096;
+	static constexpr size_t kInputBufferSize = 16 * 1024;
 	static constexpr uint32_t kWholeLimit = 8192;
 	static constexpr uint32_t kPushBackLimit = 32;
-	// copies of the inflater are this far apart at least, and no more than
-	// kMaxCheckpoints are kept (each holds zlib's state and its 32 KiB window)
-	static constexpr uint32_t kCheckpointSpacing = 256 * 1024;
-	static constexpr uint32_t kMaxCheckpoints = 64;
+	// blocks inflated together when a read wants fewer, so inflate works
+	// in long runs; a run never crosses the end of the cache
+	static constexpr uint32_t kRunBlocks = 4;
+	// a copy of the inflater where the inflater passes each multiple of
+	// this (a multiple of the cache, so no run crosses one)
+	static constexpr uint32_t kCheckpointSpacing = 64 * 1024;
+	// what one copy takes: zlib's state and its 32 KiB window
+	static constexpr size_t kCheckpointCost = 40 * 1024;
+	static constexpr size_t kProcessCheckpointBudget = 64 * 1024 * 1024;
+	static constexpr size_t kReaderCheckpointBudget = 16 * 1024 * 1024;
 
 	// The reader keeps what it needs of the package; the package may go first.
 	static QXVfsZipReader* Open(const QXVfsZipPackage& package, const char* path);
@@ -52,6 +60,15 @@ public:
 	bool IsWhole() const { return mWhole; }
 	// Bytes inflated since the open, for tests of what seeks cost.
 	uint64_t GetInflatedBytes() const { return mInflatedBytes; }
+	// Calls into zlib's inflate since the open, for tests of the step a long
+	// read inflates in.
+	uint64_t GetInflateCalls() const { return mInflateCalls; }
+	// The copies of the inflater this reader keeps, and what the copies of
+	// every reader take, for tests of the budgets.
+	uint32_t GetCheckpointCount() const;
+	static size_t GetCheckpointBytes();
+	// Budgets other than the standing ones, for tests; zeros restore those.
+	static void SetCheckpointBudgets(size_t process, size_t reader);
 
 private:
 	struct Block {
@@ -61,13 +78,14 @@ private:
 		uint8_t* data = nullptr;
 	};
 
-	// The inflater as it stood at a block boundary, and where its input
-	// went on from there.
+	// The inflater as it stood at a multiple of the spacing, and where its
+	// input went on from there; no stream when there is no copy there.
+	// Guarded by the budgets' lock: another reader's thread may drop it.
 	struct Checkpoint {
-		z_stream stream;
+		z_stream* stream;
 		uint32_t compressedRead;
-		bool taken;
 	};
+	friend class QXVfsZipCheckpointLedger;
 
 	// shared with the package; released as soon as the entry is in memory
 	std::shared_ptr<const QXVfsZipArchiveFile> mArchiveFile;
@@ -86,9 +104,15 @@ private:
 	uint32_t mBlockCount = kStoredBlocks;
 	int64_t mLastInflatedBlock = -1;
 	uint64_t mInflatedBytes = 0;
+	uint64_t mInflateCalls = 0;
+	// one place for each multiple of the spacing inside the entry
 	Checkpoint* mCheckpoints = nullptr;
 	uint32_t mCheckpointCount = 0;
-	uint32_t mCheckpointSpacing = 0;
+	uint32_t mCheckpointsTaken = 0;
+	// what FindLeastUseful found, until the copies change
+	mutable bool mLeastUsefulKnown = false;
+	mutable uint32_t mLeastUsefulIndex = 0;
+	mutable uint32_t mLeastUsefulGap = 0;
 	uint8_t mPushBack[kPushBackLimit] = {};
 	uint32_t mPushBackCount = 0;
 	// the CRC-32 of the bytes read in order from the start, up to mCheckedUpTo
@@ -105,12 +129,21 @@ private:
 	int InitStreaming();
 	Block& BlockAt(uint64_t number) { return mBlocks[number % mBlockCount]; }
 	void LoadBlock();
+	void InflateRun(int64_t last);
 	size_t ReadStoredThrough(uint8_t* destination, size_t length);
+	size_t InflateThrough(uint8_t* destination, size_t length);
 	void ResetInflater();
 	void StartCheckpoints();
 	void TakeCheckpoint(int64_t block);
+	// The block of the nearest copy at or before the block (0: the start).
+	int64_t NearestCheckpointBlock(int64_t block) const;
 	void RestoreBefore(int64_t block);
 	void EndCheckpoints();
+	// With the budgets' lock held: the copy whose loss widens a gap the
+	// least, and the width of the gap its loss leaves (0: no copy).
+	uint32_t FindLeastUseful(uint32_t& index) const;
+	uint32_t GapWithout(uint32_t index) const;
+	void DropCheckpoint(uint32_t index);
 	bool MatchesRecordedCrc(uint32_t crc) const;
 	void CheckInOrder(uint32_t at, const uint8_t* bytes, size_t count);
 };

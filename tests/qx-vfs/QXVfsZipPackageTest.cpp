@@ -311,6 +311,61 @@ TEST(ZipPackage, CountsEntriesPast65535FromTheZip64Record) {
 	EXPECT_EQ(ReadEntry(*package, "D/F69999"), "69999");
 }
 
+// What python's zipfile writes past 4 GB, made small by lowering its limits:
+// sizes and offsets in ZIP64 extra fields of the central directory, the
+// count and the directory's place in a ZIP64 end record.
+const char* const kPythonZip64 = R"PY(
+import sys, zipfile
+zipfile.ZIP64_LIMIT = 100
+zipfile.ZIP_FILECOUNT_LIMIT = 2
+data = eval(sys.argv[2])
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name, text, method in data:
+        z.writestr(name, text, compress_type=method)
+    with z.open("forced.txt", "w", force_zip64=True) as f:
+        f.write(b"forced " * 3000)
+)PY";
+
+TEST(ZipPackage, ReadsZip64RecordsAndRefusesEntriesItCannotRead) {
+	TempDir dir;
+	const std::string script = dir.Write("zip64.py", kPythonZip64);
+	const std::string path = dir.Path() + "zip64.zip";
+	const std::string entries = "[('a.txt', 'a' * 50, 0), ('big.txt', b'hello ' * 5000, 8), "
+		"('stored.txt', b'stored ' * 2000, 0), ('late.txt', b'late ' * 100, 8)]";
+	ASSERT_EQ(RunCommand("python3 " + script + " " + path + " \"" + entries + "\""), 0);
+	ASSERT_EQ(RunCommand("unzip -tqq " + path), 0);
+	std::string archive = ReadHostFile(path);
+	ASSERT_NE(archive.find("PK\x06\x06"), std::string::npos) << "expected a ZIP64 end record";
+
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+	auto repeat = [](const std::string& text, int count) {
+		std::string out;
+		for (int i = 0; i < count; ++i) out += text;
+		return out;
+	};
+	EXPECT_EQ(ReadEntry(*package, "a.txt"), std::string(50, 'a'));
+	EXPECT_EQ(ReadEntry(*package, "big.txt"), repeat("hello ", 5000));
+	EXPECT_EQ(ReadEntry(*package, "stored.txt"), repeat("stored ", 2000));
+	EXPECT_EQ(ReadEntry(*package, "late.txt"), repeat("late ", 100));
+	EXPECT_EQ(ReadEntry(*package, "forced.txt"), repeat("forced ", 3000));
+
+	// an entry of 5 GB by its ZIP64 extra field: the archive is refused,
+	// not mounted with an entry that cannot be read
+	size_t header = archive.find("PK\x01\x02");
+	while (header != std::string::npos && archive.compare(header + 46, 7, "big.txt") != 0) {
+		header = archive.find(std::string("PK\x01\x02", 4), header + 4);
+	}
+	ASSERT_NE(header, std::string::npos);
+	ASSERT_EQ(QXVfsZipU16(reinterpret_cast<const uint8_t*>(archive.data()) + header + 46 + 7), 1u) << "the ZIP64 extra field";
+	PutU32(archive, header + 46 + 7 + 4, 0);
+	PutU32(archive, header + 46 + 7 + 8, 5);
+	EXPECT_FALSE(OpenPackage(dir.Write("huge.zip", archive)));
+	// one too short for the values it must hold is damage
+	PutU16(archive, header + 46 + 7 + 2, 4);
+	EXPECT_FALSE(OpenPackage(dir.Write("short.zip", archive)));
+}
+
 TEST(ZipReader, SmallEntriesLoadWholeAndLargerOnesStream) {
 	TempDir dir;
 	const std::string at = PatternText(8192);
@@ -518,4 +573,163 @@ TEST(ZipReader, PushedBackBytesComeFirstAndASeekDropsThem) {
 	ASSERT_EQ(reader->Seek(0, SEEK_CUR), 0);
 	ASSERT_EQ(reader->Read(buffer, 3), 3u);
 	EXPECT_EQ(std::string(buffer, 3), text.substr(11, 3));
+}
+
+namespace {
+
+// A fixed walk of positions over an entry, forward and back, far and near.
+std::vector<uint64_t> SeekPositions(uint64_t size, int count) {
+	std::vector<uint64_t> positions = {size - 4, 0, size / 2, size - 70000, 70000, size - 5};
+	uint32_t state = 11;
+	while (positions.size() < static_cast<size_t>(count)) {
+		state = state * 1103515245u + 12345u;
+		positions.push_back((uint64_t{state} << 8 | state >> 24) % (size - 4));
+	}
+	return positions;
+}
+
+} // namespace
+
+// A seek either way goes on from the nearest copy of the inflater at or
+// before its target, and copies stay one spacing apart however large the
+// entry: a seek and a read of 4 bytes inflate at most one spacing and a run.
+TEST(ZipReader, EverySeekInflatesAtMostOneSpacing) {
+	TempDir dir;
+	const std::string small = PatternText(1 << 20, 3);
+	// past 16 MB, where copies once spread apart to keep their number
+	const std::string large = PatternText((16 << 20) + 200000, 4);
+	const std::string path = dir.Write("a.zip", ZipBuilder()
+		.Add("small", small, ZipBuilder::kDeflated)
+		.Add("large", large, ZipBuilder::kDeflated)
+		.Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+	const uint64_t most = QXVfsZipReader::kCheckpointSpacing + QXVfsZipReader::kRunBlocks * QXVfsZipReader::kBlockSize;
+	for (const auto& [name, text] : {std::pair<const char*, const std::string&>{"small", small}, {"large", large}}) {
+		SCOPED_TRACE(name);
+		std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, name));
+		ASSERT_TRUE(reader);
+		std::string through(text.size(), '\0');
+		ASSERT_EQ(reader->Read(&through[0], through.size()), text.size());
+		for (const uint64_t at : SeekPositions(text.size(), 80)) {
+			const uint64_t before = reader->GetInflatedBytes();
+			char buffer[4];
+			ASSERT_EQ(reader->Seek(static_cast<int64_t>(at), SEEK_SET), 0);
+			ASSERT_EQ(reader->Read(buffer, sizeof buffer), sizeof buffer) << at;
+			ASSERT_EQ(std::string(buffer, 4), text.substr(at, 4)) << at;
+			EXPECT_LE(reader->GetInflatedBytes() - before, most) << "a seek to " << at;
+		}
+	}
+}
+
+// The copies of all readers stay within the process's budget and each
+// reader's within its own; the least useful go first, so what is left
+// still serves every seek, and closing gives all back.
+TEST(ZipReader, CopiesOfTheInflaterStayWithinTheirBudgets) {
+	TempDir dir;
+	const std::string text = PatternText(1 << 20, 6);
+	const std::string path = dir.Write("a.zip", ZipBuilder().Add("e", text, ZipBuilder::kDeflated).Build());
+	auto package = OpenPackage(path);
+	ASSERT_TRUE(package);
+	const size_t cost = QXVfsZipReader::kCheckpointCost;
+	QXVfsZipReader::SetCheckpointBudgets(10 * cost, 6 * cost);
+	std::vector<std::unique_ptr<QXVfsZipReader>> readers;
+	for (int i = 0; i < 4; ++i) {
+		readers.emplace_back(QXVfsZipReader::Open(*package, "e"));
+		ASSERT_TRUE(readers.back());
+		EXPECT_EQ(ReadEntry(*readers.back(), 5000), text);
+		EXPECT_LE(readers.back()->GetCheckpointCount(), 6u);
+		EXPECT_LE(QXVfsZipReader::GetCheckpointBytes(), 10 * cost);
+	}
+	EXPECT_EQ(QXVfsZipReader::GetCheckpointBytes(), 10 * cost) << "the budget is used";
+	// a reader left with few copies still seeks right, from what it has
+	for (auto& reader : readers) {
+		for (const uint64_t at : SeekPositions(text.size(), 12)) {
+			char buffer[100];
+			ASSERT_EQ(reader->Seek(static_cast<int64_t>(at), SEEK_SET), 0);
+			const size_t got = reader->Read(buffer, sizeof buffer);
+			ASSERT_EQ(std::string(buffer, got), text.substr(at, 100)) << at;
+		}
+	}
+	readers.clear();
+	EXPECT_EQ(QXVfsZipReader::GetCheckpointBytes(), 0u);
+	QXVfsZipReader::SetCheckpointBudgets(0, 0);
+}
+
+// A long read inflates into the caller's buffer in steps of a spacing, and
+// reads of a few blocks each take one step: not a call per small block.
+TEST(ZipReader, LongReadsInflateInLargeSteps) {
+	TempDir dir;
+	const std::string text = PatternText(1 << 20, 8);
+	ZipBuilder::Layout layout;
+	const std::string archive = ZipBuilder().Add("e", text, ZipBuilder::kDeflated).Build(&layout);
+	auto package = OpenPackage(dir.Write("a.zip", archive));
+	ASSERT_TRUE(package);
+	const uint64_t refills = layout.centralDirectory / QXVfsZipReader::kInputBufferSize + 1;
+	std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, "e"));
+	ASSERT_TRUE(reader);
+	std::string whole(text.size(), '\0');
+	ASSERT_EQ(reader->Read(&whole[0], whole.size()), text.size());
+	EXPECT_EQ(whole, text);
+	EXPECT_LE(reader->GetInflateCalls(), text.size() / QXVfsZipReader::kCheckpointSpacing + refills + 1);
+
+	std::unique_ptr<QXVfsZipReader> pieces(QXVfsZipReader::Open(*package, "e"));
+	ASSERT_TRUE(pieces);
+	EXPECT_EQ(ReadEntry(*pieces, 8192), text);
+	EXPECT_LE(pieces->GetInflateCalls(), text.size() / 8192 + refills + 1);
+}
+
+// Every size about the reader's limits (the whole-read limit, a block, the
+// 32 KiB cache, the spacing of the copies), stored and deflated, read in
+// pieces that cross them, sought to either side of each, and by two
+// readers at once: always the bytes of the plain file.
+TEST(ZipReader, ReadsEverySizeAboutItsLimitsAsThePlainBytes) {
+	const size_t block = QXVfsZipReader::kBlockSize;
+	const size_t window = QXVfsZipReader::kInflatedBlocks * block;
+	const size_t spacing = QXVfsZipReader::kCheckpointSpacing;
+	const size_t whole = QXVfsZipReader::kWholeLimit;
+	std::vector<size_t> boundaries = {block, whole, window, spacing, 2 * spacing, 4 * spacing};
+	std::vector<size_t> sizes = {0, 1, 4 * spacing + 3 * block + 17};
+	for (const size_t boundary : boundaries) {
+		for (const size_t size : {boundary - 1, boundary, boundary + 1}) sizes.push_back(size);
+	}
+	ZipBuilder builder;
+	for (const size_t size : sizes) {
+		const std::string text = PatternText(size, static_cast<uint32_t>(size));
+		builder.Add("s" + std::to_string(size), text);
+		builder.Add("d" + std::to_string(size), text, ZipBuilder::kDeflated);
+	}
+	TempDir dir;
+	auto package = OpenPackage(dir.Write("a.zip", builder.Build()));
+	ASSERT_TRUE(package);
+	for (const size_t size : sizes) {
+		const std::string text = PatternText(size, static_cast<uint32_t>(size));
+		for (const char* kind : {"s", "d"}) {
+			const std::string name = kind + std::to_string(size);
+			SCOPED_TRACE(name);
+			for (const size_t piece : {size_t{1000}, block, 4 * block + 1, size + 1}) {
+				std::unique_ptr<QXVfsZipReader> reader(QXVfsZipReader::Open(*package, name.c_str()));
+				ASSERT_TRUE(reader);
+				ASSERT_EQ(ReadEntry(*reader, piece), text) << "in pieces of " << piece;
+			}
+			std::unique_ptr<QXVfsZipReader> seeker(QXVfsZipReader::Open(*package, name.c_str()));
+			std::unique_ptr<QXVfsZipReader> other(QXVfsZipReader::Open(*package, name.c_str()));
+			ASSERT_TRUE(seeker && other);
+			std::string forward;
+			char buffer[4 * 2048 + 100];
+			for (auto it = boundaries.rbegin(); it != boundaries.rend(); ++it) {
+				for (const size_t at : {*it - 1, *it, *it + 1}) {
+					if (at > size) continue;
+					ASSERT_EQ(seeker->Seek(static_cast<int64_t>(at), SEEK_SET), 0);
+					const size_t got = seeker->Read(buffer, sizeof buffer);
+					ASSERT_EQ(std::string(buffer, got), text.substr(at, sizeof buffer)) << "at " << at;
+					// the other reader goes on in order meanwhile
+					const size_t more = other->Read(buffer, 3000);
+					forward.append(buffer, more);
+				}
+			}
+			forward += ReadEntry(*other);
+			EXPECT_EQ(forward, text) << "the second reader";
+		}
+	}
 }

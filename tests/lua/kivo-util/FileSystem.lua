@@ -131,9 +131,15 @@ eq(FS.checkFileExists("mnt/other.txt"), true, "the second archive")
 eq(FS.checkFileExists("mnt/readme.txt"), false, "the first is gone")
 eq(FS.mountVirtualDirectory("mnt"), true, "unmount")
 eq(FS.checkFileExists("mnt/other.txt"), false, "unmounted")
+-- a refused archive says why in the engine's log
+KIVOLogMgr.openFile("mount.log")
 eq(FS.mountVirtualDirectory("mnt", "missing.zip"), false, "a missing archive")
 hostWrite("fake.zip", "not a zip archive")
 eq(FS.mountVirtualDirectory("mnt", "fake.zip"), false, "a file that is no archive")
+KIVOLogMgr.closeFile()
+local log = hostRead("mount.log")
+eq(log:find("File not found: " .. root .. "missing.zip", 1, true) ~= nil, true, "the missing archive is told: " .. log)
+eq(log:find("Couldn't open file: '" .. root .. "fake.zip'", 1, true) ~= nil, true, "the file that is no archive is told")
 
 -- no drive letters here: x:y is a name in the working directory
 T.writeFile("x:y.txt", "colon")
