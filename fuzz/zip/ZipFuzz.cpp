@@ -5,6 +5,7 @@
 // no longer than its size says (a damaged one ends early). Seeks past the
 // end are made, but what they answer is not judged here.
 #include "FuzzCheck.h"
+#include "FuzzChecksums.h"
 
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/qx_functions.h"
@@ -83,6 +84,11 @@ void Walk(const std::string& dir, int depth, int& entries) {
 }
 
 } // namespace
+
+// edits that keep the entries' CRC-32s, so a changed entry is read through
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+	return FuzzMutateAndFix(data, size, maxSize, seed, FuzzFixZipChecksums);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	FuzzAffirmContext(nullptr);
