@@ -101,6 +101,29 @@ def png_row(width, depth, channels, samples):
     return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
 
 
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def png_samples(width, height, depth, color, samples, extra=b"", interlace=0):
+    """A PNG from each row's samples (channels per pixel), interlaced in
+    Adam7's seven passes when asked, each pass's rows packed on their own."""
+    channels = len(samples[0]) // width
+    if not interlace:
+        rows = [png_row(width, depth, channels, row) for row in samples]
+        return png(width, height, depth, color, rows, extra)
+    raw = b""
+    for x0, y0, dx, dy in ADAM7:
+        columns = range(x0, width, dx)
+        if not columns:
+            continue
+        for y in range(y0, height, dy):
+            picked = [v for x in columns for v in samples[y][x * channels:(x + 1) * channels]]
+            raw += b"\0" + png_row(len(columns), depth, channels, picked)
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, color, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra +
+            png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
 def png_seeds():
     # every colour type at every bit depth it allows, interlaced and not:
     # a few pixels, 9x9 when interlaced so that all seven passes have some
@@ -119,15 +142,15 @@ def png_seeds():
                     top = entries - 1
                     extra = png_chunk(b"PLTE", bytes((i * 40 + c * 90) & 255 for i in range(entries) for c in range(3)))
                     if depth in (2, 8):
-                        extra += png_chunk(b"tRNS", bytes(range(255, 0, -60)))
-                rows = [png_row(w, depth, channels, [(x * 7 + y * 3 + c * 5) % (top + 1) for x in range(w)
-                                                     for c in range(channels)]) for y in range(h)]
+                        extra += png_chunk(b"tRNS", bytes(range(255, 0, -60))[:entries])
+                samples = [[(x * 7 + y * 3 + c * 5) % (top + 1) for x in range(w) for c in range(channels)]
+                           for y in range(h)]
                 suffix = "-interlaced" if interlace else ""
-                write("png", "%s-%d%s" % (name, depth, suffix), png(w, h, depth, color, rows, extra, interlace))
+                write("png", "%s-%d%s" % (name, depth, suffix), png_samples(w, h, depth, color, samples, extra, interlace))
     # a palette of 16 entries at 8 bits: 4-bit indices, unpacked from bytes
     plte = png_chunk(b"PLTE", bytes(range(48)))
-    write("png", "palette-8-sixteen-interlaced", png(9, 9, 8, 3, [bytes((x + y) % 16 for x in range(9))
-                                                                   for y in range(9)], plte, 1))
+    write("png", "palette-8-sixteen-interlaced", png_samples(9, 9, 8, 3, [[(x + y) % 16 for x in range(9)]
+                                                                           for y in range(9)], plte, 1))
     # the picture data in two IDAT chunks, and chunks the reader passes over
     one = png(5, 3, 8, 2, [bytes(range(y, y + 15)) for y in range(3)])
     idat_at = one.index(b"IDAT") - 4
