@@ -9,8 +9,8 @@
 //    name, or its position where it resynchronised);
 //  - a file whose list members make libsndfile read for ever is refused
 //    (so libsndfile alone reads a file the walk refused in a child
-//    process, one for many files, counted as looping past a bound of reads
-//    or two seconds),
+//    process, one for many files, counted as looping past a bound of reads,
+//    a twentieth of a second of processor time or two seconds),
 //    and so is one
 //    where a member's size steps libsndfile's reading back (a size of 2 GiB
 //    or more in its log of the list), though it may find its way out;
@@ -29,6 +29,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,9 +45,12 @@ namespace {
 // samples compared at most: a few bytes of a compressed format can declare far more
 constexpr size_t kMaxSamples = 1 << 20;
 
-// reads and seeks that no reading of a small file needs: past them, a child
-// reading a refused file reports it as looping and ends at once
-constexpr long kMaxCalls = 100000;
+// reads and seeks that no reading of the file needs (a chunk takes 8 bytes
+// at least, and a read or two and a seek): past them, a child reading a
+// refused file reports it as looping and ends at once
+long MaxCalls(size_t size) {
+	return 4096 + 2 * static_cast<long>(size);
+}
 
 struct Memory {
 	const uint8_t* data;
@@ -58,7 +62,7 @@ struct Memory {
 };
 
 void CountCall(Memory& memory) {
-	if (memory.loopReport < 0 || ++memory.calls <= kMaxCalls) return;
+	if (memory.loopReport < 0 || ++memory.calls <= MaxCalls(static_cast<size_t>(memory.size))) return;
 	const char looping[] = "reads for ever\n";
 	const ssize_t wrote = write(memory.loopReport, looping, sizeof looping - 1);
 	_exit(wrote > 0 ? 0 : 1);
@@ -95,14 +99,22 @@ sf_count_t Tell(void* user) {
 	return static_cast<Memory*>(user)->at;
 }
 
+// libsndfile's log of the header it read (one buffer for every file: a
+// fresh one of this size, cleared, took a good part of each input's time).
+std::string HeaderLog(SNDFILE* file) {
+	static char log[1 << 16];
+	log[0] = 0;
+	sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+	log[sizeof log - 1] = 0;
+	return log;
+}
+
 // Whether libsndfile's log of the header shows a list member it read with a
 // size of 2 GiB or more, which it steps over as a step back (members are
 // logged indented by four spaces, "name : size"; those it refused carry
 // "***").
 bool SteppedBack(SNDFILE* file) {
-	std::vector<char> log(1 << 16);
-	sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-	const std::string text(log.data());
+	const std::string text = HeaderLog(file);
 	for (size_t at = 0; at < text.size();) {
 		const size_t end = std::min(text.find('\n', at), text.size());
 		const std::string line = text.substr(at, end - at);
@@ -132,9 +144,7 @@ struct PastTheEnd {
 // "name : size" (marked "***" if it refused it) or, for a name not
 // printable, its resynchronising at that position.
 bool ReadTheSameChunk(SNDFILE* file, const PastTheEnd& chunk) {
-	std::vector<char> log(1 << 16);
-	sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-	const std::string text(log.data());
+	const std::string text = HeaderLog(file);
 	if (chunk.id.find('.') != std::string::npos) return text.find("position " + chunk.at + ".") != std::string::npos;
 	return text.find(chunk.id + " : ") != std::string::npos;
 }
@@ -173,9 +183,9 @@ Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1, con
 // One child reads the files one after another, sent over a socket as their
 // length, their bytes and the chunk past the end (its name and position,
 // empty when there is none), and answers each with its verdict and a line
-// end; a child that loops past the bound of reads answers so and ends, one
-// that answers nothing for two seconds is ended, and the next file starts
-// another.
+// end; a child that loops past the bound of reads or of processor time
+// answers so and ends, one that answers nothing for two seconds is ended,
+// and the next file starts another.
 class LibsndfileApart {
 public:
 	std::string Verdict(const uint8_t* data, size_t size, const PastTheEnd* pastTheEnd) {
@@ -274,17 +284,35 @@ private:
 		return ReceiveAll(socket, field.data(), length);
 	}
 
+	// A file that keeps libsndfile busy without reading is ended by its
+	// use of the processor, which the machine's load does not stretch.
+	static void OutOfTime(int) {
+		const char looping[] = "reads for ever\n";
+		const ssize_t wrote = write(sServing, looping, sizeof looping - 1);
+		_exit(wrote > 0 ? 0 : 1);
+	}
+
 	[[noreturn]] static void Serve(int socket) {
+		sServing = socket;
+		signal(SIGVTALRM, OutOfTime);
 		for (std::string data, id, at;;) {
 			if (!ReceiveField(socket, data) || !ReceiveField(socket, id) || !ReceiveField(socket, at)) _exit(0);
+			itimerval bound{};
+			bound.it_value.tv_usec = kMaxMicroseconds;
+			setitimer(ITIMER_VIRTUAL, &bound, nullptr);
 			const PastTheEnd chunk{id, at};
 			const std::string verdict =
 				LibsndfileReads(reinterpret_cast<const uint8_t*>(data.data()), data.size(), socket, id.empty() ? nullptr : &chunk)
 					.verdict + "\n";
+			bound.it_value.tv_usec = 0;
+			setitimer(ITIMER_VIRTUAL, &bound, nullptr);
 			if (send(socket, verdict.data(), verdict.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(verdict.size())) _exit(1);
 		}
 	}
 
+	// the processor time a file may take in the child
+	static constexpr long kMaxMicroseconds = 50000;
+	static inline int sServing = -1;
 	pid_t mChild = -1;
 	int mSocket = -1;
 };
