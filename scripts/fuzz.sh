@@ -152,7 +152,8 @@ for target in "${targets[@]}"; do
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     summary+=("$target: ${runs:-?} inputs, ${rate:-?}/s")
   else
-    summary+=("$target: FAILED")
+    # a leak found at the end of the run has no input of its own
+    summary+=("$target: FAILED (see $log)")
     status=1
   fi
   if (($(ls "$findings" | wc -l) > before)); then
