@@ -8,8 +8,8 @@
 #              earlier runs kept new in DIR/corpus/<target>, with its
 #              dictionary (fuzz/<target>/dict) if it has one; an input that
 #              fails is left in DIR/findings/<target>/ (libFuzzer's crash-,
-#              leak- or timeout- file) for fuzz/<target>/regressions/ once
-#              it is mended. DIR is build/fuzz (build/fuzz-<tree's name>
+#              leak-, oom- or timeout- file; a slow-unit- file is no failure)
+#              for fuzz/<target>/regressions/ once it is mended. DIR is build/fuzz (build/fuzz-<tree's name>
 #              with --tree), configured and built here.
 #   --driver   the targets' own driver, as the test command runs them, in the
 #              test command's build (DIR: build/test): the seeds, the
@@ -143,21 +143,24 @@ for target in "${targets[@]}"; do
   # options of the target's own (its leak checks), written by fuzz/CMakeLists.txt
   [[ -f "$build/fuzz/fuzz-$target.libfuzzer" ]] && read -r -a own <"$build/fuzz/fuzz-$target.libfuzzer" && extra+=("${own[@]}")
   echo "== $target for ${amount:-300} s ${extra[*]}"
-  before=$(ls "$findings" | wc -l)
+  # libFuzzer's slow-unit- files name slow inputs, not failures
+  failures() { ls -t "$findings" | grep -v '^slow-unit-' || true; }
+  before=$(failures | wc -l)
   # the engine's log of refused inputs goes nowhere; libFuzzer's own report stays
   if "$program" -max_total_time="${amount:-300}" -timeout=20 -rss_limit_mb=4096 -close_fd_mask=1 \
       -print_final_stats=1 -artifact_prefix="$findings/" ${seed:+-seed="$seed"} "${extra[@]}" \
       "$corpus" "${inputs[@]}" 2>&1 | tee "$log"; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-    summary+=("$target: ${runs:-?} inputs, ${rate:-?}/s")
+    verdict=
   else
     # a leak found at the end of the run has no input of its own
-    summary+=("$target: FAILED (see $log)")
+    verdict=", FAILED (see $log)"
     status=1
   fi
-  if (($(ls "$findings" | wc -l) > before)); then
-    finding=$findings/$(ls -t "$findings" | head -1)
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+  summary+=("$target: ${runs:-?} inputs, ${rate:-?}/s$verdict")
+  if (($(failures | wc -l) > before)); then
+    finding=$findings/$(failures | head -1)
     replays+=("$target: ASAN_OPTIONS=$ASAN_OPTIONS UBSAN_OPTIONS=$UBSAN_OPTIONS $program $finding")
     status=1
   fi
