@@ -5,9 +5,11 @@
 // mutation's number and the input are printed, and the input is written to
 // the working folder as <target>-failure.bin to be kept as a regression input.
 // A target's own mutator (LLVMFuzzerCustomMutator) is called as libFuzzer
-// calls it, with these mutations as its LLVMFuzzerMutate.
+// calls it, with these mutations as its LLVMFuzzerMutate. A dictionary
+// (libFuzzer's -dict= format) adds its tokens to the mutations, as
+// libFuzzer's does.
 //
-//   fuzz-<target> [--seed S] [--mutations N] [--max-len L] folder-or-file...
+//   fuzz-<target> [--seed S] [--mutations N] [--max-len L] [--dict FILE] folder-or-file...
 #include "FuzzCheck.h"
 
 #include <algorithm>
@@ -43,6 +45,7 @@ const Bytes* sCurrent = nullptr;
 // what LLVMFuzzerMutate draws on
 const std::vector<Bytes>* sCorpus = nullptr;
 std::mt19937_64* sRandom = nullptr;
+std::vector<Bytes> sDictionary;
 
 void ReportCurrent() {
 	if (!sCurrent) return;
@@ -100,15 +103,41 @@ void Collect(const std::string& path, std::vector<std::string>& files) {
 	for (const std::string& name : names) Collect(path + "/" + name, files);
 }
 
+// A dictionary's tokens: one a line, `name="bytes"` or `"bytes"`, with \\,
+// \" and \xNN escapes; # starts a comment line.
+bool ReadDictionary(const std::string& path, std::vector<Bytes>& tokens) {
+	std::ifstream in(path);
+	if (!in) return false;
+	for (std::string line; std::getline(in, line);) {
+		const size_t open = line.find('"');
+		const size_t close = line.rfind('"');
+		if (line.empty() || line[0] == '#' || open == std::string::npos || close <= open) continue;
+		Bytes token;
+		for (size_t i = open + 1; i < close; ++i) {
+			if (line[i] != '\\' || i + 1 >= close) {
+				token.push_back(static_cast<uint8_t>(line[i]));
+			} else if (line[i + 1] == 'x' && i + 3 < close) {
+				token.push_back(static_cast<uint8_t>(strtoul(line.substr(i + 2, 2).c_str(), nullptr, 16)));
+				i += 3;
+			} else {
+				token.push_back(static_cast<uint8_t>(line[++i]));
+			}
+		}
+		if (!token.empty()) tokens.push_back(std::move(token));
+	}
+	return true;
+}
+
 // A few byte-level edits of the kinds that break parsers: flipped bits,
-// boundary values, bytes inserted, dropped, repeated or taken from another input.
+// boundary values, bytes inserted, dropped, repeated or taken from another
+// input, and the dictionary's tokens inserted or written over the bytes.
 void Mutate(Bytes& data, const std::vector<Bytes>& corpus, std::mt19937_64& random, size_t maxLength) {
 	auto below = [&](size_t n) { return n ? static_cast<size_t>(random() % n) : 0; };
 	static const uint32_t kInteresting[] = {0, 1, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000, 0xFFFF, 0x10000,
 		0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
 	const size_t edits = 1 + below(4);
 	for (size_t e = 0; e < edits; ++e) {
-		switch (below(8)) {
+		switch (below(sDictionary.empty() ? 8 : 10)) {
 			case 0:
 				if (!data.empty()) data[below(data.size())] ^= static_cast<uint8_t>(1u << below(8));
 				break;
@@ -159,7 +188,18 @@ void Mutate(Bytes& data, const std::vector<Bytes>& corpus, std::mt19937_64& rand
 				}
 				break;
 			}
-			default:
+			case 8:
+			case 9: {
+				const Bytes& token = sDictionary[below(sDictionary.size())];
+				const size_t at = below(data.size() + 1);
+				if (random() & 1 && at + token.size() <= data.size()) {
+					std::copy(token.begin(), token.end(), data.begin() + at);
+				} else {
+					data.insert(data.begin() + at, token.begin(), token.end());
+				}
+				break;
+			}
+			case 7:
 				if (!data.empty()) data.resize(below(data.size()));
 				break;
 		}
@@ -193,6 +233,11 @@ int main(int argc, char** argv) {
 			mutations = strtol(argv[++i], nullptr, 10);
 		} else if (arg == "--max-len" && i + 1 < argc) {
 			maxLength = strtoull(argv[++i], nullptr, 10);
+		} else if (arg == "--dict" && i + 1 < argc) {
+			if (!ReadDictionary(argv[++i], sDictionary)) {
+				fprintf(stderr, "%s: cannot read the dictionary %s\n", sProgram, argv[i]);
+				return 2;
+			}
 		} else {
 			Collect(arg, files);
 		}

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the fuzz targets' seed corpora (fuzz/<target>/seeds/): small files
-of each format, made here so the reader sees what the bytes are.
+of each format, made here so the reader sees what the bytes are; and for
+byte-coded and table-driven formats a dictionary (fuzz/<target>/dict, in
+libFuzzer's -dict= format) of the values their readers check.
 
     python3 fuzz/make-seeds.py [target ...]
 """
@@ -23,6 +25,22 @@ def write(target, name, data):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as out:
         out.write(data)
+
+
+def write_dict(target, tokens):
+    """tokens: (comment, bytes) pairs, one dictionary line each."""
+    lines = ["# made by fuzz/make-seeds.py: the values the reader checks"]
+    for comment, token in tokens:
+        text = "".join(chr(b) if 0x20 <= b < 0x7F and b not in b'"\\' else "\\x%02x" % b for b in token)
+        lines.append('%s="%s"' % (comment, text))
+    with open(os.path.join(HERE, target, "dict"), "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+def clear_seeds(target):
+    folder = os.path.join(HERE, target, "seeds")
+    for name in os.listdir(folder) if os.path.isdir(folder) else []:
+        os.remove(os.path.join(folder, name))
 
 
 def deflate(data, wbits, level=6):
@@ -72,64 +90,167 @@ def png(width, height, depth, color, rows, extra=b"", interlace=0):
             png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
 
 
-def png_seeds():
-    w, h = 5, 3
-    write("png", "rgba", png(w, h, 8, 6, [bytes(sum(([x * 50, y * 80, 100, 255 - x * 40] for x in range(w)), []))
-                                          for y in range(h)]))
-    write("png", "rgb", png(w, h, 8, 2, [bytes(sum(([x * 50, y * 80, 7] for x in range(w)), [])) for y in range(h)]))
-    write("png", "grey", png(w, h, 8, 0, [bytes(x * 60 + y for x in range(w)) for y in range(h)]))
-    write("png", "grey-2bit", png(7, 2, 2, 0, [bytes([0b00011011, 0b11100100]) for _ in range(2)]))
-    plte = png_chunk(b"PLTE", bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9]))
-    trns = png_chunk(b"tRNS", bytes([255, 128, 0]))
-    write("png", "palette-4bit", png(4, 2, 4, 3, [bytes([0x01, 0x23]), bytes([0x32, 0x10])], plte + trns))
-    write("png", "palette-1bit", png(9, 1, 1, 3, [bytes([0b10110011, 0b10000000])], plte))
-    write("png", "palette-8bit", png(3, 2, 8, 3, [bytes([0, 1, 2]), bytes([3, 2, 1])], plte))
-    write("png", "rgb16", png(2, 2, 16, 2, [bytes(range(12)), bytes(range(12, 24))]))
-    write("png", "grey-alpha", png(2, 2, 8, 4, [bytes([1, 2, 3, 4]), bytes([5, 6, 7, 8])]))
-    write("png", "interlaced", png(9, 9, 8, 2, [bytes(sum(([x * 20, y * 20, x ^ y] for x in range(9)), [])) for y in range(9)],
-                                   interlace=1))
-
-
-def jpeg_block_scan(blocks):
-    # every 8x8 block flat: a DC difference of 0 ("00") and an end of block ("1010")
-    bits = "001010" * blocks
-    bits += "1" * (-len(bits) % 8)
+def png_row(width, depth, channels, samples):
+    """One row's bytes from its samples (channels per pixel, each below 2**depth)."""
+    if depth == 16:
+        return b"".join(struct.pack(">H", v) for v in samples)
+    if depth == 8:
+        return bytes(samples)
+    bits = "".join(format(v, "0%db" % depth) for v in samples)
+    bits += "0" * (-len(bits) % 8)
     return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
 
 
-def jpeg(width, height, components, progressive=False):
-    out = b"\xff\xd8"
-    app0 = b"JFIF\0\x01\x01\0\0\x01\0\x01\0\0"
-    out += b"\xff\xe0" + struct.pack(">H", len(app0) + 2) + app0
-    dqt = b"\0" + bytes([1] * 64)
-    out += b"\xff\xdb" + struct.pack(">H", len(dqt) + 2) + dqt
-    sof = struct.pack(">BHHB", 8, height, width, components)
-    for c in range(components):
-        sof += bytes([c + 1, 0x11, 0])
-    out += b"\xff\xc0" + struct.pack(">H", len(sof) + 2) + sof
-    # the standard luminance DC and AC tables
+ADAM7 = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+
+
+def png_samples(width, height, depth, color, samples, extra=b"", interlace=0):
+    """A PNG from each row's samples (channels per pixel), interlaced in
+    Adam7's seven passes when asked, each pass's rows packed on their own."""
+    channels = len(samples[0]) // width
+    if not interlace:
+        rows = [png_row(width, depth, channels, row) for row in samples]
+        return png(width, height, depth, color, rows, extra)
+    raw = b""
+    for x0, y0, dx, dy in ADAM7:
+        columns = range(x0, width, dx)
+        if not columns:
+            continue
+        for y in range(y0, height, dy):
+            picked = [v for x in columns for v in samples[y][x * channels:(x + 1) * channels]]
+            raw += b"\0" + png_row(len(columns), depth, channels, picked)
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, color, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra +
+            png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+def png_seeds():
+    # every colour type at every bit depth it allows, interlaced and not:
+    # a few pixels, 9x9 when interlaced so that all seven passes have some
+    clear_seeds("png")
+    kinds = {"grey": (0, 1, (1, 2, 4, 8, 16)), "rgb": (2, 3, (8, 16)), "palette": (3, 1, (1, 2, 4, 8)),
+             "grey-alpha": (4, 2, (8, 16)), "rgba": (6, 4, (8, 16))}
+    for name, (color, channels, depths) in kinds.items():
+        for depth in depths:
+            for interlace in (0, 1):
+                w, h = (9, 9) if interlace else (5, 3)
+                top = (1 << depth) - 1
+                extra = b""
+                if color == 3:
+                    # at 8 bits, more entries than a 4-bit index holds; below, fewer
+                    entries = min(top + 1, 20)
+                    top = entries - 1
+                    extra = png_chunk(b"PLTE", bytes((i * 40 + c * 90) & 255 for i in range(entries) for c in range(3)))
+                    if depth in (2, 8):
+                        extra += png_chunk(b"tRNS", bytes(range(255, 0, -60))[:entries])
+                samples = [[(x * 7 + y * 3 + c * 5) % (top + 1) for x in range(w) for c in range(channels)]
+                           for y in range(h)]
+                suffix = "-interlaced" if interlace else ""
+                write("png", "%s-%d%s" % (name, depth, suffix), png_samples(w, h, depth, color, samples, extra, interlace))
+    # a palette of 16 entries at 8 bits: 4-bit indices, unpacked from bytes
+    plte = png_chunk(b"PLTE", bytes(range(48)))
+    write("png", "palette-8-sixteen-interlaced", png_samples(9, 9, 8, 3, [[(x + y) % 16 for x in range(9)]
+                                                                           for y in range(9)], plte, 1))
+    # the picture data in two IDAT chunks, and chunks the reader passes over
+    one = png(5, 3, 8, 2, [bytes(range(y, y + 15)) for y in range(3)])
+    idat_at = one.index(b"IDAT") - 4
+    length = struct.unpack(">I", one[idat_at:idat_at + 4])[0]
+    stream = one[idat_at + 8:idat_at + 8 + length]
+    split = (one[:idat_at] + png_chunk(b"tEXt", b"Comment\0fuzz") + png_chunk(b"IDAT", stream[:5]) +
+             png_chunk(b"IDAT", stream[5:]) + one[idat_at + 12 + length:])
+    write("png", "rgb-8-two-idat", split)
+
+
+def jpeg_block_bits(blocks, progressive_ac=False):
+    # every 8x8 block flat: a DC difference of 0 ("00") and an end of block
+    # ("1010"); an AC scan of a progressive file codes the end of block alone
+    return ("1010" if progressive_ac else "001010") * blocks
+
+
+def jpeg_bytes(bits):
+    bits += "1" * (-len(bits) % 8)
+    out = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    return out.replace(b"\xff", b"\xff\x00")
+
+
+def jpeg_segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+
+JPEG_TABLES = None
+
+
+def jpeg_tables():
+    # the standard luminance DC and AC tables, both as table 0
     dc_counts = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]
-    dc_values = list(range(12))
     ac_counts = [0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d]
     ac_values = bytes.fromhex(
         "01020300041105122131410613516107227114328191a1082342b1c11552d1f02433627282090a161718191a25262728292a3435363738393a"
         "434445464748494a535455565758595a636465666768696a737475767778797a838485868788898a92939495969798999aa2a3a4a5a6a7a8a9"
         "aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae1e2e3e4e5e6e7e8e9eaf1f2f3f4f5f6f7f8f9fa")
-    dht = b"\x00" + bytes(dc_counts) + bytes(dc_values) + b"\x10" + bytes(ac_counts) + ac_values
-    out += b"\xff\xc4" + struct.pack(">H", len(dht) + 2) + dht
-    sos = bytes([components]) + b"".join(bytes([c + 1, 0x00]) for c in range(components)) + b"\x00\x3f\x00"
-    out += b"\xff\xda" + struct.pack(">H", len(sos) + 2) + sos
-    blocks = ((width + 7) // 8) * ((height + 7) // 8) * components
-    out += jpeg_block_scan(blocks)
+    return jpeg_segment(0xC4, b"\x00" + bytes(dc_counts) + bytes(range(12)) + b"\x10" + bytes(ac_counts) + ac_values)
+
+
+def jpeg(width, height, components, progressive=False, restart=0, sampling=0x11, before=b"", adobe=None):
+    """A JPEG of flat blocks: baseline or progressive, 1, 3 or 4 components
+    (the first sampled as `sampling` gives), restart markers every `restart`
+    MCUs of a baseline scan, and `before` (segments) after the APP0."""
+    out = b"\xff\xd8" + jpeg_segment(0xE0, b"JFIF\0\x01\x01\0\0\x01\0\x01\0\0") + before
+    if adobe is not None:
+        out += jpeg_segment(0xEE, b"Adobe" + struct.pack(">HHHB", 100, 0, 0, adobe))
+    out += jpeg_segment(0xDB, b"\0" + bytes([1] * 64))
+    sof = struct.pack(">BHHB", 8, height, width, components)
+    for c in range(components):
+        sof += bytes([c + 1, sampling if c == 0 else 0x11, 0])
+    out += jpeg_segment(0xC2 if progressive else 0xC0, sof) + jpeg_tables()
+    h, v = sampling >> 4, sampling & 15
+    mcus = ((width + 8 * h - 1) // (8 * h)) * ((height + 8 * v - 1) // (8 * v))
+    per_mcu = h * v + components - 1 if components > 1 else 1
+    if restart:
+        out += jpeg_segment(0xDD, struct.pack(">H", restart))
+
+    def scan(ids, ss, se, blocks, ac=False):
+        body = bytes([len(ids)]) + b"".join(bytes([i, 0x00]) for i in ids) + bytes([ss, se, 0])
+        return jpeg_segment(0xDA, body) + jpeg_bytes(jpeg_block_bits(blocks, ac))
+
+    if progressive:
+        # the DC of every component, then each one's AC coefficients (all sampled 1x1)
+        out += scan(range(1, components + 1), 0, 0, mcus * per_mcu)
+        for c in range(components):
+            blocks = ((width + 7) // 8) * ((height + 7) // 8)
+            out += scan([c + 1], 1, 63, blocks, ac=True)
+    elif restart:
+        body = bytes([components]) + b"".join(bytes([c + 1, 0x00]) for c in range(components)) + b"\x00\x3f\x00"
+        out += jpeg_segment(0xDA, body)
+        for n, first in enumerate(range(0, mcus, restart)):
+            if n:
+                out += bytes([0xFF, 0xD0 + (n - 1) % 8])
+            out += jpeg_bytes(jpeg_block_bits(min(restart, mcus - first) * per_mcu))
+    else:
+        out += scan(range(1, components + 1), 0, 63, mcus * per_mcu)
     return out + b"\xff\xd9"
 
 
 def jpeg_seeds():
+    clear_seeds("jpeg")
     write("jpeg", "grey-8x8", jpeg(8, 8, 1))
     write("jpeg", "grey-20x10", jpeg(20, 10, 1))
     write("jpeg", "colour-16x8", jpeg(16, 8, 3))
+    write("jpeg", "colour-subsampled-20x18", jpeg(20, 18, 3, sampling=0x22))
+    write("jpeg", "grey-progressive-16x16", jpeg(16, 16, 1, progressive=True))
+    write("jpeg", "colour-progressive-16x8", jpeg(16, 8, 3, progressive=True))
+    write("jpeg", "colour-restarts-32x16", jpeg(32, 16, 3, restart=2))
+    write("jpeg", "grey-restarts-24x8", jpeg(24, 8, 1, restart=1))
+    write("jpeg", "cmyk-8x8", jpeg(8, 8, 4, adobe=0))
+    write("jpeg", "ycck-8x8", jpeg(8, 8, 4, adobe=2))
     cut = jpeg(16, 16, 3)
     write("jpeg", "cut-short", cut[: len(cut) - 4])
+    # a comment the library skips, longer than the source's 2048-byte
+    # buffer: ending one byte before its end, at it, one past, and after
+    # more than one refill (the buffer's first fill holds the 24 bytes before it)
+    for skipped in (2023, 2024, 2025, 5000):
+        comment = jpeg_segment(0xFE, bytes((i * 13) & 0x7F for i in range(skipped)))
+        write("jpeg", "comment-%d" % skipped, jpeg(8, 8, 1, before=comment))
 
 
 def wav(fmt_tag, channels, rate, bits, frames, riff=b"RIFF", extra_before=b"", extra_after=b"", big=False):
@@ -146,6 +267,7 @@ def wav(fmt_tag, channels, rate, bits, frames, riff=b"RIFF", extra_before=b"", e
 
 
 def wav_seeds():
+    clear_seeds("wav")
     pcm16 = b"".join(struct.pack("<h", (i * 1237) % 30000 - 15000) for i in range(64))
     write("wav", "pcm16-stereo", wav(1, 2, 8000, 16, pcm16))
     write("wav", "pcm8-mono", wav(1, 1, 11025, 8, bytes(range(0, 250, 5))))
@@ -204,6 +326,39 @@ def wav_seeds():
     body = b"WAVE" + b"ds64" + struct.pack("<I", 28) + ds64 + b"fmt " + struct.pack("<I", 16) + fmt + \
         b"data" + struct.pack("<I", 0xFFFFFFFF) + pcm16
     write("wav", "rf64", b"RF64" + struct.pack("<I", 0xFFFFFFFF) + body)
+    # every sample form: PCM of 8, 16, 24 and 32 bits, floats of 32 and 64,
+    # and the extensible format's PCM and float
+    def samples(bits, count, kind="i"):
+        if kind == "f":
+            return b"".join(struct.pack("<d" if bits == 64 else "<f", (i % 17) / 9 - 0.9) for i in range(count))
+        width = bits // 8
+        return b"".join(((i * 2654435761) >> 7 & ((1 << bits) - 1)).to_bytes(width, "little") for i in range(count))
+
+    write("wav", "pcm8-stereo", wav(1, 2, 8000, 8, samples(8, 40)))
+    write("wav", "pcm24", wav(1, 1, 8000, 24, samples(24, 30)))
+    write("wav", "pcm32-stereo", wav(1, 2, 8000, 32, samples(32, 30)))
+    write("wav", "float64", wav(3, 1, 8000, 64, samples(64, 20, "f")))
+    pcm_guid = bytes.fromhex("0100000000001000800000aa00389b71")
+    float_guid = bytes.fromhex("0300000000001000800000aa00389b71")
+    for name, bits, valid, guid, kind in (("extensible-pcm24", 24, 20, pcm_guid, "i"),
+                                          ("extensible-float", 32, 32, float_guid, "f")):
+        block = 2 * bits // 8
+        fmt = struct.pack("<HHIIHHHHI", 0xFFFE, 2, 8000, 8000 * block, block, bits, 22, valid, 3) + guid
+        data = samples(bits, 32, kind)
+        body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+        write("wav", name, b"RIFF" + struct.pack("<I", len(body)) + body)
+    # sound data past libsndfile's 8 KiB reading block, a list after it
+    write("wav", "pcm16-past-a-block", wav(1, 1, 8000, 16, samples(16, 4200), extra_after=lst))
+    # list texts about the 2 KiB a kept text holds
+    for length in (2046, 2047, 2048):
+        write("wav", "info-text-%d" % length, wav(1, 1, 8000, 16, pcm16, extra_before=listed(
+            b"INFO", [(b"ICMT", b"t" * (length - 1) + b"\0"), (b"ISFT", b"kivo\0")])))
+    # an exif list's texts about its 4 KiB buffer, and a model name without its zero
+    for length in (4094, 4096):
+        exif = b"exif" + b"ever" + b"0220" + b"\0" * 4 + b"emnt" + struct.pack("<I", length) + b"m" * length + \
+            b"emdl" + struct.pack("<I", 4) + b"kivo"
+        write("wav", "exif-text-%d" % length, wav(1, 1, 8000, 16, pcm16, extra_before=b"LIST" +
+                                                  struct.pack("<I", len(exif) + 4) + b"INFO" + exif))
     # AIFF
     comm = struct.pack(">hIh", 1, 32, 16) + bytes.fromhex("400BFA00000000000000")
     ssnd = struct.pack(">II", 0, 0) + b"".join(struct.pack(">h", i * 100) for i in range(32))
@@ -331,6 +486,19 @@ def ttf(glyph_count=3, kern_pairs=((1, 2, -80),)):
 def truetype_seeds():
     write("truetype", "squares", ttf())
     write("truetype", "more-glyphs", ttf(8, ((1, 2, -80), (2, 3, 40), (3, 1, -10))))
+    # the dictionary: the face's versions, table tags, the header's magic,
+    # character map platforms and formats, kerning subtable coverage
+    tokens = [("version_%d" % i, v) for i, v in enumerate((b"\0\1\0\0", b"true", b"OTTO", b"ttcf", b"typ1"))]
+    tokens += [("tag_" + t.decode().strip().replace("/", "_"), t) for t in
+               (b"cmap", b"glyf", b"head", b"hhea", b"hmtx", b"loca", b"maxp", b"kern", b"post", b"name", b"OS/2",
+                b"CFF ", b"GPOS", b"GSUB", b"vhea", b"vmtx", b"EBLC", b"EBDT", b"fpgm", b"prep", b"cvt ", b"gasp")]
+    tokens += [("head_magic", struct.pack(">I", 0x5F0F3CF5))]
+    tokens += [("cmap_%d_%d" % (p, e), struct.pack(">HH", p, e)) for p, e in ((0, 3), (1, 0), (3, 1), (3, 10), (3, 0))]
+    tokens += [("cmap_format_%d" % f, struct.pack(">H", f)) for f in (0, 2, 4, 6, 8, 10, 12, 13, 14)]
+    tokens += [("kern_coverage_%d" % c, struct.pack(">H", c)) for c in (0, 1, 2, 4, 0x8000)]
+    tokens += [("short_%d" % v, struct.pack(">H", v)) for v in (0, 1, 0x7FFF, 0x8000, 0xFFFF)]
+    tokens += [("long_%x" % v, struct.pack(">I", v)) for v in (0, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF)]
+    write_dict("truetype", tokens)
 
 
 def bitmapfont_seeds():
@@ -355,9 +523,27 @@ def bitmapfont_seeds():
             pixels[y][x + 4] = ink
     rows = [bytes(c for p in row for c in p) for row in pixels]
     write("bitmapfont", "page", b"\1" + png(w, h, 8, 2, rows))
+    # the dictionary: the description's tags and keys, numbers at the
+    # bounds, and the page's marker colours
+    tags = ("info", "common", "page", "chars", "char", "kernings", "kerning")
+    keys = ("id", "x", "y", "width", "height", "xoffset", "yoffset", "xadvance", "page", "pages", "lineHeight",
+            "base", "size", "file", "first", "second", "amount", "count", "scaleW", "scaleH")
+    tokens = [("tag_" + t, t.encode() + b" ") for t in tags] + [("key_" + k, b" " + k.encode() + b"=") for k in keys]
+    tokens += [("number_%d" % i, n) for i, n in enumerate((b"0", b"-1", b"65535", b"65536", b"2147483647",
+                                                             b"-2147483648", b"4294967296", b"1e9", b"\"\""))]
+    tokens += [("line", b"\n"), ("crlf", b"\r\n"), ("quote", b'"')]
+    tokens += [("red", bytes([255, 0, 0])), ("blue", bytes([0, 0, 255])), ("white", bytes([255, 255, 255]))]
+    write_dict("bitmapfont", tokens)
 
 
 def mo_seeds():
+    # the dictionary: the magic both ways, the header's size, counts and
+    # offsets at the bounds, both byte orders, the context separator
+    tokens = [("magic_le", struct.pack("<I", 0x950412DE)), ("magic_be", struct.pack(">I", 0x950412DE))]
+    for v in (0, 1, 2, 7, 28, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF8, 0xFFFFFFFF):
+        tokens += [("le_%x" % v, struct.pack("<I", v)), ("be_%x" % v, struct.pack(">I", v))]
+    tokens += [("context", b"\x04"), ("nul", b"\0"), ("plural", b"\0%d files\0")]
+    write_dict("mo", tokens)
     po = ('msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n'
           'msgid "Hello"\nmsgstr "Bonjour"\n\nmsgid "Quit"\nmsgstr "Quitter"\n\n'
           'msgctxt "menu"\nmsgid "Open"\nmsgstr "Ouvrir"\n\n'
@@ -420,6 +606,24 @@ def bytecode_seeds():
                                                                         (const, 2.0)) + b"\0")
     write("bytecode", "past-the-particle", bytes([2]) + op(12, (preg, 200), (preg, 3)) + op(5, (preg, 1), (preg, 0),
                                                                                           (const, 0.0)) + b"\0")
+    # the dictionary: every opcode alone and as a whole instruction of each
+    # operand type, the first opcode past the last, each operand type with
+    # the register numbers at the bounds (the last sprite register, the
+    # first past it, the last particle register) and constants at theirs
+    sprite_registers, total = 11, 20
+    tokens = [("opcode_%d" % code, bytes([code])) for code in range(total)] + [("opcode_past", bytes([total]))]
+    for code in range(1, total):
+        for t, v in ((preg, 0), (sreg, sprite_registers - 1), (const, 1.0)):
+            tokens.append(("op_%d_%d" % (code, t), op(code, *[((preg, 1) if k == "R" else (0, 1) if k == "I"
+                                                                 else (t, v)) for k in formats[code]])))
+    tokens += [("sprite_reg_%d" % r, bytes([sreg, r])) for r in (0, sprite_registers - 1, sprite_registers, 255)]
+    tokens += [("particle_reg_%d" % r, bytes([preg, r])) for r in (0, 1, 63, 64, 127, 128, 254, 255)]
+    tokens += [("bad_type_%d" % t, bytes([t, 0])) for t in (0, 3, 5, 255)]
+    tokens += [("const_%s" % n, bytes([const]) + struct.pack("<f", v)) for n, v in
+               (("zero", 0.0), ("one", 1.0), ("minus_one", -1.0), ("huge", 3.4e38), ("tiny", 1e-45),
+                ("inf", float("inf")), ("nan", float("nan")))]
+    tokens += [("int_%d" % v, struct.pack("<I", v)) for v in (0, 1, 2, 3, 4, 8, 16, 0xFFFFFFFF)]
+    write_dict("bytecode", tokens)
 
 
 def infojson_seeds():

@@ -3,6 +3,7 @@
 // (PNG) whose glyph cells the bitmap reader finds. Glyphs are then made
 // from it as a script would.
 #include "FuzzCheck.h"
+#include "FuzzChecksums.h"
 
 #include "kivo-sim/sim/AKUSim.h"
 
@@ -22,7 +23,16 @@ int PushInput(lua_State* L, void* user) {
 	return 2;
 }
 
+void FixPage(uint8_t* data, size_t size) {
+	if (size >= 1 && (data[0] & 1)) FuzzFixPngChecksums(data + 1, size - 1);
+}
+
 } // namespace
+
+// a page's edits keep its PNG checksums, so they reach the cells
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+	return FuzzMutateAndFix(data, size, maxSize, seed, FixPage);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size < 1) return 0;

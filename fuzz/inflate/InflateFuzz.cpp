@@ -4,6 +4,7 @@
 // inflates to its end and give the same bytes; the block reader, read in
 // steps with seeks back and forth, must give the same bytes at every offset.
 #include "FuzzCheck.h"
+#include "FuzzChecksums.h"
 
 #include "qx-util/QXBlockCodec.h"
 #include "qx-util/QXByteStream.h"
@@ -44,11 +45,22 @@ bool ZlibInflate(const uint8_t* data, size_t size, int windowBits, std::string& 
 	return status == Z_STREAM_END;
 }
 
+const int kWindowBits[] = {-15, 15, 31, 47};
+
+void FixChecksums(uint8_t* data, size_t size) {
+	if (size >= 2) FuzzFixDeflateChecksums(data + 2, size - 2, kWindowBits[data[0] & 3]);
+}
+
 } // namespace
+
+// edits that keep a zlib or gzip stream's header check and trailer, so
+// zlib inflates the edited data to its end and the bytes are compared
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+	return FuzzMutateAndFix(data, size, maxSize, seed, FixChecksums);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size < 2) return 0;
-	static const int kWindowBits[] = {-15, 15, 31, 47};
 	const uint8_t mode = data[0];
 	const int windowBits = kWindowBits[mode & 3];
 	const uint32_t step = 1 + data[1] * 37u;

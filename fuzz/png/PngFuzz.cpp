@@ -9,6 +9,7 @@
 // and RGB files (tRNS) is ignored, so only their colour is compared; grey
 // levels of fewer than 8 bits are kept as they are (a 2-bit 1 is 1, not 85).
 #include "FuzzCheck.h"
+#include "FuzzChecksums.h"
 
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
@@ -121,6 +122,12 @@ void Compare(const KIVOImage& image, const Decoded& library, const char* how) {
 }
 
 } // namespace
+
+// edits that keep the chunks' CRCs and the picture data's adler-32, so
+// they pass libpng's checks
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+	return FuzzMutateAndFix(data, size, maxSize, seed, FuzzFixPngChecksums);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	FuzzAffirmContext(AKUSimSetupContext);

@@ -9,7 +9,8 @@
 //    name, or its position where it resynchronised);
 //  - a file whose list members make libsndfile read for ever is refused
 //    (so libsndfile alone reads a file the walk refused in a child
-//    process, counted as looping past a bound of reads or two seconds),
+//    process, one for many files, counted as looping past a bound of reads,
+//    a twentieth of a second of processor time or two seconds),
 //    and so is one
 //    where a member's size steps libsndfile's reading back (a size of 2 GiB
 //    or more in its log of the list), though it may find its way out;
@@ -27,6 +28,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +45,12 @@ namespace {
 // samples compared at most: a few bytes of a compressed format can declare far more
 constexpr size_t kMaxSamples = 1 << 20;
 
-// reads and seeks that no reading of a small file needs: past them, a child
-// reading a refused file reports it as looping and ends at once
-constexpr long kMaxCalls = 100000;
+// reads and seeks that no reading of the file needs (a chunk takes 8 bytes
+// at least, and a read or two and a seek): past them, a child reading a
+// refused file reports it as looping and ends at once
+long MaxCalls(size_t size) {
+	return 4096 + 2 * static_cast<long>(size);
+}
 
 struct Memory {
 	const uint8_t* data;
@@ -56,8 +62,8 @@ struct Memory {
 };
 
 void CountCall(Memory& memory) {
-	if (memory.loopReport < 0 || ++memory.calls <= kMaxCalls) return;
-	const char looping[] = "reads for ever";
+	if (memory.loopReport < 0 || ++memory.calls <= MaxCalls(static_cast<size_t>(memory.size))) return;
+	const char looping[] = "reads for ever\n";
 	const ssize_t wrote = write(memory.loopReport, looping, sizeof looping - 1);
 	_exit(wrote > 0 ? 0 : 1);
 }
@@ -93,14 +99,22 @@ sf_count_t Tell(void* user) {
 	return static_cast<Memory*>(user)->at;
 }
 
+// libsndfile's log of the header it read (one buffer for every file: a
+// fresh one of this size, cleared, took a good part of each input's time).
+std::string HeaderLog(SNDFILE* file) {
+	static char log[1 << 16];
+	log[0] = 0;
+	sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+	log[sizeof log - 1] = 0;
+	return log;
+}
+
 // Whether libsndfile's log of the header shows a list member it read with a
 // size of 2 GiB or more, which it steps over as a step back (members are
 // logged indented by four spaces, "name : size"; those it refused carry
 // "***").
 bool SteppedBack(SNDFILE* file) {
-	std::vector<char> log(1 << 16);
-	sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-	const std::string text(log.data());
+	const std::string text = HeaderLog(file);
 	for (size_t at = 0; at < text.size();) {
 		const size_t end = std::min(text.find('\n', at), text.size());
 		const std::string line = text.substr(at, end - at);
@@ -130,9 +144,7 @@ struct PastTheEnd {
 // "name : size" (marked "***" if it refused it) or, for a name not
 // printable, its resynchronising at that position.
 bool ReadTheSameChunk(SNDFILE* file, const PastTheEnd& chunk) {
-	std::vector<char> log(1 << 16);
-	sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-	const std::string text(log.data());
+	const std::string text = HeaderLog(file);
 	if (chunk.id.find('.') != std::string::npos) return text.find("position " + chunk.at + ".") != std::string::npos;
 	return text.find(chunk.id + " : ") != std::string::npos;
 }
@@ -168,34 +180,146 @@ Sound LibsndfileReads(const uint8_t* data, size_t size, int loopReport = -1, con
 
 // libsndfile's verdict on a file the walk refused, from a child process: such
 // a file may keep libsndfile reading for ever, whatever its reads return.
+// One child reads the files one after another, sent over a socket as their
+// length, their bytes and the chunk past the end (its name and position,
+// empty when there is none), and answers each with its verdict and a line
+// end; a child that loops past the bound of reads or of processor time
+// answers so and ends, one that answers nothing for two seconds is ended,
+// and the next file starts another.
+class LibsndfileApart {
+public:
+	std::string Verdict(const uint8_t* data, size_t size, const PastTheEnd* pastTheEnd) {
+		if (mChild <= 0 && !Start()) return "unknown";
+		std::string request;
+		AppendField(request, data, size);
+		AppendField(request, pastTheEnd ? pastTheEnd->id.data() : nullptr, pastTheEnd ? pastTheEnd->id.size() : 0);
+		AppendField(request, pastTheEnd ? pastTheEnd->at.data() : nullptr, pastTheEnd ? pastTheEnd->at.size() : 0);
+		std::string verdict;
+		if (SendAll(request)) verdict = Answer();
+		if (verdict.empty()) {
+			Stop();
+			return "reads for ever";
+		}
+		// a child that answered from its bound of reads has ended
+		if (verdict == kLooping) Stop();
+		return verdict;
+	}
+
+private:
+	static constexpr const char* kLooping = "reads for ever";
+
+	static void AppendField(std::string& out, const void* bytes, size_t size) {
+		const uint32_t length = static_cast<uint32_t>(size);
+		out.append(reinterpret_cast<const char*>(&length), sizeof length);
+		if (size) out.append(static_cast<const char*>(bytes), size);
+	}
+
+	bool SendAll(const std::string& bytes) const {
+		for (size_t done = 0; done < bytes.size();) {
+			const ssize_t sent = send(mSocket, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+			if (sent <= 0) return false;
+			done += static_cast<size_t>(sent);
+		}
+		return true;
+	}
+
+	// The child's line, empty when it ended or kept silent for two seconds.
+	std::string Answer() const {
+		std::string line;
+		for (;;) {
+			pollfd waiting{mSocket, POLLIN, 0};
+			if (poll(&waiting, 1, 2000) != 1) return "";
+			char c;
+			if (recv(mSocket, &c, 1, 0) != 1) return "";
+			if (c == '\n') return line;
+			line += c;
+		}
+	}
+
+	bool Start() {
+		int ends[2];
+		if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+		const pid_t parent = getpid();
+		const pid_t child = fork();
+		if (child == 0) {
+			// a child whose fuzzing process was stopped, which can no longer end
+			// it, ends with it
+			prctl(PR_SET_PDEATHSIG, SIGKILL);
+			if (getppid() != parent) _exit(1);
+			close(ends[0]);
+			Serve(ends[1]);
+		}
+		close(ends[1]);
+		if (child < 0) {
+			close(ends[0]);
+			return false;
+		}
+		mChild = child;
+		mSocket = ends[0];
+		return true;
+	}
+
+	void Stop() {
+		if (mChild <= 0) return;
+		close(mSocket);
+		kill(mChild, SIGKILL);
+		waitpid(mChild, nullptr, 0);
+		mChild = -1;
+		mSocket = -1;
+	}
+
+	static bool ReceiveAll(int socket, void* bytes, size_t size) {
+		for (size_t done = 0; done < size;) {
+			const ssize_t got = recv(socket, static_cast<char*>(bytes) + done, size - done, 0);
+			if (got <= 0) return false;
+			done += static_cast<size_t>(got);
+		}
+		return true;
+	}
+
+	static bool ReceiveField(int socket, std::string& field) {
+		uint32_t length;
+		if (!ReceiveAll(socket, &length, sizeof length)) return false;
+		field.resize(length);
+		return ReceiveAll(socket, field.data(), length);
+	}
+
+	// A file that keeps libsndfile busy without reading is ended by its
+	// use of the processor, which the machine's load does not stretch.
+	static void OutOfTime(int) {
+		const char looping[] = "reads for ever\n";
+		const ssize_t wrote = write(sServing, looping, sizeof looping - 1);
+		_exit(wrote > 0 ? 0 : 1);
+	}
+
+	[[noreturn]] static void Serve(int socket) {
+		sServing = socket;
+		signal(SIGVTALRM, OutOfTime);
+		for (std::string data, id, at;;) {
+			if (!ReceiveField(socket, data) || !ReceiveField(socket, id) || !ReceiveField(socket, at)) _exit(0);
+			itimerval bound{};
+			bound.it_value.tv_usec = kMaxMicroseconds;
+			setitimer(ITIMER_VIRTUAL, &bound, nullptr);
+			const PastTheEnd chunk{id, at};
+			const std::string verdict =
+				LibsndfileReads(reinterpret_cast<const uint8_t*>(data.data()), data.size(), socket, id.empty() ? nullptr : &chunk)
+					.verdict + "\n";
+			bound.it_value.tv_usec = 0;
+			setitimer(ITIMER_VIRTUAL, &bound, nullptr);
+			if (send(socket, verdict.data(), verdict.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(verdict.size())) _exit(1);
+		}
+	}
+
+	// the processor time a file may take in the child
+	static constexpr long kMaxMicroseconds = 50000;
+	static inline int sServing = -1;
+	pid_t mChild = -1;
+	int mSocket = -1;
+};
+
 std::string LibsndfileVerdictApart(const uint8_t* data, size_t size, const PastTheEnd* pastTheEnd) {
-	int channel[2];
-	if (pipe(channel) != 0) return "unknown";
-	const pid_t parent = getpid();
-	const pid_t child = fork();
-	if (child == 0) {
-		// a child whose fuzzing process was stopped, which can no longer end
-		// it, ends with it
-		prctl(PR_SET_PDEATHSIG, SIGKILL);
-		if (getppid() != parent) _exit(1);
-		close(channel[0]);
-		const std::string verdict = LibsndfileReads(data, size, channel[1], pastTheEnd).verdict;
-		const ssize_t wrote = write(channel[1], verdict.data(), verdict.size());
-		_exit(wrote == static_cast<ssize_t>(verdict.size()) ? 0 : 1);
-	}
-	close(channel[1]);
-	std::string verdict;
-	pollfd waiting{channel[0], POLLIN, 0};
-	if (child > 0 && poll(&waiting, 1, 2000) == 1) {
-		char text[64];
-		for (ssize_t got; (got = read(channel[0], text, sizeof text)) > 0;) verdict.append(text, static_cast<size_t>(got));
-	}
-	close(channel[0]);
-	if (child > 0) {
-		if (verdict.empty()) kill(child, SIGKILL);
-		waitpid(child, nullptr, 0);
-	}
-	return verdict.empty() ? "reads for ever" : verdict;
+	static LibsndfileApart apart;
+	return apart.Verdict(data, size, pastTheEnd);
 }
 
 uint32_t Get32(const uint8_t* bytes, bool bigEndian) {

@@ -20,6 +20,7 @@
 //  - entries libzip fails to read whole (damaged data, a wrong CRC-32),
 //    which the engine ends early in its own way (judged above).
 #include "FuzzCheck.h"
+#include "FuzzChecksums.h"
 
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/QXVfsZipPackage.h"
@@ -204,6 +205,11 @@ void CompareWithLibzip(const char* path, const uint8_t* data, size_t size) {
 }
 
 } // namespace
+
+// edits that keep the entries' CRC-32s, so a changed entry is read through
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+	return FuzzMutateAndFix(data, size, maxSize, seed, FuzzFixZipChecksums);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	FuzzAffirmContext(nullptr);
