@@ -7,15 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --test
-# every suite that starts a thread is labelled, so the ThreadSanitizer run has it
-python3 scripts/check-thread-labels.py
 
 build=build/test
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_SANITIZE=ON
-# no include points up between the libraries or between kivo-sim's folders,
-# as the compiler reads them with the build's include folders and definitions
-python3 scripts/check-includes.py . "$build"
 cmake --build "$build" -j "$jobs"
 # LeakSanitizer's own record of dynamic TLS blocks goes stale as the GL
 # driver's libraries are loaded, and its exit scan then read a wild range and
@@ -26,6 +21,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # still alive at exit, made LeakSanitizer's stop-the-world scan crash now and
 # then after a test had passed. The pixels are the same either way.
 export LP_NUM_THREADS=0
+# The tree's own checks are tests too (tests/lua/scripts): every suite that
+# starts a thread is labelled, so the ThreadSanitizer run below has it; no
+# include points up between the libraries or kivo-sim's folders, as this
+# build's compile commands read them.
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Only the test binaries holding suites labelled "threads" (the THREADS
