@@ -10,7 +10,10 @@ bash scripts/install-deps.sh --test
 
 build=build/test
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_SANITIZE=ON
+# Line tables (-g1) are what the sanitizers' reports read, inlined frames
+# included; the full debug information cost a quarter of every compile.
+debug="-O1 -g1"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DKIVO_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 # LeakSanitizer's own record of dynamic TLS blocks goes stale as the GL
 # driver's libraries are loaded, and its exit scan then read a wild range and
@@ -34,7 +37,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # that builds only beside its neighbours shows; the library sources it does
 # not build are compiled on their own without output.
 tsan=build/tsan
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_TSAN=ON -DKIVO_UNITY=OFF
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DKIVO_TSAN=ON -DKIVO_UNITY=OFF
 mapfile -t tsanTargets < "$tsan/thread-tests.txt"
 cmake --build "$tsan" -j "$jobs" --target "${tsanTargets[@]}"
 python3 scripts/compile-alone.py "$tsan" "$jobs" "${tsanTargets[@]}"
