@@ -7,15 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --test
-# every suite that starts a thread is labelled, so the ThreadSanitizer run has it
-python3 scripts/check-thread-labels.py
 
 build=build/test
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_SANITIZE=ON
-# no include points up between the libraries or between kivo-sim's folders,
-# as the compiler reads them with the build's include folders and definitions
-python3 scripts/check-includes.py . "$build"
+# Line tables (-g1) are what the sanitizers' reports read, inlined frames
+# included; the full debug information cost a quarter of every compile.
+debug="-O1 -g1"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DKIVO_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 # LeakSanitizer's own record of dynamic TLS blocks goes stale as the GL
 # driver's libraries are loaded, and its exit scan then read a wild range and
@@ -26,6 +24,10 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # still alive at exit, made LeakSanitizer's stop-the-world scan crash now and
 # then after a test had passed. The pixels are the same either way.
 export LP_NUM_THREADS=0
+# The tree's own checks are tests too (tests/lua/scripts): every suite that
+# starts a thread is labelled, so the ThreadSanitizer run below has it; no
+# include points up between the libraries or kivo-sim's folders, as this
+# build's compile commands read them.
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Only the test binaries holding suites labelled "threads" (the THREADS
@@ -35,7 +37,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 # that builds only beside its neighbours shows; the library sources it does
 # not build are compiled on their own without output.
 tsan=build/tsan
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKIVO_TSAN=ON -DKIVO_UNITY=OFF
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DKIVO_TSAN=ON -DKIVO_UNITY=OFF
 mapfile -t tsanTargets < "$tsan/thread-tests.txt"
 cmake --build "$tsan" -j "$jobs" --target "${tsanTargets[@]}"
 python3 scripts/compile-alone.py "$tsan" "$jobs" "${tsanTargets[@]}"

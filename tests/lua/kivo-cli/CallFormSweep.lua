@@ -21,21 +21,26 @@
 --
 -- The forms come from the reference's generator (tools/reference.lua
 -- --forms), so a class or function added to the reference is swept without
--- a change here. The sweeps run in children, a batch each, which write
--- every call before making it: a child that dies (a crash, a sanitizer
--- report, a leak at its exit) names its batch and its last call.
+-- a change here. The sweeps run in children, a batch of forms each, which
+-- write every call before making it: a child that dies (a crash, a
+-- sanitizer report) names its form and last call, and the rest of its batch
+-- goes on in a new child; a leak at a child's exit is narrowed down to its
+-- forms by running each half of the batch alone. Each finding comes with a
+-- command that replays its form (scripts/sweep.sh --form KEY).
 --
 --   kivo CallFormSweep.lua            the test command's run: (a) each form
---                                     once; (b) a sample drawn from a seed
---                                     it prints (the day's number, or
---                                     KIVO_SWEEP_SEED), plus the forms that
---                                     once failed it
+--                                     once; (b) the forms that once failed
+--                                     it, a form of each class (the next of
+--                                     its forms each day) and a sample
+--                                     drawn, both from a seed it prints
+--                                     (the day's number, or KIVO_SWEEP_SEED)
 --   kivo CallFormSweep.lua --all      (a) each form with the checks on and
 --                                     off, (b) every form, each section in
 --                                     a child of its own
 --   ... --hostile, ... --refusals     (a) alone, (b) alone
+--   ... --form KEY ...                the forms named alone, as --all would
 --
--- (scripts/sweep.sh runs it with any runner.)
+-- (scripts/sweep.sh runs it with a build's runner.)
 
 local KivoScriptTest = require "KivoScriptTest"
 
@@ -177,12 +182,12 @@ local function childKit()
 	return kit
 end
 
--- The child of (a): `--child FORMS PROGRESS SECTION ...`
+-- The child of (a): `--child FORMS PROGRESS KEY ...`
 if arg[1] == "--child" then
 	local progress = assert(io.open(arg[3], "wb"))
-	local wanted = {}
-	for i = 4, #arg do wanted[arg[i]] = true end
-	local _, sections, order = readForms(arg[2])
+	local forms, sections = readForms(arg[2])
+	local byKey, numberOf = {}, {}
+	for number, form in ipairs(forms) do byKey[form.key], numberOf[form.key] = form, number end
 	KIVOLogMgr.setLogLevel(KIVOLogMgr.LOG_NONE)
 	local kit = childKit()
 	local instance, plausible = kit.instance, kit.plausible
@@ -249,45 +254,47 @@ if arg[1] == "--child" then
 		end
 	end
 	-- the test command's run takes each form once, the checks on for every
-	-- other form; --all takes each both ways
+	-- other form of the listing; --all takes each both ways
 	local both = os.getenv("KIVO_SWEEP_ALL") == "1"
-	local formNumber = 0
-	for _, typeCheck in ipairs({ true, false }) do
-		for _, section in ipairs(order) do
-			if wanted[section] then
-				for _, form in ipairs(sections[section]) do
-					formNumber = formNumber + 1
-					if not skipped(form.key, knownFailures) and (both or (formNumber % 2 == 0) == typeCheck) then
-						local self = kit.selfOf(form, instance)
-						local fn = kit.lookUp(form, self)
-						if fn then
-							KIVOLogMgr.setTypeCheckLuaParams(typeCheck)
-							local where = form.key .. (typeCheck and " (checked)" or " (unchecked)")
-							local before = form.method and 1 or 0
-							local args = { self }
-							for position, argument in ipairs(form.types) do
-								for _, value in ipairs(hostile) do
-									args[before + position] = value[2]
-									reentered.fn, reentered.args, reentered.count = fn, args, before + position
-									call(where .. " argument " .. position .. " = " .. value[1], fn,
-										unpack(args, 1, before + position))
-								end
-								args[before + position] = plausible(argument.set)
-							end
-							local count = before + #form.types
-							call(where .. " plausible arguments", fn, unpack(args, 1, count))
-							if form.method then
-								local other = self == foreignObject and foreignForProps or foreignObject
-								call(where .. " self = another class's object", fn, other, unpack(args, 2, count))
-								call(where .. " self = a table", fn, {}, unpack(args, 2, count))
-								call(where .. " self = a number", fn, 5, unpack(args, 2, count))
-								call(where .. " self = nil", fn)
-								useAfterOwner(where, form, fn, { unpack(args, 2, count) })
-							end
+	local lastSection
+	for i = 4, #arg do
+		local form = byKey[arg[i]]
+		progress:write("form ", arg[i], "\n")
+		progress:flush()
+		if form and form.section ~= lastSection then
+			-- what the section's calls left behind goes before the next's
+			collectgarbage()
+			lastSection = form.section
+		end
+		for _, typeCheck in ipairs({ true, false }) do
+			if form and not skipped(form.key, knownFailures) and (both or (numberOf[form.key] % 2 == 0) == typeCheck) then
+				local self = kit.selfOf(form, instance)
+				local fn = kit.lookUp(form, self)
+				if fn then
+					KIVOLogMgr.setTypeCheckLuaParams(typeCheck)
+					local where = form.key .. (typeCheck and " (checked)" or " (unchecked)")
+					local before = form.method and 1 or 0
+					local args = { self }
+					for position, argument in ipairs(form.types) do
+						for _, value in ipairs(hostile) do
+							args[before + position] = value[2]
+							reentered.fn, reentered.args, reentered.count = fn, args, before + position
+							call(where .. " argument " .. position .. " = " .. value[1], fn,
+								unpack(args, 1, before + position))
 						end
+						args[before + position] = plausible(argument.set)
+					end
+					local count = before + #form.types
+					call(where .. " plausible arguments", fn, unpack(args, 1, count))
+					if form.method then
+						local other = self == foreignObject and foreignForProps or foreignObject
+						call(where .. " self = another class's object", fn, other, unpack(args, 2, count))
+						call(where .. " self = a table", fn, {}, unpack(args, 2, count))
+						call(where .. " self = a number", fn, 5, unpack(args, 2, count))
+						call(where .. " self = nil", fn)
+						useAfterOwner(where, form, fn, { unpack(args, 2, count) })
 					end
 				end
-				collectgarbage()
 			end
 		end
 	end
@@ -428,10 +435,11 @@ if arg[1] == "--refuse" then
 		return read
 	end
 	-- what failed beyond a crash or a report, for the parent
-	local function complain(text) step("FAILED " .. text) end
+	local function complain(form, text) step("FAILED " .. form.key .. "\t" .. text) end
 
 	for i = 4, #arg do
 		local form = byKey[arg[i]]
+		step("form " .. arg[i])
 		for _, chosen in ipairs(form and variants(form) or {}) do
 			local where = form.key .. "(" .. table.concat(chosen, ", ") .. ")"
 			local args, count = argumentsOf(form, false, chosen)
@@ -471,7 +479,7 @@ if arg[1] == "--refuse" then
 					untouched[round] = { twice = twice, read = form.method and useAgain(where .. " untouched", base) or {} }
 				end
 				if untouched[1].twice and not again and ranWhole then
-					complain(where .. ": works twice on an untouched object, not again after the refusals: "
+					complain(form, where .. ": works twice on an untouched object, not again after the refusals: "
 						.. tostring(message))
 				end
 				for r, reading in ipairs(read) do
@@ -479,7 +487,7 @@ if arg[1] == "--refuse" then
 					if ranWhole and expected and alike and expected.value ~= nil and expected.value == alike.value
 						and reading.value ~= expected.value then
 						local function shown(value) return (tostring(value):sub(1, 120):gsub("\n", "\\n")) end
-						complain(("%s: %s reads '%s' after the refusals, '%s' on an untouched object"):format(where,
+						complain(form, ("%s: %s reads '%s' after the refusals, '%s' on an untouched object"):format(where,
 							reading.name, shown(reading.value), shown(expected.value)))
 					end
 				end
@@ -496,21 +504,39 @@ if arg[1] == "--refuse" then
 	return
 end
 
--- The parent: (a) in batches of sections, then (b), a child each.
-local options = {}
-for i = 1, #arg do options[arg[i]] = true end
+-- The parent: (a) in batches of forms, then (b), a child each.
+local options, only = {}, {}
+do
+	local i = 1
+	while i <= #arg do
+		if arg[i] == "--form" and arg[i + 1] then
+			only[#only + 1] = arg[i + 1]
+			i = i + 1
+		else
+			options[arg[i]] = true
+		end
+		i = i + 1
+	end
+end
 local all = options["--all"]
-local failures = {}
 local scratch = os.tmpname()
 os.remove(scratch)
 assert(lfs.mkdir(scratch))
 local listing = scratch .. "/forms"
 listForms(listing)
 local forms, sections, order = readForms(listing)
+local known = {}
+for _, form in ipairs(forms) do known[form.key] = true end
+for _, key in ipairs(only) do
+	if not known[key] then
+		io.stderr:write("no call form ", key, " in the reference (tools/reference.lua --forms)\n")
+		os.exit(2)
+	end
+end
 local refusalsLibrary = os.getenv("KIVO_REFUSALS")
 if not refusalsLibrary or not lfs.attributes(refusalsLibrary) then
-	io.stderr:write("KIVO_REFUSALS must name the refusals library (tests/lua/KivoRefusals.cpp built)\n")
-	os.exit(1)
+	io.stderr:write("KIVO_REFUSALS must name the refusals library (the build's kivo-refusals)\n")
+	os.exit(2)
 end
 -- the refusals' library ahead of the sanitizer's runtime is wanted
 local asanOptions = (os.getenv("ASAN_OPTIONS") or "") .. ":verify_asan_link_order=0"
@@ -519,8 +545,48 @@ local asanOptions = (os.getenv("ASAN_OPTIONS") or "") .. ":verify_asan_link_orde
 local lsanOptions = (os.getenv("LSAN_OPTIONS") or "") .. ":suppressions=" .. root
 	.. "/tests/lua/kivo-iphone/services-leaks.supp:print_suppressions=0"
 
-local childNumber = 0
-local function runChild(name, mode, items, environment)
+-- A finding is replayed by scripts/sweep.sh with the runner's build and the
+-- form alone, both ways and with every argument list.
+local function absolute(folder)
+	local shell = io.popen("cd " .. quote(folder) .. " && pwd")
+	local path = shell:read("*l")
+	shell:close()
+	return path or folder
+end
+local absoluteRoot = absolute(root)
+local build = absolute((KivoScriptTest.kivo:match("^(.*)/src/kivo%-cli/[^/]*$") or "."))
+local function replay(section, keys)
+	local words = { "bash", quote(absoluteRoot .. "/scripts/sweep.sh"), "--build", quote(build),
+		section == "refused" and "--refusals" or "--hostile" }
+	for _, key in ipairs(keys) do words[#words + 1] = "--form " .. quote(key) end
+	return table.concat(words, " ")
+end
+local findings, found = {}, {}
+local function finding(section, keys, text)
+	local name = section .. " " .. table.concat(keys, " ") .. ": " .. (text:match("^[^\n]*") or "")
+	if found[name] then return end
+	found[name] = true
+	findings[#findings + 1] = ("%s %s: %s\n  replay: %s"):format(section, table.concat(keys, " "), text,
+		replay(section, keys))
+end
+
+-- a child's end, from the wait status os.execute gives; the shell and
+-- timeout give a signal that ended their command as 128 + its number
+local signalNames = { "SIGHUP", "SIGINT", "SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE", "SIGKILL",
+	"SIGUSR1", "SIGSEGV", "SIGUSR2", "SIGPIPE", "SIGALRM", "SIGTERM" }
+local childSeconds = 900
+local function ended(status)
+	local function signal(number) return signalNames[number] or ("signal " .. number) end
+	if status % 256 ~= 0 then return "killed by " .. signal(status % 128) end
+	local code = math.floor(status / 256)
+	if code == 124 then return ("stopped after %d s"):format(childSeconds) end
+	if code > 128 and code < 128 + 65 then return "killed by " .. signal(code - 128) end
+	return "exit status " .. code
+end
+
+-- One child over a list of forms: what it called, how it ended.
+local childNumber, cappedCalls = 0, 0
+local function runChild(mode, keys, environment)
 	childNumber = childNumber + 1
 	local progress, output = scratch .. "/progress", scratch .. "/output"
 	os.remove(progress)
@@ -528,97 +594,174 @@ local function runChild(name, mode, items, environment)
 	local folder = scratch .. "/child" .. childNumber
 	assert(lfs.mkdir(folder))
 	local quoted = {}
-	for i, item in ipairs(items) do quoted[i] = quote(item) end
-	local command = "cd " .. quote(folder) .. " && LSAN_OPTIONS=" .. quote(lsanOptions) .. " " .. environment .. " timeout 900 " .. runner() .. " "
-		.. quote(arg[0]) .. " " .. mode .. " " .. quote(listing) .. " " .. quote(progress) .. " "
-		.. table.concat(quoted, " ") .. " >" .. quote(output) .. " 2>&1"
-	local status = os.execute(command)
+	for i, key in ipairs(keys) do quoted[i] = quote(key) end
+	local command = "cd " .. quote(folder) .. " && LSAN_OPTIONS=" .. quote(lsanOptions) .. " " .. environment
+		.. " timeout " .. childSeconds .. " " .. runner() .. " " .. quote(arg[0]) .. " " .. mode .. " " .. quote(listing)
+		.. " " .. quote(progress) .. " " .. table.concat(quoted, " ") .. " >" .. quote(output) .. " 2>&1"
+	local run = { status = os.execute(command), started = {}, complaints = {} }
 	local printed = readAll(output) or ""
 	local steps = readAll(progress) or ""
-	local last = steps:match("([^\n]*)\n$") or "(none)"
-	local complaints = {}
-	for line in steps:gmatch("FAILED ([^\n]*)") do complaints[#complaints + 1] = line end
-	-- (found plainly: what a child prints may be one long line)
-	local report = printed:find("Sanitizer", 1, true) or printed:find("runtime error:", 1, true)
-	-- (exit status 1 after the last call: the runner reports a callback's
-	-- error, given to debugCall, in its status)
-	local failed = (status ~= 0 and status ~= 256) or last ~= "done" or report or #complaints > 0
-	if failed then
-		failures[#failures + 1] = ("%s: status %d, last call: %s\n%s%s"):format(name, status, last,
-			table.concat(complaints, "\n"),
-			report and printed:sub(math.max(1, report - 200), report + 6000) or printed:sub(-2000))
+	run.last = steps:match("([^\n]*)\n$") or "(none)"
+	run.done = run.last == "done"
+	for key in steps:gmatch("form ([^\n]*)") do run.started[#run.started + 1] = key end
+	for key, text in steps:gmatch("FAILED ([^\t\n]*)\t([^\n]*)") do
+		run.complaints[#run.complaints + 1] = { key = key, text = text }
 	end
+	-- (found plainly: what a child prints may be one long line; exit status
+	-- 1 after the last call is the runner reporting a callback's error,
+	-- given to debugCall, in its status)
+	local report = printed:find("Sanitizer", 1, true) or printed:find("runtime error:", 1, true)
+	run.clean = (run.status == 0 or run.status == 256) and run.done and not report
 	-- (calls that met a refusal still at the cap ran the rest unrefused)
-	local capped = select(2, steps:gsub("still refused after", ""))
-	io.write(("%s: %s%s\n"):format(name, failed and "FAILED" or "clean",
-		capped > 0 and (" (%d calls still refused at the cap)"):format(capped) or ""))
-	io.flush()
+	cappedCalls = cappedCalls + select(2, steps:gsub("still refused after", ""))
+	run.told = ("%s, last call: %s\n%s"):format(ended(run.status), run.last,
+		report and printed:sub(math.max(1, report - 200), report + 6000) or printed:sub(-2000))
+	return run
 end
 
--- (a)
-local batchSize = all and 1 or math.ceil(#order / 8)
-for first = 1, options["--refusals"] and 0 or #order, batchSize do
-	local batch = {}
-	for i = first, math.min(first + batchSize - 1, #order) do batch[#batch + 1] = order[i] end
-	runChild("swept " .. table.concat(batch, " "), "--child", batch, "KIVO_SWEEP_ALL=" .. (all and "1" or "0"))
+-- Sweeps a list of forms in children: a child that dies names the form it
+-- died in, and the rest of the list goes on in a new child; a report after
+-- the last call (a leak at the child's exit) is narrowed down by halves to
+-- the forms it comes from. False when something was found.
+local function sweepForms(section, mode, keys, environment)
+	local clean = true
+	while #keys > 0 do
+		local run = runChild(mode, keys, environment)
+		for _, complaint in ipairs(run.complaints) do
+			finding(section, { complaint.key }, complaint.text)
+			clean = false
+		end
+		if run.clean then return clean end
+		clean = false
+		local died = not run.done and run.started[#run.started]
+		if died then
+			finding(section, { died }, run.told)
+			local rest = {}
+			for i = #run.started + 1, #keys do rest[#rest + 1] = keys[i] end
+			keys = rest
+		elseif run.done and #keys > 1 then
+			local half = math.ceil(#keys / 2)
+			io.write(("  %s: a report after the last call of %d forms, each half alone\n"):format(section, #keys))
+			io.flush()
+			local first = sweepForms(section, mode, { unpack(keys, 1, half) }, environment)
+			local second = sweepForms(section, mode, { unpack(keys, half + 1) }, environment)
+			if first and second then finding(section, keys, "neither half alone fails: " .. run.told) end
+			return false
+		else
+			finding(section, keys, run.told)
+			return false
+		end
+	end
+	return clean
 end
 
--- (b): every form, or a sample drawn from the seed plus the forms that
--- once failed
+local started = os.time()
+local function sweepBatches(section, mode, batches, environment)
+	for number, keys in ipairs(batches) do
+		local capped = cappedCalls
+		local clean = sweepForms(section, mode, keys, environment)
+		capped = cappedCalls - capped
+		io.write(("%s %d/%d: %d forms %s%s (%d s)\n"):format(section, number, #batches, #keys,
+			clean and "clean" or "FAILED", capped > 0 and (", %d calls still refused at the cap"):format(capped) or "",
+			os.time() - started))
+		io.flush()
+	end
+end
+local function keysOf(list)
+	local keys = {}
+	for _, section in ipairs(list) do
+		for _, form in ipairs(sections[section]) do keys[#keys + 1] = form.key end
+	end
+	return keys
+end
+
+-- (a): every form, in batches of classes, or the forms named
+if not options["--refusals"] then
+	local batches = {}
+	if #only > 0 then
+		batches[1] = only
+	else
+		local batchSize = all and 1 or math.ceil(#order / 8)
+		for first = 1, #order, batchSize do
+			batches[#batches + 1] = keysOf({ unpack(order, first, math.min(first + batchSize - 1, #order)) })
+		end
+	end
+	sweepBatches("swept", "--child", batches, "KIVO_SWEEP_ALL=" .. ((all or #only > 0) and "1" or "0"))
+end
+
+-- (b): every form, or the forms that once failed, a form of each class
+-- (each day the next of its forms) and a sample drawn from the seed
 local refusable = {}
 for _, form in ipairs(forms) do
 	if not skipped(form.key, knownRefusalFailures) then refusable[#refusable + 1] = form.key end
 end
-local chosen = options["--hostile"] and {} or refusable
-if not all and not options["--hostile"] then
+local chosen = {}
+if options["--hostile"] then
+	chosen = {}
+elseif #only > 0 then
+	chosen = only
+elseif not all then
 	local seed = tonumber(os.getenv("KIVO_SWEEP_SEED") or "") or math.floor(os.time() / 86400)
-	local sampleSize = tonumber(os.getenv("KIVO_SWEEP_SAMPLE") or "") or 400
-	io.write(("refusals: %d forms drawn with seed %d (KIVO_SWEEP_SEED=%d repeats them)\n"):format(sampleSize, seed, seed))
+	local sampleSize = tonumber(os.getenv("KIVO_SWEEP_SAMPLE") or "") or 300
+	local taken = {}
+	local function take(key)
+		if not taken[key] and not skipped(key, knownRefusalFailures) then
+			chosen[#chosen + 1] = key
+			taken[key] = true
+		end
+	end
+	for _, key in ipairs(alwaysRefused) do take(key) end
+	local classes = 0
+	for _, section in ipairs(order) do
+		local own = {}
+		for _, form in ipairs(sections[section]) do
+			if not skipped(form.key, knownRefusalFailures) then own[#own + 1] = form.key end
+		end
+		if #own > 0 then
+			take(own[seed % #own + 1])
+			classes = classes + 1
+		end
+	end
+	io.write(("refusals: a form of each of %d classes and %d forms drawn, with seed %d (KIVO_SWEEP_SEED=%d repeats them)\n")
+		:format(classes, sampleSize, seed, seed))
 	-- (a generator of our own: the same seed draws the same forms with any runner)
 	local state = seed % 2147483646 + 1
 	local function draw(n)
 		state = state * 48271 % 2147483647
 		return state % n + 1
 	end
-	local pool = { unpack(refusable) }
-	chosen = {}
-	local taken = {}
-	for _, key in ipairs(alwaysRefused) do
-		if not skipped(key, knownRefusalFailures) then
-			chosen[#chosen + 1] = key
-			taken[key] = true
-		end
+	local pool = {}
+	for _, key in ipairs(refusable) do
+		if not taken[key] then pool[#pool + 1] = key end
 	end
 	for _ = 1, math.min(sampleSize, #pool) do
 		local i = draw(#pool)
-		if not taken[pool[i]] then
-			chosen[#chosen + 1] = pool[i]
-			taken[pool[i]] = true
-		end
+		take(pool[i])
 		pool[i] = pool[#pool]
 		pool[#pool] = nil
 	end
 end
 local refuseEnvironment = "ASAN_OPTIONS=" .. quote(asanOptions) .. " LD_PRELOAD=" .. quote(refusalsLibrary)
-if all and not options["--hostile"] then
+local batches = {}
+if all and not options["--hostile"] and #only == 0 then
 	for _, section in ipairs(order) do
 		local batch = {}
 		for _, form in ipairs(sections[section]) do
 			if not skipped(form.key, knownRefusalFailures) then batch[#batch + 1] = form.key end
 		end
-		if #batch > 0 then runChild("refused " .. section, "--refuse", batch, refuseEnvironment) end
+		if #batch > 0 then batches[#batches + 1] = batch end
 	end
 else
 	local perChild = math.max(1, math.ceil(#chosen / 4))
 	for first = 1, #chosen, perChild do
-		local batch = { unpack(chosen, first, math.min(first + perChild - 1, #chosen)) }
-		runChild("refused " .. table.concat(batch, " "), "--refuse", batch, refuseEnvironment)
+		batches[#batches + 1] = { unpack(chosen, first, math.min(first + perChild - 1, #chosen)) }
 	end
 end
+sweepBatches("refused", "--refuse", batches, refuseEnvironment)
 
 os.execute("rm -rf " .. quote(scratch))
-if #failures > 0 then
-	io.stderr:write(table.concat(failures, "\n\n"), "\n")
+if #findings > 0 then
+	io.stderr:write(table.concat(findings, "\n\n"), "\n")
 	os.exit(1)
 end
 print("every documented call form survived hostile arguments and memory running out")

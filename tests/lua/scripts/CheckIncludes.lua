@@ -1,7 +1,8 @@
 -- scripts/check-includes.py fails on an include that points up, between the
 -- libraries or between kivo-sim's folders, and names it; the tree as it
--- stands passes. It judges what the compiler follows, however spelled, on a
--- source tree alone or with a build's definitions.
+-- stands passes, with the definitions of the build that runs this test. It
+-- judges what the compiler follows, however spelled, on a source tree alone
+-- or with a build's definitions.
 local T = require "KivoScriptTest"
 
 local scratch = io.popen("pwd"):read("*l")
@@ -105,5 +106,10 @@ T.expectEqual(status, 1, "with the build's definition: " .. output)
 T.expectMatch(output, "gfx/Defined%.cpp: kivo%-sim/scene/Transform%.h: kivo%-sim/gfx includes kivo%-sim/scene",
 	"an include named by the build's definition")
 
-output, status = checked(T.repo)
+-- The tree as it stands, read as the build that runs this test compiles it
+-- (the test command's include check: it runs here alone).
+local build = T.kivo:match("^(.*)/src/kivo%-cli/[^/]*$")
+T.expectEqual(build and lfs.attributes(build .. "/compile_commands.json", "mode"), "file",
+	"the runner's build has its compile commands: " .. T.kivo)
+output, status = checked(T.repo, build)
 T.expectEqual(status, 0, "the tree as it stands: " .. output)
