@@ -1,6 +1,7 @@
 #ifndef KIVO_BENCH_ENGINE_STATE_H
 #define KIVO_BENCH_ENGINE_STATE_H
 
+#include "BenchIterations.h"
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaRuntime.h"
@@ -39,12 +40,6 @@ lua_State* MakeBenchEngineState(ModuleSetups... moduleSetups) {
 inline lua_State* SelectBenchEngineState(lua_State* L) {
 	KIVOGlobalsRegistry::Select(BenchEngineContexts().at(L));
 	return L;
-}
-
-// KIVO_BENCH_ITERATIONS fixes the iterations, as instruction counts under
-// callgrind need (the difference of two runs, N and 2N).
-inline void FixedIterations(benchmark::internal::Benchmark* bench) {
-	if (const char* iterations = getenv("KIVO_BENCH_ITERATIONS")) bench->Iterations(atoi(iterations));
 }
 
 // Runs "setup; for i = 1, calls do body end" once per iteration in the state.

@@ -10,6 +10,15 @@ option(KIVO_UNITY "Compile the libraries' and tests' files in batches" ON)
 set(KIVO_UNITY_LIBRARY_BATCH 12 CACHE STRING "Library files compiled together")
 set(KIVO_UNITY_TEST_BATCH 16 CACHE STRING "Test files compiled together")
 
+# Sources of hot loops that the bench pairs hold to a cost compile alone,
+# out of the batches: what GCC makes of them then follows the file and its
+# headers, not whichever neighbours a new file moves into its batch (the
+# unit's inlining limits, its register pressure and the copy of an inline
+# template it emits all follow the batch). Called from the library's folder.
+function(kivo_compile_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(kivo_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)

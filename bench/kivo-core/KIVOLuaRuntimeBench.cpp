@@ -105,10 +105,6 @@ void RunLoop(benchmark::State& state, lua_State* L, const char* setup, const cha
 	RunScriptLoop(state, L, setup, body, kCallsPerRun);
 }
 
-// KIVO_BENCH_ITERATIONS fixes the iterations, for instruction counts.
-void FixedIterations(benchmark::internal::Benchmark* bench) {
-	if (const char* iterations = getenv("KIVO_BENCH_ITERATIONS")) bench->Iterations(atoi(iterations));
-}
 
 // o:getClassName() on the object that the expression makes
 void RunMethodCalls(benchmark::State& state, const char* newObject) {
@@ -170,11 +166,11 @@ const char* const kTableChurn = "local t = { i, i, x = i }";
 void BM_SmallTablesInEngineState(benchmark::State& state) {
 	RunLoop(state, EngineState(), "", kTableChurn);
 }
-BENCHMARK(BM_SmallTablesInEngineState);
+BENCHMARK(BM_SmallTablesInEngineState)->Apply(FixedIterations);
 
 void BM_SmallTablesInStockState(benchmark::State& state) {
 	RunLoop(state, StockState(), "", kTableChurn);
 }
-BENCHMARK(BM_SmallTablesInStockState);
+BENCHMARK(BM_SmallTablesInStockState)->Apply(FixedIterations);
 
 } // namespace

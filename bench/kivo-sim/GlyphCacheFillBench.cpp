@@ -111,5 +111,5 @@ void BM_GlyphCacheFillBare(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_GlyphCacheFill)->Arg(50)->Arg(450)->Arg(900)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GlyphCacheFillBare)->Arg(50)->Arg(450)->Arg(900)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphCacheFill)->Arg(50)->Arg(450)->Arg(900)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);
+BENCHMARK(BM_GlyphCacheFillBare)->Arg(50)->Arg(450)->Arg(900)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);

@@ -145,5 +145,5 @@ void BM_ParticlesPlain(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ParticlesFromScript);
-BENCHMARK(BM_ParticlesPlain);
+BENCHMARK(BM_ParticlesFromScript)->Apply(FixedIterations);
+BENCHMARK(BM_ParticlesPlain)->Apply(FixedIterations);

@@ -272,6 +272,7 @@ void QueryArgs(benchmark::internal::Benchmark* bench) {
 	for (int count : {6000, 100000}) {
 		for (int size = 0; size < 3; ++size) bench->Args({count, size});
 	}
+	FixedIterations(bench);
 }
 
 

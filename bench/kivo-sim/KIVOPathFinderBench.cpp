@@ -203,5 +203,5 @@ void BM_PlainAStarPriorityQueue(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PathFinderGridGraph)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainAStarPriorityQueue)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PathFinderGridGraph)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);
+BENCHMARK(BM_PlainAStarPriorityQueue)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);

@@ -360,7 +360,7 @@ void BM_LayoutWarmBare(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LayoutCold)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LayoutColdBare)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LayoutWarm)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LayoutWarmBare)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayoutCold)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);
+BENCHMARK(BM_LayoutColdBare)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);
+BENCHMARK(BM_LayoutWarm)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);
+BENCHMARK(BM_LayoutWarmBare)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);

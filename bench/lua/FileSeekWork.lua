@@ -13,15 +13,7 @@ local count, kind, place = ...
 local size = kind == "skip" and 2097152 or 131072
 local path = os.tmpname()
 local out = assert(io.open(path, "w"))
--- letters of a fixed sequence: text that deflates to about half
-local seed, line = 1, {}
-for _ = 1, size / 4096 do
-	for i = 1, 4096 do
-		seed = (seed * 1103515245 + 12345) % 2147483648
-		line[i] = 97 + math.floor(seed / 134217728)
-	end
-	out:write(string.char(unpack(line)))
-end
+assert(loadfile(debug.getinfo(1, "S").source:match("^@(.-)[^/]*$") .. "Letters.lua"))(out, size / 4096)
 out:close()
 local file = assert(io.open(place and place(path) or path))
 

@@ -1,7 +1,7 @@
 -- One kind of Lua io operation done N times on a file of its own, run by
 -- the kivo runner and by stock lua5.1 alike (scripts/bench-pairs.sh counts
--- the instructions of N and of 2N under callgrind: the difference is the
--- cost of N operations, the start left out). Arguments: kind, N.
+-- the instructions of N, 2N and 8N under callgrind: the differences are the
+-- cost of N and 7N operations, the start left out). Arguments: kind, N.
 --   tell     f:seek() on a file open for reading
 --   inside   a seek inside the block the file holds buffered
 --   away     seeks away from the buffer, to block boundaries
@@ -14,22 +14,14 @@
 local kind, count = arg[1], tonumber(arg[2])
 local path = os.tmpname()
 
+local edits = {
+	lines = function(block) return (block:gsub("(" .. string.rep(".", 39) .. ")", "%1\n")) end,
+	number = function(block)
+		return (block:gsub("(.)(....)", function(a, b) return a:byte() .. "." .. b:byte() .. " " end))
+	end,
+}
 local out = assert(io.open(path, "w"))
-local seed, bytes = 1, {}
-for i = 1, 4096 do
-	seed = (seed * 1103515245 + 12345) % 2147483648
-	bytes[i] = 97 + math.floor(seed / 134217728)
-end
-local block = string.char(unpack(bytes))
-for _ = 1, 64 do
-	if kind == "lines" then
-		out:write((block:gsub("(" .. string.rep(".", 39) .. ")", "%1\n")))
-	elseif kind == "number" then
-		out:write((block:gsub("(.)(....)", function(a, b) return a:byte() .. "." .. b:byte() .. " " end)))
-	else
-		out:write(block)
-	end
-end
+assert(loadfile(arg[0]:match("^(.-)[^/]*$") .. "Letters.lua"))(out, 64, edits[kind])
 out:close()
 
 local archive, mount

@@ -1,6 +1,7 @@
 // The mixer against OpenAL Soft's loopback device: the same voices (one
 // 44.1 kHz mono sample, looping, at mixed pitch, volume and pan) rendered
 // into 48 kHz stereo floats, 1024 frames an iteration, both resampling linearly.
+#include "BenchIterations.h"
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/AudioSystem.h"
 
@@ -111,7 +112,7 @@ void BM_MixerVoices(benchmark::State& state) {
 	state.SetItemsProcessed(state.iterations() * kBlockFrames);
 	system->Release();
 }
-BENCHMARK(BM_MixerVoices)->Arg(32)->Arg(256);
+BENCHMARK(BM_MixerVoices)->Arg(32)->Arg(256)->Apply(FixedIterations);
 
 #ifdef KIVO_BENCH_OPENAL
 void BM_OpenALLoopbackVoices(benchmark::State& state) {
@@ -173,7 +174,7 @@ void BM_OpenALLoopbackVoices(benchmark::State& state) {
 	alcDestroyContext(context);
 	alcCloseDevice(device);
 }
-BENCHMARK(BM_OpenALLoopbackVoices)->Arg(32)->Arg(256);
+BENCHMARK(BM_OpenALLoopbackVoices)->Arg(32)->Arg(256)->Apply(FixedIterations);
 #endif
 
 } // namespace

@@ -1,6 +1,7 @@
 // Codec and checksum paths, each beside a reference on the same input, so one
 // run gives the ratio: base64 against coreutils `base64` (files) and a plain
 // table loop (memory), CRC-32 against zlib, Whirlpool against OpenSSL.
+#include "BenchIterations.h"
 #include "qx-util/QXBase64Reader.h"
 #include "qx-util/QXBase64Writer.h"
 #include "qx-util/QXBlockCodec.h"
@@ -127,7 +128,7 @@ void BM_Base64EncodeMemory(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * MEMORY_BYTES);
 }
-BENCHMARK(BM_Base64EncodeMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64EncodeMemory)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_Base64EncodeMemoryPlainLoop(benchmark::State& state) {
 	const std::vector<uint8_t>& bytes = Bytes(MEMORY_BYTES);
@@ -138,7 +139,7 @@ void BM_Base64EncodeMemoryPlainLoop(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * MEMORY_BYTES);
 }
-BENCHMARK(BM_Base64EncodeMemoryPlainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64EncodeMemoryPlainLoop)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_Base64DecodeMemory(benchmark::State& state) {
 	const std::string text = Base64Text(MEMORY_BYTES);
@@ -150,7 +151,7 @@ void BM_Base64DecodeMemory(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * MEMORY_BYTES);
 }
-BENCHMARK(BM_Base64DecodeMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64DecodeMemory)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_Base64DecodeMemoryPlainLoop(benchmark::State& state) {
 	const std::string text = Base64Text(MEMORY_BYTES);
@@ -161,7 +162,7 @@ void BM_Base64DecodeMemoryPlainLoop(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * MEMORY_BYTES);
 }
-BENCHMARK(BM_Base64DecodeMemoryPlainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Base64DecodeMemoryPlainLoop)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // --- base64 file to file through the file streams, against coreutils ---
 
@@ -279,7 +280,7 @@ void BM_CRC32Table(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * CRC_BYTES);
 }
-BENCHMARK(BM_CRC32Table)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CRC32Table)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 void BM_CRC32Zlib(benchmark::State& state) {
 	const std::vector<uint8_t>& bytes = Bytes(CRC_BYTES);
@@ -288,7 +289,7 @@ void BM_CRC32Zlib(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * CRC_BYTES);
 }
-BENCHMARK(BM_CRC32Zlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CRC32Zlib)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 // --- Whirlpool against OpenSSL's (legacy provider) ---
 
@@ -303,7 +304,7 @@ void BM_Whirlpool(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * WHIRLPOOL_BYTES);
 }
-BENCHMARK(BM_Whirlpool)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Whirlpool)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 
 #ifdef KIVO_BENCH_OPENSSL
 void BM_WhirlpoolOpenSSL(benchmark::State& state) {
@@ -324,7 +325,7 @@ void BM_WhirlpoolOpenSSL(benchmark::State& state) {
 	EVP_MD_free(whirlpool);
 	OSSL_PROVIDER_unload(legacy);
 }
-BENCHMARK(BM_WhirlpoolOpenSSL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WhirlpoolOpenSSL)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
 #endif
 
 } // namespace

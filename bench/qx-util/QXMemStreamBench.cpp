@@ -1,3 +1,4 @@
+#include "BenchIterations.h"
 #include "qx-util/QXMemStream.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +23,7 @@ void BM_MemStreamWriteRecords(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * totalBytes);
 }
-BENCHMARK(BM_MemStreamWriteRecords)->Arg(4)->Arg(16)->Arg(3000);
+BENCHMARK(BM_MemStreamWriteRecords)->Arg(4)->Arg(16)->Arg(3000)->Apply(FixedIterations);
 
 // The reference: the same records appended to a fresh std::vector. Both
 // sides free everything each round, so after the first round neither pays
@@ -41,6 +42,6 @@ void BM_VectorAppendRecords(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * totalBytes);
 }
-BENCHMARK(BM_VectorAppendRecords)->Arg(4)->Arg(16)->Arg(3000);
+BENCHMARK(BM_VectorAppendRecords)->Arg(4)->Arg(16)->Arg(3000)->Apply(FixedIterations);
 
 } // namespace

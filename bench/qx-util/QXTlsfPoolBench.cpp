@@ -1,3 +1,4 @@
+#include "BenchIterations.h"
 #include "qx-base/QXTlsfPool.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,6 @@ void BM_TlsfAllocRelease(benchmark::State& state) {
 	}
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlocks);
 }
-BENCHMARK(BM_TlsfAllocRelease);
+BENCHMARK(BM_TlsfAllocRelease)->Apply(FixedIterations);
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "BenchIterations.h"
 #include "qx-util/QXLeanArray.h"
 #include "qx-util/QXZip.h"
 
@@ -32,7 +33,7 @@ void BM_ZipDeflate(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ZipDeflate)->Arg(1)->Arg(9);
+BENCHMARK(BM_ZipDeflate)->Arg(1)->Arg(9)->Apply(FixedIterations);
 
 void BM_ZipInflate(benchmark::State& state) {
 	const std::string text = MakeScriptText(256 * 1024);
@@ -44,6 +45,6 @@ void BM_ZipInflate(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ZipInflate);
+BENCHMARK(BM_ZipInflate)->Apply(FixedIterations);
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "BenchIterations.h"
 #include "qx-util/RadixSort32.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,6 @@ void BM_RadixSort32(benchmark::State& state) {
 	}
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * count);
 }
-BENCHMARK(BM_RadixSort32)->Arg(256)->Arg(16384);
+BENCHMARK(BM_RadixSort32)->Arg(256)->Arg(16384)->Apply(FixedIterations);
 
 } // namespace

@@ -47,8 +47,11 @@ public:
 	void GatherByPoint(KIVOPartitionResultBuffer& buffer, KIVOPartitionFill fill, KIVOProp* excluded,
 		const QXMetaVec3D<float>& point, uint32_t mask);
 	// Inline: a level's rectangle walk runs each cell's loop in its own.
+	// Forced, as the link's pull in the node graph: left to the compiler,
+	// whether and how it is inlined follows whichever files the build
+	// compiles in one unit with its callers.
 	template <KIVOPartitionFill FILL>
-	void GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t mask) {
+	__attribute__((always_inline)) void GatherByBox(KIVOPartitionResultBuffer& buffer, KIVOProp* excluded, const QXBox& box, uint32_t mask) {
 		Gather<false, FILL>(buffer, excluded, mask,
 			[&box](const Slot& slot, uint32_t&) { return slot.mBounds.Overlap(box); });
 	}
