@@ -350,16 +350,32 @@ FILE* OpenVirtual(const char* path, const char* mode, Cookie*& cookie) {
 	return StreamOver(handle, cookieMode, cookie);
 }
 
+// Files a script drops are closed by the collector, which can come long
+// after the descriptors ran out: when an open fails for want of them, a
+// full collection closes what is no longer reachable and the open is tried
+// once more. Whatever is on the stack stays.
+template <typename Open>
+FILE* OpenCollectingOnce(lua_State* L, Open open) {
+	FILE* stream = open();
+	if (!stream && (errno == EMFILE || errno == ENFILE)) {
+		lua_gc(L, LUA_GCCOLLECT, 0);
+		stream = open();
+	}
+	return stream;
+}
+
 // What io opens for a script into the file userdata: the virtual file, or
 // a host pipe.
-void OpenForScript(ScriptFile& file, const char* filename, const char* mode) {
+void OpenForScript(lua_State* L, ScriptFile& file, const char* filename, const char* mode) {
 	if (!IsValidMode(mode)) {
 		errno = EINVAL;
 		return;
 	}
-	bool isPipe = false;
-	FILE* pipe = OpenPipe(filename, mode, isPipe);
-	file.stream = isPipe ? pipe : OpenVirtual(filename, mode, file.cookie);
+	file.stream = OpenCollectingOnce(L, [&]() {
+		bool isPipe = false;
+		FILE* pipe = OpenPipe(filename, mode, isPipe);
+		return isPipe ? pipe : OpenVirtual(filename, mode, file.cookie);
+	});
 }
 
 // Opens the file named at the argument into a new file userdata, which
@@ -367,7 +383,7 @@ void OpenForScript(ScriptFile& file, const char* filename, const char* mode) {
 void OpenFileArgument(lua_State* L, int argument, const char* mode) {
 	const char* filename = luaL_checkstring(L, argument);
 	ScriptFile* file = NewFile(L);
-	OpenForScript(*file, filename, mode);
+	OpenForScript(L, *file, filename, mode);
 	if (!file->stream) {
 		lua_pushfstring(L, "%s: %s", filename, strerror(errno));
 		luaL_argerror(L, argument, lua_tostring(L, -1));
@@ -379,7 +395,7 @@ int io_open(lua_State* L) {
 	const char* filename = luaL_checkstring(L, 1);
 	const char* mode = luaL_optstring(L, 2, "r");
 	ScriptFile* file = NewFile(L);
-	OpenForScript(*file, filename, mode);
+	OpenForScript(L, *file, filename, mode);
 	return file->stream ? 1 : PushResult(L, false, filename);
 }
 
@@ -420,7 +436,7 @@ int io_popen(lua_State* L) {
 	const char* command = luaL_checkstring(L, 1);
 	const char* mode = luaL_optstring(L, 2, "r");
 	ScriptFile* file = NewFile(L);
-	file->stream = OpenCommand(command, mode);
+	file->stream = OpenCollectingOnce(L, [&]() { return OpenCommand(command, mode); });
 	return file->stream ? 1 : PushResult(L, false, command);
 }
 
@@ -701,7 +717,7 @@ int KIVOLuaFileLib::LoadFile(lua_State* L, const char* filename) {
 
 	LoadState load;
 	load.extraLine = false;
-	load.file = OpenFile(filename, "r");
+	load.file = OpenCollectingOnce(L, [&]() { return OpenFile(filename, "r"); });
 	if (!load.file) return FileError(L, "open", nameIndex);
 
 	int c = getc(load.file);
