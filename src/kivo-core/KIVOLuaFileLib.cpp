@@ -20,21 +20,8 @@
 
 namespace {
 
-// ---- a host stream over a virtual file handle
-
-// When a seek may land in what the host stream holds buffered rather than
-// read the file again.
-enum class Reuse {
-	// an archive entry: nothing changes it
-	kAlways,
-	// a host file: once a seek went to it since the open or since a read
-	// found its end, as the host does for its own streams, so a file
-	// rewritten in place is read fresh after an open and the first seek
-	kAfterSeek,
-	// a file that reports a size of 0 (/proc, /sys): its bytes are made
-	// at each read
-	kNever,
-};
+// ---- a host stream over a virtual file handle: an archive entry, or a
+// host file that is written
 
 // The virtual file under a host stream, and its cursor while that is known
 // (-1 when not): the host stream asks for it at every tell, which would
@@ -45,39 +32,25 @@ struct Cookie {
 	// the host stream over it, once made
 	FILE* stream;
 	bool appends;
-	Reuse reuse;
-	bool sought;
-	// A host file that is only read is read and sought through its
-	// descriptor (-1 otherwise): the unbuffered host stream of the handle
-	// between would add its own seek and lock to every buffer read. Only
-	// the handle's close touches that stream then.
-	int descriptor;
 };
 
 // What a file userdata holds: the host stream first, where the io
 // library's own functions look for it, then the cookie under a virtual
-// file's stream (null under a host pipe's).
+// file's stream (null under a host file's or pipe's), and whether every
+// seek reads the file again.
 struct ScriptFile {
 	FILE* stream;
 	Cookie* cookie;
+	bool rereads;
 };
 
 ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
 	Cookie& state = *static_cast<Cookie*>(cookie);
-	ssize_t got = 0;
-	if (state.descriptor >= 0) {
-		got = read(state.descriptor, buffer, size);
-	} else {
-		got = static_cast<ssize_t>(qx_fread(buffer, 1, size, state.file));
-		if (got == 0 && qx_ferror(state.file)) got = -1;
-	}
-	if (got < 0) {
+	const size_t count = qx_fread(buffer, 1, size, state.file);
+	if (count == 0 && qx_ferror(state.file)) {
 		state.position = -1;
 		return -1;
 	}
-	const size_t count = static_cast<size_t>(got);
-	// the host forgets where its own file is once a read found the end
-	if (count == 0) state.sought = false;
 	if (state.position >= 0) state.position += static_cast<int64_t>(count);
 	return static_cast<ssize_t>(count);
 }
@@ -107,26 +80,19 @@ int CookieSeek(void* cookie, off64_t* offset, int whence) {
 		return 0;
 	}
 	state.position = -1;
-	const bool moves = whence != SEEK_CUR || *offset != 0;
 	// The handle's own seek and tell, not qx_fseek and qx_ftell: those keep
 	// positions to 32 bits, where a script's file reaches as far as stock
 	// Lua's does on this host.
-	int64_t position;
-	if (state.descriptor >= 0) {
-		position = lseek(state.descriptor, *offset, whence);
-	} else {
-		errno = 0;
-		if (state.file->Seek(*offset, whence) != 0) {
-			// archive entries refuse a cursor before their start without saying why
-			if (errno == 0) errno = EINVAL;
-			return -1;
-		}
-		position = whence == SEEK_SET ? *offset : state.file->Tell();
+	errno = 0;
+	if (state.file->Seek(*offset, whence) != 0) {
+		// archive entries refuse a cursor before their start without saying why
+		if (errno == 0) errno = EINVAL;
+		return -1;
 	}
+	const int64_t position = whence == SEEK_SET ? *offset : state.file->Tell();
 	if (position < 0) return -1;
 	*offset = position;
 	state.position = position;
-	if (moves) state.sought = true;
 	return 0;
 }
 
@@ -150,11 +116,7 @@ FILE* StreamOver(QXVfsHandle* handle, const char* cookieMode, Cookie*& made) {
 	qx_setvbuf(handle, nullptr, _IONBF, 0);
 	// the file below starts at 0 but in append mode, which writes at its end
 	const bool appends = cookieMode[0] == 'a';
-	uint64_t length = 0;
-	const Reuse reuse = handle->IsArchiveEntry() ? Reuse::kAlways
-		: handle->GetLength(length) && length > 0 ? Reuse::kAfterSeek : Reuse::kNever;
-	const int descriptor = handle->IsArchiveEntry() || WritesTo(cookieMode) ? -1 : handle->GetDescriptor();
-	Cookie* cookie = new Cookie {handle, appends ? -1 : 0, nullptr, appends, reuse, false, descriptor};
+	Cookie* cookie = new Cookie {handle, appends ? -1 : 0, nullptr, appends};
 	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
 	cookie->stream = fopencookie(cookie, cookieMode, functions);
 	if (!cookie->stream) {
@@ -272,7 +234,7 @@ constexpr int kOriginal = 2;
 ScriptFile* NewFile(lua_State* L) {
 	luaL_checkstack(L, 2, nullptr);
 	ScriptFile* file = static_cast<ScriptFile*>(lua_newuserdata(L, sizeof(ScriptFile)));
-	*file = ScriptFile {nullptr, nullptr};
+	*file = ScriptFile {nullptr, nullptr, false};
 	luaL_getmetatable(L, LUA_FILEHANDLE);
 	lua_setmetatable(L, -2);
 	lua_pushvalue(L, lua_upvalueindex(kIoEnvironment));
@@ -325,8 +287,9 @@ FILE* OpenPipe(const char* path, const char* mode, bool& isPipe) {
 	return StreamOverPipe(descriptor, 0, cookieMode);
 }
 
-// A host stream over the virtual file, and the cookie under it.
-FILE* OpenVirtual(const char* path, const char* mode, Cookie*& cookie) {
+// A host stream over the virtual file, and the cookie under it (none for a
+// host file that is only read); whether a seek must read it again.
+FILE* OpenVirtual(const char* path, const char* mode, Cookie*& cookie, bool& rereads) {
 	if (!IsValidMode(mode)) {
 		errno = EINVAL;
 		return nullptr;
@@ -346,6 +309,18 @@ FILE* OpenVirtual(const char* path, const char* mode, Cookie*& cookie) {
 		qx_fclose(handle);
 		errno = EROFS;
 		return nullptr;
+	}
+	// A host file that is only read is the host's own stream, as stock
+	// Lua's: its buffer's size, what it keeps buffered and when a seek reads
+	// the file again are the C library's, so a file rewritten in place reads
+	// as it does in stock Lua. A file that reports a size of 0 (/proc, /sys)
+	// makes its bytes at each read: a seek reads it again.
+	if (!handle->IsArchiveEntry() && !WritesTo(cookieMode)) {
+		uint64_t length = 0;
+		rereads = handle->GetLength(length) && length == 0;
+		FILE* host = handle->TakeHostFile();
+		qx_fclose(handle);
+		return host;
 	}
 	return StreamOver(handle, cookieMode, cookie);
 }
@@ -374,7 +349,7 @@ void OpenForScript(lua_State* L, ScriptFile& file, const char* filename, const c
 	file.stream = OpenCollectingOnce(L, [&]() {
 		bool isPipe = false;
 		FILE* pipe = OpenPipe(filename, mode, isPipe);
-		return isPipe ? pipe : OpenVirtual(filename, mode, file.cookie);
+		return isPipe ? pipe : OpenVirtual(filename, mode, file.cookie, file.rereads);
 	});
 }
 
@@ -487,24 +462,10 @@ int io_lines(lua_State* L) {
 	return 1;
 }
 
-// The position of a stream that only reads, read without a seek, which
-// would drop its buffer: a script that asks where it is between small reads
-// would read the file again for every one. False when the stream is not
-// simply reading or cannot tell: the seek then runs, as stock Lua's does.
-bool TellKeepingBuffer(FILE* file, long& position) {
-	// a stream that also writes (a seek between reads and writes is its
-	// switch), an end seen or an error (which the seek clears) and ungetc's
-	// own buffer in use are left to the seek
-	if (__fwritable(file) || feof(file) || ferror(file) || file->_IO_read_base != file->_IO_buf_base) return false;
-	position = ftell(file);
-	return position >= 0;
-}
-
-// Where a seek of a stream over a cookie that only reads goes, from the
-// cursor the cookie keeps; false where the host's seek works it out: a
-// stream that writes (a seek is its switch between reading and writing),
-// an error (kept by the seek), ungetc's own buffer in use, a seek from the
-// end.
+// Where a seek of a stream over an archive entry goes, from the cursor the
+// cookie keeps; false where the host's seek works it out: a stream that
+// writes (a seek is its switch between reading and writing), an error
+// (kept by the seek), ungetc's own buffer in use, a seek from the end.
 bool ReadingTarget(const Cookie& cookie, FILE* file, int whence, long offset, int64_t& target) {
 	if (cookie.stream != file || cookie.position < 0 || whence == SEEK_END || __fwritable(file) || ferror(file) ||
 		file->_IO_read_base != file->_IO_buf_base) {
@@ -519,10 +480,10 @@ bool ReadingTarget(const Cookie& cookie, FILE* file, int whence, long offset, in
 }
 
 // Moves the stream's read pointer to the target when the target lies in
-// what the stream holds buffered and that may be read again (see Reuse);
-// the end seen is forgotten, as the host's seek does.
+// what the stream holds buffered: nothing changes an archive entry, so
+// that is never read again. The end seen is forgotten, as the host's seek
+// does.
 bool MoveInBuffer(const Cookie& cookie, FILE* file, int64_t target) {
-	if (cookie.reuse == Reuse::kNever || (cookie.reuse == Reuse::kAfterSeek && !cookie.sought)) return false;
 	const int64_t start = cookie.position - (file->_IO_read_end - file->_IO_buf_base);
 	if (target < start || target >= cookie.position) return false;
 	file->_IO_read_ptr = file->_IO_buf_base + (target - start);
@@ -530,11 +491,12 @@ bool MoveInBuffer(const Cookie& cookie, FILE* file, int64_t target) {
 	return true;
 }
 
-// f:seek as stock Lua's. A seek of a stream over a virtual file that only
-// reads is worked out here: a tell or a seek inside the buffer reads
-// nothing, any other seek goes to the file from a known place. Seeks of
-// other streams go through the host's seek, with a tell that keeps the
-// read buffer.
+// f:seek as stock Lua's. A seek of a stream over an archive entry is worked
+// out here: a tell or a seek inside the buffer reads nothing, any other
+// seek goes to the entry from a known place (the C library's seek of a
+// stream it does not own reads again every time). Other streams seek as in
+// stock Lua, but for a file that makes its bytes at each read: its buffer
+// is dropped first, so the seek reads it again.
 int f_seek(lua_State* L) {
 	static const char* const kOrigins[] = {"set", "cur", "end", nullptr};
 	static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
@@ -545,7 +507,8 @@ int f_seek(lua_State* L) {
 	const long offset = luaL_optlong(L, 3, 0);
 	// the files stock Lua made (io.popen, io.tmpfile, the standard ones)
 	// hold the stream alone
-	Cookie* cookie = lua_objlen(L, 1) >= sizeof(ScriptFile) ? script->cookie : nullptr;
+	const bool ours = lua_objlen(L, 1) >= sizeof(ScriptFile);
+	Cookie* cookie = ours ? script->cookie : nullptr;
 	int64_t target;
 	if (cookie && ReadingTarget(*cookie, file, kWhence[origin], offset, target)) {
 		if (target < 0) {
@@ -561,12 +524,9 @@ int f_seek(lua_State* L) {
 		lua_pushinteger(L, target);
 		return 1;
 	}
-	long position;
-	if (kWhence[origin] != SEEK_CUR || offset != 0 || !TellKeepingBuffer(file, position)) {
-		if (fseek(file, offset, kWhence[origin]) != 0) return PushResult(L, false, nullptr);
-		position = ftell(file);
-	}
-	lua_pushinteger(L, position);
+	if (ours && script->rereads) fflush(file);
+	if (fseek(file, offset, kWhence[origin]) != 0) return PushResult(L, false, nullptr);
+	lua_pushinteger(L, ftell(file));
 	return 1;
 }
 
@@ -707,7 +667,8 @@ void Replace(lua_State* L, const char* table, const char* name, lua_CFunction fu
 
 FILE* KIVOLuaFileLib::OpenFile(const char* path, const char* mode) {
 	Cookie* cookie = nullptr;
-	return OpenVirtual(path, mode, cookie);
+	bool rereads = false;
+	return OpenVirtual(path, mode, cookie, rereads);
 }
 
 int KIVOLuaFileLib::LoadFile(lua_State* L, const char* filename) {
