@@ -1,4 +1,5 @@
 #include "kivo-core/KIVOLuaFileLib.h"
+#include "kivo-core/KIVOLuaFileLibParts.h"
 
 #include "qx-util/QXHostCommand.h"
 #include "qx-vfs/QXVfsFileSystem.h"
@@ -19,6 +20,8 @@
 #include <string>
 
 namespace {
+
+using namespace KIVOLuaFileLibParts;
 
 // ---- a host stream over a virtual file handle: an archive entry, or a
 // host file that is written
@@ -69,7 +72,7 @@ ssize_t CookieWrite(void* cookie, const char* buffer, size_t size) {
 	// over a cookie, not on writes, and a later seek or tell from the
 	// cursor starts from it: moved here as it does for its own files, or a
 	// tell between two writes sends the second over the first.
-	if (state.stream->_offset >= 0) state.stream->_offset += static_cast<off64_t>(count);
+	HostBufferAdvanceOffset(state.stream, static_cast<int64_t>(count));
 	return static_cast<ssize_t>(count);
 }
 
@@ -128,6 +131,43 @@ FILE* StreamOver(QXVfsHandle* handle, const char* cookieMode, Cookie*& made) {
 	}
 	made = cookie;
 	return cookie->stream;
+}
+
+// f:seek of a stream over an archive entry where it is worked out here: a
+// tell or a seek inside the buffer reads nothing (nothing changes an
+// entry), any other seek goes to the entry from a known place (the C
+// library's seek of a stream it does not own reads again every time).
+// False where the host's seek works it out: a stream that writes (a seek
+// is its switch between reading and writing), an error (kept by the seek),
+// ungetc's own buffer in use, a seek from the end. Else the position, or
+// -1 with errno set.
+bool SeekEntry(const Cookie& cookie, FILE* file, int whence, long offset, int64_t& position) {
+	int64_t held = 0;
+	int64_t ahead = 0;
+	if (cookie.stream != file || cookie.position < 0 || whence == SEEK_END || __fwritable(file) || ferror(file) ||
+		!HostBufferWindow(file, held, ahead)) {
+		return false;
+	}
+	int64_t target = offset;
+	if (whence == SEEK_CUR && __builtin_add_overflow(cookie.position - ahead, int64_t{offset}, &target)) return false;
+	position = -1;
+	if (target < 0) {
+		errno = EINVAL;
+		return true;
+	}
+	// a tell moves nothing, unless the end was seen: the seek forgets it,
+	// as stock's does, so bytes added since are read
+	const bool tells = whence == SEEK_CUR && offset == 0 && !feof(file);
+	const int64_t start = cookie.position - held;
+	if (!tells) {
+		if (target >= start && target < cookie.position) {
+			HostBufferReadFrom(file, target - start);
+		} else if (fseek(file, target, SEEK_SET) != 0) {
+			return true;
+		}
+	}
+	position = target;
+	return true;
 }
 
 // ---- a host stream over a pipe: a named pipe, or a command's
@@ -462,41 +502,10 @@ int io_lines(lua_State* L) {
 	return 1;
 }
 
-// Where a seek of a stream over an archive entry goes, from the cursor the
-// cookie keeps; false where the host's seek works it out: a stream that
-// writes (a seek is its switch between reading and writing), an error
-// (kept by the seek), ungetc's own buffer in use, a seek from the end.
-bool ReadingTarget(const Cookie& cookie, FILE* file, int whence, long offset, int64_t& target) {
-	if (cookie.stream != file || cookie.position < 0 || whence == SEEK_END || __fwritable(file) || ferror(file) ||
-		file->_IO_read_base != file->_IO_buf_base) {
-		return false;
-	}
-	if (whence == SEEK_SET) {
-		target = offset;
-		return true;
-	}
-	const int64_t current = cookie.position - (file->_IO_read_end - file->_IO_read_ptr);
-	return !__builtin_add_overflow(current, int64_t{offset}, &target);
-}
-
-// Moves the stream's read pointer to the target when the target lies in
-// what the stream holds buffered: nothing changes an archive entry, so
-// that is never read again. The end seen is forgotten, as the host's seek
-// does.
-bool MoveInBuffer(const Cookie& cookie, FILE* file, int64_t target) {
-	const int64_t start = cookie.position - (file->_IO_read_end - file->_IO_buf_base);
-	if (target < start || target >= cookie.position) return false;
-	file->_IO_read_ptr = file->_IO_buf_base + (target - start);
-	file->_flags &= ~_IO_EOF_SEEN;
-	return true;
-}
-
 // f:seek as stock Lua's. A seek of a stream over an archive entry is worked
-// out here: a tell or a seek inside the buffer reads nothing, any other
-// seek goes to the entry from a known place (the C library's seek of a
-// stream it does not own reads again every time). Other streams seek as in
-// stock Lua, but for a file that makes its bytes at each read: its buffer
-// is dropped first, so the seek reads it again.
+// out here (SeekEntry); other streams seek as in stock Lua, but for a file
+// that makes its bytes at each read: its buffer is dropped first, so the
+// seek reads it again.
 int f_seek(lua_State* L) {
 	static const char* const kOrigins[] = {"set", "cur", "end", nullptr};
 	static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
@@ -508,20 +517,10 @@ int f_seek(lua_State* L) {
 	// the files stock Lua made (io.popen, io.tmpfile, the standard ones)
 	// hold the stream alone
 	const bool ours = lua_objlen(L, 1) >= sizeof(ScriptFile);
-	Cookie* cookie = ours ? script->cookie : nullptr;
-	int64_t target;
-	if (cookie && ReadingTarget(*cookie, file, kWhence[origin], offset, target)) {
-		if (target < 0) {
-			errno = EINVAL;
-			return PushResult(L, false, nullptr);
-		}
-		// a tell moves nothing, unless the end was seen: the seek forgets
-		// it, as stock's does, so bytes added since are read
-		const bool tells = kWhence[origin] == SEEK_CUR && offset == 0 && !feof(file);
-		if (!tells && !MoveInBuffer(*cookie, file, target) && fseek(file, target, SEEK_SET) != 0) {
-			return PushResult(L, false, nullptr);
-		}
-		lua_pushinteger(L, target);
+	int64_t position;
+	if (ours && script->cookie && SeekEntry(*script->cookie, file, kWhence[origin], offset, position)) {
+		if (position < 0) return PushResult(L, false, nullptr);
+		lua_pushinteger(L, position);
 		return 1;
 	}
 	if (ours && script->rereads) fflush(file);
