@@ -18,13 +18,13 @@ local opens = {
 }
 for _, case in ipairs(opens) do
 	local name, open = unpack(case)
-	-- 200 dropped at once and each open answered, then the descriptors
+	-- 100 dropped at once and each open answered, then the descriptors
 	-- all kept (the last open fails as stock's does) and dropped: the next
 	-- open is answered again. The run ends with descriptors to spare: a
 	-- sanitizer needs some of its own at the end.
 	local status, out, err = T.runIn(scratch, "%s", string.format([[
 		local failed, kept = 0, {}
-		for i = 1, 200 do if not %s then failed = failed + 1 end end
+		for i = 1, 100 do if not %s then failed = failed + 1 end end
 		print(failed)
 		while #kept < 1000 do
 			local f, message = io.open("chunk.lua")
@@ -33,7 +33,7 @@ for _, case in ipairs(opens) do
 		end
 		kept = nil
 		print(%s ~= nil)
-	]], open, open), "ulimit -n 64 && timeout -s KILL 60")
+	]], open, open), "ulimit -n 32 && timeout -s KILL 60")
 	eq(status, 0, name .. ": the exit status")
 	eq(out, "0\nchunk.lua: Too many open files\ntrue\n", name .. ": what the run printed")
 	eq(err, "", name .. ": what the run said")
