@@ -44,8 +44,8 @@ for _, first in ipairs({ "1", "4095", "5000", "8192", "*l", "*a" }) do
 			results[#results + 1] = seek(f, again)
 			results[#results + 1] = read(f, "20")
 			f:close()
-			print(string.format("read %s, seek %s, read 1, rewrite, seek %s: %s", first, sought, again,
-				table.concat(results, " ")))
+			print(string.format("read %s, seek %s, read 1, rewrite, seek %s: %s", first, sought == "" and "none" or sought,
+				again == "" and "none" or again, table.concat(results, " ")))
 		end
 	end
 end
