@@ -16,6 +16,8 @@
 namespace {
 
 const long kGraceMicroseconds = 500 * 1000;
+// how often a grace that began in the start-up looks for the script's code
+const long kStartingMicroseconds = 20 * 1000;
 const long kBoundMicroseconds = 2 * 1000 * 1000;
 
 // the phases of the table in the header, in their order
@@ -29,6 +31,9 @@ volatile sig_atomic_t sSignal = 0;
 // runs, 2 once its Lua code was stopped
 volatile sig_atomic_t sCountdown = 0;
 void (*volatile sLastTry)() = nullptr;
+// a grace that began before any Lua code could hear a stop: it counts from
+// the moment some can, so the start-up's length takes none of it
+volatile sig_atomic_t sGraceWaitsForLua = 0;
 
 // the signals the host handles, SIGALRM for its timer
 const int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGALRM};
@@ -79,6 +84,16 @@ void LastTry() {
 void OnTimer() {
 	switch (sPhase) {
 	case GRACE:
+		if (!KIVOLuaInterrupt::HasMainState()) {
+			sGraceWaitsForLua = 1;
+			ArmTimer(kStartingMicroseconds);
+			break;
+		}
+		if (sGraceWaitsForLua) {
+			sGraceWaitsForLua = 0;
+			ArmTimer(kGraceMicroseconds);
+			break;
+		}
 		KIVOLuaInterrupt::Interrupt();
 		sPhase = STOPPED;
 		ArmTimer(kGraceMicroseconds);
@@ -120,14 +135,16 @@ bool FromThisProcess(const siginfo_t* info) {
 
 void OnSignal(int signal, siginfo_t* info, void*) {
 	if (signal != SIGALRM && !FromThisProcess(info)) {
-		if (info->si_code != SI_KERNEL) {
-			// the commands the run waits for end with it, as a terminal's job does
-			QXHostCommand::PassOn(signal);
-		} else if (signal == SIGINT && QXHostCommand::Waiting()) {
-			// a terminal's Ctrl+C reached os.execute's command too: the run
-			// goes by what becomes of that, as under the C library's system()
-			return;
-		}
+		// the kernel's SIGINT is a terminal's, sent to its whole foreground
+		// job; its SIGHUP, a terminal closed, goes to the controlling process alone
+		const bool toTheJob = info->si_code == SI_KERNEL && signal != SIGHUP;
+		// a terminal's Ctrl+C reached os.execute's command too: the run
+		// goes by what becomes of that, as under the C library's system()
+		if (toTheJob && signal == SIGINT && QXHostCommand::Waiting()) return;
+		// held before the commands are walked: one starting meanwhile hears it either way
+		if (sPhase < ENDING) QXHostCommand::HoldStop(signal);
+		// the commands the run waits for end with it, as a terminal's job does
+		if (!toTheJob) QXHostCommand::PassOn(signal);
 	}
 	// hooks are set from the thread that runs Lua code
 	if (!pthread_equal(pthread_self(), sLoopThread)) {
@@ -144,12 +161,15 @@ void OnSignal(int signal, siginfo_t* info, void*) {
 	case RUNNING:
 		sSignal = signal;
 		sPhase = GRACE;
+		// commands started from here until the ending hear the stop at once
+		QXHostCommand::HoldStop(signal);
 		ArmTimer(kGraceMicroseconds);
 		break;
 	case GRACE:
 	case STOPPED:
 		sSignal = signal;
 		sPhase = SECOND;
+		QXHostCommand::HoldStop(signal);
 		KIVOLuaInterrupt::Interrupt();
 		ArmTimer(kGraceMicroseconds);
 		break;
@@ -198,6 +218,7 @@ void KivoSignals::Install() {
 	sPhase = RUNNING;
 	sSignal = 0;
 	sCountdown = 0;
+	sGraceWaitsForLua = 0;
 	// what the commands the run starts will find
 	QXHostCommand::RecordStartingSignals();
 	struct sigaction action = {};
@@ -228,6 +249,8 @@ void KivoSignals::EndRun() {
 	const HandledSignalsBlocked blocked;
 	if (sPhase >= ENDING) return;
 	KIVOLuaInterrupt::Clear();
+	// the ending's commands run, until a signal comes in it
+	QXHostCommand::HoldStop(0);
 	SetAction(SIGPIPE, SIG_IGN);
 	if (sPhase == LAST_TRY) {
 		// two signals came: the bound runs on, and no later one stops Lua code

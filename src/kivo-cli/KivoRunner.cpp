@@ -190,7 +190,6 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	KivoSignals::Install();
 	AKUInitProcess();
 	view.AdoptContext(SetupContext());
-	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	if (!(options.frames > 0 && options.gl && StartGL(view))) view.InitWithoutContext(kScreenWidth, kScreenHeight);
 	// the platform services as a headless game has them, the script's folder its resource folder
 	AKUIosApplication application;
@@ -204,6 +203,8 @@ int KivoRunner::RunScriptFile(const Options& options, int argc, char** argv, int
 	KivoRun::SetArgTable(argc, argv, scriptIndex);
 	KivoSignatureProbe::Preload(AKUCurrentLuaState());
 	run.SeedRandomSources();
+	// a stop is heard from the script's own code on, not the set-up's
+	KIVOLuaInterrupt::SetMainState(AKUCurrentLuaState());
 	const int status = RunScript(argv[scriptIndex]);
 	if (status == 0) RunFrames(options, view, run);
 	KivoEnding::Steps steps;

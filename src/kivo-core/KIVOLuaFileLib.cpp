@@ -182,12 +182,17 @@ struct PipeCookie {
 // A read waits in poll, which a signal ends whatever the handler's flags
 // (a blocking read would be started again): a signal to the process ends
 // a read that no one answers, and the script hears EINTR, as from stock
-// Lua with a handler that interrupts calls.
+// Lua with a handler that interrupts calls; so does a stop asked before
+// the read would wait.
 ssize_t PipeRead(void* cookie, char* buffer, size_t size) {
 	const int descriptor = static_cast<PipeCookie*>(cookie)->descriptor;
 	while (true) {
 		const ssize_t count = read(descriptor, buffer, size);
 		if (count >= 0 || errno != EAGAIN) return count;
+		if (QXHostCommand::StopHeld()) {
+			errno = EINTR;
+			return -1;
+		}
 		pollfd ready = {descriptor, POLLIN, 0};
 		if (poll(&ready, 1, -1) < 0) return -1;
 	}

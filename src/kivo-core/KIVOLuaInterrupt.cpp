@@ -185,6 +185,10 @@ void KIVOLuaInterrupt::SetMainState(lua_State* state) {
 	sInterruptRunning = nullptr;
 }
 
+bool KIVOLuaInterrupt::HasMainState() {
+	return sInterruptMain != nullptr;
+}
+
 void KIVOLuaInterrupt::Interrupt() {
 	sInterruptReached = 0;
 	if (lua_State* main = sInterruptMain) lua_sethook(main, &Stop, kInterruptHookMask, 1);

@@ -38,8 +38,12 @@ public:
 		int mMask = 0;
 	};
 
-	// the main state of the context the host runs; null when there is none
+	// the main state of the context the host runs, set once the script's
+	// code is about to run; null when there is none
 	static void SetMainState(lua_State* state);
+	// Async-signal-safe: whether there is one, that is, whether a stop can
+	// reach Lua code.
+	static bool HasMainState();
 	// Async-signal-safe: hooks on the main state and on the running thread.
 	static void Interrupt();
 	// Async-signal-safe: as Interrupt, but the hook that fires first runs

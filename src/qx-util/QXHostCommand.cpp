@@ -8,21 +8,35 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 extern char** environ;
 
 namespace {
 
-// The commands running: where a signal for each goes (its id, or its
-// process group's as a negative number; 0 for a free slot), and the
-// signals passed on to it, as bits. Commands past the slots run all the
-// same, without hearing the process's signals.
-const int kSlots = 64;
-std::atomic<pid_t> sTargets[kSlots];
-std::atomic<unsigned long> sPassedOn[kSlots];
+// A command started and not waited for: its id (0 for a free entry) and
+// the signals passed on to it, as bits. Entries are made outside signal
+// handlers, as commands start, and are never freed, only taken again, so
+// that a handler may walk the list at any time: there is no limit on the
+// commands that hear the process's signals.
+struct Tracked {
+	std::atomic<pid_t> command {0};
+	std::atomic<unsigned long> passedOn {0};
+	Tracked* next = nullptr;
+};
+std::atomic<Tracked*> sTracked {nullptr};
+// a stop the process was asked for, which commands started later hear as they start
+std::atomic<int> sHeldStop {0};
 volatile sig_atomic_t sWaiting = 0;
-static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<unsigned long>::is_always_lock_free,
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<unsigned long>::is_always_lock_free
+		&& std::atomic<Tracked*>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
 	"read and written by signal handlers");
+
+// How deep and how wide a command's descendants are followed when a signal
+// is passed on: a tree deeper than this, or a process with more children
+// than the buffer lists, has its rest left to the signals of their parents.
+const int kDescendantDepth = 16;
+const size_t kChildrenBytes = 512;
 
 const sigset_t& IgnoredAtStart() {
 	static const sigset_t ignored = [] {
@@ -37,34 +51,132 @@ const sigset_t& IgnoredAtStart() {
 	return ignored;
 }
 
-// The foreground job of its terminal shares its process group with its
-// commands, so that they may read the terminal and a Ctrl+C reaches them
-// as it reaches the process.
-bool ForegroundOfATerminal() {
-	const int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-	if (terminal < 0) return false;
-	const bool foreground = tcgetpgrp(terminal) == getpgrp();
-	close(terminal);
-	return foreground;
-}
-
-void Track(pid_t target) {
-	for (int slot = 0; slot < kSlots; ++slot) {
+Tracked& Track(pid_t command) {
+	Tracked* head = sTracked.load();
+	for (Tracked* entry = head; entry; entry = entry->next) {
 		pid_t none = 0;
-		if (sTargets[slot].compare_exchange_strong(none, target)) return;
+		if (entry->command.compare_exchange_strong(none, command)) return *entry;
 	}
+	Tracked* entry = new Tracked;
+	entry->command.store(command);
+	do {
+		entry->next = head;
+	} while (!sTracked.compare_exchange_weak(head, entry));
+	return *entry;
 }
 
-// The signals passed on to the command, whose slot is freed.
+// The signals passed on to the command, whose entry is freed.
 unsigned long Untrack(pid_t command) {
-	for (int slot = 0; slot < kSlots; ++slot) {
-		const pid_t target = sTargets[slot].load();
-		if (target == command || target == -command) {
-			sTargets[slot].store(0);
-			return sPassedOn[slot].exchange(0);
+	for (Tracked* entry = sTracked.load(); entry; entry = entry->next) {
+		if (entry->command.load() == command) {
+			entry->command.store(0);
+			return entry->passedOn.exchange(0);
 		}
 	}
 	return 0;
+}
+
+// Async-signal-safe (no allocation, no stdio): a path to build in place.
+class ProcPath {
+public:
+	ProcPath& Add(const char* text) {
+		while (*text && mLength + 1 < sizeof(mPath)) mPath[mLength++] = *text++;
+		mPath[mLength] = '\0';
+		return *this;
+	}
+	ProcPath& Add(pid_t pid) {
+		char digits[16];
+		int count = 0;
+		for (unsigned long value = static_cast<unsigned long>(pid); count == 0 || value > 0; value /= 10) {
+			digits[count++] = static_cast<char>('0' + value % 10);
+		}
+		while (count > 0 && mLength + 1 < sizeof(mPath)) mPath[mLength++] = digits[--count];
+		mPath[mLength] = '\0';
+		return *this;
+	}
+	const char* Path() const { return mPath; }
+
+private:
+	char mPath[64] = "";
+	size_t mLength = 0;
+};
+
+// Async-signal-safe: the file's first bytes, NUL-ended; false when it cannot be read.
+bool ReadProcFile(const ProcPath& path, char* buffer, size_t size) {
+	const int file = open(path.Path(), O_RDONLY | O_CLOEXEC);
+	if (file < 0) return false;
+	size_t length = 0;
+	while (length + 1 < size) {
+		const ssize_t count = read(file, buffer + length, size - 1 - length);
+		if (count > 0) {
+			length += static_cast<size_t>(count);
+		} else if (count == 0 || errno != EINTR) {
+			break;
+		}
+	}
+	close(file);
+	buffer[length] = '\0';
+	return true;
+}
+
+// Async-signal-safe: the hexadecimal mask after `field` in a status file.
+unsigned long long StatusMask(const char* status, const char* field) {
+	for (const char* line = status; *line; ++line) {
+		if (line != status && line[-1] != '\n') continue;
+		const char* key = field;
+		const char* at = line;
+		while (*key && *at == *key) {
+			++key;
+			++at;
+		}
+		if (*key) continue;
+		while (*at == ' ' || *at == '\t') ++at;
+		unsigned long long mask = 0;
+		for (;; ++at) {
+			const char digit = *at;
+			if (digit >= '0' && digit <= '9') mask = mask << 4 | static_cast<unsigned>(digit - '0');
+			else if (digit >= 'a' && digit <= 'f') mask = mask << 4 | static_cast<unsigned>(digit - 'a' + 10);
+			else break;
+		}
+		return mask;
+	}
+	return 0;
+}
+
+// Async-signal-safe: whether the command already has the signal, sent to
+// the whole process group (a group kill, the kernel's SIGHUP to a
+// terminal's foreground job): pending, or the command ended already.
+bool AlreadyHas(pid_t command, int signal) {
+	char status[2048];
+	// without /proc the command hears it all the same
+	if (!ReadProcFile(ProcPath().Add("/proc/").Add(command).Add("/status"), status, sizeof(status))) return false;
+	const unsigned long long bit = 1ULL << (signal - 1);
+	const char* state = strstr(status, "\nState:\t");
+	if (state && (state[8] == 'Z' || state[8] == 'X')) return true;
+	return ((StatusMask(status, "SigPnd:") | StatusMask(status, "ShdPnd:")) & bit) != 0;
+}
+
+// Async-signal-safe: the signal to the process and to everything it
+// started. Its children are listed before it hears the signal, which may
+// end it and leave them to another parent; each is then sent it the same way.
+void SignalTree(pid_t process, int signal, int depth) {
+	char children[kChildrenBytes];
+	// a shell's children are its main thread's
+	const bool listed = depth < kDescendantDepth
+		&& ReadProcFile(ProcPath().Add("/proc/").Add(process).Add("/task/").Add(process).Add("/children"), children,
+			sizeof(children));
+	kill(process, signal);
+	if (!listed) return;
+	pid_t child = 0;
+	for (const char* at = children;; ++at) {
+		if (*at >= '0' && *at <= '9') {
+			child = child * 10 + (*at - '0');
+			continue;
+		}
+		if (child > 0) SignalTree(child, signal, depth + 1);
+		child = 0;
+		if (!*at) break;
+	}
 }
 
 } // namespace
@@ -96,27 +208,30 @@ pid_t QXHostCommand::Start(const char* command, int descriptor, int target) {
 		posix_spawnattr_destroy(&attributes);
 		return -1;
 	}
-	const bool ownGroup = !ForegroundOfATerminal();
+	// the command stays in the process's group, as system() and popen() leave
+	// it: a signal to the whole job (a group kill, a terminal's Ctrl+C) reaches
+	// it, and it may read the terminal whose foreground job the process is
 	int error = SetStartingSignals(attributes) ? 0 : EINVAL;
-	if (!error && ownGroup) error = posix_spawnattr_setpgroup(&attributes, 0);
-	if (!error && ownGroup) {
-		short flags = 0;
-		error = posix_spawnattr_getflags(&attributes, &flags);
-		if (!error) error = posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
-	}
 	if (!error && descriptor >= 0) error = posix_spawn_file_actions_adddup2(&actions, descriptor, target);
 	pid_t pid = -1;
 	if (!error) {
 		char shell[] = "sh";
 		char option[] = "-c";
 		char* argv[] = {shell, option, const_cast<char*>(command), nullptr};
-		// no signal is passed on before the command is in the table
+		// no signal is passed on before the command is in the list
 		sigset_t all;
 		sigset_t previous;
 		sigfillset(&all);
 		pthread_sigmask(SIG_BLOCK, &all, &previous);
 		error = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
-		if (!error) Track(ownGroup ? -pid : pid);
+		if (!error) {
+			Tracked& tracked = Track(pid);
+			// a stop asked before it started ends it as one during it would
+			if (const int held = sHeldStop) {
+				tracked.passedOn.fetch_or(1UL << held);
+				kill(pid, held);
+			}
+		}
 		pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 	}
 	posix_spawn_file_actions_destroy(&actions);
@@ -160,12 +275,24 @@ int QXHostCommand::Run(const char* command, bool* passedSigint) {
 }
 
 void QXHostCommand::PassOn(int signal) {
-	for (int slot = 0; slot < kSlots; ++slot) {
-		const pid_t target = sTargets[slot].load();
-		if (!target) continue;
-		sPassedOn[slot].fetch_or(1UL << signal);
-		kill(target, signal);
+	// what the interrupted code was about to read
+	const int error = errno;
+	for (Tracked* entry = sTracked.load(); entry; entry = entry->next) {
+		const pid_t command = entry->command.load();
+		if (!command) continue;
+		// the process heard it too: the command's end by it is no news
+		entry->passedOn.fetch_or(1UL << signal);
+		if (!AlreadyHas(command, signal)) SignalTree(command, signal, 0);
 	}
+	errno = error;
+}
+
+void QXHostCommand::HoldStop(int signal) {
+	sHeldStop = signal;
+}
+
+bool QXHostCommand::StopHeld() {
+	return sHeldStop != 0;
 }
 
 bool QXHostCommand::Waiting() {

@@ -8,11 +8,11 @@
 // as a shell starts its commands: every signal at its default but those
 // ignored when this process started, which stay ignored (nohup's SIGHUP),
 // and none blocked, whatever the process set for itself meanwhile (SIGPIPE
-// ignored in its ending). A signal the process is sent reaches the commands
-// it runs as well (PassOn), as a terminal's Ctrl+C reaches a whole job: a
-// command that is the process's foreground job of a terminal shares its
-// process group, as a shell's command does; any other runs in a group of
-// its own, which the signal reaches whole (the shell and what it started).
+// ignored in its ending). They stay in the process's group, as the C
+// library's system() and popen() leave them, so a signal to the whole job
+// reaches them. A signal sent to the process alone reaches them as well
+// (PassOn), with everything they started, as a terminal's Ctrl+C reaches a
+// whole job.
 class QXHostCommand {
 public:
 	// Records the dispositions the process started with: call before it
@@ -35,8 +35,15 @@ public:
 	static int Run(const char* command, bool* passedSigint);
 
 	// Async-signal-safe: sends `signal` to every command started and not
-	// waited for.
+	// waited for, and to the processes each started (found under /proc,
+	// each listed before its parent hears it), but not again to a command
+	// that has it already (pending, or ended: it was sent to the whole group).
 	static void PassOn(int signal);
+	// Async-signal-safe: from now on commands hear `signal` as they start (0:
+	// none), a stop the process was asked for that they would otherwise miss;
+	// StopHeld says whether one is held, for reads that would wait.
+	static void HoldStop(int signal);
+	static bool StopHeld();
 	// Async-signal-safe: whether Run waits for a command.
 	static bool Waiting();
 };
