@@ -1,271 +1,16 @@
 #include "kivo-core/KIVOLuaFileLib.h"
 #include "kivo-core/KIVOLuaFileLibParts.h"
 
-#include "qx-util/QXHostCommand.h"
-#include "qx-vfs/QXVfsFileSystem.h"
-#include "qx-vfs/QXVfsHandle.h"
 #include "qx-vfs/qx_functions.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <stdio_ext.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
-
-namespace {
 
 using namespace KIVOLuaFileLibParts;
 
-// ---- a host stream over a virtual file handle: an archive entry, or a
-// host file that is written
-
-// The virtual file under a host stream, and its cursor while that is known
-// (-1 when not): the host stream asks for it at every tell, which would
-// otherwise cost two seeks of the file below.
-struct Cookie {
-	QXVfsHandle* file;
-	int64_t position;
-	// the host stream over it, once made
-	FILE* stream;
-	bool appends;
-};
-
-// What a file userdata holds: the host stream first, where the io
-// library's own functions look for it, then the cookie under a virtual
-// file's stream (null under a host file's or pipe's), and whether every
-// seek reads the file again.
-struct ScriptFile {
-	FILE* stream;
-	Cookie* cookie;
-	bool rereads;
-};
-
-ssize_t CookieRead(void* cookie, char* buffer, size_t size) {
-	Cookie& state = *static_cast<Cookie*>(cookie);
-	const size_t count = qx_fread(buffer, 1, size, state.file);
-	if (count == 0 && qx_ferror(state.file)) {
-		state.position = -1;
-		return -1;
-	}
-	if (state.position >= 0) state.position += static_cast<int64_t>(count);
-	return static_cast<ssize_t>(count);
-}
-
-ssize_t CookieWrite(void* cookie, const char* buffer, size_t size) {
-	Cookie& state = *static_cast<Cookie*>(cookie);
-	// a short count tells the host stream about the error
-	const size_t count = qx_fwrite(buffer, 1, size, state.file);
-	// appends land at the end, wherever the cursor was
-	if (state.appends) {
-		state.position = -1;
-	} else if (state.position >= 0) {
-		state.position += static_cast<int64_t>(count);
-	}
-	// The host stream moves its own idea of the file's offset on reads but,
-	// over a cookie, not on writes, and a later seek or tell from the
-	// cursor starts from it: moved here as it does for its own files, or a
-	// tell between two writes sends the second over the first.
-	HostBufferAdvanceOffset(state.stream, static_cast<int64_t>(count));
-	return static_cast<ssize_t>(count);
-}
-
-int CookieSeek(void* cookie, off64_t* offset, int whence) {
-	Cookie& state = *static_cast<Cookie*>(cookie);
-	if (whence == SEEK_CUR && *offset == 0 && state.position >= 0) {
-		*offset = state.position;
-		return 0;
-	}
-	state.position = -1;
-	// The handle's own seek and tell, not qx_fseek and qx_ftell: those keep
-	// positions to 32 bits, where a script's file reaches as far as stock
-	// Lua's does on this host.
-	errno = 0;
-	if (state.file->Seek(*offset, whence) != 0) {
-		// archive entries refuse a cursor before their start without saying why
-		if (errno == 0) errno = EINVAL;
-		return -1;
-	}
-	const int64_t position = whence == SEEK_SET ? *offset : state.file->Tell();
-	if (position < 0) return -1;
-	*offset = position;
-	state.position = position;
-	return 0;
-}
-
-int CookieClose(void* cookie) {
-	Cookie* state = static_cast<Cookie*>(cookie);
-	const int result = qx_fclose(state->file) == 0 ? 0 : EOF;
-	delete state;
-	return result;
-}
-
-bool WritesTo(const char* cookieMode) {
-	return cookieMode[0] != 'r' || cookieMode[1] == '+';
-}
-
-// A host stream over the handle, which it owns from here on, and the cookie
-// under it; null with errno set (the handle closed) when none can be made.
-FILE* StreamOver(QXVfsHandle* handle, const char* cookieMode, Cookie*& made) {
-	// The stream made here buffers for the script, and Lua's flush and
-	// setvbuf act on that buffer alone: a second buffer below it would keep
-	// a flushed save's bytes from the file until the close.
-	qx_setvbuf(handle, nullptr, _IONBF, 0);
-	// the file below starts at 0 but in append mode, which writes at its end
-	const bool appends = cookieMode[0] == 'a';
-	Cookie* cookie = new Cookie {handle, appends ? -1 : 0, nullptr, appends};
-	const cookie_io_functions_t functions = {CookieRead, CookieWrite, CookieSeek, CookieClose};
-	cookie->stream = fopencookie(cookie, cookieMode, functions);
-	if (!cookie->stream) {
-		const int error = errno;
-		qx_fclose(handle);
-		delete cookie;
-		errno = error;
-		return nullptr;
-	}
-	made = cookie;
-	return cookie->stream;
-}
-
-// f:seek of a stream over an archive entry where it is worked out here: a
-// tell or a seek inside the buffer reads nothing (nothing changes an
-// entry), any other seek goes to the entry from a known place (the C
-// library's seek of a stream it does not own reads again every time).
-// False where the host's seek works it out: a stream that writes (a seek
-// is its switch between reading and writing), an error (kept by the seek),
-// ungetc's own buffer in use, a seek from the end. Else the position, or
-// -1 with errno set.
-bool SeekEntry(const Cookie& cookie, FILE* file, int whence, long offset, int64_t& position) {
-	int64_t held = 0;
-	int64_t ahead = 0;
-	if (cookie.stream != file || cookie.position < 0 || whence == SEEK_END || __fwritable(file) || ferror(file) ||
-		!HostBufferWindow(file, held, ahead)) {
-		return false;
-	}
-	int64_t target = offset;
-	if (whence == SEEK_CUR && __builtin_add_overflow(cookie.position - ahead, int64_t{offset}, &target)) return false;
-	position = -1;
-	if (target < 0) {
-		errno = EINVAL;
-		return true;
-	}
-	// a tell moves nothing, unless the end was seen: the seek forgets it,
-	// as stock's does, so bytes added since are read
-	const bool tells = whence == SEEK_CUR && offset == 0 && !feof(file);
-	const int64_t start = cookie.position - held;
-	if (!tells) {
-		if (target >= start && target < cookie.position) {
-			HostBufferReadFrom(file, target - start);
-		} else if (fseek(file, target, SEEK_SET) != 0) {
-			return true;
-		}
-	}
-	position = target;
-	return true;
-}
-
-// ---- a host stream over a pipe: a named pipe, or a command's
-
-// The pipe's descriptor (non-blocking: the stream waits in poll), and the
-// command at its other end, which the close waits for (0 for none).
-struct PipeCookie {
-	int descriptor;
-	pid_t command;
-};
-
-// A read waits in poll, which a signal ends whatever the handler's flags
-// (a blocking read would be started again): a signal to the process ends
-// a read that no one answers, and the script hears EINTR, as from stock
-// Lua with a handler that interrupts calls; so does a stop asked before
-// the read would wait.
-ssize_t PipeRead(void* cookie, char* buffer, size_t size) {
-	const int descriptor = static_cast<PipeCookie*>(cookie)->descriptor;
-	while (true) {
-		const ssize_t count = read(descriptor, buffer, size);
-		if (count >= 0 || errno != EAGAIN) return count;
-		if (QXHostCommand::StopHeld()) {
-			errno = EINTR;
-			return -1;
-		}
-		pollfd ready = {descriptor, POLLIN, 0};
-		if (poll(&ready, 1, -1) < 0) return -1;
-	}
-}
-
-// Writes wait for the reader as on a blocking pipe; a short count tells
-// the host stream about the error.
-ssize_t PipeWrite(void* cookie, const char* buffer, size_t size) {
-	const int descriptor = static_cast<PipeCookie*>(cookie)->descriptor;
-	size_t written = 0;
-	while (written < size) {
-		const ssize_t count = write(descriptor, buffer + written, size - written);
-		if (count >= 0) {
-			written += static_cast<size_t>(count);
-		} else if (errno == EAGAIN) {
-			pollfd ready = {descriptor, POLLOUT, 0};
-			poll(&ready, 1, -1);
-		} else if (errno != EINTR) {
-			break;
-		}
-	}
-	return static_cast<ssize_t>(written);
-}
-
-int PipeSeek(void*, off64_t*, int) {
-	errno = ESPIPE;
-	return -1;
-}
-
-int PipeClose(void* cookie) {
-	PipeCookie* pipe = static_cast<PipeCookie*>(cookie);
-	int result = close(pipe->descriptor) == 0 ? 0 : EOF;
-	// as the C library's pclose: the command's end, whatever its status
-	if (pipe->command > 0 && QXHostCommand::Wait(pipe->command, nullptr) < 0) result = EOF;
-	delete pipe;
-	return result;
-}
-
-// A host stream over the pipe's descriptor, which it owns from here on
-// with the command; null with errno set (the descriptor closed and the
-// command waited for) when none can be made.
-FILE* StreamOverPipe(int descriptor, pid_t command, const char* cookieMode) {
-	const int flags = fcntl(descriptor, F_GETFL);
-	PipeCookie* cookie = new PipeCookie {descriptor, command};
-	const cookie_io_functions_t functions = {PipeRead, PipeWrite, PipeSeek, PipeClose};
-	FILE* stream = flags >= 0 && fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0
-		? fopencookie(cookie, cookieMode, functions) : nullptr;
-	if (!stream) {
-		const int error = errno;
-		PipeClose(cookie);
-		errno = error;
-	}
-	return stream;
-}
-
-// Stock Lua hands the mode to the host's fopen, which needs only the first
-// letter and takes '+' among the flags after it ("rb+", "r+b"), ignoring
-// letters it does not know ("rw" reads, "rt" too).
-bool IsValidMode(const char* mode) {
-	return mode && mode[0] != '\0' && strchr("rwa", mode[0]) != nullptr;
-}
-
-// The same mode as the host stream over the virtual file understands it:
-// the cookie stream looks for '+' only right after the first letter.
-void CookieMode(const char* mode, char (&cookieMode)[3]) {
-	cookieMode[0] = mode[0];
-	cookieMode[1] = '\0';
-	cookieMode[2] = '\0';
-	// the host's fopen reads at most seven flags, up to a ','
-	for (int i = 1; i <= 7 && mode[i] != '\0' && mode[i] != ','; ++i) {
-		if (mode[i] == '+') cookieMode[1] = '+';
-	}
-}
+namespace {
 
 // ---- file userdata as Lua's io library makes them
 
@@ -275,6 +20,10 @@ void CookieMode(const char* mode, char (&cookieMode)[3]) {
 // Upvalue 2: the function being replaced, for the cases left to it.
 constexpr int kIoEnvironment = 1;
 constexpr int kOriginal = 2;
+
+} // namespace
+
+namespace KIVOLuaFileLibParts {
 
 ScriptFile* NewFile(lua_State* L) {
 	luaL_checkstack(L, 2, nullptr);
@@ -303,85 +52,15 @@ int PushResult(lua_State* L, bool ok, const char* filename) {
 	return 3;
 }
 
+} // namespace KIVOLuaFileLibParts
+
+namespace {
+
 int CallOriginal(lua_State* L) {
 	lua_pushvalue(L, lua_upvalueindex(kOriginal));
 	lua_insert(L, 1);
 	lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
 	return lua_gettop(L);
-}
-
-// A named pipe of the host, outside every mount, opened without waiting
-// for its other end: a writer waiting on it is met, and with none a read
-// finds the end rather than the game waiting. Reads and writes then wait
-// for the other end as on any pipe, through a host stream of its own (a
-// read takes what the pipe holds, where the virtual file's would wait for
-// a whole buffer; a signal ends its wait). Null (errno set) when the path
-// is no such pipe or it cannot be opened, as a pipe with no reader for a
-// writer.
-FILE* OpenPipe(const char* path, const char* mode, bool& isPipe) {
-	QXVfsFileSystem& fileSystem = QXVfsFileSystem::Get();
-	const std::string absolute = fileSystem.GetAbsoluteFilePath(path);
-	struct stat info;
-	isPipe = stat(absolute.c_str(), &info) == 0 && S_ISFIFO(info.st_mode) && !fileSystem.FindMountForPath(absolute);
-	if (!isPipe) return nullptr;
-	char cookieMode[3];
-	CookieMode(mode, cookieMode);
-	const int access = cookieMode[1] == '+' ? O_RDWR : cookieMode[0] == 'r' ? O_RDONLY : O_WRONLY;
-	const int descriptor = open(absolute.c_str(), access | O_NONBLOCK | O_CLOEXEC);
-	if (descriptor < 0) return nullptr;
-	return StreamOverPipe(descriptor, 0, cookieMode);
-}
-
-// A host stream over the virtual file, and the cookie under it (none for a
-// host file that is only read); whether a seek must read it again.
-FILE* OpenVirtual(const char* path, const char* mode, Cookie*& cookie, bool& rereads) {
-	if (!IsValidMode(mode)) {
-		errno = EINVAL;
-		return nullptr;
-	}
-	char cookieMode[3];
-	CookieMode(mode, cookieMode);
-	errno = 0;
-	QXVfsHandle* handle = qx_fopen(path, mode);
-	if (!handle) {
-		// archive misses do not always say why
-		if (errno == 0) errno = WritesTo(cookieMode) ? EROFS : ENOENT;
-		return nullptr;
-	}
-	// an archive entry opens for reading whatever follows the 'r'; updating
-	// one must fail here, as on a read-only file system, not at the first flush
-	if (handle->IsArchiveEntry() && WritesTo(cookieMode)) {
-		qx_fclose(handle);
-		errno = EROFS;
-		return nullptr;
-	}
-	// A host file that is only read is the host's own stream, as stock
-	// Lua's: its buffer's size, what it keeps buffered and when a seek reads
-	// the file again are the C library's, so a file rewritten in place reads
-	// as it does in stock Lua. A file that reports a size of 0 (/proc, /sys)
-	// makes its bytes at each read: a seek reads it again.
-	if (!handle->IsArchiveEntry() && !WritesTo(cookieMode)) {
-		uint64_t length = 0;
-		rereads = handle->GetLength(length) && length == 0;
-		FILE* host = handle->TakeHostFile();
-		qx_fclose(handle);
-		return host;
-	}
-	return StreamOver(handle, cookieMode, cookie);
-}
-
-// Files a script drops are closed by the collector, which can come long
-// after the descriptors ran out: when an open fails for want of them, a
-// full collection closes what is no longer reachable and the open is tried
-// once more. Whatever is on the stack stays.
-template <typename Open>
-FILE* OpenCollectingOnce(lua_State* L, Open open) {
-	FILE* stream = open();
-	if (!stream && (errno == EMFILE || errno == ENFILE)) {
-		lua_gc(L, LUA_GCCOLLECT, 0);
-		stream = open();
-	}
-	return stream;
 }
 
 // What io opens for a script into the file userdata: the virtual file, or
@@ -417,47 +96,6 @@ int io_open(lua_State* L) {
 	ScriptFile* file = NewFile(L);
 	OpenForScript(L, *file, filename, mode);
 	return file->stream ? 1 : PushResult(L, false, filename);
-}
-
-// io.popen as stock Lua's (the host's popen: the same modes and errors),
-// its command started as a shell starts one (QXHostCommand) and its pipe
-// read as a named pipe's is; the close waits for the command.
-FILE* OpenCommand(const char* command, const char* mode) {
-	bool reads = false;
-	bool writes = false;
-	bool known = true;
-	for (const char* letter = mode; *letter; ++letter) {
-		reads = reads || *letter == 'r';
-		writes = writes || *letter == 'w';
-		known = known && strchr("rwe", *letter) != nullptr;
-	}
-	if (!known || reads == writes) {
-		errno = EINVAL;
-		return nullptr;
-	}
-	// what was written so far comes before the command's own output
-	fflush(nullptr);
-	int ends[2];
-	if (pipe2(ends, O_CLOEXEC) != 0) return nullptr;
-	const int ours = reads ? ends[0] : ends[1];
-	const int theirs = reads ? ends[1] : ends[0];
-	const pid_t started = QXHostCommand::Start(command, theirs, reads ? STDOUT_FILENO : STDIN_FILENO);
-	const int error = errno;
-	close(theirs);
-	if (started < 0) {
-		close(ours);
-		errno = error;
-		return nullptr;
-	}
-	return StreamOverPipe(ours, started, reads ? "r" : "w");
-}
-
-int io_popen(lua_State* L) {
-	const char* command = luaL_checkstring(L, 1);
-	const char* mode = luaL_optstring(L, 2, "r");
-	ScriptFile* file = NewFile(L);
-	file->stream = OpenCollectingOnce(L, [&]() { return OpenCommand(command, mode); });
-	return file->stream ? 1 : PushResult(L, false, command);
 }
 
 // The next line without its end of line, pushed; false at the end, with an
@@ -577,53 +215,6 @@ int luaB_dofile(lua_State* L) {
 	if (KIVOLuaFileLib::LoadFile(L, filename) != 0) lua_error(L);
 	lua_call(L, 0, LUA_MULTRET);
 	return lua_gettop(L) - top;
-}
-
-// ---- the Lua-file searcher of require
-
-bool IsReadable(const char* filename) {
-	QXVfsHandle* file = qx_fopen(filename, "r");
-	if (!file) return false;
-	qx_fclose(file);
-	return true;
-}
-
-const char* PushNextTemplate(lua_State* L, const char* path) {
-	while (*path == *LUA_PATHSEP) ++path;
-	if (*path == '\0') return nullptr;
-	const char* end = strchr(path, *LUA_PATHSEP);
-	if (!end) end = path + strlen(path);
-	lua_pushlstring(L, path, static_cast<size_t>(end - path));
-	return end;
-}
-
-// The searcher's environment is the package table, as for Lua's own.
-const char* FindFile(lua_State* L, const char* name) {
-	name = luaL_gsub(L, name, ".", LUA_DIRSEP);
-	lua_getfield(L, LUA_ENVIRONINDEX, "path");
-	const char* path = lua_tostring(L, -1);
-	if (!path) luaL_error(L, LUA_QL("package.%s") " must be a string", "path");
-	lua_pushliteral(L, "");
-	while ((path = PushNextTemplate(L, path)) != nullptr) {
-		const char* filename = luaL_gsub(L, lua_tostring(L, -1), LUA_PATH_MARK, name);
-		lua_remove(L, -2);
-		if (IsReadable(filename)) return filename;
-		lua_pushfstring(L, "\n\tno file " LUA_QS, filename);
-		lua_remove(L, -2);
-		lua_concat(L, 2);
-	}
-	return nullptr;
-}
-
-int loader_Lua(lua_State* L) {
-	const char* name = luaL_checkstring(L, 1);
-	const char* filename = FindFile(L, name);
-	if (!filename) return 1;
-	if (KIVOLuaFileLib::LoadFile(L, filename) != 0) {
-		luaL_error(L, "error loading module " LUA_QS " from file " LUA_QS ":\n\t%s", lua_tostring(L, 1), filename,
-			lua_tostring(L, -1));
-	}
-	return 1;
 }
 
 // ---- loading chunks
