@@ -166,6 +166,17 @@ int f_seek(lua_State* L) {
 		lua_pushinteger(L, position);
 		return 1;
 	}
+	// Where the C library would land inside the buffer of a host file that
+	// only reads, the read pointer moves as it moves it, less the seek of
+	// the file it adds each time to set the file's offset again.
+	int64_t fileOffset = 0;
+	int64_t index = -1;
+	if (ours && !script->cookie && !script->rereads && HostBufferOffset(file, fileOffset) &&
+		HostBufferTarget(file, fileOffset, kWhence[origin], offset, position, index) && index >= 0) {
+		HostBufferReadFrom(file, index);
+		lua_pushinteger(L, position);
+		return 1;
+	}
 	if (ours && script->rereads) fflush(file);
 	if (fseek(file, offset, kWhence[origin]) != 0) return PushResult(L, false, nullptr);
 	lua_pushinteger(L, ftell(file));

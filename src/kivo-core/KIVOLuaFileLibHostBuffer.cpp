@@ -1,5 +1,6 @@
 #include "kivo-core/KIVOLuaFileLibParts.h"
 
+#include <stdio_ext.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -25,4 +26,22 @@ void KIVOLuaFileLibParts::HostBufferReadFrom(FILE* stream, int64_t index) {
 
 void KIVOLuaFileLibParts::HostBufferAdvanceOffset(FILE* stream, int64_t count) {
 	if (stream->_offset >= 0) stream->_offset += static_cast<off64_t>(count);
+}
+
+bool KIVOLuaFileLibParts::HostBufferOffset(FILE* stream, int64_t& offset) {
+	if (stream->_offset < 0) return false;
+	offset = stream->_offset;
+	return true;
+}
+
+bool KIVOLuaFileLibParts::HostBufferTarget(FILE* stream, int64_t fileOffset, int whence, long offset, int64_t& target,
+	int64_t& index) {
+	int64_t held = 0;
+	int64_t ahead = 0;
+	if (whence == SEEK_END || __fwritable(stream) || ferror(stream) || !HostBufferWindow(stream, held, ahead)) return false;
+	target = offset;
+	if (whence == SEEK_CUR && __builtin_add_overflow(fileOffset - ahead, int64_t{offset}, &target)) return false;
+	const int64_t start = fileOffset - held;
+	index = target >= start && target < fileOffset ? target - start : -1;
+	return true;
 }

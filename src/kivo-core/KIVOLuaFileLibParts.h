@@ -84,6 +84,15 @@ void HostBufferReadFrom(FILE* stream, int64_t index);
 // Moves the stream's idea of the file's offset, while it has one: a seek
 // or tell from the cursor starts from it.
 void HostBufferAdvanceOffset(FILE* stream, int64_t count);
+// The stream's idea of the file's offset below its buffer: false while it
+// has none (from the open, or a read that found the end, to a seek).
+bool HostBufferOffset(FILE* stream, int64_t& offset);
+// Where a seek of a stream that only reads goes, given the file's offset
+// below its buffer, and the index in the buffer of that target when the
+// buffer holds it (-1 when not). False for a stream that writes (a seek is
+// its switch between reading and writing), an error (kept by the seek),
+// ungetc's own buffer in use, a seek from the end or an overflow.
+bool HostBufferTarget(FILE* stream, int64_t fileOffset, int whence, long offset, int64_t& target, int64_t& index);
 
 } // namespace KIVOLuaFileLibParts
 

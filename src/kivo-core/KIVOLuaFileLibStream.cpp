@@ -3,7 +3,6 @@
 #include "qx-vfs/QXVfsHandle.h"
 #include "qx-vfs/qx_functions.h"
 
-#include <stdio_ext.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -132,14 +131,12 @@ namespace KIVOLuaFileLibParts {
 // ungetc's own buffer in use, a seek from the end. Else the position, or
 // -1 with errno set.
 bool SeekEntry(const Cookie& cookie, FILE* file, int whence, long offset, int64_t& position) {
-	int64_t held = 0;
-	int64_t ahead = 0;
-	if (cookie.stream != file || cookie.position < 0 || whence == SEEK_END || __fwritable(file) || ferror(file) ||
-		!HostBufferWindow(file, held, ahead)) {
+	int64_t target = 0;
+	int64_t index = -1;
+	if (cookie.stream != file || cookie.position < 0 ||
+		!HostBufferTarget(file, cookie.position, whence, offset, target, index)) {
 		return false;
 	}
-	int64_t target = offset;
-	if (whence == SEEK_CUR && __builtin_add_overflow(cookie.position - ahead, int64_t{offset}, &target)) return false;
 	position = -1;
 	if (target < 0) {
 		errno = EINVAL;
@@ -148,10 +145,9 @@ bool SeekEntry(const Cookie& cookie, FILE* file, int whence, long offset, int64_
 	// a tell moves nothing, unless the end was seen: the seek forgets it,
 	// as stock's does, so bytes added since are read
 	const bool tells = whence == SEEK_CUR && offset == 0 && !feof(file);
-	const int64_t start = cookie.position - held;
 	if (!tells) {
-		if (target >= start && target < cookie.position) {
-			HostBufferReadFrom(file, target - start);
+		if (index >= 0) {
+			HostBufferReadFrom(file, index);
 		} else if (fseek(file, target, SEEK_SET) != 0) {
 			return true;
 		}

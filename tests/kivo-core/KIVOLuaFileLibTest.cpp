@@ -268,9 +268,23 @@ TEST(LuaFileHostBuffer, ReadsTheCLibrarysStreamAsItIsLaidOut) {
 	EXPECT_EQ(ungetc('x', file), 'x');
 	EXPECT_FALSE(HostBufferWindow(file, held, ahead));
 
-	// after a seek the stream knows the file's offset, and a tell reads it
-	ASSERT_EQ(fseek(file, 4, SEEK_SET), 0);
-	HostBufferAdvanceOffset(file, 5);
-	EXPECT_EQ(ftell(file), 9);
+	// after a seek the stream knows the file's offset below its buffer, and
+	// a tell reads it
+	FILE* reader = fopen(("/proc/self/fd/" + std::to_string(fileno(file))).c_str(), "r");
+	ASSERT_NE(reader, nullptr);
+	ASSERT_EQ(fgetc(reader), '0');
+	int64_t offset = -1;
+	EXPECT_FALSE(HostBufferOffset(reader, offset));
+	ASSERT_EQ(fseek(reader, 4, SEEK_SET), 0);
+	ASSERT_TRUE(HostBufferOffset(reader, offset));
+	EXPECT_EQ(offset, 10);
+	int64_t target = -1;
+	int64_t index = -1;
+	ASSERT_TRUE(HostBufferTarget(reader, offset, SEEK_CUR, 1, target, index));
+	EXPECT_EQ(target, 5);
+	EXPECT_EQ(index, 5);
+	HostBufferAdvanceOffset(reader, 5);
+	EXPECT_EQ(ftell(reader), 9);
+	fclose(reader);
 	fclose(file);
 }
