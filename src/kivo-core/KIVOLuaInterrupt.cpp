@@ -1,6 +1,6 @@
 #include "kivo-core/KIVOLuaInterrupt.h"
 
-#include "qx-util/QXHostCommand.h"
+#include "qx-util/QXChildProcesses.h"
 
 #include <lauxlib.h>
 #include <lua.h>
@@ -140,7 +140,7 @@ int Execute(lua_State* L) {
 	if (lua_isnoneornil(L, 1)) return lua_tocfunction(L, lua_upvalueindex(1))(L);
 	const char* command = luaL_checkstring(L, 1);
 	bool passedSigint = false;
-	const int status = QXHostCommand::Run(command, &passedSigint);
+	const int status = QXChildProcesses::Run(command, &passedSigint);
 	if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && !passedSigint) raise(SIGINT);
 	lua_pushinteger(L, status);
 	return 1;

@@ -62,7 +62,7 @@ public:
 	// replaced in the state's coroutine table by forms that say so.
 	static void TrackCoroutines(lua_State* state);
 	// Lua's os.execute is replaced by a form that starts its command as a
-	// shell does (QXHostCommand: the signals' defaults, this process's
+	// shell does (QXChildProcesses: the signals' defaults, this process's
 	// signals passed on) and hands a SIGINT its command died of on to this
 	// process, as a shell does, so the host hears the stop request. The C
 	// library's shell call it replaces ignores SIGINT while it waits, so a
