@@ -9,6 +9,14 @@
 // reach the virtual file system instead, mounted archives included. These
 // replace every Lua function that opens or names a file by path, keeping
 // stock Lua's results and messages. C modules still load from host paths.
+//
+// KIVOLuaFileLib.cpp holds the io functions, the loading of chunks and the
+// set-up; KIVOLuaFileLibStream.cpp the stream over a virtual file (archive
+// entries, host files that are written); KIVOLuaFileLibPipes.cpp named
+// pipes and io.popen's commands; KIVOLuaFileLibRequire.cpp the Lua-file
+// searcher of require; KIVOLuaFileLibHostBuffer.cpp the one place that
+// reaches into the C library's FILE. KIVOLuaFileLibParts.h is what they
+// share.
 class KIVOLuaFileLib {
 public:
 	// Replaces io.open, io.lines, io.input, io.output, os.remove, os.rename,

@@ -86,6 +86,12 @@ int QXVfsHandle::SetHostFile(FILE* file) {
 	return flushed;
 }
 
+FILE* QXVfsHandle::TakeHostFile() {
+	FILE* file = mHostFile;
+	mHostFile = nullptr;
+	return file;
+}
+
 int QXVfsHandle::Close() {
 	int result = 0;
 	if (mReader) {

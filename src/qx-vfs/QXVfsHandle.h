@@ -21,6 +21,9 @@ public:
 	int Reopen(const char* path, const char* mode);
 	int OpenTemp();
 	int SetHostFile(FILE* file);
+	// The host file, which the caller owns and closes from here on, leaving
+	// the handle with nothing open; null for an archive entry.
+	FILE* TakeHostFile();
 	int Close();
 
 	bool IsArchiveEntry() const { return mReader != nullptr; }

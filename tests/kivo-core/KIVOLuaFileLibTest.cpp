@@ -1,6 +1,7 @@
 #include "KIVOTestContext.h"
 
 #include "kivo-core/KIVOLuaFileLib.h"
+#include "kivo-core/KIVOLuaFileLibParts.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "qx-util/FileFixtures.h"
 #include "qx-vfs/QXVfsFileSystem.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -229,4 +232,45 @@ TEST_F(LuaFiles, NativeModulesStillLoadFromHostPaths) {
 		"assert(type(lfs) == 'table' and type(lfs.attributes) == 'function')\n"
 		"local socket = require('socket.core')\n"
 		"assert(type(socket.gettime) == 'function')\n");
+}
+
+// The seeks of archive entries and the writes of host files reach into the
+// C library's FILE: these are the fields as this build reads them, held
+// against what the C library's own calls do with the same stream.
+TEST(LuaFileHostBuffer, ReadsTheCLibrarysStreamAsItIsLaidOut) {
+	using namespace KIVOLuaFileLibParts;
+	FILE* file = tmpfile();
+	ASSERT_NE(file, nullptr);
+	ASSERT_EQ(fputs("0123456789", file), 1);
+	ASSERT_EQ(fseek(file, 0, SEEK_SET), 0);
+	ASSERT_EQ(fgetc(file), '0');
+	int64_t held = -1;
+	int64_t ahead = -1;
+	ASSERT_TRUE(HostBufferWindow(file, held, ahead));
+	EXPECT_EQ(held, 10);
+	EXPECT_EQ(ahead, 9);
+
+	// pointed back into the buffer, the next read takes from there
+	char rest[9];
+	EXPECT_EQ(fread(rest, 1, sizeof rest, file), 9u);
+	HostBufferReadFrom(file, 7);
+	EXPECT_EQ(fgetc(file), '7');
+	ASSERT_TRUE(HostBufferWindow(file, held, ahead));
+	EXPECT_EQ(held, 10);
+	EXPECT_EQ(ahead, 2);
+	// and the end seen is forgotten
+	EXPECT_EQ(fread(rest, 1, sizeof rest, file), 2u);
+	ASSERT_TRUE(feof(file));
+	HostBufferReadFrom(file, 0);
+	EXPECT_FALSE(feof(file));
+
+	// a character given back that the buffer does not hold there
+	EXPECT_EQ(ungetc('x', file), 'x');
+	EXPECT_FALSE(HostBufferWindow(file, held, ahead));
+
+	// after a seek the stream knows the file's offset, and a tell reads it
+	ASSERT_EQ(fseek(file, 4, SEEK_SET), 0);
+	HostBufferAdvanceOffset(file, 5);
+	EXPECT_EQ(ftell(file), 9);
+	fclose(file);
 }
