@@ -9,8 +9,8 @@ struct lua_State;
 // on to this process, as a shell does, so the host hears the stop request.
 // The C library's shell call it replaces ignores SIGINT while it waits, so
 // a terminal's Ctrl+C ends the command alone; the host does the same.
-// io.popen's commands start the same way, with the io library's streams
-// (KIVOLuaFileLib).
+// io.popen's commands start the same way, their pipes with the io
+// library's streams (KIVOLuaFileLibPipes.cpp).
 class KIVOLuaCommands {
 public:
 	// The os library must be open.
