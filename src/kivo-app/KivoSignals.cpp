@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-util/KIVOTaskThread.h"
 #include "platform/dialog/SDLMessageBox.h"
-#include "qx-util/QXHostCommand.h"
+#include "qx-util/QXChildProcesses.h"
 
 #include <SDL.h>
 
@@ -140,11 +140,11 @@ void OnSignal(int signal, siginfo_t* info, void*) {
 		const bool toTheJob = info->si_code == SI_KERNEL && signal != SIGHUP;
 		// a terminal's Ctrl+C reached os.execute's command too: the run
 		// goes by what becomes of that, as under the C library's system()
-		if (toTheJob && signal == SIGINT && QXHostCommand::Waiting()) return;
+		if (toTheJob && signal == SIGINT && QXChildProcesses::Waiting()) return;
 		// held before the commands are walked: one starting meanwhile hears it either way
-		if (sPhase < ENDING) QXHostCommand::HoldStop(signal);
+		if (sPhase < ENDING) QXChildProcesses::HoldStop(signal);
 		// the commands the run waits for end with it, as a terminal's job does
-		if (!toTheJob) QXHostCommand::PassOn(signal);
+		if (!toTheJob) QXChildProcesses::PassOn(signal);
 	}
 	// hooks are set from the thread that runs Lua code
 	if (!pthread_equal(pthread_self(), sLoopThread)) {
@@ -162,14 +162,14 @@ void OnSignal(int signal, siginfo_t* info, void*) {
 		sSignal = signal;
 		sPhase = GRACE;
 		// commands started from here until the ending hear the stop at once
-		QXHostCommand::HoldStop(signal);
+		QXChildProcesses::HoldStop(signal);
 		ArmTimer(kGraceMicroseconds);
 		break;
 	case GRACE:
 	case STOPPED:
 		sSignal = signal;
 		sPhase = SECOND;
-		QXHostCommand::HoldStop(signal);
+		QXChildProcesses::HoldStop(signal);
 		KIVOLuaInterrupt::Interrupt();
 		ArmTimer(kGraceMicroseconds);
 		break;
@@ -221,7 +221,7 @@ void KivoSignals::Install(void (*lastTry)()) {
 	sLastTry = lastTry;
 	sGraceWaitsForLua = 0;
 	// what the commands the run starts will find
-	QXHostCommand::RecordStartingSignals();
+	QXChildProcesses::RecordStartingSignals();
 	struct sigaction action = {};
 	action.sa_sigaction = OnSignal;
 	sigemptyset(&action.sa_mask);
@@ -247,7 +247,7 @@ void KivoSignals::EndRun() {
 	if (sPhase >= ENDING) return;
 	KIVOLuaInterrupt::Clear();
 	// the ending's commands run, until a signal comes in it
-	QXHostCommand::HoldStop(0);
+	QXChildProcesses::HoldStop(0);
 	SetAction(SIGPIPE, SIG_IGN);
 	if (sPhase == LAST_TRY) {
 		// two signals came: the bound runs on, and no later one stops Lua code

@@ -1,6 +1,6 @@
 #include "kivo-core/KIVOLuaFileLibParts.h"
 
-#include "qx-util/QXHostCommand.h"
+#include "qx-util/QXChildProcesses.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 
 #include <fcntl.h>
@@ -37,7 +37,7 @@ ssize_t PipeRead(void* cookie, char* buffer, size_t size) {
 	while (true) {
 		const ssize_t count = read(descriptor, buffer, size);
 		if (count >= 0 || errno != EAGAIN) return count;
-		if (QXHostCommand::StopHeld()) {
+		if (QXChildProcesses::StopHeld()) {
 			errno = EINTR;
 			return -1;
 		}
@@ -74,7 +74,7 @@ int PipeClose(void* cookie) {
 	PipeCookie* pipe = static_cast<PipeCookie*>(cookie);
 	int result = close(pipe->descriptor) == 0 ? 0 : EOF;
 	// as the C library's pclose: the command's end, whatever its status
-	if (pipe->command > 0 && QXHostCommand::Wait(pipe->command, nullptr) < 0) result = EOF;
+	if (pipe->command > 0 && QXChildProcesses::Wait(pipe->command, nullptr) < 0) result = EOF;
 	delete pipe;
 	return result;
 }
@@ -97,7 +97,7 @@ FILE* StreamOverPipe(int descriptor, pid_t command, const char* cookieMode) {
 }
 
 // io.popen as stock Lua's (the host's popen: the same modes and errors),
-// its command started as a shell starts one (QXHostCommand) and its pipe
+// its command started as a shell starts one (QXChildProcesses) and its pipe
 // read as a named pipe's is; the close waits for the command.
 FILE* OpenCommand(const char* command, const char* mode) {
 	bool reads = false;
@@ -118,7 +118,7 @@ FILE* OpenCommand(const char* command, const char* mode) {
 	if (pipe2(ends, O_CLOEXEC) != 0) return nullptr;
 	const int ours = reads ? ends[0] : ends[1];
 	const int theirs = reads ? ends[1] : ends[0];
-	const pid_t started = QXHostCommand::Start(command, theirs, reads ? STDOUT_FILENO : STDIN_FILENO);
+	const pid_t started = QXChildProcesses::StartCommand(command, theirs, reads ? STDOUT_FILENO : STDIN_FILENO);
 	const int error = errno;
 	close(theirs);
 	if (started < 0) {

@@ -1,13 +1,10 @@
 #include "kivo-core/KIVOLuaInterrupt.h"
 
-#include "qx-util/QXHostCommand.h"
-
 #include <lauxlib.h>
 #include <lua.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <sys/wait.h>
 
 namespace {
 
@@ -132,20 +129,6 @@ void WrapOsFunction(lua_State* state, const char* name, lua_CFunction wrapper) {
 	lua_pop(state, 1);
 }
 
-// Lua's os.execute, its command started as a shell starts one, then the
-// SIGINT it died of, unless this process was sent that SIGINT itself and
-// passed it on. Without a command, Lua's own (upvalue 1) says whether a
-// shell is there.
-int Execute(lua_State* L) {
-	if (lua_isnoneornil(L, 1)) return lua_tocfunction(L, lua_upvalueindex(1))(L);
-	const char* command = luaL_checkstring(L, 1);
-	bool passedSigint = false;
-	const int status = QXHostCommand::Run(command, &passedSigint);
-	if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT && !passedSigint) raise(SIGINT);
-	lua_pushinteger(L, status);
-	return 1;
-}
-
 // the host's act, then Lua's own os.exit (upvalue 1)
 int Exit(lua_State* L) {
 	bool (*act)() = sBeforeExit;
@@ -245,10 +228,6 @@ void KIVOLuaInterrupt::TrackCoroutines(lua_State* state) {
 	lua_pushcclosure(state, Resume, 1);
 	lua_setfield(state, -2, "resume");
 	lua_pop(state, 1);
-}
-
-void KIVOLuaInterrupt::TrackCommands(lua_State* state) {
-	WrapOsFunction(state, "execute", Execute);
 }
 
 void KIVOLuaInterrupt::TrackExit(lua_State* state) {

@@ -61,13 +61,6 @@ public:
 	// Lua's coroutine.resume and coroutine.wrap resume threads too: they are
 	// replaced in the state's coroutine table by forms that say so.
 	static void TrackCoroutines(lua_State* state);
-	// Lua's os.execute is replaced by a form that starts its command as a
-	// shell does (QXHostCommand: the signals' defaults, this process's
-	// signals passed on) and hands a SIGINT its command died of on to this
-	// process, as a shell does, so the host hears the stop request. The C
-	// library's shell call it replaces ignores SIGINT while it waits, so a
-	// terminal's Ctrl+C ends the command alone; the host does the same.
-	static void TrackCommands(lua_State* state);
 	// Lua's os.exit ends the process from Lua code: it is replaced by a form
 	// that runs `act` first (null for none), so the host knows its run ends.
 	// When `act` says the end failed, a status of success becomes failure.

@@ -1,6 +1,7 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 
 #include "kivo-core/KIVOLuaClass.h"
+#include "kivo-core/KIVOLuaCommands.h"
 #include "kivo-core/KIVOLuaFileLib.h"
 #include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-core/KIVOLuaProtectedStep.h"
@@ -74,7 +75,7 @@ void KIVOLuaRuntime::LoadStandardLibs() {
 	// a signal stops a loop in a Lua coroutine too
 	KIVOLuaInterrupt::TrackCoroutines(mMainState);
 	// and a Ctrl+C that ended a command the script ran
-	KIVOLuaInterrupt::TrackCommands(mMainState);
+	KIVOLuaCommands::Install(mMainState);
 	// and hears when the script ends the run itself
 	KIVOLuaInterrupt::TrackExit(mMainState);
 	// scripts reach files through the virtual file system, archives included

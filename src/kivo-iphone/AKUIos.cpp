@@ -10,12 +10,12 @@
 #include "kivo-iphone/KIVOKeyboardIOS.h"
 #include "kivo-iphone/KIVOMoviePlayerIOS.h"
 #include "kivo-iphone/KIVOWebViewIOS.h"
-#include "platform/browser/DesktopURLOpener.h"
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "platform/system/Reachability.h"
 #include "platform/system/SystemInfo.h"
+#include "qx-util/QXChildProcesses.h"
 #include "qx-util/STLString.h"
 
 const char* const kAKUIosDeviceIDKey = "deviceID";
@@ -157,7 +157,8 @@ void AKUIosDrawOverlays() {
 }
 
 void AKUIosUpdateServices() {
-	DesktopURLOpener::ReapFinished();
+	// the desktop's openers that have ended
+	QXChildProcesses::ReapEnded();
 	// nothing of a context that is gone
 	if (!KIVOLuaRuntime::Find()) return;
 	if (KIVOKeyboardIOS* keyboard = KIVOKeyboardIOS::Find()) keyboard->DeliverChanges();

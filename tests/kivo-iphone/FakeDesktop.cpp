@@ -1,6 +1,6 @@
 #include "FakeDesktop.h"
 
-#include "platform/browser/DesktopURLOpener.h"
+#include "qx-util/QXChildProcesses.h"
 
 #include <cstdlib>
 #include <algorithm>
@@ -22,18 +22,18 @@ FakeDesktop::FakeDesktop() {
 }
 
 FakeDesktop::~FakeDesktop() {
-	DesktopURLOpener::WaitForAll();
+	QXChildProcesses::WaitForLeftToRun();
 	(void)system(("rm -rf '" + mFolder + "'").c_str());
 }
 
 std::string FakeDesktop::Signals() const {
-	DesktopURLOpener::WaitForAll();
+	QXChildProcesses::WaitForLeftToRun();
 	std::ifstream file(mFolder + "/signals");
 	return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string FakeDesktop::Opened() const {
-	DesktopURLOpener::WaitForAll();
+	QXChildProcesses::WaitForLeftToRun();
 	// openers run side by side: their lines come in any order
 	std::ifstream file(mFolder + "/opened");
 	std::vector<std::string> lines;

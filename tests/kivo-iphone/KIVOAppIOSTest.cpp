@@ -3,7 +3,7 @@
 #include "FakeDesktop.h"
 #include "kivo-core/KIVOTestContext.h"
 #include "kivo-iphone/AKUIos.h"
-#include "qx-util/QXHostCommand.h"
+#include "qx-util/QXChildProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST_F(KIVOAppIOSTest, MailGoesToTheDesktopAsAnEscapedMailtoURL) {
 // the run ignores in its ending, at its default, and nothing blocked.
 TEST_F(KIVOAppIOSTest, TheDesktopOpenerStartsWithTheSignalsAShellGives) {
 	FakeDesktop desktop;
-	QXHostCommand::RecordStartingSignals();
+	QXChildProcesses::RecordStartingSignals();
 	struct sigaction ignore = {};
 	struct sigaction previous;
 	ignore.sa_handler = SIG_IGN;

@@ -1,28 +1,18 @@
 #include "platform/browser/DesktopURLOpener.h"
 
-#include "qx-util/QXHostCommand.h"
+#include "qx-util/QXChildProcesses.h"
 
 #include <glib.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
+#include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
 const char* const kOpener = "xdg-open";
-
-std::vector<pid_t>& Running() {
-	static std::vector<pid_t> running;
-	return running;
-}
 
 bool HasDisplay() {
 	const char* x11 = getenv("DISPLAY");
@@ -73,49 +63,13 @@ bool DesktopURLOpener::CanOpen(const char* url) {
 }
 
 DesktopURLOpener::Result DesktopURLOpener::Open(const char* url) {
-	ReapFinished();
+	QXChildProcesses::ReapEnded();
 	if (!IsOpenable(url)) return Result::REFUSED;
 	if (!HasDisplay()) return Result::NO_DESKTOP;
-	std::string program = kOpener;
-	std::string argument = url;
-	char* argv[] = {&program[0], &argument[0], nullptr};
-	// it starts as a shell would start it, whatever the run set for itself
-	posix_spawnattr_t attributes;
-	if (posix_spawnattr_init(&attributes) != 0) return Result::NOT_STARTED;
-	pid_t pid = 0;
-	const bool started = QXHostCommand::SetStartingSignals(attributes)
-		&& posix_spawnp(&pid, kOpener, nullptr, &attributes, argv, environ) == 0;
-	posix_spawnattr_destroy(&attributes);
-	if (!started) return Result::NOT_STARTED;
-	Running().push_back(pid);
-	return Result::STARTED;
-}
-
-void DesktopURLOpener::ReapFinished() {
-	std::vector<pid_t>& running = Running();
-	for (size_t i = 0; i < running.size();) {
-		int status = 0;
-		const pid_t result = waitpid(running[i], &status, WNOHANG);
-		// ended, or no longer ours to wait for
-		if (result == running[i] || (result < 0 && errno != EINTR)) {
-			running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
-		} else {
-			++i;
-		}
-	}
-}
-
-void DesktopURLOpener::WaitForAll() {
-	for (pid_t pid : Running()) {
-		int status = 0;
-		while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-		}
-	}
-	Running().clear();
-}
-
-size_t DesktopURLOpener::RunningCount() {
-	return Running().size();
+	// the URL is its one argument: no shell reads it
+	const char* const argv[] = {kOpener, url, nullptr};
+	const pid_t opener = QXChildProcesses::Start(QXChildProcesses::Kind::LEFT_TO_RUN, kOpener, argv, -1, 0);
+	return opener < 0 ? Result::NOT_STARTED : Result::STARTED;
 }
 
 std::string DesktopURLOpener::Escape(const char* text, const char* kept) {

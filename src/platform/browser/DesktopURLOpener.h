@@ -16,14 +16,8 @@ public:
 	static bool IsOpenable(const char* url);
 	// openable, with a display to open it on and xdg-open on PATH
 	static bool CanOpen(const char* url);
-	// Starts the opener; its exit is collected later by ReapFinished.
+	// Starts the opener, left to run: QXChildProcesses::ReapEnded collects it.
 	static Result Open(const char* url);
-
-	// Collects the openers that have ended, without waiting.
-	static void ReapFinished();
-	// Waits for every opener started so far (tests and shutdown).
-	static void WaitForAll();
-	static size_t RunningCount();
 
 	// Percent-escapes every byte but letters, digits, "-._~" and those in
 	// kept; UTF-8 text stays UTF-8 byte by byte.

@@ -1,7 +1,8 @@
-#include "qx-util/QXHostCommand.h"
+#include "qx-util/QXChildProcesses.h"
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,22 +15,26 @@ extern char** environ;
 
 namespace {
 
-// A command started and not waited for: its id (0 for a free entry) and
-// the signals passed on to it, as bits. Entries are made outside signal
-// handlers, as commands start, and are never freed, only taken again, so
-// that a handler may walk the list at any time: there is no limit on the
-// commands that hear the process's signals.
+// A child started and not waited for: its id (0 for a free entry, -1
+// while one is being taken), whether it was left to run, and the signals
+// passed on to it, as bits. Entries are made outside signal handlers, as
+// children start, and are never freed, only taken again, so that a handler
+// may walk the list at any time: there is no limit on the commands that
+// hear the process's signals.
 struct Tracked {
-	std::atomic<pid_t> command {0};
+	std::atomic<pid_t> child {0};
+	std::atomic<bool> leftToRun {false};
 	std::atomic<unsigned long> passedOn {0};
 	Tracked* next = nullptr;
 };
+const pid_t kTaking = -1;
 std::atomic<Tracked*> sTracked {nullptr};
 // a stop the process was asked for, which commands started later hear as they start
 std::atomic<int> sHeldStop {0};
 volatile sig_atomic_t sWaiting = 0;
-static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<unsigned long>::is_always_lock_free
-		&& std::atomic<Tracked*>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free
+		&& std::atomic<unsigned long>::is_always_lock_free && std::atomic<Tracked*>::is_always_lock_free
+		&& std::atomic<int>::is_always_lock_free,
 	"read and written by signal handlers");
 
 // How deep and how wide a command's descendants are followed when a signal
@@ -51,29 +56,84 @@ const sigset_t& IgnoredAtStart() {
 	return ignored;
 }
 
-Tracked& Track(pid_t command) {
+Tracked& Track(pid_t child, bool leftToRun) {
 	Tracked* head = sTracked.load();
-	for (Tracked* entry = head; entry; entry = entry->next) {
+	Tracked* entry = head;
+	for (; entry; entry = entry->next) {
 		pid_t none = 0;
-		if (entry->command.compare_exchange_strong(none, command)) return *entry;
+		if (entry->child.compare_exchange_strong(none, kTaking)) break;
 	}
-	Tracked* entry = new Tracked;
-	entry->command.store(command);
-	do {
-		entry->next = head;
-	} while (!sTracked.compare_exchange_weak(head, entry));
+	if (!entry) {
+		entry = new Tracked;
+		entry->child.store(kTaking);
+		do {
+			entry->next = head;
+		} while (!sTracked.compare_exchange_weak(head, entry));
+	}
+	// what it is, before a handler can find it
+	entry->leftToRun.store(leftToRun);
+	entry->child.store(child);
 	return *entry;
 }
 
-// The signals passed on to the command, whose entry is freed.
-unsigned long Untrack(pid_t command) {
+// The signals passed on to the child, whose entry is freed.
+unsigned long Untrack(pid_t child) {
 	for (Tracked* entry = sTracked.load(); entry; entry = entry->next) {
-		if (entry->command.load() == command) {
-			entry->command.store(0);
+		if (entry->child.load() == child) {
+			entry->child.store(0);
 			return entry->passedOn.exchange(0);
 		}
 	}
 	return 0;
+}
+
+// Waits for the child to end (with `block` false, only looks whether it
+// has): false while it runs; otherwise its wait status, -1 (errno set) when
+// it was not this process's to wait for, and the signals passed on to it.
+// It is waited for but not reaped first: its id cannot go to another
+// process that a signal passed on meanwhile would reach.
+bool Collect(pid_t child, bool block, int& status, unsigned long& passedOn) {
+	siginfo_t info;
+	info.si_pid = 0;
+	const int options = WEXITED | WNOWAIT | (block ? 0 : WNOHANG);
+	int looked;
+	while ((looked = waitid(P_PID, static_cast<id_t>(child), &info, options)) != 0 && errno == EINTR) {
+	}
+	if (looked == 0 && info.si_pid == 0) return false;
+	passedOn = Untrack(child);
+	pid_t result;
+	while ((result = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+	}
+	if (result < 0) status = -1;
+	return true;
+}
+
+// Collects the children left to run: those that ended, or with `block` all.
+void CollectLeftToRun(bool block) {
+	for (Tracked* entry = sTracked.load(); entry; entry = entry->next) {
+		const pid_t child = entry->child.load();
+		if (child <= 0 || !entry->leftToRun.load()) continue;
+		int status = 0;
+		unsigned long passedOn = 0;
+		Collect(child, block, status, passedOn);
+	}
+}
+
+// What a program started with `attributes` finds: the dispositions the
+// process started with and no blocked signal. False when they could not be set.
+bool SetStartingSignals(posix_spawnattr_t& attributes) {
+	const sigset_t& ignored = IgnoredAtStart();
+	sigset_t defaults;
+	sigfillset(&defaults);
+	for (int signal = 1; signal < NSIG; ++signal) {
+		if (sigismember(&ignored, signal) == 1) sigdelset(&defaults, signal);
+	}
+	sigset_t none;
+	sigemptyset(&none);
+	short flags = 0;
+	return posix_spawnattr_getflags(&attributes, &flags) == 0 && posix_spawnattr_setsigdefault(&attributes, &defaults) == 0
+		&& posix_spawnattr_setsigmask(&attributes, &none) == 0
+		&& posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)) == 0;
 }
 
 // Async-signal-safe (no allocation, no stdio): a path to build in place.
@@ -181,26 +241,11 @@ void SignalTree(pid_t process, int signal, int depth) {
 
 } // namespace
 
-void QXHostCommand::RecordStartingSignals() {
+void QXChildProcesses::RecordStartingSignals() {
 	IgnoredAtStart();
 }
 
-bool QXHostCommand::SetStartingSignals(posix_spawnattr_t& attributes) {
-	const sigset_t& ignored = IgnoredAtStart();
-	sigset_t defaults;
-	sigfillset(&defaults);
-	for (int signal = 1; signal < NSIG; ++signal) {
-		if (sigismember(&ignored, signal) == 1) sigdelset(&defaults, signal);
-	}
-	sigset_t none;
-	sigemptyset(&none);
-	short flags = 0;
-	return posix_spawnattr_getflags(&attributes, &flags) == 0 && posix_spawnattr_setsigdefault(&attributes, &defaults) == 0
-		&& posix_spawnattr_setsigmask(&attributes, &none) == 0
-		&& posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)) == 0;
-}
-
-pid_t QXHostCommand::Start(const char* command, int descriptor, int target) {
+pid_t QXChildProcesses::Start(Kind kind, const char* file, const char* const argv[], int descriptor, int target) {
 	posix_spawnattr_t attributes;
 	posix_spawn_file_actions_t actions;
 	if (posix_spawnattr_init(&attributes) != 0) return -1;
@@ -208,26 +253,25 @@ pid_t QXHostCommand::Start(const char* command, int descriptor, int target) {
 		posix_spawnattr_destroy(&attributes);
 		return -1;
 	}
-	// the command stays in the process's group, as system() and popen() leave
+	// the child stays in the process's group, as system() and popen() leave
 	// it: a signal to the whole job (a group kill, a terminal's Ctrl+C) reaches
 	// it, and it may read the terminal whose foreground job the process is
 	int error = SetStartingSignals(attributes) ? 0 : EINVAL;
 	if (!error && descriptor >= 0) error = posix_spawn_file_actions_adddup2(&actions, descriptor, target);
 	pid_t pid = -1;
 	if (!error) {
-		char shell[] = "sh";
-		char option[] = "-c";
-		char* argv[] = {shell, option, const_cast<char*>(command), nullptr};
-		// no signal is passed on before the command is in the list
+		// no signal is passed on before the child is in the list
 		sigset_t all;
 		sigset_t previous;
 		sigfillset(&all);
 		pthread_sigmask(SIG_BLOCK, &all, &previous);
-		error = posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ);
+		// posix_spawn writes neither the arguments nor the strings
+		error = posix_spawnp(&pid, file, &actions, &attributes, const_cast<char* const*>(argv), environ);
 		if (!error) {
-			Tracked& tracked = Track(pid);
-			// a stop asked before it started ends it as one during it would
-			if (const int held = sHeldStop) {
+			Tracked& tracked = Track(pid, kind == Kind::LEFT_TO_RUN);
+			// a stop asked before a command started ends it as one during it would
+			const int held = sHeldStop;
+			if (held && kind == Kind::COMMAND) {
 				tracked.passedOn.fetch_or(1UL << held);
 				kill(pid, held);
 			}
@@ -243,22 +287,20 @@ pid_t QXHostCommand::Start(const char* command, int descriptor, int target) {
 	return pid;
 }
 
-int QXHostCommand::Wait(pid_t command, bool* passedSigint) {
-	// waited for but not reaped first: its id cannot go to another process
-	// that a signal passed on meanwhile would reach
-	siginfo_t info;
-	while (waitid(P_PID, static_cast<id_t>(command), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-	}
-	const unsigned long passedOn = Untrack(command);
-	if (passedSigint) *passedSigint = (passedOn & (1UL << SIGINT)) != 0;
-	int status = 0;
-	pid_t result;
-	while ((result = waitpid(command, &status, 0)) < 0 && errno == EINTR) {
-	}
-	return result < 0 ? -1 : status;
+pid_t QXChildProcesses::StartCommand(const char* command, int descriptor, int target) {
+	const char* const argv[] = {"sh", "-c", command, nullptr};
+	return Start(Kind::COMMAND, "/bin/sh", argv, descriptor, target);
 }
 
-int QXHostCommand::Run(const char* command, bool* passedSigint) {
+int QXChildProcesses::Wait(pid_t child, bool* passedSigint) {
+	int status = -1;
+	unsigned long passedOn = 0;
+	Collect(child, true, status, passedOn);
+	if (passedSigint) *passedSigint = (passedOn & (1UL << SIGINT)) != 0;
+	return status;
+}
+
+int QXChildProcesses::Run(const char* command, bool* passedSigint) {
 	if (passedSigint) *passedSigint = false;
 	struct sigaction ignore = {};
 	struct sigaction quit;
@@ -266,7 +308,7 @@ int QXHostCommand::Run(const char* command, bool* passedSigint) {
 	sigemptyset(&ignore.sa_mask);
 	sigaction(SIGQUIT, &ignore, &quit);
 	sWaiting = 1;
-	const pid_t pid = Start(command, -1, 0);
+	const pid_t pid = StartCommand(command, -1, 0);
 	// as the C library has it: a shell that could not be started is one that exited 127
 	const int status = pid < 0 ? W_EXITCODE(127, 0) : Wait(pid, passedSigint);
 	sWaiting = 0;
@@ -274,12 +316,20 @@ int QXHostCommand::Run(const char* command, bool* passedSigint) {
 	return status;
 }
 
-void QXHostCommand::PassOn(int signal) {
+void QXChildProcesses::ReapEnded() {
+	CollectLeftToRun(false);
+}
+
+void QXChildProcesses::WaitForLeftToRun() {
+	CollectLeftToRun(true);
+}
+
+void QXChildProcesses::PassOn(int signal) {
 	// what the interrupted code was about to read
 	const int error = errno;
 	for (Tracked* entry = sTracked.load(); entry; entry = entry->next) {
-		const pid_t command = entry->command.load();
-		if (!command) continue;
+		const pid_t command = entry->child.load();
+		if (command <= 0 || entry->leftToRun.load()) continue;
 		// the process heard it too: the command's end by it is no news
 		entry->passedOn.fetch_or(1UL << signal);
 		if (!AlreadyHas(command, signal)) SignalTree(command, signal, 0);
@@ -287,14 +337,14 @@ void QXHostCommand::PassOn(int signal) {
 	errno = error;
 }
 
-void QXHostCommand::HoldStop(int signal) {
+void QXChildProcesses::HoldStop(int signal) {
 	sHeldStop = signal;
 }
 
-bool QXHostCommand::StopHeld() {
+bool QXChildProcesses::StopHeld() {
 	return sHeldStop != 0;
 }
 
-bool QXHostCommand::Waiting() {
+bool QXChildProcesses::Waiting() {
 	return sWaiting != 0;
 }
