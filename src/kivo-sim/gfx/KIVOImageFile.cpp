@@ -14,6 +14,7 @@
 #include "qx-util/STLString.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -177,6 +178,12 @@ Decode DecodePng(PngJob& job) {
 			image.Clear();
 			return Decode::STOPPED;
 		}
+		// libpng pads a short palette with opaque black: an index past the
+		// file's entries shows as that, as it does when loaded as true colour
+		const uint32_t entries = image.GetPaletteCount();
+		for (uint32_t i = static_cast<uint32_t>(paletteCount); i < entries; ++i) {
+			image.SetPaletteColor(i, QXPackedColor::ComposeRGBA32(0, 0, 0, 255));
+		}
 		for (int i = 0; i < paletteCount; ++i) {
 			uint32_t r = palette[i].red;
 			uint32_t g = palette[i].green;
@@ -194,8 +201,11 @@ Decode DecodePng(PngJob& job) {
 			png_read_end(png, nullptr);
 			return Decode::LOADED;
 		}
+		// an 8-bit index past a short palette kept in 4 bits is its first
+		// padding entry, not the low bits of another entry's index
+		const uint32_t pastPalette = std::min(static_cast<uint32_t>(paletteCount), entries - 1);
 		ReadPngBuffered(job, passes, height, rowBytes, [&](uint32_t y, const uint8_t* indices) {
-			for (uint32_t x = 0; x < width; ++x) image.WritePixel(x, y, indices[x]);
+			for (uint32_t x = 0; x < width; ++x) image.WritePixel(x, y, indices[x] < entries ? indices[x] : pastPalette);
 		});
 		png_read_end(png, nullptr);
 		return Decode::LOADED;

@@ -197,6 +197,45 @@ TEST_F(ImageFiles, PngKindsLoadIntoTheirFormats) {
 	EXPECT_FALSE(image.HasBitmap());
 }
 
+// libpng pads a short palette to 256 entries of opaque black, so an index
+// past the file's entries decodes as that; the engine's indexed pictures
+// show the same as its true-colour ones, and as libpng's own expansion.
+TEST_F(ImageFiles, AnIndexPastAShortPaletteIsOpaqueBlack) {
+	const uint32_t opaqueBlack = 0xFF000000;
+	const struct {
+		const char* what;
+		int bitDepth;
+		int entries;
+		uint32_t index;
+		uint32_t pixelFmt;
+	} cases[] = {
+		{"8 bits, 20 entries", 8, 20, 51, ZKPixel::INDEX_8},
+		{"8 bits, 20 entries, the last index", 8, 20, 255, ZKPixel::INDEX_8},
+		{"4 bits, 3 entries", 4, 3, 9, ZKPixel::INDEX_4},
+		// kept in 4 bits: not the entry of the index's low bits
+		{"8 bits, 5 entries", 8, 5, 0x87, ZKPixel::INDEX_4},
+	};
+	for (const auto& c : cases) {
+		for (const bool transparency : {false, true}) {
+			const std::vector<uint32_t> palette = Palette(c.entries, transparency);
+			const std::string png = MakePng({2, 1, 3, c.bitDepth, false, palette, transparency,
+				[&](uint32_t x, uint32_t) { return x ? c.index : 1u; }});
+			for (const uint32_t transform : {0u, KIVOImage::TRUECOLOR, KIVOImage::PREMULTIPLY_ALPHA}) {
+				KIVOImage image;
+				Load(image, png, transform);
+				ASSERT_TRUE(image.HasBitmap()) << c.what;
+				EXPECT_EQ(image.GetPixelFormat(), transform == KIVOImage::TRUECOLOR ? ZKPixel::TRUECOLOR : c.pixelFmt) << c.what;
+				if (transform != KIVOImage::PREMULTIPLY_ALPHA) {
+					EXPECT_EQ(image.GetColor32(0, 0) & 0xFFFFFF, palette[1] & 0xFFFFFF) << c.what << " with " << transform;
+				}
+				// without a tRNS chunk every entry is opaque
+				EXPECT_EQ(image.GetColor32(1, 0), opaqueBlack) << c.what << (transparency ? " with tRNS" : "") << " with "
+															   << transform;
+			}
+		}
+	}
+}
+
 TEST_F(ImageFiles, InterlacedFilesLoadAsTheirPlainTwins) {
 	for (const int colorType : {2, 6}) {
 		for (const uint32_t transform : {KIVOImage::QUANTIZE, KIVOImage::PREMULTIPLY_ALPHA, KIVOImage::QUANTIZE | KIVOImage::PREMULTIPLY_ALPHA}) {
