@@ -71,6 +71,15 @@ void PngError(png_structp png, png_const_charp message) {
 
 void PngWarning(png_structp, png_const_charp) {}
 
+// libpng allocates a text chunk at the size it declares before reading it,
+// whatever its bounds on other chunks: a file of a hundred bytes could have
+// it take gigabytes. A picture needs only its header, palette,
+// transparency and data; libpng steps over every other chunk, its checksum
+// checked, without keeping it.
+void SkipPngMetadata(png_structp png) {
+	png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
+
 void PngRead(png_structp png, png_bytep data, size_t length) {
 	PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
 	if (length > MAX_STREAM_BYTES || job->stream->ReadBytes(data, static_cast<uint32_t>(length)) != length) {
@@ -536,6 +545,7 @@ void KIVOImage::LoadFromStream(QXStream& stream, uint32_t transform) {
 		Decode result = Decode::FAILED;
 		if (job.info) {
 			png_set_read_fn(job.png, &job, PngRead);
+			SkipPngMetadata(job.png);
 			result = DecodePng(job);
 		} else {
 			snprintf(job.reason, sizeof(job.reason), "out of memory");

@@ -37,6 +37,12 @@ std::string WithPngSize(const std::string& png, uint32_t width, uint32_t height)
 	return ReplacePngChunk(png, "IHDR", BigEndian32(width) + BigEndian32(height) + std::string("\x08\x06\0\0\0", 5));
 }
 
+// The PNG with a tEXt chunk after its header that declares the size and
+// holds a few bytes, where the file then ends.
+std::string PngWithTextOf(const std::string& png, uint32_t size) {
+	return png.substr(0, 8 + 25) + BigEndian32(size) + "tEXtComment";
+}
+
 // The JPEG whose frame header (baseline or progressive) declares another size.
 std::string WithJpegSize(std::string jpeg, uint16_t width, uint16_t height) {
 	size_t frame = jpeg.find("\xFF\xC0");
@@ -426,6 +432,9 @@ TEST_F(ImageFiles, HugeDeclaredPicturesCostNoMoreMemoryThanTheirData) {
 		{"PNG past the budget", WithPngSize(png, 2048, 1024), small, 0, tooLarge},
 		{"JPEG past the budget", WithJpegSize(jpeg, 2048, 1024), small, 0, tooLarge},
 		{"PNG padded past the budget", WithPngSize(png, 1025, 513), small, KIVOImage::POW_TWO, tooLarge},
+		// libpng takes a text chunk's memory at the size it declares: the
+		// engine steps over metadata, and the data ends in it
+		{"PNG with a text chunk of 784 MB", PngWithTextOf(png, 0x31000000), budget, 0, "PNG data not loaded: the data ends early"},
 		// within the limits: the data ends in the first rows
 		{"PNG of 8,192 x 8,192", WithPngSize(png, 8192, 8192), budget, 0, "PNG data not loaded"},
 		{"JPEG of 8,192 x 8,192", WithJpegSize(jpeg, 8192, 8192), budget, 0, "JPEG data not loaded"},
