@@ -62,6 +62,9 @@ bool LibpngDecode(const uint8_t* data, size_t size, Decoded& out) {
 	bool decoded = false;
 	if (setjmp(png_jmpbuf(png)) == 0) {
 		png_set_read_fn(png, &source, ReadFromMemory);
+		// as the engine reads, stepping over metadata: libpng allocates a
+		// text chunk at the size it declares, however large
+		png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 		png_read_info(png, info);
 		out.width = png_get_image_width(png, info);
 		out.height = png_get_image_height(png, info);

@@ -111,17 +111,22 @@ std::string HeaderLog(SNDFILE* file) {
 
 // Whether libsndfile's log of the header shows a list member it read with a
 // size of 2 GiB or more, which it steps over as a step back (members are
-// logged indented by four spaces, "name : size"; those it refused carry
-// "***").
+// logged indented by four spaces, "name : size" with a name of at most 4
+// bytes (it ends at a zero byte), a label as "name : cue id : text"; those
+// it refused carry "***"; its exif reader logs other values the same way,
+// such as "EXIF Version : major.minor", which are no sizes).
 bool SteppedBack(SNDFILE* file) {
 	const std::string text = HeaderLog(file);
 	for (size_t at = 0; at < text.size();) {
 		const size_t end = std::min(text.find('\n', at), text.size());
 		const std::string line = text.substr(at, end - at);
 		at = end + 1;
-		const size_t colon = line.rfind(" : ");
-		if (line.compare(0, 4, "    ") != 0 || line.find("***") != std::string::npos || colon == std::string::npos) continue;
-		if (strtoull(line.c_str() + colon + 3, nullptr, 10) >= 0x80000000ull) return true;
+		const size_t name = line.find(" : ");
+		if (line.compare(0, 4, "    ") != 0 || name == std::string::npos || name > 8 || line.find("***") != std::string::npos) {
+			continue;
+		}
+		// a label's line holds its cue id before its text
+		if (strtoull(line.c_str() + line.rfind(" : ") + 3, nullptr, 10) >= 0x80000000ull) return true;
 	}
 	return false;
 }

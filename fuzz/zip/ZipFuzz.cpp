@@ -18,7 +18,9 @@
 //    compressed size runs past the archive (libzip reads on, to the end of
 //    the deflate data);
 //  - entries libzip fails to read whole (damaged data, a wrong CRC-32),
-//    which the engine ends early in its own way (judged above).
+//    which the engine ends early in its own way (judged above), and empty
+//    entries whose recorded CRC-32 is not 0, which libzip reads without
+//    checking it and the engine refuses as damaged.
 #include "FuzzCheck.h"
 #include "FuzzChecksums.h"
 
@@ -193,7 +195,8 @@ void CompareWithLibzip(const char* path, const uint8_t* data, size_t size) {
 		if (!name.empty() && name[0] == '/') name.erase(0, 1);
 		if (!QXVfsZipPackage::IsPlainEntryName(name.data(), name.size()) || name.back() == '/' ||
 			uses[LowerAscii(name)] != 1 || (stat.valid & ZIP_STAT_ENCRYPTION_METHOD && stat.encryption_method != 0) ||
-			(stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) || stat.size > kMaxRead) {
+			(stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) || stat.size > kMaxRead ||
+			(stat.size == 0 && stat.valid & ZIP_STAT_CRC && stat.crc != 0)) {
 			continue;
 		}
 		std::string bytes;

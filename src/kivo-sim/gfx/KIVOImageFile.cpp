@@ -14,6 +14,7 @@
 #include "qx-util/STLString.h"
 #include "qx-vfs/qx_functions.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,15 @@ void PngError(png_structp png, png_const_charp message) {
 }
 
 void PngWarning(png_structp, png_const_charp) {}
+
+// libpng allocates a text chunk at the size it declares before reading it,
+// whatever its bounds on other chunks: a file of a hundred bytes could have
+// it take gigabytes. A picture needs only its header, palette,
+// transparency and data; libpng steps over every other chunk, its checksum
+// checked, without keeping it.
+void SkipPngMetadata(png_structp png) {
+	png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
 
 void PngRead(png_structp png, png_bytep data, size_t length) {
 	PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
@@ -177,6 +187,12 @@ Decode DecodePng(PngJob& job) {
 			image.Clear();
 			return Decode::STOPPED;
 		}
+		// libpng pads a short palette with opaque black: an index past the
+		// file's entries shows as that, as it does when loaded as true colour
+		const uint32_t entries = image.GetPaletteCount();
+		for (uint32_t i = static_cast<uint32_t>(paletteCount); i < entries; ++i) {
+			image.SetPaletteColor(i, QXPackedColor::ComposeRGBA32(0, 0, 0, 255));
+		}
 		for (int i = 0; i < paletteCount; ++i) {
 			uint32_t r = palette[i].red;
 			uint32_t g = palette[i].green;
@@ -194,8 +210,11 @@ Decode DecodePng(PngJob& job) {
 			png_read_end(png, nullptr);
 			return Decode::LOADED;
 		}
+		// an 8-bit index past a short palette kept in 4 bits is its first
+		// padding entry, not the low bits of another entry's index
+		const uint32_t pastPalette = std::min(static_cast<uint32_t>(paletteCount), entries - 1);
 		ReadPngBuffered(job, passes, height, rowBytes, [&](uint32_t y, const uint8_t* indices) {
-			for (uint32_t x = 0; x < width; ++x) image.WritePixel(x, y, indices[x]);
+			for (uint32_t x = 0; x < width; ++x) image.WritePixel(x, y, indices[x] < entries ? indices[x] : pastPalette);
 		});
 		png_read_end(png, nullptr);
 		return Decode::LOADED;
@@ -526,6 +545,7 @@ void KIVOImage::LoadFromStream(QXStream& stream, uint32_t transform) {
 		Decode result = Decode::FAILED;
 		if (job.info) {
 			png_set_read_fn(job.png, &job, PngRead);
+			SkipPngMetadata(job.png);
 			result = DecodePng(job);
 		} else {
 			snprintf(job.reason, sizeof(job.reason), "out of memory");

@@ -37,6 +37,12 @@ std::string WithPngSize(const std::string& png, uint32_t width, uint32_t height)
 	return ReplacePngChunk(png, "IHDR", BigEndian32(width) + BigEndian32(height) + std::string("\x08\x06\0\0\0", 5));
 }
 
+// The PNG with a tEXt chunk after its header that declares the size and
+// holds a few bytes, where the file then ends.
+std::string PngWithTextOf(const std::string& png, uint32_t size) {
+	return png.substr(0, 8 + 25) + BigEndian32(size) + "tEXtComment";
+}
+
 // The JPEG whose frame header (baseline or progressive) declares another size.
 std::string WithJpegSize(std::string jpeg, uint16_t width, uint16_t height) {
 	size_t frame = jpeg.find("\xFF\xC0");
@@ -195,6 +201,45 @@ TEST_F(ImageFiles, PngKindsLoadIntoTheirFormats) {
 	KIVOImage image;
 	EXPECT_EQ(LoadLogged(image, MakePng({2, 2, 4, 8, false, {}, false, Pattern})), "");
 	EXPECT_FALSE(image.HasBitmap());
+}
+
+// libpng pads a short palette to 256 entries of opaque black, so an index
+// past the file's entries decodes as that; the engine's indexed pictures
+// show the same as its true-colour ones, and as libpng's own expansion.
+TEST_F(ImageFiles, AnIndexPastAShortPaletteIsOpaqueBlack) {
+	const uint32_t opaqueBlack = 0xFF000000;
+	const struct {
+		const char* what;
+		int bitDepth;
+		int entries;
+		uint32_t index;
+		uint32_t pixelFmt;
+	} cases[] = {
+		{"8 bits, 20 entries", 8, 20, 51, ZKPixel::INDEX_8},
+		{"8 bits, 20 entries, the last index", 8, 20, 255, ZKPixel::INDEX_8},
+		{"4 bits, 3 entries", 4, 3, 9, ZKPixel::INDEX_4},
+		// kept in 4 bits: not the entry of the index's low bits
+		{"8 bits, 5 entries", 8, 5, 0x87, ZKPixel::INDEX_4},
+	};
+	for (const auto& c : cases) {
+		for (const bool transparency : {false, true}) {
+			const std::vector<uint32_t> palette = Palette(c.entries, transparency);
+			const std::string png = MakePng({2, 1, 3, c.bitDepth, false, palette, transparency,
+				[&](uint32_t x, uint32_t) { return x ? c.index : 1u; }});
+			for (const uint32_t transform : {0u, KIVOImage::TRUECOLOR, KIVOImage::PREMULTIPLY_ALPHA}) {
+				KIVOImage image;
+				Load(image, png, transform);
+				ASSERT_TRUE(image.HasBitmap()) << c.what;
+				EXPECT_EQ(image.GetPixelFormat(), transform == KIVOImage::TRUECOLOR ? ZKPixel::TRUECOLOR : c.pixelFmt) << c.what;
+				if (transform != KIVOImage::PREMULTIPLY_ALPHA) {
+					EXPECT_EQ(image.GetColor32(0, 0) & 0xFFFFFF, palette[1] & 0xFFFFFF) << c.what << " with " << transform;
+				}
+				// without a tRNS chunk every entry is opaque
+				EXPECT_EQ(image.GetColor32(1, 0), opaqueBlack) << c.what << (transparency ? " with tRNS" : "") << " with "
+															   << transform;
+			}
+		}
+	}
 }
 
 TEST_F(ImageFiles, InterlacedFilesLoadAsTheirPlainTwins) {
@@ -387,6 +432,9 @@ TEST_F(ImageFiles, HugeDeclaredPicturesCostNoMoreMemoryThanTheirData) {
 		{"PNG past the budget", WithPngSize(png, 2048, 1024), small, 0, tooLarge},
 		{"JPEG past the budget", WithJpegSize(jpeg, 2048, 1024), small, 0, tooLarge},
 		{"PNG padded past the budget", WithPngSize(png, 1025, 513), small, KIVOImage::POW_TWO, tooLarge},
+		// libpng takes a text chunk's memory at the size it declares: the
+		// engine steps over metadata, and the data ends in it
+		{"PNG with a text chunk of 784 MB", PngWithTextOf(png, 0x31000000), budget, 0, "PNG data not loaded: the data ends early"},
 		// within the limits: the data ends in the first rows
 		{"PNG of 8,192 x 8,192", WithPngSize(png, 8192, 8192), budget, 0, "PNG data not loaded"},
 		{"JPEG of 8,192 x 8,192", WithJpegSize(jpeg, 8192, 8192), budget, 0, "JPEG data not loaded"},
