@@ -68,6 +68,9 @@ protected:
 	}
 
 	void Launch() {
+		// the process begins as Main begins it, but for the signal handlers,
+		// which stay the test program's own
+		AKUInitProcess();
 		mDelegate.reset(new KivoAppDelegate(mOptions));
 		char program[] = "kivo";
 		std::string folder = mFolder.Path();
