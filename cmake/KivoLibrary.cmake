@@ -63,6 +63,34 @@ function(kivo_test name)
   set(thread_list ${CMAKE_CURRENT_BINARY_DIR}/${name}_thread_suites.cpp)
   file(CONFIGURE OUTPUT ${thread_list}
     CONTENT "extern const char* const kKivoThreadSuites;\nconst char* const kKivoThreadSuites = \"${thread_suites}\";\n")
+  if(KIVO_TSAN AND ARG_THREADS)
+    # The ThreadSanitizer build runs only the THREADS suites: it builds the
+    # files that hold them and the files that hold no test (shared fixtures).
+    # The others go into a target nothing builds, whose compile commands
+    # scripts/compile-alone.py runs on their own without output.
+    string(REPLACE ";" "|" suites_re "${ARG_THREADS}")
+    set(built_sources)
+    set(alone_sources)
+    foreach(source IN LISTS sources)
+      file(READ ${source} text)
+      if(NOT text MATCHES "(TEST|TEST_F|TEST_P)\\(")
+        list(APPEND built_sources ${source})
+      elseif(text MATCHES "(TEST|TEST_F)\\([ \t\n]*(${suites_re})[ \t\n]*,")
+        list(APPEND built_sources ${source})
+      else()
+        list(APPEND alone_sources ${source})
+      endif()
+    endforeach()
+    set(sources ${built_sources})
+    if(alone_sources)
+      add_library(${name}-alone OBJECT EXCLUDE_FROM_ALL ${alone_sources})
+      target_link_libraries(${name}-alone PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+      # what the folder's CMakeLists adds to the test binary later counts too
+      target_include_directories(${name}-alone PRIVATE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${name}-alone PRIVATE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+      target_compile_options(${name}-alone PRIVATE $<TARGET_PROPERTY:${name},COMPILE_OPTIONS>)
+    endif()
+  endif()
   add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/ThreadLabelWatch.cpp ${thread_list})
   # the watch's pthread_create must be the one libraries call too
   target_link_options(${name} PRIVATE -Wl,--export-dynamic-symbol=pthread_create)

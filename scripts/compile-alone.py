@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Compiles each source of the engine's libraries on its own, without
-output (-fsyntax-only), as the compile commands of a build configured
+"""Compiles each source of the engine's libraries and tests on its own,
+without output (-fsyntax-only), as the compile commands of a build configured
 without unity batches give them: a source that builds only inside its batch
 (an include it leaves to a neighbour) fails here. The sources that the
 build of the named targets compiles are left to it.
@@ -40,17 +40,18 @@ def syntax_only(entry):
 
 def main():
     build, jobs, targets = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "src")) + os.sep
+    top = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+    roots = tuple(os.path.join(top, folder) + os.sep for folder in ("src", "tests"))
     built = sources_built_by(build, targets)
     with open(os.path.join(build, "compile_commands.json")) as commands:
         entries = [entry for entry in json.load(commands)
-                   if entry["file"].startswith(root) and entry["file"] not in built]
+                   if entry["file"].startswith(roots) and entry["file"] not in built]
     failed = 0
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         for status, messages in pool.map(syntax_only, entries):
             failed += status != 0
             sys.stderr.write(messages)
-    print(f"compile-alone: {len(entries)} more library sources compiled on their own, {failed} failed")
+    print(f"compile-alone: {len(entries)} more library and test sources compiled on their own, {failed} failed")
     return 1 if failed else 0
 
 

@@ -30,12 +30,13 @@ export LP_NUM_THREADS=0
 # build's compile commands read them.
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# Only the test binaries holding suites labelled "threads" (the THREADS
-# suites of their test folders, which the check above keeps complete) are
-# built here, as the configured build lists them in thread-tests.txt.
+# Only the suites labelled "threads" (the THREADS suites of their test
+# folders, which the check above keeps complete) run here: the configured
+# build lists their test binaries in thread-tests.txt, each made of the files
+# holding such suites and the files holding no test.
 # This build compiles each file on its own, not in unity batches, so a file
-# that builds only beside its neighbours shows; the library sources it does
-# not build are compiled on their own without output.
+# that builds only beside its neighbours shows; the library and test sources
+# it does not build are compiled on their own without output.
 tsan=build/tsan
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="$debug" -DKIVO_TSAN=ON -DKIVO_UNITY=OFF
 mapfile -t tsanTargets < "$tsan/thread-tests.txt"
