@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Fails when an include points up: from a library to one built above it, or
-between kivo-sim's folders against their order. Each library and each of
-kivo-sim's folders may include only its own headers and those of the ones
-listed before it.
+between the folders of kivo-sim or qx-util against their order. Each
+library and each of those folders may include only its own headers and
+those of the ones listed before it.
 
 What is judged is what the compiler follows: its own dependency output
 (g++ -MM) for each file under src/, however an include is spelled (a macro,
@@ -28,9 +28,15 @@ LIBRARIES = [
     "qx-base", "qx-vfs", "qx-util", "qx-gfx", "platform", "kivo-core", "kivo-sim", "kivo-util",
     "kivo-http-client", "kivo-audio", "kivo-audiosampler", "game", "kivo-iphone", "kivo-app", "kivo-cli",
 ]
-SIM_FOLDERS = [
-    "nodes", "actions", "input", "gfx", "anim", "decks", "scene", "text", "particles", "sim",
-]
+# The libraries kept in a folder per area, each folder's lowest first.
+FOLDERS = {
+    "kivo-sim": [
+        "nodes", "actions", "input", "gfx", "anim", "decks", "scene", "text", "particles", "sim",
+    ],
+    "qx-util": [
+        "containers", "maths", "color", "streams", "codecs", "files", "text", "system",
+    ],
+}
 
 # the files read as C or C++, each judged on its own as well as where included
 SOURCES = (".h", ".hh", ".hpp", ".hxx", ".c", ".cc", ".cpp", ".cxx", ".inl", ".ipp", ".inc", ".tcc", ".tpp")
@@ -47,9 +53,10 @@ def rank_of(order, name):
 
 
 def place(src, path):
-    """The library of a file under src/, and its kivo-sim folder if any."""
+    """The library of a file under src/, and its area folder if the library
+    has them."""
     parts = path.relative_to(src).parts
-    folder = parts[1] if parts[0] == "kivo-sim" and len(parts) > 2 else None
+    folder = parts[1] if parts[0] in FOLDERS and len(parts) > 2 else None
     return parts[0], folder
 
 
@@ -148,13 +155,14 @@ def fault_of(src, path, target):
         return None  # a generated header or one of no library
     if rank > own:
         return f"{library} includes {target_library}, which stands above it"
-    if folder and target_library == "kivo-sim" and target_folder:
-        if rank_of(SIM_FOLDERS, folder) is None:
-            return f"kivo-sim/{folder} is in no known place"
-        if rank_of(SIM_FOLDERS, target_folder) is None:
-            return f"kivo-sim/{target_folder} is in no known place"
-        if rank_of(SIM_FOLDERS, target_folder) > rank_of(SIM_FOLDERS, folder):
-            return f"kivo-sim/{folder} includes kivo-sim/{target_folder}, which stands above it"
+    if folder and target_library == library and target_folder:
+        order = FOLDERS[library]
+        if rank_of(order, folder) is None:
+            return f"{library}/{folder} is in no known place"
+        if rank_of(order, target_folder) is None:
+            return f"{library}/{target_folder} is in no known place"
+        if rank_of(order, target_folder) > rank_of(order, folder):
+            return f"{library}/{folder} includes {library}/{target_folder}, which stands above it"
     return None
 
 

@@ -26,8 +26,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LP_NUM_THREADS=0
 # The tree's own checks are tests too (tests/lua/scripts): every suite that
 # starts a thread is labelled, so the ThreadSanitizer run below has it; no
-# include points up between the libraries or kivo-sim's folders, as this
-# build's compile commands read them.
+# include points up between the libraries or the folders of kivo-sim or
+# qx-util, as this build's compile commands read them.
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # Only the suites labelled "threads" (the THREADS suites of their test

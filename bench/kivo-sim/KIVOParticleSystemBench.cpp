@@ -11,8 +11,8 @@
 #include "kivo-sim/decks/KIVODeck.h"
 #include "kivo-sim/particles/KIVOParticleSystem.h"
 #include "kivo-sim/sim/AKUSim.h"
-#include "qx-util/QXEase.h"
-#include "qx-util/QXFloat.h"
+#include "qx-util/maths/QXEase.h"
+#include "qx-util/maths/QXFloat.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>

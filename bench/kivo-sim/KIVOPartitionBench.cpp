@@ -32,7 +32,7 @@
 #include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
 #include "kivo-sim/scene/KIVOProp.h"
 #include "kivo-sim/sim/AKUSim.h"
-#include "qx-util/QXBox.h"
+#include "qx-util/maths/QXBox.h"
 
 #include <benchmark/benchmark.h>
 

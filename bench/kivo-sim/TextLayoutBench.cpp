@@ -9,7 +9,7 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOTextBox.h"
-#include "qx-util/QXUtf8.h"
+#include "qx-util/streams/QXUtf8.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>

@@ -2,13 +2,13 @@
 // run gives the ratio: base64 against coreutils `base64` (files) and a plain
 // table loop (memory), CRC-32 against zlib, Whirlpool against OpenSSL.
 #include "BenchIterations.h"
-#include "qx-util/QXBase64Reader.h"
-#include "qx-util/QXBase64Writer.h"
-#include "qx-util/QXBlockCodec.h"
-#include "qx-util/QXFileStream.h"
-#include "qx-util/QXHashWriterCRC32.h"
-#include "qx-util/QXHashWriterWhirlpool.h"
-#include "qx-util/QXMemStream.h"
+#include "qx-util/streams/QXBase64Reader.h"
+#include "qx-util/streams/QXBase64Writer.h"
+#include "qx-util/codecs/QXBlockCodec.h"
+#include "qx-util/files/QXFileStream.h"
+#include "qx-util/codecs/QXHashWriterCRC32.h"
+#include "qx-util/codecs/QXHashWriterWhirlpool.h"
+#include "qx-util/streams/QXMemStream.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <benchmark/benchmark.h>

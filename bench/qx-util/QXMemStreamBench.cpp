@@ -1,5 +1,5 @@
 #include "BenchIterations.h"
-#include "qx-util/QXMemStream.h"
+#include "qx-util/streams/QXMemStream.h"
 
 #include <benchmark/benchmark.h>
 

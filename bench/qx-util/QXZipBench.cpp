@@ -1,6 +1,6 @@
 #include "BenchIterations.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXZip.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/codecs/QXZip.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "BenchIterations.h"
-#include "qx-util/RadixSort32.h"
+#include "qx-util/containers/RadixSort32.h"
 
 #include <benchmark/benchmark.h>
 

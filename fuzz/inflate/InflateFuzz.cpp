@@ -6,10 +6,10 @@
 #include "FuzzCheck.h"
 #include "FuzzChecksums.h"
 
-#include "qx-util/QXBlockCodec.h"
-#include "qx-util/QXByteStream.h"
-#include "qx-util/QXDeflateReader.h"
-#include "qx-util/QXMemStream.h"
+#include "qx-util/codecs/QXBlockCodec.h"
+#include "qx-util/streams/QXByteStream.h"
+#include "qx-util/codecs/QXDeflateReader.h"
+#include "qx-util/streams/QXMemStream.h"
 
 #include <zlib.h>
 

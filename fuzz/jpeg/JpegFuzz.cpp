@@ -11,7 +11,7 @@
 
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
-#include "qx-util/QXByteStream.h"
+#include "qx-util/streams/QXByteStream.h"
 
 #include <cstdio>
 #include <csetjmp>

@@ -6,7 +6,7 @@
 
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-sim/text/KIVOTextBundle.h"
-#include "qx-util/QXByteStream.h"
+#include "qx-util/streams/QXByteStream.h"
 
 #include <cstring>
 #include <string>

@@ -13,8 +13,8 @@
 
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/sim/AKUSim.h"
-#include "qx-util/QXByteStream.h"
-#include "qx-util/QXPackedColor.h"
+#include "qx-util/streams/QXByteStream.h"
+#include "qx-util/color/QXPackedColor.h"
 
 #include <png.h>
 

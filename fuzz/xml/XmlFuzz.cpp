@@ -11,8 +11,8 @@
 // documents are compared by verdict and depth only.
 #include "FuzzCheck.h"
 
-#include "qx-util/QXXmlDocument.h"
-#include "qx-util/STLString.h"
+#include "qx-util/text/QXXmlDocument.h"
+#include "qx-util/streams/STLString.h"
 #include "kivo-util/AKUUtil.h"
 
 #include <lua.hpp>

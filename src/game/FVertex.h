@@ -1,8 +1,8 @@
 #ifndef F_VERTEX_H
 #define F_VERTEX_H
 
-#include "qx-util/QXMetaVec2D.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/maths/QXMetaVec2D.h"
+#include "qx-util/containers/STLContainers.h"
 
 #include <cstdint>
 

@@ -4,11 +4,11 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/gfx/KIVOVertexBuffer.h"
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
-#include "qx-util/QXFloat.h"
-#include "qx-util/QXMetaVec3D.h"
-#include "qx-util/QXPackedColor.h"
-#include "qx-util/QXSaturate.h"
-#include "qx-util/QXStream.h"
+#include "qx-util/maths/QXFloat.h"
+#include "qx-util/maths/QXMetaVec3D.h"
+#include "qx-util/color/QXPackedColor.h"
+#include "qx-util/maths/QXSaturate.h"
+#include "qx-util/streams/QXStream.h"
 
 #include <GL/glu.h>
 #include <clipper.hpp>

@@ -4,7 +4,7 @@
 #include "game/FVertex.h"
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaObject.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/containers/STLContainers.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #ifndef KIVO_HOST_OPTIONS_H
 #define KIVO_HOST_OPTIONS_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <vector>

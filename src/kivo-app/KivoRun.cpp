@@ -11,8 +11,8 @@
 #include "kivo-sim/sim/AKUSim.h"
 #include "kivo-util/KIVOMath.h"
 #include "platform/audio/AudioSystem.h"
-#include "qx-util/QXSystemClock.h"
-#include "qx-util/STLString.h"
+#include "qx-util/system/QXSystemClock.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLuaInterrupt.h"
 #include "kivo-util/KIVOTaskThread.h"
 #include "platform/dialog/SDLMessageBox.h"
-#include "qx-util/QXChildProcesses.h"
+#include "qx-util/system/QXChildProcesses.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 
 #include "platform/egl/EGLHeadlessContext.h"
 #include "platform/window/SDLGLWindow.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 

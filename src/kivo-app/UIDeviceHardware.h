@@ -1,7 +1,7 @@
 #ifndef UI_DEVICE_HARDWARE_H
 #define UI_DEVICE_HARDWARE_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 // The device's hardware model and its product name; the host uses the name
 // to tell the small tablets apart when it guesses the screen density.

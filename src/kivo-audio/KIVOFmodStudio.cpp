@@ -5,8 +5,8 @@
 #include "platform/audio/AudioChannelGroup.h"
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/AudioSystem.h"
-#include "qx-util/QXFileStream.h"
-#include "qx-util/QXFileTools.h"
+#include "qx-util/files/QXFileStream.h"
+#include "qx-util/files/QXFileTools.h"
 #include "qx-vfs/QXLogOut.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/anim/KIVOEaseDriver.h"
-#include "qx-util/QXEase.h"
+#include "qx-util/maths/QXEase.h"
 #include "platform/audio/AudioSystem.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "kivo-iphone/AKUIos.h"
 #include "kivo-sim/input/KIVOKeyboardSensor.h"
 #include "platform/url/PlatformMainQueue.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <cctype>

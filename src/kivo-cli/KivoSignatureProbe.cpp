@@ -1,7 +1,7 @@
 #include "kivo-cli/KivoSignatureProbe.h"
 
 #include "kivo-core/KIVOLuaState.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "kivo-core/KIVOLuaFileLib.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-core/KIVOModuleSetup.h"
-#include "qx-util/QXBlockCodec.h"
-#include "qx-util/QXFileTools.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXMemStream.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/codecs/QXBlockCodec.h"
+#include "qx-util/files/QXFileTools.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/streams/QXMemStream.h"
+#include "qx-util/containers/STLContainers.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <cstdint>

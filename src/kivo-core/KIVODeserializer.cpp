@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 KIVODeserializer::KIVODeserializer() {
 	SimpleRTTI<KIVOSerializerBase>(this);

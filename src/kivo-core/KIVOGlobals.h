@@ -2,7 +2,7 @@
 #define KIVO_GLOBALS_H
 
 #include "qx-base/QXAssert.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 
 #include "kivo-core/KIVOLuaClass.h"
-#include "qx-util/QXFileTools.h"
+#include "qx-util/files/QXFileTools.h"
 #include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
 

@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaState.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "kivo-core/KIVOLuaCommands.h"
 
-#include "qx-util/QXChildProcesses.h"
+#include "qx-util/system/QXChildProcesses.h"
 
 #include <lauxlib.h>
 #include <lua.h>

@@ -1,6 +1,6 @@
 #include "kivo-core/KIVOLuaFileLibParts.h"
 
-#include "qx-util/QXChildProcesses.h"
+#include "qx-util/system/QXChildProcesses.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 
 #include <fcntl.h>

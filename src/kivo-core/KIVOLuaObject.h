@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaState.h"
 #include "kivo-core/KIVOObject.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <memory>
 #include <type_traits>

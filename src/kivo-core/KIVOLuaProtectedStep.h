@@ -1,7 +1,7 @@
 #ifndef KIVO_LUA_PROTECTED_STEP_H
 #define KIVO_LUA_PROTECTED_STEP_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <lua.hpp>
 

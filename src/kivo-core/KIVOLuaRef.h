@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLuaState.h"
 #include "qx-base/QXAssert.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

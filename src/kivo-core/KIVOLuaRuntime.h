@@ -6,8 +6,8 @@
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaState.h"
 #include "qx-base/QXTlsfPool.h"
-#include "qx-util/STLContainers.h"
-#include "qx-util/STLString.h"
+#include "qx-util/containers/STLContainers.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "qx-base/QXAssert.h"
 #include "qx-vfs/QXLogOut.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 #include <cstdint>
 #include <new>

@@ -1,11 +1,11 @@
 #ifndef KIVO_LUA_STATE_H
 #define KIVO_LUA_STATE_H
 
-#include "qx-util/QXBox.h"
-#include "qx-util/QXColorVec.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec3D.h"
-#include "qx-util/STLString.h"
+#include "qx-util/maths/QXBox.h"
+#include "qx-util/color/QXColorVec.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec3D.h"
+#include "qx-util/streams/STLString.h"
 
 #include <lua.hpp>
 

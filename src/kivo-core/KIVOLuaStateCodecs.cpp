@@ -1,14 +1,14 @@
 #include "kivo-core/KIVOLuaState.h"
 
 #include "qx-base/QXAssert.h"
-#include "qx-util/QXBase64Reader.h"
-#include "qx-util/QXBase64Writer.h"
-#include "qx-util/QXBlockCodec.h"
-#include "qx-util/QXDeflateReader.h"
-#include "qx-util/QXDeflateWriter.h"
-#include "qx-util/QXHexReader.h"
-#include "qx-util/QXHexWriter.h"
-#include "qx-util/QXMemStream.h"
+#include "qx-util/streams/QXBase64Reader.h"
+#include "qx-util/streams/QXBase64Writer.h"
+#include "qx-util/codecs/QXBlockCodec.h"
+#include "qx-util/codecs/QXDeflateReader.h"
+#include "qx-util/codecs/QXDeflateWriter.h"
+#include "qx-util/codecs/QXHexReader.h"
+#include "qx-util/codecs/QXHexWriter.h"
+#include "qx-util/streams/QXMemStream.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #ifndef KIVO_MODULE_SETUP_H
 #define KIVO_MODULE_SETUP_H
 
-#include "qx-util/STLContainers.h"
+#include "qx-util/containers/STLContainers.h"
 
 // One module's set-up as data: the per-context singletons it affirms, then
 // the script classes it registers, each list in its fixed order. Type ids

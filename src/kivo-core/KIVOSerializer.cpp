@@ -4,8 +4,8 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "qx-util/QXFileTools.h"
-#include "qx-util/QXStream.h"
+#include "qx-util/files/QXFileTools.h"
+#include "qx-util/streams/QXStream.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 #define KIVO_SERIALIZER_H
 
 #include "kivo-core/KIVOSerializerBase.h"
-#include "qx-util/STLContainers.h"
-#include "qx-util/STLString.h"
+#include "qx-util/containers/STLContainers.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 

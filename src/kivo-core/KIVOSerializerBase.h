@@ -3,8 +3,8 @@
 
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
-#include "qx-util/STLContainers.h"
-#include "qx-util/STLString.h"
+#include "qx-util/containers/STLContainers.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaProtectedStep.h"
-#include "qx-util/QXBlockCodec.h"
-#include "qx-util/QXMemStream.h"
-#include "qx-util/QXStream.h"
+#include "qx-util/codecs/QXBlockCodec.h"
+#include "qx-util/streams/QXMemStream.h"
+#include "qx-util/streams/QXStream.h"
 
 #include <climits>
 #include <cstdio>

@@ -4,9 +4,9 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/STLContainers.h"
-#include "qx-util/STLString.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/containers/STLContainers.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstddef>
 #include <cstdint>

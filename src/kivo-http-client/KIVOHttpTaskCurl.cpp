@@ -5,8 +5,8 @@
 #include "kivo-core/KIVOStream.h"
 #include "kivo-http-client/KIVOUrlMgrCurl.h"
 #include "platform/curl/PlatformCurl.h"
-#include "qx-util/QXFileStream.h"
-#include "qx-util/QXFileTools.h"
+#include "qx-util/files/QXFileStream.h"
+#include "qx-util/files/QXFileTools.h"
 #include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 

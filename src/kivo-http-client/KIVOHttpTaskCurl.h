@@ -2,8 +2,8 @@
 #define KIVO_HTTP_TASK_CURL_H
 
 #include "kivo-http-client/KIVOHttpTaskBase.h"
-#include "qx-util/QXByteStream.h"
-#include "qx-util/QXMemStream.h"
+#include "qx-util/streams/QXByteStream.h"
+#include "qx-util/streams/QXMemStream.h"
 
 #include <curl/curl.h>
 

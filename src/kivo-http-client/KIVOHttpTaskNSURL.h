@@ -3,7 +3,7 @@
 
 #include "kivo-http-client/KIVOHttpTaskBase.h"
 #include "platform/url/PlatformURLResponse.h"
-#include "qx-util/QXMemStream.h"
+#include "qx-util/streams/QXMemStream.h"
 
 #include <memory>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "kivo-http-client/KIVOUrlMgrNSURL.h"
 #include "qx-vfs/QXLogOut.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 void KIVOHttpTaskNSURLDelegate::DidReceiveResponse(PlatformURLConnection& connection, const PlatformURLResponse& response) {
 	KIVOUrlMgrNSURL* manager = KIVOUrlMgrNSURL::Find();

@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/RTTIBase.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/containers/STLContainers.h"
 
 #include <curl/curl.h>
 

@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/RTTIBase.h"
 #include "platform/url/PlatformURLResponse.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/containers/STLContainers.h"
 
 #include <cstddef>
 #include <cstdint>

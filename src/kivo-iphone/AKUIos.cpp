@@ -15,8 +15,8 @@
 #include "kivo-sim/sim/KIVOEnvironment.h"
 #include "platform/system/Reachability.h"
 #include "platform/system/SystemInfo.h"
-#include "qx-util/QXChildProcesses.h"
-#include "qx-util/STLString.h"
+#include "qx-util/system/QXChildProcesses.h"
+#include "qx-util/streams/STLString.h"
 
 const char* const kAKUIosDeviceIDKey = "deviceID";
 const char* const kAKUIosCrashReportIDKey = "crashReportAppID";

@@ -2,7 +2,7 @@
 #define AKU_IOS_H
 
 #include "kivo-iphone/KivoInfoDictionary.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-iphone/KIVOLib.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 // The browser service for scripts: asks whether a URL can be opened and
 // hands URLs to the desktop, which opens them in the user's browser or

@@ -2,7 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 namespace {
 

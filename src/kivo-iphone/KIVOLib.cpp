@@ -1,6 +1,6 @@
 #include "kivo-iphone/KIVOLib.h"
 
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 #include <glib.h>
 

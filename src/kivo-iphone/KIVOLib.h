@@ -1,7 +1,7 @@
 #ifndef KIVO_LIB_H
 #define KIVO_LIB_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <utility>

@@ -11,7 +11,7 @@
 #include "platform/movie/PlatformMovie.h"
 #include "qx-gfx/qgl.h"
 #include "qx-vfs/QXLogOut.h"
-#include "qx-util/QXSystemClock.h"
+#include "qx-util/system/QXSystemClock.h"
 
 #include <cstring>
 

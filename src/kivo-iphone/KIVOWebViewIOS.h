@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOEventSource.h"
 #include "kivo-iphone/KIVOWebViewDelegate.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,7 +1,7 @@
 #ifndef KIVO_INFO_DICTIONARY_H
 #define KIVO_INFO_DICTIONARY_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <map>
 #include <vector>

@@ -2,7 +2,7 @@
 #define LUA_ALERT_VIEW_H
 
 #include "kivo-core/KIVOLuaRef.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <vector>

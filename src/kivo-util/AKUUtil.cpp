@@ -19,7 +19,7 @@
 #include "kivo-util/KIVOTask.h"
 #include "kivo-util/KIVOTaskThread.h"
 #include "kivo-util/KIVOXmlParser.h"
-#include "qx-util/QXByteStream.h"
+#include "qx-util/streams/QXByteStream.h"
 
 #include <limits>
 

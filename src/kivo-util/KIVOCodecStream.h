@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-util/KIVOClosableStream.h"
 #include "kivo-util/KIVOStreamLink.h"
-#include "qx-util/QXStream.h"
+#include "qx-util/streams/QXStream.h"
 
 // What the stream reader and writer share: a codec (a low-level reader or
 // writer) working over another script stream, the target, which stays pinned

@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-util/KIVOLazyMutex.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <atomic>
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-util/KIVODataBuffer.h"
 #include "kivo-util/KIVOOpenableStream.h"
-#include "qx-util/QXByteStream.h"
+#include "qx-util/streams/QXByteStream.h"
 
 // Stream access to the bytes of a data buffer: reads walk them, writes
 // overwrite them in place and never grow the buffer. While open the stream

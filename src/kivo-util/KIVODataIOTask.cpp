@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-util/KIVODataBuffer.h"
-#include "qx-util/QXFileTools.h"
+#include "qx-util/files/QXFileTools.h"
 
 #include <cerrno>
 

@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-util/KIVOTask.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 class KIVODataBuffer;
 

@@ -2,7 +2,7 @@
 #define KIVO_FILE_STREAM_H
 
 #include "kivo-util/KIVOOpenableStream.h"
-#include "qx-util/QXFileStream.h"
+#include "qx-util/files/QXFileStream.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaProtectedStep.h"
-#include "qx-util/QXDirectoryIterator.h"
-#include "qx-util/QXFileTools.h"
+#include "qx-util/files/QXDirectoryIterator.h"
+#include "qx-util/files/QXFileTools.h"
 
 #include <cstring>
 

@@ -2,10 +2,10 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
-#include "qx-util/QXBase64Encoder.h"
-#include "qx-util/QXHashWriterAdler32.h"
-#include "qx-util/QXHashWriterCRC32.h"
-#include "qx-util/QXHashWriterWhirlpool.h"
+#include "qx-util/streams/QXBase64Encoder.h"
+#include "qx-util/codecs/QXHashWriterAdler32.h"
+#include "qx-util/codecs/QXHashWriterCRC32.h"
+#include "qx-util/codecs/QXHashWriterWhirlpool.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 #include "kivo-util/KIVOJsonParser.h"
 
 #include "kivo-core/KIVOLuaProtectedStep.h"
-#include "qx-util/QXUtf8.h"
+#include "qx-util/streams/QXUtf8.h"
 
 #include <jansson.h>
 

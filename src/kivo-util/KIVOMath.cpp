@@ -1,7 +1,7 @@
 #include "kivo-util/KIVOMath.h"
 
 #include "kivo-core/KIVOLuaClass.h"
-#include "qx-util/QXSfmt.h"
+#include "qx-util/maths/QXSfmt.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <ctime>

@@ -2,7 +2,7 @@
 #define KIVO_MEM_STREAM_H
 
 #include "kivo-core/KIVOStream.h"
-#include "qx-util/QXMemStream.h"
+#include "qx-util/streams/QXMemStream.h"
 
 #include <cstdint>
 

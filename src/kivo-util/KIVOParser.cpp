@@ -3,10 +3,10 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "qx-util/QXByteStream.h"
-#include "qx-util/QXFileStream.h"
-#include "qx-util/QXParser.h"
-#include "qx-util/QXSyntaxNode.h"
+#include "qx-util/streams/QXByteStream.h"
+#include "qx-util/files/QXFileStream.h"
+#include "qx-util/text/QXParser.h"
+#include "qx-util/text/QXSyntaxNode.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
-#include "qx-util/QXCgt.h"
+#include "qx-util/text/QXCgt.h"
 
 #include <vector>
 

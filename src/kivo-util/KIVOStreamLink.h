@@ -1,7 +1,7 @@
 #ifndef KIVO_STREAM_LINK_H
 #define KIVO_STREAM_LINK_H
 
-#include "qx-util/STLContainers.h"
+#include "qx-util/containers/STLContainers.h"
 
 class KIVOStream;
 

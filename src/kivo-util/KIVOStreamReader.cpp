@@ -1,7 +1,7 @@
 #include "kivo-util/KIVOStreamReader.h"
 
-#include "qx-util/QXBase64Reader.h"
-#include "qx-util/QXDeflateReader.h"
+#include "qx-util/streams/QXBase64Reader.h"
+#include "qx-util/codecs/QXDeflateReader.h"
 
 KIVOStreamReader::KIVOStreamReader() {
 	RTTIBase::SimpleRTTI<KIVOStream>(this);

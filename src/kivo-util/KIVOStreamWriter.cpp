@@ -1,7 +1,7 @@
 #include "kivo-util/KIVOStreamWriter.h"
 
-#include "qx-util/QXBase64Writer.h"
-#include "qx-util/QXDeflateWriter.h"
+#include "qx-util/streams/QXBase64Writer.h"
+#include "qx-util/codecs/QXDeflateWriter.h"
 
 KIVOStreamWriter::KIVOStreamWriter() {
 	RTTIBase::SimpleRTTI<KIVOStream>(this);

@@ -5,7 +5,7 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-util/KIVOLazyMutex.h"
-#include "qx-util/QXLeanList.h"
+#include "qx-util/containers/QXLeanList.h"
 
 #include <atomic>
 #include <condition_variable>

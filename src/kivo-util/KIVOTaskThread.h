@@ -3,7 +3,7 @@
 
 #include "kivo-util/KIVOTask.h"
 #include "kivo-util/KIVOThread.h"
-#include "qx-util/QXLeanList.h"
+#include "qx-util/containers/QXLeanList.h"
 
 #include <condition_variable>
 #include <mutex>

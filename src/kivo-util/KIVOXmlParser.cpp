@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaProtectedStep.h"
-#include "qx-util/QXXmlDocument.h"
+#include "qx-util/text/QXXmlDocument.h"
 
 #include <tinyxml.h>
 

@@ -3,8 +3,8 @@
 
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaObject.h"
-#include "qx-util/QXXmlDocument.h"
-#include "qx-util/STLString.h"
+#include "qx-util/text/QXXmlDocument.h"
+#include "qx-util/streams/STLString.h"
 
 class KIVOLuaProtectedStep;
 class TiXmlDocument;

@@ -1,7 +1,7 @@
 #include "LegFixtures.h"
 
 #include "game/TarnwickGeometryGenerator.h"
-#include "qx-util/QXPackedColor.h"
+#include "qx-util/color/QXPackedColor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "LegFixtures.h"
 
 #include "game/TarnwickGeometryGenerator.h"
-#include "qx-util/QXByteStream.h"
-#include "qx-util/QXPackedColor.h"
+#include "qx-util/streams/QXByteStream.h"
+#include "qx-util/color/QXPackedColor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "FakeDesktop.h"
 
-#include "qx-util/QXChildProcesses.h"
+#include "qx-util/system/QXChildProcesses.h"
 
 #include <cstdlib>
 #include <algorithm>

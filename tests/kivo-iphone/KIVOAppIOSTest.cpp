@@ -3,7 +3,7 @@
 #include "FakeDesktop.h"
 #include "kivo-core/KIVOTestContext.h"
 #include "kivo-iphone/AKUIos.h"
-#include "qx-util/QXChildProcesses.h"
+#include "qx-util/system/QXChildProcesses.h"
 
 #include <gtest/gtest.h>
 

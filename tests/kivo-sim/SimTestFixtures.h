@@ -14,7 +14,7 @@
 #include "kivo-sim/nodes/KIVONode.h"
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/nodes/KIVOScriptNode.h"
-#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/maths/QXMetaVec3D.h"
 
 #include <functional>
 #include <string>

@@ -4,9 +4,9 @@
 #include "kivo-core/KIVOTestContext.h"
 #include "kivo-util/AKUUtil.h"
 #include "qx-util/FileFixtures.h"
-#include "qx-util/QXBase64Reader.h"
-#include "qx-util/QXBase64Writer.h"
-#include "qx-util/QXDeflateWriter.h"
+#include "qx-util/streams/QXBase64Reader.h"
+#include "qx-util/streams/QXBase64Writer.h"
+#include "qx-util/codecs/QXDeflateWriter.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <gtest/gtest.h>

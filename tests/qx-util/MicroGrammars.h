@@ -14,11 +14,11 @@
 
 #include "CgtTableWriter.h"
 
-#include "qx-util/QXCgt.h"
-#include "qx-util/QXLexStream.h"
-#include "qx-util/QXMemStream.h"
-#include "qx-util/QXParser.h"
-#include "qx-util/QXSyntaxNode.h"
+#include "qx-util/text/QXCgt.h"
+#include "qx-util/streams/QXLexStream.h"
+#include "qx-util/streams/QXMemStream.h"
+#include "qx-util/text/QXParser.h"
+#include "qx-util/text/QXSyntaxNode.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #ifndef STREAM_FIXTURES_H
 #define STREAM_FIXTURES_H
 
-#include "qx-util/QXMemStream.h"
+#include "qx-util/streams/QXMemStream.h"
 
 #include <algorithm>
 #include <string>

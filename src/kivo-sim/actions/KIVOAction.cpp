@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaRuntime.h"
 #include "kivo-sim/actions/KIVOActionMgr.h"
-#include "qx-util/QXSystemClock.h"
+#include "qx-util/system/QXSystemClock.h"
 
 #include <optional>
 #include <vector>

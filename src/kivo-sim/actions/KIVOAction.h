@@ -3,8 +3,8 @@
 
 #include "kivo-core/KIVOEventSource.h"
 #include "kivo-sim/actions/KIVOBlocker.h"
-#include "qx-util/QXLeanList.h"
-#include "qx-util/STLString.h"
+#include "qx-util/containers/QXLeanList.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <vector>

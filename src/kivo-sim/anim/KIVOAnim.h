@@ -3,7 +3,7 @@
 
 #include "kivo-sim/anim/KIVOAnimCurveBase.h"
 #include "kivo-sim/anim/KIVOTimer.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

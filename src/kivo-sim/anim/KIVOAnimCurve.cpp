@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXMetaVec4D.h"
+#include "qx-util/maths/QXMetaVec4D.h"
 
 KIVOAnimCurve::KIVOAnimCurve() {
 	SimpleRTTI<KIVOAnimCurveBase>(this);

@@ -2,8 +2,8 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "qx-base/QXAssert.h"
-#include "qx-util/QXEase.h"
-#include "qx-util/QXFloat.h"
+#include "qx-util/maths/QXEase.h"
+#include "qx-util/maths/QXFloat.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 #define KIVO_ANIM_CURVE_BASE_H
 
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

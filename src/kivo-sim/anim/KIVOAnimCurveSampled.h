@@ -2,9 +2,9 @@
 #define KIVO_ANIM_CURVE_SAMPLED_H
 
 #include "kivo-sim/anim/KIVOAnimCurveBase.h"
-#include "qx-util/QXEase.h"
-#include "qx-util/QXMetaVec3D.h"
-#include "qx-util/QXQuaternion.h"
+#include "qx-util/maths/QXEase.h"
+#include "qx-util/maths/QXMetaVec3D.h"
+#include "qx-util/maths/QXQuaternion.h"
 
 // The arithmetic a curve needs of its value type: the zero value, the way
 // from one sample to the next at an eased fraction, and component-wise

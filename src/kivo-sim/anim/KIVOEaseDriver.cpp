@@ -4,8 +4,8 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/nodes/KIVOUpwardCalls.h"
 #include "qx-base/QXAssert.h"
-#include "qx-util/QXEase.h"
-#include "qx-util/QXFloat.h"
+#include "qx-util/maths/QXEase.h"
+#include "qx-util/maths/QXFloat.h"
 
 
 namespace {

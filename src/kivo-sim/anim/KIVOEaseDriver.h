@@ -2,7 +2,7 @@
 #define KIVO_EASE_DRIVER_H
 
 #include "kivo-sim/anim/KIVOTimer.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

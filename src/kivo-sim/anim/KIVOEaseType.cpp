@@ -1,7 +1,7 @@
 #include "kivo-sim/anim/KIVOEaseType.h"
 
 #include "kivo-core/KIVOLuaClass.h"
-#include "qx-util/QXEase.h"
+#include "qx-util/maths/QXEase.h"
 
 KIVOLuaClass* KIVOEaseType::GetLuaClass() {
 	return KIVOLuaSingletonClass<KIVOEaseType>::Get();

@@ -1,7 +1,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXEase.h"
+#include "qx-util/maths/QXEase.h"
 
 // The node's Lua methods that make ease drivers: here, with the drivers,
 // so that nodes stand below the animation that moves them.

@@ -2,7 +2,7 @@
 #define KIVO_BOUNDS_DECK_H
 
 #include "kivo-sim/decks/KIVODeck.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 // Boxes that stand in for the item bounds of another deck, for culling,
 // filing and picking; items share boxes through an index map. Draws nothing.

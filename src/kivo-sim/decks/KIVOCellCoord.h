@@ -1,7 +1,7 @@
 #ifndef KIVO_CELL_COORD_H
 #define KIVO_CELL_COORD_H
 
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 // Integer cell coordinate of a grid, 0-based; (-1, -1) names no cell.
 class KIVOCellCoord : public QXMetaVec2D<int> {

@@ -6,11 +6,11 @@
 #include "kivo-sim/decks/KIVODeckGfxState.h"
 #include "kivo-sim/gfx/KIVOGfxState.h"
 #include "kivo-core/KIVOLogMgr.h"
-#include "qx-util/QXBox.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXMetaAffine3D.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/maths/QXBox.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/maths/QXMetaAffine3D.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/decks/KIVODeck.h"
-#include "qx-util/QXFloat.h"
+#include "qx-util/maths/QXFloat.h"
 
 KIVODeckRemapper::KIVODeckRemapper() {
 	SimpleRTTI<KIVONode>(this);

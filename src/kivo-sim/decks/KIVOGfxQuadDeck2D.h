@@ -4,7 +4,7 @@
 #include "kivo-sim/decks/KIVODeck.h"
 #include "kivo-sim/decks/KIVOQuadArrayMethods.h"
 #include "kivo-sim/decks/KIVOQuadBrush.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 // A sprite sheet: one quad with its own corners and texture region per item.
 class KIVOGfxQuadDeck2D : public KIVODeck {

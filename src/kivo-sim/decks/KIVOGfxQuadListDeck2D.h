@@ -3,8 +3,8 @@
 
 #include "kivo-sim/decks/KIVODeck.h"
 #include "kivo-sim/decks/KIVOQuadArrayMethods.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXQuad.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/maths/QXQuad.h"
 
 // A texture region joined to the quad it is drawn in (0-based).
 struct ZKSpritePair {

@@ -5,11 +5,11 @@
 #include "kivo-core/KIVOLuaProtectedStep.h"
 #include "kivo-core/KIVOStream.h"
 #include "kivo-sim/decks/KIVODeck.h"
-#include "qx-util/QXBase64Reader.h"
-#include "qx-util/QXBase64Writer.h"
-#include "qx-util/QXBlockCodec.h"
-#include "qx-util/QXMemStream.h"
-#include "qx-util/QXZip.h"
+#include "qx-util/streams/QXBase64Reader.h"
+#include "qx-util/streams/QXBase64Writer.h"
+#include "qx-util/codecs/QXBlockCodec.h"
+#include "qx-util/streams/QXMemStream.h"
+#include "qx-util/codecs/QXZip.h"
 
 #include <zlib.h>
 

@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-sim/decks/KIVOGridSpace.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/decks/KIVODeckRemapper.h"
 #include "kivo-sim/decks/KIVOGrid.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 namespace {
 

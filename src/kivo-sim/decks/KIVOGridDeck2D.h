@@ -3,8 +3,8 @@
 
 #include "kivo-sim/decks/KIVOCellCoord.h"
 #include "kivo-sim/decks/KIVODeck.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 class KIVODeckRemapper;
 class KIVOGrid;

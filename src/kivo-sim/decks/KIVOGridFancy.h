@@ -2,7 +2,7 @@
 #define KIVO_GRID_FANCY_H
 
 #include "kivo-sim/decks/KIVOGrid.h"
-#include "qx-util/QXColorVec.h"
+#include "qx-util/color/QXColorVec.h"
 
 // A grid whose cells also carry a palette colour, an alpha and a scale, which
 // tint and size each tile as it is drawn. Palette entry 0 stands for white.

@@ -2,7 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 #include <cmath>
 #include <cstdint>

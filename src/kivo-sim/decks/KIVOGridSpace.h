@@ -3,8 +3,8 @@
 
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-sim/decks/KIVOCellCoord.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 #include <cstdint>
 

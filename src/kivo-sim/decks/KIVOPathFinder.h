@@ -7,7 +7,7 @@
 #include "kivo-sim/decks/KIVOPathNodeSet.h"
 #include "kivo-sim/decks/KIVOPathOpenList.h"
 #include "kivo-sim/decks/KIVOPathTerrainDeck.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 #include <vector>

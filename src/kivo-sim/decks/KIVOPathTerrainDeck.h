@@ -2,7 +2,7 @@
 #define KIVO_PATH_TERRAIN_DECK_H
 
 #include "kivo-core/KIVOLuaObject.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #ifndef KIVO_QUAD_BRUSH_H
 #define KIVO_QUAD_BRUSH_H
 
-#include "qx-util/QXMetaAffine3D.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/maths/QXMetaAffine3D.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 class KIVOGfxDevice;
 

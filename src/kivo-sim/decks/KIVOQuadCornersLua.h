@@ -2,7 +2,7 @@
 #define KIVO_QUAD_CORNERS_LUA_H
 
 #include "kivo-core/KIVOLuaState.h"
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 // Four brush corners from the eight script numbers starting at index (x and
 // y of corner 0 first); missing numbers read as 0.

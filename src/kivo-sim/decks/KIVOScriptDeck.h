@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-sim/decks/KIVODeck.h"
-#include "qx-util/QXMetaRect.h"
+#include "qx-util/maths/QXMetaRect.h"
 
 // A deck whose items a script draws and bounds: the draw callback gets each
 // item drawn with its offset and scale, in the immediate-mode drawing set-up;

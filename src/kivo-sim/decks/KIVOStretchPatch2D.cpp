@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/decks/KIVOQuadBrush.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
-#include "qx-util/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 #define KIVO_STRETCH_PATCH_2D_H
 
 #include "kivo-sim/decks/KIVODeck.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXMetaRect.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/maths/QXMetaRect.h"
 
 // A row or a column of a stretch patch: its share of the patch's height or
 // width, and whether it takes up stretching.

@@ -2,9 +2,9 @@
 #define KIVO_SURFACE_DECK_2D_H
 
 #include "kivo-sim/decks/KIVODeck.h"
-#include "qx-util/QXEdge2D.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXMetaRect.h"
+#include "qx-util/maths/QXEdge2D.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/maths/QXMetaRect.h"
 
 // The surfaces of one item and the rect grown over them as they were set.
 struct KIVOSurfaceBrush2D {

@@ -2,8 +2,8 @@
 #define KIVO_VEC_PATH_GRAPH_H
 
 #include "kivo-sim/decks/KIVOPathGraph.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/maths/QXMetaVec3D.h"
 
 #include <cstdint>
 

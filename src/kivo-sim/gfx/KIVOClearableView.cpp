@@ -5,7 +5,7 @@
 #include "kivo-sim/nodes/KIVONode.h"
 #include "kivo-sim/nodes/KIVOUpwardCalls.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXPackedColor.h"
+#include "qx-util/color/QXPackedColor.h"
 
 KIVOClearableView::KIVOClearableView() : mClearFlags(QGL_CLEAR_COLOR_BUFFER_BIT) {
 	SimpleRTTI<KIVOLuaObject>(this);

@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
-#include "qx-util/QXColorVec.h"
+#include "qx-util/color/QXColorVec.h"
 
 #include <cstdint>
 

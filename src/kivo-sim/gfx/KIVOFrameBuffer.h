@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-sim/gfx/KIVOClearableView.h"
-#include "qx-util/QXMetaRect.h"
+#include "qx-util/maths/QXMetaRect.h"
 
 #include <cstdint>
 

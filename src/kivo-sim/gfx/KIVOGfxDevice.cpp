@@ -13,7 +13,7 @@
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "qx-gfx/qgl.h"
 #include "qx-base/QXAssert.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 #include "qx-vfs/qx_functions.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #define KIVO_GFX_RESOURCE_H
 
 #include "kivo-sim/gfx/KIVOGfxState.h"
-#include "qx-util/QXLeanList.h"
+#include "qx-util/containers/QXLeanList.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 #include "kivo-core/KIVOScriptBytes.h"
 #include "kivo-sim/gfx/KIVOImageLayout.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXColorVec.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/color/QXColorVec.h"
+#include "qx-util/maths/QXSaturate.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <atomic>

@@ -2,9 +2,9 @@
 #define KIVO_IMAGE_H
 
 #include "kivo-core/KIVOLuaObject.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXPackedColor.h"
-#include "qx-util/ZKPixel.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/color/QXPackedColor.h"
+#include "qx-util/color/ZKPixel.h"
 
 #include <cstddef>
 #include <cstdint>

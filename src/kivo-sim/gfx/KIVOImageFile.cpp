@@ -9,9 +9,9 @@
 #include "kivo-sim/gfx/KIVOImage.h"
 
 #include "kivo-core/KIVOLogMgr.h"
-#include "qx-util/QXFileStream.h"
-#include "qx-util/QXFileTools.h"
-#include "qx-util/STLString.h"
+#include "qx-util/files/QXFileStream.h"
+#include "qx-util/files/QXFileTools.h"
+#include "qx-util/streams/STLString.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 #define KIVO_IMAGE_LAYOUT_H
 
 #include "kivo-sim/gfx/KIVOImage.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXPackedColor.h"
-#include "qx-util/QXSaturate.h"
-#include "qx-util/ZKPixel.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/color/QXPackedColor.h"
+#include "qx-util/maths/QXSaturate.h"
+#include "qx-util/color/ZKPixel.h"
 
 #include <cstdint>
 #include <limits>

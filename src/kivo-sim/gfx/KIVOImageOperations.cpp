@@ -2,8 +2,8 @@
 #include "kivo-sim/gfx/KIVOImage.h"
 
 #include "kivo-sim/gfx/KIVOImageLayout.h"
-#include "qx-util/QXColorVec.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/color/QXColorVec.h"
+#include "qx-util/maths/QXSaturate.h"
 
 #include <algorithm>
 #include <cmath>

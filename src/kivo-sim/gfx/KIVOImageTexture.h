@@ -3,7 +3,7 @@
 
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOTextureBase.h"
-#include "qx-util/QXMetaRect.h"
+#include "qx-util/maths/QXMetaRect.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #ifndef KIVO_MATRIX_LIST_H
 #define KIVO_MATRIX_LIST_H
 
-#include "qx-util/QXMetaAffine3D.h"
+#include "qx-util/maths/QXMetaAffine3D.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #define KIVO_MULTI_TEXTURE_H
 
 #include "kivo-sim/gfx/KIVOGfxState.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

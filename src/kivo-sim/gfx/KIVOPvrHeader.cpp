@@ -1,7 +1,7 @@
 #include "kivo-sim/gfx/KIVOPvrHeader.h"
 
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXStream.h"
+#include "qx-util/streams/QXStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,9 +3,9 @@
 
 #include "kivo-sim/gfx/KIVOGfxResource.h"
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXMetaAffine3D.h"
-#include "qx-util/QXMetaMatrix4x4.h"
-#include "qx-util/STLString.h"
+#include "qx-util/maths/QXMetaAffine3D.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <map>

@@ -5,8 +5,8 @@
 #include "kivo-core/KIVOScriptBytes.h"
 #include "kivo-sim/gfx/KIVOMultiTexture.h"
 #include "kivo-sim/gfx/KIVOPvrHeader.h"
-#include "qx-util/QXFileStream.h"
-#include "qx-util/QXFileTools.h"
+#include "qx-util/files/QXFileStream.h"
+#include "qx-util/files/QXFileTools.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <limits>

@@ -3,7 +3,7 @@
 
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOTextureBase.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 

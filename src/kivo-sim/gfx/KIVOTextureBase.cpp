@@ -4,8 +4,8 @@
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOPvrHeader.h"
-#include "qx-util/QXPackedColor.h"
-#include "qx-util/ZKPixel.h"
+#include "qx-util/color/QXPackedColor.h"
+#include "qx-util/color/ZKPixel.h"
 
 #include <vector>
 

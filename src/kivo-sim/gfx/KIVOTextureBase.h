@@ -3,8 +3,8 @@
 
 #include "kivo-sim/gfx/KIVOGfxResource.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/STLString.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,9 @@
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-core/KIVOStream.h"
 #include "kivo-sim/gfx/KIVOGfxResource.h"
-#include "qx-util/QXBox.h"
-#include "qx-util/QXByteStream.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/maths/QXBox.h"
+#include "qx-util/streams/QXByteStream.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 #define KIVO_VERTEX_FORMAT_H
 
 #include "kivo-core/KIVOLuaObject.h"
-#include "qx-util/QXBox.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/maths/QXBox.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-sim/input/KIVOHeldObject.h"
 #include "kivo-sim/input/KIVOSensor.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/STLString.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-sim/input/KIVOHeldObject.h"
 #include "kivo-sim/input/KIVOInputDevice.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXMemStream.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/streams/QXMemStream.h"
 
 #include <cstdint>
 #include <map>

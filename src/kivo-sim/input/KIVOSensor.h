@@ -4,8 +4,8 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-core/KIVOLuaRuntime.h"
-#include "qx-util/QXStream.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/QXStream.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "kivo-sim/input/KIVOTouchSensor.h"
 
 #include "kivo-core/KIVOLogMgr.h"
-#include "qx-util/QXSystemClock.h"
+#include "qx-util/system/QXSystemClock.h"
 
 KIVOTouchSensor::KIVOTouchSensor() {
 	SimpleRTTI<KIVOSensor>(this);

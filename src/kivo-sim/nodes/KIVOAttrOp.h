@@ -1,7 +1,7 @@
 #ifndef KIVO_ATTR_OP_H
 #define KIVO_ATTR_OP_H
 
-#include "qx-util/QXTypeID.h"
+#include "qx-util/containers/QXTypeID.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 #ifndef KIVO_UPWARD_CALLS_H
 #define KIVO_UPWARD_CALLS_H
 
-#include "qx-util/QXColorVec.h"
-#include "qx-util/QXMetaAffine3D.h"
+#include "qx-util/color/QXColorVec.h"
+#include "qx-util/maths/QXMetaAffine3D.h"
 
 #include <cstdint>
 

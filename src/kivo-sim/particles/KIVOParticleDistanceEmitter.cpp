@@ -3,8 +3,8 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/particles/KIVOParticleSystem.h"
-#include "qx-util/QXDistance.h"
-#include "qx-util/QXFloat.h"
+#include "qx-util/maths/QXDistance.h"
+#include "qx-util/maths/QXFloat.h"
 
 KIVOParticleDistanceEmitter::KIVOParticleDistanceEmitter() {
 	SimpleRTTI<KIVOParticleEmitter>(this);

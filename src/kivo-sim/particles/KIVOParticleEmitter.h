@@ -4,8 +4,8 @@
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-sim/actions/KIVOAction.h"
 #include "kivo-sim/scene/KIVOTransform.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec3D.h"
 
 #include <cstdint>
 

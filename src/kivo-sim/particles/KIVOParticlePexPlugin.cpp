@@ -4,11 +4,11 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/particles/KIVOParticleSystem.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXAngleMath.h"
-#include "qx-util/QXEase.h"
-#include "qx-util/QXFileTools.h"
-#include "qx-util/QXFloat.h"
-#include "qx-util/QXXmlDocument.h"
+#include "qx-util/maths/QXAngleMath.h"
+#include "qx-util/maths/QXEase.h"
+#include "qx-util/files/QXFileTools.h"
+#include "qx-util/maths/QXFloat.h"
+#include "qx-util/text/QXXmlDocument.h"
 
 #include <tinyxml.h>
 

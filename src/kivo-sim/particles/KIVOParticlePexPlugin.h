@@ -2,7 +2,7 @@
 #define KIVO_PARTICLE_PEX_PLUGIN_H
 
 #include "kivo-sim/particles/KIVOParticlePlugin.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "kivo-sim/particles/KIVOParticleProgram.h"
 
-#include "qx-util/QXAngleMath.h"
-#include "qx-util/QXEase.h"
-#include "qx-util/QXFloat.h"
+#include "qx-util/maths/QXAngleMath.h"
+#include "qx-util/maths/QXEase.h"
+#include "qx-util/maths/QXFloat.h"
 
 #include <algorithm>
 #include <cmath>

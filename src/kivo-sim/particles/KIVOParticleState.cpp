@@ -5,8 +5,8 @@
 #include "kivo-sim/particles/KIVOParticleForce.h"
 #include "kivo-sim/particles/KIVOParticlePlugin.h"
 #include "kivo-sim/particles/KIVOParticleScript.h"
-#include "qx-util/QXFloat.h"
-#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/maths/QXFloat.h"
+#include "qx-util/maths/QXMetaVec3D.h"
 
 KIVOParticleState::KIVOParticleState() {
 	RTTIBase::SimpleRTTI<KIVOLuaObject>(this);

@@ -5,7 +5,7 @@
 #include "kivo-sim/decks/KIVODeck.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
 #include "kivo-sim/particles/KIVOParticleState.h"
-#include "qx-util/QXAngleMath.h"
+#include "qx-util/maths/QXAngleMath.h"
 
 #include <new>
 

@@ -4,7 +4,7 @@
 #include "kivo-sim/actions/KIVOAction.h"
 #include "kivo-sim/particles/KIVOParticle.h"
 #include "kivo-sim/scene/KIVOProp.h"
-#include "qx-util/QXBox.h"
+#include "qx-util/maths/QXBox.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
-#include "qx-util/QXFloat.h"
+#include "qx-util/maths/QXFloat.h"
 
 KIVOParticleTimedEmitter::KIVOParticleTimedEmitter() {
 	SimpleRTTI<KIVOParticleEmitter>(this);

@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/scene/KIVOViewport.h"
-#include "qx-util/QXAngleMath.h"
+#include "qx-util/maths/QXAngleMath.h"
 
 #include <cmath>
 

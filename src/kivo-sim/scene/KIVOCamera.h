@@ -2,7 +2,7 @@
 #define KIVO_CAMERA_H
 
 #include "kivo-sim/scene/KIVOTransform.h"
-#include "qx-util/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
 
 class KIVOViewport;
 

@@ -2,8 +2,8 @@
 #define KIVO_CAMERA_ANCHOR_2D_H
 
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec3D.h"
 
 #include <cstdint>
 

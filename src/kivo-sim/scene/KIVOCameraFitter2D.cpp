@@ -5,11 +5,11 @@
 #include "kivo-sim/scene/KIVOCameraAnchor2D.h"
 #include "kivo-sim/scene/KIVOTransform.h"
 #include "kivo-sim/scene/KIVOViewport.h"
-#include "qx-util/QXAngleMath.h"
-#include "qx-util/QXDistance.h"
-#include "qx-util/QXFloat.h"
-#include "qx-util/QXMetaAffine3D.h"
-#include "qx-util/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXAngleMath.h"
+#include "qx-util/maths/QXDistance.h"
+#include "qx-util/maths/QXFloat.h"
+#include "qx-util/maths/QXMetaAffine3D.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
 
 #include <cmath>
 

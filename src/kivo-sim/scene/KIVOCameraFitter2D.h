@@ -4,9 +4,9 @@
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-sim/actions/KIVOAction.h"
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec3D.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec3D.h"
+#include "qx-util/containers/STLContainers.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #define KIVO_COLOR_H
 
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXColorVec.h"
+#include "qx-util/color/QXColorVec.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "kivo-sim/gfx/KIVOVertexFormat.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXAngleMath.h"
-#include "qx-util/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXAngleMath.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
 
 #include <algorithm>
 

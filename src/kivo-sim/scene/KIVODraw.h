@@ -3,8 +3,8 @@
 
 #include "kivo-core/KIVOGlobals.h"
 #include "kivo-core/KIVOLuaObject.h"
-#include "qx-util/QXBox.h"
-#include "qx-util/QXMetaRect.h"
+#include "qx-util/maths/QXBox.h"
+#include "qx-util/maths/QXMetaRect.h"
 
 #include <cstdint>
 

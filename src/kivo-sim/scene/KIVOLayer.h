@@ -4,9 +4,9 @@
 #include "kivo-core/KIVOLuaSharedPtr.h"
 #include "kivo-sim/gfx/KIVOClearableView.h"
 #include "kivo-sim/scene/KIVOProp.h"
-#include "qx-util/QXMetaMatrix4x4.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec3D.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/scene/KIVOPartitionResultMgr.h"
 #include "kivo-sim/scene/KIVOProp.h"
-#include "qx-util/QXFrustum.h"
+#include "qx-util/maths/QXFrustum.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaObject.h"
 #include "kivo-sim/scene/KIVOPartitionCell.h"
 #include "kivo-sim/scene/KIVOPartitionLevel.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 #include <vector>

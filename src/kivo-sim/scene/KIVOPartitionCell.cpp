@@ -3,9 +3,9 @@
 #include "kivo-sim/scene/KIVOPartition.h"
 #include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
 #include "kivo-sim/scene/KIVOProp.h"
-#include "qx-util/QXFloat.h"
-#include "qx-util/QXFrustum.h"
-#include "qx-util/QXIntersection.h"
+#include "qx-util/maths/QXFloat.h"
+#include "qx-util/maths/QXFrustum.h"
+#include "qx-util/maths/QXIntersection.h"
 
 void KIVOPartitionCell::Slot::Copy(const KIVOProp& prop) {
 	mBounds = prop.mBounds;

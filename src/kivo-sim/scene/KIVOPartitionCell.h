@@ -3,8 +3,8 @@
 
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
-#include "qx-util/QXBox.h"
-#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/maths/QXBox.h"
+#include "qx-util/maths/QXMetaVec3D.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "kivo-sim/scene/KIVOPartitionLevel.h"
 
 #include "kivo-sim/scene/KIVOProp.h"
-#include "qx-util/QXFrustum.h"
+#include "qx-util/maths/QXFrustum.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include "kivo-sim/decks/KIVOGridSpace.h"
 #include "kivo-sim/scene/KIVOPartitionCell.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "kivo-core/KIVOLuaState.h"
 #include "kivo-sim/scene/KIVOProp.h"
 
-#include "qx-util/QXFloat.h"
+#include "qx-util/maths/QXFloat.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 #define KIVO_PARTITION_RESULT_BUFFER_H
 
 #include "kivo-core/KIVOLuaRef.h"
-#include "qx-util/QXBox.h"
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXMetaVec3D.h"
-#include "qx-util/RadixSort32.h"
+#include "qx-util/maths/QXBox.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/maths/QXMetaVec3D.h"
+#include "qx-util/containers/RadixSort32.h"
 
 #include <cstdint>
 #include <type_traits>

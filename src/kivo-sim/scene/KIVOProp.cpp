@@ -17,7 +17,7 @@
 #include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
 #include "kivo-sim/scene/KIVOScissorRect.h"
 #include "kivo-sim/scene/KIVOTransformList.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 #include <cfloat>
 

@@ -5,9 +5,9 @@
 #include "kivo-sim/gfx/KIVORenderable.h"
 #include "kivo-sim/scene/KIVOColor.h"
 #include "kivo-sim/scene/KIVOTransform.h"
-#include "qx-util/QXBox.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/maths/QXBox.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 #define KIVO_SCISSOR_RECT_H
 
 #include "kivo-sim/scene/KIVOTransform.h"
-#include "qx-util/QXMetaMatrix4x4.h"
-#include "qx-util/QXMetaRect.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXMetaRect.h"
 
 // A transform carrying a rectangle in its model space; a prop naming it is
 // clipped to the window rectangle that covers it, within every ancestor's.

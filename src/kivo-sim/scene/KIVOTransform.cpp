@@ -5,9 +5,9 @@
 #include "kivo-sim/anim/KIVOEaseDriver.h"
 #include "kivo-sim/decks/KIVODeck.h"
 #include "qx-base/QXAssert.h"
-#include "qx-util/QXAngleMath.h"
-#include "qx-util/QXEase.h"
-#include "qx-util/QXQuaternion.h"
+#include "qx-util/maths/QXAngleMath.h"
+#include "qx-util/maths/QXEase.h"
+#include "qx-util/maths/QXQuaternion.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -2,8 +2,8 @@
 #define KIVO_TRANSFORM_BASE_H
 
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXMetaAffine3D.h"
-#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/maths/QXMetaAffine3D.h"
+#include "qx-util/maths/QXMetaVec3D.h"
 
 #include <cstdint>
 

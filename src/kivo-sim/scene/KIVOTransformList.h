@@ -3,7 +3,7 @@
 
 #include "kivo-sim/gfx/KIVOMatrixList.h"
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 #include <cstdint>
 

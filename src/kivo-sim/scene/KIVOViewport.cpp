@@ -2,7 +2,7 @@
 
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
-#include "qx-util/QXAngleMath.h"
+#include "qx-util/maths/QXAngleMath.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #define KIVO_VIEWPORT_H
 
 #include "kivo-core/KIVOLuaObject.h"
-#include "qx-util/QXMetaMatrix4x4.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 // Where on the window a layer draws (the rectangle, in window pixels) and
 // how many world units fit across it, with a rotation and an offset: the

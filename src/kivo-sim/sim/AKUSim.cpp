@@ -90,7 +90,7 @@
 #include "kivo-sim/text/KIVOTextBundle.h"
 #include "kivo-sim/text/KIVOTextBox.h"
 #include "kivo-sim/text/KIVOTextStyle.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "kivo-core/KIVOLuaRef.h"
 #include "kivo-sim/actions/KIVOAction.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 // A script function run as an action: the function runs in a Lua thread of
 // its own, resumed once per step by the action tree. The body yields to wait

@@ -2,8 +2,8 @@
 
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOLuaProtectedStep.h"
-#include "qx-util/QXNetAdapter.h"
-#include "qx-util/QXUuidGen.h"
+#include "qx-util/system/QXNetAdapter.h"
+#include "qx-util/system/QXUuidGen.h"
 
 KIVOEnvironment::KIVOEnvironment() {
 	SimpleRTTI<KIVOGlobalEventSource>(this);

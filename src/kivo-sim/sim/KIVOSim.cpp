@@ -9,7 +9,7 @@
 #include "kivo-sim/nodes/KIVONodeMgr.h"
 #include "kivo-sim/scene/KIVORenderMgr.h"
 #include "qx-vfs/QXLogOut.h"
-#include "qx-util/QXSystemClock.h"
+#include "qx-util/system/QXSystemClock.h"
 #include "qx-vfs/qx_functions.h"
 
 #include <algorithm>

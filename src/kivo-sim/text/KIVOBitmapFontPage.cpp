@@ -1,6 +1,6 @@
 #include "kivo-sim/text/KIVOBitmapFontPage.h"
 
-#include "qx-util/QXUtf8.h"
+#include "qx-util/streams/QXUtf8.h"
 
 #include <algorithm>
 #include <optional>

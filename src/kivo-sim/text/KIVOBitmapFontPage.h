@@ -2,8 +2,8 @@
 #define KIVO_BITMAP_FONT_PAGE_H
 
 #include "kivo-sim/gfx/KIVOImage.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/containers/STLContainers.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "kivo-sim/text/KIVOBitmapFontPage.h"
 #include "kivo-sim/text/KIVOFontReader.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/containers/STLContainers.h"
 
 // Glyphs cut from prepared page pictures, one page per size. No kerning; with
 // a dynamic cache each glyph's pixels are copied into the cache.

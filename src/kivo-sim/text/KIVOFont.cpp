@@ -7,10 +7,10 @@
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
 #include "kivo-sim/text/KIVOStaticGlyphCache.h"
-#include "qx-util/QXFileStream.h"
-#include "qx-util/QXFileTools.h"
-#include "qx-util/QXSaturate.h"
-#include "qx-util/QXUtf8.h"
+#include "qx-util/files/QXFileStream.h"
+#include "qx-util/files/QXFileTools.h"
+#include "qx-util/maths/QXSaturate.h"
+#include "qx-util/streams/QXUtf8.h"
 
 #include <algorithm>
 #include <cctype>

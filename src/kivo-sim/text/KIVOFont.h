@@ -6,7 +6,7 @@
 #include "kivo-sim/text/KIVOFontReader.h"
 #include "kivo-sim/text/KIVOGlyphCacheBase.h"
 #include "kivo-sim/text/KIVOGlyphSet.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/containers/STLContainers.h"
 
 #include <cstdint>
 

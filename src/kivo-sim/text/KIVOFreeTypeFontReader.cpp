@@ -5,9 +5,9 @@
 #include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOGlyphCacheBase.h"
 #include "kivo-sim/text/KIVOGlyphSet.h"
-#include "qx-util/QXPackedColor.h"
-#include "qx-util/QXSaturate.h"
-#include "qx-util/ZKPixel.h"
+#include "qx-util/color/QXPackedColor.h"
+#include "qx-util/maths/QXSaturate.h"
+#include "qx-util/color/ZKPixel.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/qx_functions.h"
 

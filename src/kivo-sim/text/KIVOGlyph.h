@@ -1,9 +1,9 @@
 #ifndef KIVO_GLYPH_H
 #define KIVO_GLYPH_H
 
-#include "qx-util/QXLeanArray.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/containers/QXLeanArray.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 #include <cstdint>
 

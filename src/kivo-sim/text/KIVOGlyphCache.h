@@ -3,7 +3,7 @@
 
 #include "kivo-sim/text/KIVOGlyphCacheBase.h"
 #include "kivo-sim/text/KIVOGlyphCachePage.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 // Packs glyphs at run time into pages of 1024-wide image textures that grow
 // in height as glyphs arrive. Cells are never given back.

@@ -3,8 +3,8 @@
 #include "kivo-sim/gfx/KIVOImageTexture.h"
 #include "kivo-sim/text/KIVOFont.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXSaturate.h"
-#include "qx-util/ZKPixel.h"
+#include "qx-util/maths/QXSaturate.h"
+#include "qx-util/color/ZKPixel.h"
 
 KIVOGlyphCachePage::~KIVOGlyphCachePage() {
 	for (Row* row = mRows.mHead; row; row = row->mNext) delete row->mData;

@@ -2,7 +2,7 @@
 #define KIVO_GLYPH_SET_H
 
 #include "kivo-sim/text/KIVOGlyph.h"
-#include "qx-util/STLContainers.h"
+#include "qx-util/containers/STLContainers.h"
 
 #include <cstdint>
 

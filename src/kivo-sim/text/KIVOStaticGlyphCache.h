@@ -2,7 +2,7 @@
 #define KIVO_STATIC_GLYPH_CACHE_H
 
 #include "kivo-sim/text/KIVOGlyphCacheBase.h"
-#include "qx-util/QXLeanArray.h"
+#include "qx-util/containers/QXLeanArray.h"
 
 class KIVOTexture;
 

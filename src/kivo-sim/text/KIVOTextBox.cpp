@@ -8,7 +8,7 @@
 #include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/scene/KIVODebugLines.h"
 #include "kivo-sim/scene/KIVODraw.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 
 namespace {
 

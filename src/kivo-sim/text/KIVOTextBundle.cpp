@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-core/KIVOScriptBytes.h"
-#include "qx-util/QXFileStream.h"
+#include "qx-util/files/QXFileStream.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "kivo-sim/anim/KIVOAnimCurve.h"
 #include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOTextLayout.h"
-#include "qx-util/QXUtf8.h"
+#include "qx-util/streams/QXUtf8.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #ifndef KIVO_TEXT_DESIGNER_H
 #define KIVO_TEXT_DESIGNER_H
 
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/QXMetaVec2D.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/maths/QXMetaVec2D.h"
 
 #include <cstdint>
 

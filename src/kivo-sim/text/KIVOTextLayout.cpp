@@ -6,9 +6,9 @@
 #include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOTextDesigner.h"
 #include "kivo-sim/text/KIVOTextStyler.h"
-#include "qx-util/QXPackedColor.h"
-#include "qx-util/QXSaturate.h"
-#include "qx-util/QXUtf8.h"
+#include "qx-util/color/QXPackedColor.h"
+#include "qx-util/maths/QXSaturate.h"
+#include "qx-util/streams/QXUtf8.h"
 
 KIVOTextLayout::KIVOTextLayout(KIVONode& owner) : mOwner(owner) {
 	mFrame.Init(0, 0, 0, 0);

@@ -3,10 +3,10 @@
 
 #include "kivo-sim/text/KIVOTextStyle.h"
 #include "kivo-sim/text/KIVOTextStyler.h"
-#include "qx-util/QXLeanStack.h"
-#include "qx-util/QXMetaRect.h"
-#include "qx-util/STLContainers.h"
-#include "qx-util/STLString.h"
+#include "qx-util/containers/QXLeanStack.h"
+#include "qx-util/maths/QXMetaRect.h"
+#include "qx-util/containers/STLContainers.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "kivo-core/KIVOLogMgr.h"
 #include "kivo-core/KIVOLuaClass.h"
 #include "kivo-sim/text/KIVOFont.h"
-#include "qx-util/QXPackedColor.h"
+#include "qx-util/color/QXPackedColor.h"
 
 KIVOTextStyle::KIVOTextStyle() {
 	SimpleRTTI<KIVONode>(this);

@@ -2,8 +2,8 @@
 
 #include "kivo-sim/text/KIVOFont.h"
 #include "kivo-sim/text/KIVOTextLayout.h"
-#include "qx-util/QXUtf8.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/QXUtf8.h"
+#include "qx-util/streams/STLString.h"
 
 #include <string>
 

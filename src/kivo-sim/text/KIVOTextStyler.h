@@ -1,7 +1,7 @@
 #ifndef KIVO_TEXT_STYLER_H
 #define KIVO_TEXT_STYLER_H
 
-#include "qx-util/QXLeanStack.h"
+#include "qx-util/containers/QXLeanStack.h"
 
 #include <cstdint>
 

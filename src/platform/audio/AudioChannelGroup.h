@@ -1,7 +1,7 @@
 #ifndef AUDIO_CHANNEL_GROUP_H
 #define AUDIO_CHANNEL_GROUP_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 class AudioSystem;
 

@@ -2,8 +2,8 @@
 
 #include "platform/audio/AudioMemory.h"
 #include "platform/audio/AudioResult.h"
-#include "qx-util/QXSystemClock.h"
-#include "qx-util/STLString.h"
+#include "qx-util/system/QXSystemClock.h"
+#include "qx-util/streams/STLString.h"
 #include "qx-vfs/QXLogOut.h"
 #include "qx-vfs/qx_functions.h"
 

@@ -1,6 +1,6 @@
 #include "platform/browser/DesktopURLOpener.h"
 
-#include "qx-util/QXChildProcesses.h"
+#include "qx-util/system/QXChildProcesses.h"
 
 #include <glib.h>
 

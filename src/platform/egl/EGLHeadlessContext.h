@@ -1,7 +1,7 @@
 #ifndef EGL_HEADLESS_CONTEXT_H
 #define EGL_HEADLESS_CONTEXT_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 // An OpenGL ES 2.0 context that needs no display and no GPU: Mesa's
 // surfaceless EGL platform, software rendered, with a pbuffer of the given

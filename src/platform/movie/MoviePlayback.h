@@ -1,7 +1,7 @@
 #ifndef MOVIE_PLAYBACK_H
 #define MOVIE_PLAYBACK_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <vector>

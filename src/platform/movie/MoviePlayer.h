@@ -2,7 +2,7 @@
 #define MOVIE_PLAYER_H
 
 #include "platform/movie/MoviePlayback.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #ifndef REACHABILITY_H
 #define REACHABILITY_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 // Whether the machine reaches a network, from the kernel's routing tables:
 // a default route through a mobile broadband interface ("wwan…") is the

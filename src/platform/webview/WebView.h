@@ -1,7 +1,7 @@
 #ifndef WEB_VIEW_H
 #define WEB_VIEW_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 #define WEB_VIEW_BRIDGE_H
 
 #include "platform/webview/WebViewWindow.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <jansson.h>
 

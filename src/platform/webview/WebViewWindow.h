@@ -2,7 +2,7 @@
 #define WEB_VIEW_WINDOW_H
 
 #include "platform/webview/WebView.h"
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #ifndef SDL_GL_WINDOW_H
 #define SDL_GL_WINDOW_H
 
-#include "qx-util/STLString.h"
+#include "qx-util/streams/STLString.h"
 
 struct SDL_Window;
 

@@ -3,7 +3,7 @@
 
 #include "kivo-core/AKUCore.h"
 #include "kivo-core/KIVOCanary.h"
-#include "qx-util/QXSystemClock.h"
+#include "qx-util/system/QXSystemClock.h"
 
 #include <gtest/gtest.h>
 

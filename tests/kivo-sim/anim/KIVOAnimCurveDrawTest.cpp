@@ -3,7 +3,7 @@
 #include "kivo-sim/anim/KIVOAnimCurve.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXEase.h"
+#include "qx-util/maths/QXEase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "kivo-sim/anim/KIVOAnimCurve.h"
 #include "kivo-sim/anim/KIVOEaseType.h"
-#include "qx-util/QXEase.h"
+#include "qx-util/maths/QXEase.h"
 
 #include <gtest/gtest.h>
 

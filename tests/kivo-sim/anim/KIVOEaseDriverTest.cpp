@@ -1,7 +1,7 @@
 #include "../SimTestFixtures.h"
 
 #include "kivo-sim/anim/KIVOEaseDriver.h"
-#include "qx-util/QXEase.h"
+#include "qx-util/maths/QXEase.h"
 
 #include <gtest/gtest.h>
 

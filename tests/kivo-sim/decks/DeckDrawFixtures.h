@@ -7,7 +7,7 @@
 #include "kivo-sim/scene/KIVOProp.h"
 #include "kivo-sim/scene/RenderFixtures.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "kivo-sim/decks/KIVODeck.h"
 #include "kivo-sim/decks/KIVOQuadBrush.h"
 #include "kivo-sim/gfx/KIVOGfxDevice.h"
-#include "qx-util/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
 
 #include <vector>
 

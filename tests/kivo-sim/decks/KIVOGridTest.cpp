@@ -12,7 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "qx-util/QXMemStream.h"
+#include "qx-util/streams/QXMemStream.h"
 
 #include <cstdio>
 #include <limits>

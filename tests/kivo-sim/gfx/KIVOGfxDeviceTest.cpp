@@ -3,7 +3,7 @@
 #include "kivo-sim/gfx/KIVOFrameBuffer.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXFileTools.h"
+#include "qx-util/files/QXFileTools.h"
 
 #include <GLES2/gl2.h>
 #include <gmock/gmock.h>

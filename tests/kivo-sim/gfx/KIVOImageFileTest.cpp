@@ -3,8 +3,8 @@
 
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
-#include "qx-util/QXByteStream.h"
-#include "qx-util/QXFileStream.h"
+#include "qx-util/streams/QXByteStream.h"
+#include "qx-util/files/QXFileStream.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"
 

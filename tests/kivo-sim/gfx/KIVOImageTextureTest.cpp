@@ -3,8 +3,8 @@
 
 #include "kivo-sim/gfx/KIVOImageTexture.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXPackedColor.h"
-#include "qx-util/ZKPixel.h"
+#include "qx-util/color/QXPackedColor.h"
+#include "qx-util/color/ZKPixel.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

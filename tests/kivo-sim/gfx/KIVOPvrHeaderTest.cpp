@@ -1,6 +1,6 @@
 #include "kivo-sim/gfx/KIVOPvrHeader.h"
 #include "kivo-sim/gfx/TextureTestSupport.h"
-#include "qx-util/QXByteStream.h"
+#include "qx-util/streams/QXByteStream.h"
 
 #include <gtest/gtest.h>
 

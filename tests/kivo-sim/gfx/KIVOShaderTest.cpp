@@ -4,7 +4,7 @@
 #include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/gfx/KIVOVertexFormatMgr.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXColorVec.h"
+#include "qx-util/color/QXColorVec.h"
 
 #include <GLES2/gl2.h>
 #include <gmock/gmock.h>

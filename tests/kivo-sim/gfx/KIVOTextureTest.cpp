@@ -5,8 +5,8 @@
 #include "kivo-sim/gfx/KIVOImage.h"
 #include "kivo-sim/gfx/KIVOTexture.h"
 #include "qx-gfx/qgl.h"
-#include "qx-util/QXPackedColor.h"
-#include "qx-util/ZKPixel.h"
+#include "qx-util/color/QXPackedColor.h"
+#include "qx-util/color/ZKPixel.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"
 

@@ -9,8 +9,8 @@
 #include "kivo-sim/input/KIVOLocationSensor.h"
 #include "kivo-sim/input/KIVOMotionSensor.h"
 #include "kivo-sim/input/KIVOTouchSensor.h"
-#include "qx-util/QXMemStream.h"
-#include "qx-util/QXSystemClock.h"
+#include "qx-util/streams/QXMemStream.h"
+#include "qx-util/system/QXSystemClock.h"
 
 #include <gtest/gtest.h>
 

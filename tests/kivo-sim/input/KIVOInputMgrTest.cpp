@@ -5,7 +5,7 @@
 #include "kivo-sim/input/KIVOPointerSensor.h"
 #include "kivo-sim/input/KIVOWheelSensor.h"
 
-#include "qx-util/QXMemStream.h"
+#include "qx-util/streams/QXMemStream.h"
 
 #include <cstring>
 

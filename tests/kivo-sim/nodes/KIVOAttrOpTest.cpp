@@ -1,7 +1,7 @@
 #include "kivo-sim/nodes/KIVOAttrOp.h"
 #include "kivo-sim/nodes/KIVONode.h"
-#include "qx-util/QXColorVec.h"
-#include "qx-util/QXMetaVec3D.h"
+#include "qx-util/color/QXColorVec.h"
+#include "qx-util/maths/QXMetaVec3D.h"
 
 #include <gtest/gtest.h>
 

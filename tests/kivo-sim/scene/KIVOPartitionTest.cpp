@@ -9,8 +9,8 @@
 #include "kivo-sim/scene/KIVOPartitionResultBuffer.h"
 #include "kivo-sim/scene/KIVOPartitionResultMgr.h"
 #include "kivo-sim/scene/KIVOProp.h"
-#include "qx-util/QXFrustum.h"
-#include "qx-util/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXFrustum.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

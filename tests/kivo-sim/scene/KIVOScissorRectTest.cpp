@@ -1,7 +1,7 @@
 #include "SceneTestFixtures.h"
 
 #include "kivo-sim/scene/KIVOScissorRect.h"
-#include "qx-util/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
 
 #include <cmath>
 #include <string>

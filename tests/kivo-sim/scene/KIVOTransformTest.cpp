@@ -1,7 +1,7 @@
 #include "SceneTestFixtures.h"
 
 #include "kivo-sim/scene/KIVOTransform.h"
-#include "qx-util/QXQuaternion.h"
+#include "qx-util/maths/QXQuaternion.h"
 
 #include <cstring>
 #include <limits>

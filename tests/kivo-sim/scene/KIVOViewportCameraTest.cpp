@@ -2,7 +2,7 @@
 
 #include "kivo-sim/scene/KIVOCamera.h"
 #include "kivo-sim/scene/KIVOViewport.h"
-#include "qx-util/QXMetaMatrix4x4.h"
+#include "qx-util/maths/QXMetaMatrix4x4.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "SimTestContext.h"
 
 #include "kivo-sim/sim/AKUSim.h"
-#include "qx-util/QXSystemClock.h"
+#include "qx-util/system/QXSystemClock.h"
 
 // the simulation reads the clock when it is made
 SimTestContext::SimTestContext(double startTime) : mNow(startTime) {

@@ -1,7 +1,7 @@
 #include "kivo-sim/sim/SimTestContext.h"
 #include "kivo-sim/text/KIVOBitmapFontReader.h"
 #include "kivo-sim/text/TextTestFixtures.h"
-#include "qx-util/QXPackedColor.h"
+#include "qx-util/color/QXPackedColor.h"
 #include "qx-util/FileFixtures.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"

@@ -4,7 +4,7 @@
 #include "kivo-sim/text/KIVOFreeTypeFontReader.h"
 #include "kivo-sim/text/TextTestFixtures.h"
 #include "qx-util/FileFixtures.h"
-#include "qx-util/QXSaturate.h"
+#include "qx-util/maths/QXSaturate.h"
 #include "qx-vfs/QXVfsFileSystem.h"
 #include "qx-vfs/ZipFixtures.h"
 

@@ -1,7 +1,7 @@
 #include "kivo-sim/gfx/KIVOImageTexture.h"
 #include "kivo-sim/sim/SimTestContext.h"
 #include "kivo-sim/text/TextTestFixtures.h"
-#include "qx-util/QXPackedColor.h"
+#include "qx-util/color/QXPackedColor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "kivo-sim/gfx/KIVOShaderMgr.h"
 #include "kivo-sim/scene/RenderFixtures.h"
 #include "kivo-sim/text/KIVOGlyphSet.h"
-#include "qx-util/QXPackedColor.h"
-#include "qx-util/ZKPixel.h"
+#include "qx-util/color/QXPackedColor.h"
+#include "qx-util/color/ZKPixel.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 -- scripts/check-includes.py fails on an include that points up, between the
--- libraries or between kivo-sim's folders, and names it; the tree as it
--- stands passes, with the definitions of the build that runs this test. It
--- judges what the compiler follows, however spelled, on a source tree alone
--- or with a build's definitions.
+-- libraries or between the folders of kivo-sim or qx-util, and names it; the
+-- tree as it stands passes, with the definitions of the build that runs this
+-- test. It judges what the compiler follows, however spelled, on a source
+-- tree alone or with a build's definitions.
 local T = require "KivoScriptTest"
 
 local scratch = io.popen("pwd"):read("*l")
@@ -13,7 +13,8 @@ local function checked(root, build) return T.runRepoCheck("check-includes.py", r
 local headers = {}
 for _, name in ipairs { "kivo-sim/gfx/Device.h", "qx-util/Vec.h", "kivo-sim/particles/System.h", "kivo-sim/sim/Sim.h",
 	"kivo-core/Lua.h", "kivo-app/App.h", "platform/egl/Egl.h", "kivo-sim/scene/Transform.h", "kivo-sim/anim/Ease.h",
-	"kivo-sim/decks/Grid.h", "kivo-sim/text/Font.h" } do
+	"kivo-sim/decks/Grid.h", "kivo-sim/text/Font.h",
+	"qx-util/maths/Box.h", "qx-util/streams/Stream.h" } do
 	headers["src/" .. name] = ""
 end
 local function withHeaders(files)
@@ -28,6 +29,7 @@ local downward = {
 	["src/kivo-cli/main.cpp"] = '#include "kivo-app/App.h"\n#include "platform/egl/Egl.h"\n',
 	["src/kivo-sim/scene/Near.cpp"] = '#include "../gfx/Device.h"\n#include "./Prop.h"\n#include "Prop.h"\n',
 	["src/kivo-sim/scene/Prop.h"] = '#include "../../qx-util/Vec.h"\n',
+	["src/qx-util/files/Save.cpp"] = '#include "qx-util/streams/Stream.h"\n#include "qx-util/maths/Box.h"\n',
 }
 os.execute("rm -rf '" .. scratch .. "/down' '" .. scratch .. "/up' '" .. scratch .. "/built'")
 tree(scratch .. "/down", withHeaders(downward))
@@ -39,6 +41,7 @@ local upward = {
 	["src/kivo-sim/nodes/Node.cpp"] = '  #  include "kivo-sim/anim/Ease.h"\n',
 	["src/qx-util/Stream.h"] = '#include <kivo-core/Lua.h>\n',
 	["src/kivo-sim/scene/Fine.cpp"] = '#include "kivo-sim/decks/Grid.h"\n',
+	["src/qx-util/maths/Box.cpp"] = '#include "qx-util/streams/Stream.h"\n',
 	-- relative paths and inline parts are judged by the file they name
 	["src/kivo-sim/gfx/Relative.cpp"] = '#include "../scene/Transform.h"\n',
 	["src/kivo-sim/gfx/Dotted.cpp"] = '#include "./../anim/Ease.h"\n',
@@ -86,6 +89,8 @@ for _, case in ipairs {
 	{ "qx%-base/Part%.hxx:1: platform/egl/Egl%.h: qx%-base includes platform", "an .hxx header" },
 	{ "qx%-base/Part%.tcc:1: qx%-util/Vec%.h: qx%-base includes qx%-util", "a .tcc part" },
 	{ "nodes/Linked%.cpp:1: kivo%-sim/scene/Transform%.h: kivo%-sim/nodes includes kivo%-sim/scene", "a linked folder" },
+	{ "qx%-util/maths/Box%.cpp:1: qx%-util/streams/Stream%.h: qx%-util/maths includes qx%-util/streams",
+		"one of qx-util's folders including a later one" },
 	{ "qx%-util/Linked%.cpp:1: kivo%-core/Lua%.h: qx%-util includes kivo%-core", "a linked header" },
 } do
 	T.expectMatch(output, case[1], case[2])

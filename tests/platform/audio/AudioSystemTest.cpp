@@ -3,7 +3,7 @@
 #include "platform/audio/AudioMemory.h"
 #include "platform/audio/AudioResult.h"
 #include "platform/audio/AudioSystem.h"
-#include "qx-util/QXSystemClock.h"
+#include "qx-util/system/QXSystemClock.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
