@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 // KIVO_BENCH_ITERATIONS fixes the iterations, as instruction counts under
@@ -11,6 +12,14 @@
 // process's, takes no fixed count and is timed.
 inline void FixedIterations(benchmark::internal::Benchmark* bench) {
 	if (const char* iterations = getenv("KIVO_BENCH_ITERATIONS")) bench->Iterations(atoi(iterations));
+}
+
+// The same for a benchmark whose iteration is too long to run N of under
+// callgrind: it runs one in Share of them, at least one (the script reads
+// the counts each size gives from its name).
+template <int Share>
+void FixedIterationsShare(benchmark::internal::Benchmark* bench) {
+	if (const char* iterations = getenv("KIVO_BENCH_ITERATIONS")) bench->Iterations(std::max(1, atoi(iterations) / Share));
 }
 
 #endif

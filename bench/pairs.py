@@ -291,9 +291,21 @@ def split_name(name):
 
 
 def benchmark_names(program):
-    """[(full name, fixed)]: fixed when KIVO_BENCH_ITERATIONS sets its count"""
-    listed = run([program, "--benchmark_list_tests"], {"KIVO_BENCH_ITERATIONS": str(COUNTED)}).stdout.split()
-    return [(name, f"/iterations:{COUNTED}" in name and not name.endswith("manual_time")) for name in listed]
+    """{full name at N: {times: iterations at times N}} of the benchmarks whose
+    count KIVO_BENCH_ITERATIONS sets (a heavy one runs a share of it), and
+    None for the others"""
+    listed = {}
+    for times in (1, 2, 8):
+        names = run([program, "--benchmark_list_tests"],
+                    {"KIVO_BENCH_ITERATIONS": str(times * COUNTED)}).stdout.split()
+        listed[times] = {re.sub(r"/iterations:\d+", "", name): name for name in names}
+    result = {}
+    for key, name in listed[1].items():
+        counts = {times: re.search(r"/iterations:(\d+)", listed[times][key]) for times in listed}
+        # a count of its own stays the same whatever the variable says
+        fixed = counts[1] and listed[2][key] != name and not name.endswith("manual_time")
+        result[name] = {times: int(count.group(1)) for times, count in counts.items()} if fixed else None
+    return result
 
 
 def benchmark_runs(program, label, names, iterations, scratch):
@@ -302,8 +314,10 @@ def benchmark_runs(program, label, names, iterations, scratch):
     so each part holds the run before it (and what the library does between
     runs, the same whatever the count, which falls out of the differences)"""
     folder = tempfile.mkdtemp(dir=scratch)
-    pattern = "^(" + "|".join(re.escape(re.sub(r"/iterations:\d+", "", name)) for name in names) + ")(/iterations:[0-9]+)?$"
-    progress(f"{label}: {len(names)} benchmarks of {iterations} iterations under callgrind")
+    # any count where the name has one (before a /process_time, say)
+    pattern = "^(" + "|".join("(/iterations:[0-9]+)?".join(map(re.escape, re.split(r"/iterations:\d+", name)))
+                              for name in names) + ")$"
+    progress(f"{label}: {len(names)} benchmarks at KIVO_BENCH_ITERATIONS={iterations} under callgrind")
     done = subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={folder}/out", "--dump-before=*BM_*(benchmark::State&)",
                            program, "--benchmark_filter=" + pattern], capture_output=True, text=True,
                           env=dict(os.environ, KIVO_BENCH_ITERATIONS=str(iterations)))
@@ -327,16 +341,20 @@ def benchmark_figures(program, label, wanted, scratch):
     """{(name, args): Figure} of the program's benchmarks that wanted(name) accepts"""
     figures = {}
     timed, fixed = [], []
-    for full, counts in benchmark_names(program):
+    for full, counts in benchmark_names(program).items():
         key = split_name(full)
         if not wanted(f"{label}:{key[0]}"):
             continue
-        (fixed if counts else timed).append(full)
+        if counts:
+            fixed.append((full, counts))
+        else:
+            timed.append(full)
     if fixed:
-        costs = {times: benchmark_runs(program, label, fixed, times * COUNTED, scratch) for times in (1, 2, 8)}
-        for i, full in enumerate(fixed):
-            first = (costs[2][i] - costs[1][i]) / COUNTED
-            later = (costs[8][i] - costs[1][i]) / (7 * COUNTED)
+        costs = {times: benchmark_runs(program, label, [full for full, _ in fixed], times * COUNTED, scratch)
+                 for times in (1, 2, 8)}
+        for i, (full, n) in enumerate(fixed):
+            first = (costs[2][i] - costs[1][i]) / (n[2] - n[1])
+            later = (costs[8][i] - costs[1][i]) / (n[8] - n[1])
             figures[split_name(full)] = Figure(first, "instr", later / first if first > 0 else None)
     if timed:
         progress(f"{label}: {len(timed)} benchmarks in CPU time, pinned, 7 repetitions")

@@ -161,5 +161,5 @@ void BM_LegsBare(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_LegsFromLua)->Arg(1)->Arg(16)->Arg(128)->Apply(FixedIterations);
-BENCHMARK(BM_LegsBare)->Arg(1)->Arg(16)->Arg(128)->Apply(FixedIterations);
+BENCHMARK(BM_LegsFromLua)->Arg(1)->Arg(16)->Arg(128)->Apply(FixedIterationsShare<8>);
+BENCHMARK(BM_LegsBare)->Arg(1)->Arg(16)->Arg(128)->Apply(FixedIterationsShare<8>);

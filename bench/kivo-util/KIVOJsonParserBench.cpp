@@ -68,9 +68,9 @@ void BM_JsonEncode(benchmark::State& state) { Run(state, "engineEncode"); }
 void BM_JsonEncodeCjson(benchmark::State& state) { Run(state, "referenceEncode"); }
 void BM_JsonDecode(benchmark::State& state) { Run(state, "engineDecode"); }
 void BM_JsonDecodeCjson(benchmark::State& state) { Run(state, "referenceDecode"); }
-BENCHMARK(BM_JsonEncode)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
-BENCHMARK(BM_JsonEncodeCjson)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
-BENCHMARK(BM_JsonDecode)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
-BENCHMARK(BM_JsonDecodeCjson)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+BENCHMARK(BM_JsonEncode)->Unit(benchmark::kMillisecond)->Apply(FixedIterationsShare<8>);
+BENCHMARK(BM_JsonEncodeCjson)->Unit(benchmark::kMillisecond)->Apply(FixedIterationsShare<8>);
+BENCHMARK(BM_JsonDecode)->Unit(benchmark::kMillisecond)->Apply(FixedIterationsShare<8>);
+BENCHMARK(BM_JsonDecodeCjson)->Unit(benchmark::kMillisecond)->Apply(FixedIterationsShare<8>);
 
 } // namespace

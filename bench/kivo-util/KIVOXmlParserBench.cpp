@@ -58,7 +58,7 @@ void BM_XmlIntoLuaTables(benchmark::State& state) {
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 // the parse runs on a thread of its own: its time counts too
-BENCHMARK(BM_XmlIntoLuaTables)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Apply(FixedIterations);
+BENCHMARK(BM_XmlIntoLuaTables)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Apply(FixedIterationsShare<23>);
 
 void BM_XmlIntoTinyXml(benchmark::State& state) {
 	const std::string& text = Document();
@@ -70,6 +70,6 @@ void BM_XmlIntoTinyXml(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_XmlIntoTinyXml)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Apply(FixedIterations);
+BENCHMARK(BM_XmlIntoTinyXml)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Apply(FixedIterationsShare<23>);
 
 } // namespace

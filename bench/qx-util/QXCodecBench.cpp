@@ -304,7 +304,7 @@ void BM_Whirlpool(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(int64_t(state.iterations()) * WHIRLPOOL_BYTES);
 }
-BENCHMARK(BM_Whirlpool)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+BENCHMARK(BM_Whirlpool)->Unit(benchmark::kMillisecond)->Apply(FixedIterationsShare<23>);
 
 #ifdef KIVO_BENCH_OPENSSL
 void BM_WhirlpoolOpenSSL(benchmark::State& state) {
@@ -325,7 +325,7 @@ void BM_WhirlpoolOpenSSL(benchmark::State& state) {
 	EVP_MD_free(whirlpool);
 	OSSL_PROVIDER_unload(legacy);
 }
-BENCHMARK(BM_WhirlpoolOpenSSL)->Unit(benchmark::kMillisecond)->Apply(FixedIterations);
+BENCHMARK(BM_WhirlpoolOpenSSL)->Unit(benchmark::kMillisecond)->Apply(FixedIterationsShare<23>);
 #endif
 
 } // namespace
